@@ -612,7 +612,7 @@ TEST_F(ProgramWiring, TheSellHintShowsTheSeatsOwnPrice) {
 
 // The match services reach the program's screen and services through what
 // the program hands them: the duel bot is the bots' layer's, the driver's
-// targeting is the board's and its record the royale's, the tavern's sounds
+// targeting is the board's, the royale is the match's, the tavern's sounds
 // are the audio service, and the tavern's, the driver's and the match's
 // messages become toasts of the window.
 TEST_F(ProgramWiring, TheMatchServicesReachTheProgramsScreenAndServices) {
@@ -623,7 +623,6 @@ TEST_F(ProgramWiring, TheMatchServicesReachTheProgramsScreenAndServices) {
   EXPECT_TRUE(qobject_cast<AIController*>(gm->ai_controller())) << "no duel bot from the bots' layer";
   ASSERT_TRUE(match.targeting());
   EXPECT_EQ(driver->targeting(), static_cast<CombatTargetingOps*>(match.targeting()));
-  EXPECT_EQ(driver->recorder(), static_cast<CombatRecorder*>(&program->royale()));
   EXPECT_EQ(gm->royale(), static_cast<RoyaleRounds*>(&program->royale()));
   EXPECT_EQ(match.shop()->sounds(), static_cast<PurchaseSounds*>(&program->audio()));
 

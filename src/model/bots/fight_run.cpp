@@ -16,15 +16,15 @@ std::string difficulty_of(const RoyaleSeat& seat) {
   return difficulty.empty() ? FightRun::DEFAULT_DIFFICULTY : difficulty;
 }
 
-int replies_of(const RoyaleSeat& seat) {
+}  // namespace
+
+int FightRun::replies_of(const RoyaleSeat& seat) {
   const int64_t width = dict_int64(seat, "reply_candidates", 0);
   if (width <= 0) return AIPolicy::REPLY_CANDIDATES;
   // The search never checks more candidates than there are actions, so a
   // huge width from outside only needs to fit an int.
   return static_cast<int>(std::min<int64_t>(width, std::numeric_limits<int>::max()));
 }
-
-}  // namespace
 
 int64_t FightRun::monotonic_usec() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -72,17 +72,22 @@ bool FightRun::advance(int64_t budget_usec) {
 
 std::optional<CombatAction> FightRun::_next_action(int side) {
   if (action_index < recorded_actions.size()) return CombatAction::from_dict(recorded_actions[action_index++]);
-  // Headless sides never use hero skills.
-  DetRng rng(RoyaleFightSim::ai_step_seed(seed_value, static_cast<int64_t>(actions_log.size())));
   const size_t s = static_cast<size_t>(side);
-  const std::string& line = s == 0 ? diff_a : diff_b;
+  return bot_move(state, side, seed_value, static_cast<int64_t>(actions_log.size()), s == 0 ? diff_a : diff_b,
+                  replies[s]);
+}
+
+std::optional<CombatAction> FightRun::bot_move(const CombatState& state, int side, int64_t fight_seed, int64_t step,
+                                               const std::string& line, int replies) {
+  // Headless sides never use hero skills.
+  DetRng rng(RoyaleFightSim::ai_step_seed(fight_seed, step));
   if (line == HERO_RUSH) {
     const TargetRef enemy_hero = CombatAction::target_hero(CombatState::opponent(side));
     for (const CombatAction& a : AIPolicy::legal_actions(state, side))
       if (a.type == CombatAction::Type::ATTACK && CombatAction::same_target(a.target, enemy_hero)) return a;
   }
   return AIPolicy::choose_combat_action(state, side, line == HERO_RUSH ? DEFAULT_DIFFICULTY : line, rng, {},
-                                        replies[s]);
+                                        replies);
 }
 
 void FightRun::_step() {

@@ -38,6 +38,14 @@ class FightRun {
   static constexpr int CLOSING_END_TURNS = 4;
 
   static int64_t monotonic_usec();
+  // The bot's move for the side to move at a fight's step (its index among
+  // the fight's moves): the decision a run makes there, drawn from that
+  // step's own generator, so a fight played move by move elsewhere (the
+  // match model's) meets the same moves. Nothing: the side has none.
+  static std::optional<CombatAction> bot_move(const CombatState& state, int side, int64_t fight_seed, int64_t step,
+                                              const std::string& difficulty, int replies);
+  // The width of the bot's reply search a seat record asks for.
+  static int replies_of(const RoyaleSeat& seat);
 
   // timers: the match's fight timers (the built-in ones for a fight of no match).
   FightRun(RoyaleSeat seat_a, RoyaleSeat seat_b, int64_t seed_value, std::shared_ptr<const CombatCatalog> catalog,

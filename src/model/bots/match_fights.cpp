@@ -2,21 +2,10 @@
 
 #include "model/bots/fight_run.h"
 #include "model/combat/combat_state.h"
+#include "model/match/match_fight_rows.h"
 
 RoyaleSeat MatchFights::fight_seat(const MatchModel& model, const SeatState& seat, const std::string& difficulty) {
-  RoyaleSeat out = Dict::object();
-  Dict units = Dict::array();
-  for (const BoardRow& row : RoyaleFightSim::board_rows_from_state(model.board_state(seat), CombatState::SIDE_A))
-    units.push_back(row);
-  out["units"] = std::move(units);
-  out["hero_hp"] = seat.hero.hp;
-  out["hero_max_hp"] = seat.hero.max_hp();
-  out["hero_id"] = seat.hero.hero_id;
-  out["gold"] = seat.economy.gold;
-  out["tally"] = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
-  Dict passives = Dict::array();
-  for (const Dict& p : model.passives(seat)) passives.push_back(p);
-  out["passives"] = std::move(passives);
+  RoyaleSeat out = FightRows::seat_record(model, seat);
   out["is_ghost"] = false;
   out["difficulty"] = difficulty;
   out["participant_id"] = "seat_" + std::to_string(seat.index);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CommandKind, const char*>, 30> COMMAND_NAMES{{
+constexpr std::array<std::pair<CommandKind, const char*>, 31> COMMAND_NAMES{{
     {CommandKind::BUY, "buy"},
     {CommandKind::SELL, "sell"},
     {CommandKind::REROLL, "reroll"},
@@ -36,6 +36,7 @@ constexpr std::array<std::pair<CommandKind, const char*>, 30> COMMAND_NAMES{{
     {CommandKind::FIGHT_START, "fight_start"},
     {CommandKind::FIGHT_CLOCK, "fight_clock"},
     {CommandKind::FIGHT_TIMEOUT, "fight_timeout"},
+    {CommandKind::FIGHT_HOST_MOVE, "fight_host_move"},
     {CommandKind::STORY_ROUND_END, "story_round_end"},
     {CommandKind::STORY_TAVERN_OPEN, "story_tavern_open"},
     {CommandKind::STORY_TAVERN_CLOSE, "story_tavern_close"},
@@ -122,6 +123,7 @@ Dict Command::to_dict() const {
 bool Command::by_owner() const {
   return kind == CommandKind::SETTLE || kind == CommandKind::OPEN_ROUND || kind == CommandKind::CLOSE_MATCH ||
          kind == CommandKind::FIGHT_START || kind == CommandKind::FIGHT_CLOCK || kind == CommandKind::FIGHT_TIMEOUT ||
+         kind == CommandKind::FIGHT_HOST_MOVE ||
          kind == CommandKind::STORY_ROUND_END || kind == CommandKind::STORY_TAVERN_OPEN ||
          kind == CommandKind::STORY_TAVERN_CLOSE;
 }

@@ -48,9 +48,10 @@ enum class CommandKind {
   FIGHT_SKILL,      // id: a combat-phase active of the seat's hero; data: the target
   FIGHT_END_TURN,
   // The owner's records of the hosted fight: refused from a seat ("server_only").
-  FIGHT_START,      // slot: seat on side 0, target: seat on side 1; data: {"seed"}
+  FIGHT_START,      // slot: seat on side 0, target: seat on side 1; data: {"seed"[, "ghost", "host_plays"]}
   FIGHT_CLOCK,      // index: milliseconds the side to move has used
   FIGHT_TIMEOUT,    // the side to move's time ran out (or it gave no usable move)
+  FIGHT_HOST_MOVE,  // the move of a side the owner plays; data: the action (CombatAction's dictionary)
   // The owner's records of a story battle.
   STORY_ROUND_END,
   STORY_TAVERN_OPEN,   // index: the campaign gold

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/combat/combat_catalog.h"
+#include "model/match/match_fight_rows.h"
 #include "model/match/match_model.h"
 #include "model/match/tavern/economy_rules.h"
 
@@ -17,11 +18,12 @@ int to_ms(double seconds) { return static_cast<int>(std::lround(std::clamp(secon
 }  // namespace
 
 MatchFight::MatchFight(int a, int b, int64_t seed_value, CombatState opening, CombatTimers rules,
-                       std::array<int, 2> upgrade_costs)
+                       std::array<int, 2> upgrade_costs, FightSides fight_sides)
     : seat_a(a),
       seat_b(b),
       seed(seed_value),
       clock(rules),
+      sides(fight_sides),
       state(std::move(opening)),
       engine(state),
       _start_upgrade_cost(upgrade_costs),
@@ -34,9 +36,13 @@ MatchFight::MatchFight(const MatchFight& o)
       seat_b(o.seat_b),
       seed(o.seed),
       clock(o.clock),
+      sides(o.sides),
       state(o.state),
       engine(state),
       _used_ms(o._used_ms),
+      _moves(o._moves),
+      _fingerprint(o._fingerprint),
+      _fingerprinted(o._fingerprinted),
       _kills(o._kills),
       _start_hp(o._start_hp),
       _income(o._income),
@@ -70,6 +76,13 @@ ApplyResult MatchFight::act(const CombatAction& action) {
   }
   // A hero skill leaves the turn (and its clock) running.
   if (!skill) _used_ms = 0;
+  _moves.push_back(action.to_dict());
+  if (sides.move_cap > 0 && static_cast<int>(_moves.size()) >= sides.move_cap) {
+    for (int i = 0; i < CLOSING_END_TURNS && !over(); ++i) {
+      ApplyResult closing = engine.apply(CombatAction::end_turn(state.current_side));
+      result.events.append(std::move(closing.events));
+    }
+  }
   count(result.events);
   return result;
 }
@@ -99,7 +112,10 @@ int MatchFight::loser_seat() const {
 }
 
 void MatchFight::count(const std::vector<Dict>& events) {
-  for (const Dict& e : events) _kills.take(e);
+  for (const Dict& e : events) {
+    _kills.take(e);
+    FightRows::add_fingerprint(_fingerprint, _fingerprinted, e);
+  }
   for (int side : SIDES) {
     const size_t s = static_cast<size_t>(side);
     const EconomyRules::Granted g = EconomyRules::granted(events, side, _upgrade_cost[s]);
@@ -162,6 +178,12 @@ Dict MatchFight::to_dict() const {
   d["xp"] = Dict::array({_kills.xp[0], _kills.xp[1]});
   d["income"] = Dict::array({_income[0], _income[1]});
   d["upgrade_cost"] = Dict::array({_upgrade_cost[0], _upgrade_cost[1]});
+  if (sides.any()) {
+    d["ghost_b"] = sides.ghost_b;
+    d["host_plays"] = Dict::array({sides.host_plays[0], sides.host_plays[1]});
+    d["move_cap"] = sides.move_cap;
+    d["moves"] = _moves.size();
+  }
   d["state"] = state.to_dict();
   return d;
 }

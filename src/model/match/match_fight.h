@@ -25,6 +25,18 @@
 struct SeatFightResult;
 struct SeatState;
 
+// How the host holds a fight's sides: side 1 may be a ghost (a copy of its
+// seat's board and hero, no hero to hit, settling nothing), and a side may be
+// played by the host itself (the royale's opponents), whose moves then come
+// only as the host's records. A move cap closes a long fight as the royale's
+// headless fights close: after that many moves, end-of-turns until it is over.
+struct FightSides {
+  bool ghost_b = false;
+  std::array<bool, 2> host_plays{false, false};
+  int move_cap = 0;  // 0: none
+  bool any() const { return ghost_b || host_plays[0] || host_plays[1] || move_cap > 0; }
+};
+
 // What a fight counted on its way besides its end state, for one side.
 struct FightTotals {
   int64_t xp = 0;               // the kills' experience
@@ -38,7 +50,9 @@ class MatchFight {
  public:
   // upgrade_costs: each seat's upgrade cost as the fight begins (its discounts lower them).
   MatchFight(int seat_a, int seat_b, int64_t seed, CombatState opening, CombatTimers clock,
-             std::array<int, 2> upgrade_costs);
+             std::array<int, 2> upgrade_costs, FightSides sides = {});
+  // End-of-turns tried for the side to move once the move cap is reached.
+  static constexpr int CLOSING_END_TURNS = 4;
   // A copy runs on its own state and engine (a copied match).
   MatchFight(const MatchFight& other);
   MatchFight& operator=(const MatchFight&) = delete;
@@ -62,6 +76,17 @@ class MatchFight {
   bool time_up() const { return !over() && _used_ms >= turn_limit_ms(); }
   // The losing seat, -1 for a draw or while the fight runs.
   int loser_seat() const;
+  // The side is a ghost's: it settles nothing.
+  bool is_ghost(int side) const { return side == CombatState::SIDE_B && sides.ghost_b; }
+  bool host_plays(int side) const { return CombatState::is_side(side) && sides.host_plays[static_cast<size_t>(side)]; }
+  // The seat is settled by this fight (it fights here, and not as a ghost).
+  bool settles(int seat) const { return side_of(seat) >= 0 && !is_ghost(side_of(seat)); }
+  // Every move taken before the fight closed (a move cap's closing turns not among them).
+  const std::vector<CombatActionRecord>& moves() const { return _moves; }
+  // The kills' experience of a side so far.
+  int64_t xp_of(int side) const { return _kills.xp[static_cast<size_t>(side)]; }
+  // The fingerprint of every event of the fight, its opening included.
+  const std::string& event_fingerprint() const { return _fingerprint; }
 
   // What the fight did to the seat on `side`, the seat as it stands before
   // the result is applied (only what changed is set).
@@ -78,6 +103,7 @@ class MatchFight {
   const int seat_b;
   const int64_t seed;
   const CombatTimers clock;
+  const FightSides sides;
   CombatState state;
   CombatEngine engine;
 
@@ -85,6 +111,9 @@ class MatchFight {
   void count(const std::vector<Dict>& events);
 
   int _used_ms = 0;
+  std::vector<CombatActionRecord> _moves;
+  std::string _fingerprint;
+  size_t _fingerprinted = 0;  // events in the fingerprint
   KillBounty _kills;
   std::array<int, 2> _start_hp{0, 0};
   std::array<int, 2> _income{0, 0};

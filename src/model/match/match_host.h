@@ -36,7 +36,11 @@ class MatchHost {
   Outcome replay(const Command& record) { return _model.replay(record); }
   // The round's hosted fight: started from the two seats, timed by the host's
   // clock and closed by its time-outs; the seats move through their ports.
-  Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1) { return _model.start_fight(seat_a, seat_b, seed); }
+  Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1, FightSides sides = {}) {
+    return _model.start_fight(seat_a, seat_b, seed, sides);
+  }
+  // The move of a side the host plays (a royale's opponent, a ghost).
+  Outcome fight_host_move(const CombatAction& action) { return _model.fight_host_move(action); }
   Outcome fight_clock(int ms) { return _model.fight_clock(ms); }
   Outcome fight_timeout() { return _model.fight_timeout(); }
   // A story battle's round end and its tavern.

@@ -594,7 +594,7 @@ Outcome MatchModel::settle(const RoundSettlement& settlement) {
   // The hosted fight's seats are settled from the fight itself.
   apply_hosted_results(out);
   for (const SeatFightResult& r : settlement.results)
-    if (!_fight || _fight->side_of(r.seat) < 0) apply_fight_result(r, out);
+    if (!_fight || !_fight->settles(r.seat)) apply_fight_result(r, out);
   for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
   _fight.reset();
   if (settlement.fatigue > 0) {
@@ -723,8 +723,15 @@ Outcome MatchModel::replay(const Command& record) {
     case CommandKind::SETTLE: return settle(RoundSettlement::from_dict(record.data, _catalogs.combat.get()));
     case CommandKind::OPEN_ROUND: return open_round(record.index);
     case CommandKind::CLOSE_MATCH: return close_match();
-    case CommandKind::FIGHT_START:
-      return start_fight(record.slot, record.target, dict_int64(record.data, "seed", -1));
+    case CommandKind::FIGHT_START: {
+      FightSides sides;
+      sides.ghost_b = dict_bool(record.data, "ghost", false);
+      const Dict& plays = dict::get(record.data, "host_plays");
+      for (size_t k = 0; k < 2 && plays.is_array() && k < plays.size(); ++k)
+        sides.host_plays[k] = plays[k].is_boolean() && plays[k].get<bool>();
+      return start_fight(record.slot, record.target, dict_int64(record.data, "seed", -1), sides);
+    }
+    case CommandKind::FIGHT_HOST_MOVE: return fight_host_move(CombatAction::from_dict(record.data));
     case CommandKind::FIGHT_CLOCK: return fight_clock(record.index);
     case CommandKind::FIGHT_TIMEOUT: return fight_timeout();
     case CommandKind::STORY_ROUND_END:
@@ -927,6 +934,7 @@ Outcome MatchModel::apply(const Command& c) {
     case CommandKind::FIGHT_START:
     case CommandKind::FIGHT_CLOCK:
     case CommandKind::FIGHT_TIMEOUT:
+    case CommandKind::FIGHT_HOST_MOVE:
     case CommandKind::STORY_ROUND_END:
     case CommandKind::STORY_TAVERN_OPEN:
     case CommandKind::STORY_TAVERN_CLOSE: out.error = MatchError::BAD_COMMAND; break;

@@ -77,6 +77,12 @@ struct MatchSetup {
   // The durations of a hosted fight's action timer and time banks; unset: the
   // rules table's fight timers.
   std::optional<CombatTimers> fight_clock;
+  // The hosted fights open from each seat's fight record (its board as card
+  // rows), as a royale's side fights do, so the live fight and the side
+  // fights of one match open alike; otherwise from the board units as they stand.
+  bool record_fights = false;
+  // A hosted fight closes after this many moves (0: never), as the royale's headless fights do.
+  int fight_move_cap = 0;
   // A story battle (fixed boards, objectives, waves, an optional story tavern).
   std::optional<StorySetup> story;
 };
@@ -230,9 +236,14 @@ class MatchModel {
   // the two calls below. Each accepted call is logged as the owner's record.
   // Its result settles the two seats at the next settle(), computed from the
   // fight itself; the settlement's own results for them are not used.
-  Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1);
+  // The sides may name a ghost on side 1 (the seat's copy: it may be out of
+  // the match, and the fight settles nothing for it) and the sides the owner
+  // plays itself (their moves come through fight_host_move, never a seat's command).
+  Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1, FightSides sides = {});
   // The fight's state before its opening, as start_fight builds it from the two seats.
-  CombatState fight_opening(int seat_a, int seat_b, int64_t seed) const;
+  CombatState fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b = false) const;
+  // The move of a side the owner plays (a strike or an end of turn), when that side is to move.
+  Outcome fight_host_move(const CombatAction& action);
   // The side to move used ms milliseconds of its turn.
   Outcome fight_clock(int ms);
   // The side to move loses its move (its time ran out, or it gave none the fight takes).

@@ -8,6 +8,7 @@
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/compiled_skill.h"
+#include "model/match/match_fight_rows.h"
 #include "model/match/match_model.h"
 #include "model/match/match_streams.h"
 
@@ -33,7 +34,8 @@ bool MatchModel::is_fight_command(CommandKind kind) {
     case CommandKind::FIGHT_END_TURN:
     case CommandKind::FIGHT_START:
     case CommandKind::FIGHT_CLOCK:
-    case CommandKind::FIGHT_TIMEOUT: return true;
+    case CommandKind::FIGHT_TIMEOUT:
+    case CommandKind::FIGHT_HOST_MOVE: return true;
     default: return false;
   }
 }
@@ -49,15 +51,33 @@ std::string MatchModel::state_fingerprint() const {
   return Hashing::sha256_hex(d.dump());
 }
 
-CombatState MatchModel::fight_opening(int seat_a, int seat_b, int64_t seed) const {
+CombatState MatchModel::fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b) const {
+  const int seats[2] = {seat_a, seat_b};
+  if (_setup.record_fights) {
+    // The opening of the seats' fight records, as a side fight of the same
+    // seats opens; the units keep their seats' keys (the records drop them),
+    // which no fight reads.
+    FightRows::SeatRecord records[2];
+    for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+      records[side] = FightRows::seat_record(*this, seat(seats[side]));
+      records[side]["is_ghost"] = side == CombatState::SIDE_B && ghost_b;
+    }
+    CombatState opening = FightRows::build_state(records[0], records[1], seed, _catalogs.combat);
+    for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+      const SeatState& st = seat(seats[side]);
+      opening.used_skills[static_cast<size_t>(side)] = st.hero.used_skills;
+      for (CombatUnit* u : opening.living_units(side))
+        if (const CombatUnit* had = st.unit_at(u->slot); had && had->card_id == u->card_id) u->instance_key = had->instance_key;
+    }
+    return opening;
+  }
   CombatState opening(CombatState::DEFAULT_SLOTS);
   opening.catalog = _catalogs.combat;
   opening.set_seed(seed);
-  const int seats[2] = {seat_a, seat_b};
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
     const SeatState& st = seat(seats[side]);
     const size_t s = static_cast<size_t>(side);
-    opening.hero_present[s] = true;
+    opening.hero_present[s] = !(side == CombatState::SIDE_B && ghost_b);
     opening.hero_hp[s] = st.hero.hp;
     opening.hero_max_hp[s] = st.hero.max_hp();
     opening.hero_ids[s] = st.hero.hero_id;
@@ -75,31 +95,37 @@ CombatState MatchModel::fight_opening(int seat_a, int seat_b, int64_t seed) cons
   return opening;
 }
 
-Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed) {
+Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides sides) {
   if (!_setup.external_fights || _state.phase != MatchPhase::COMBAT) return refused(MatchError::WRONG_PHASE);
   if (_fight) return refused(MatchError::FIGHT_RUNNING);
   for (int s : {seat_a, seat_b}) {
     if (s < 0 || s >= seat_count()) return refused(MatchError::UNKNOWN_SEAT);
-    if (!seat(s).alive) return refused(MatchError::SEAT_ELIMINATED);
+    // A ghost is fought from the board its seat kept, in the match or out of it.
+    if (!seat(s).alive && !(s == seat_b && sides.ghost_b)) return refused(MatchError::SEAT_ELIMINATED);
   }
+  // No seat moves a ghost: its moves are the owner's.
+  if (sides.ghost_b) sides.host_plays[1] = true;
+  sides.move_cap = std::max(0, _setup.fight_move_cap);
   if (seat_a == seat_b) return refused(MatchError::BAD_COMMAND);
   if (seed < 0)
     seed = static_cast<int64_t>(
         MatchStreams::derive(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1 | 1) & 0x7FFFFFFFull);
 
-  CombatState opening = fight_opening(seat_a, seat_b, seed);
+  CombatState opening = fight_opening(seat_a, seat_b, seed, sides.ghost_b);
   _fight.emplace(seat_a, seat_b, seed, std::move(opening),
                  _setup.fight_clock ? *_setup.fight_clock : CombatTimers::from_rules(_setup.rules),
-                 std::array<int, 2>{seat(seat_a).economy.upgrade_cost, seat(seat_b).economy.upgrade_cost});
+                 std::array<int, 2>{seat(seat_a).economy.upgrade_cost, seat(seat_b).economy.upgrade_cost}, sides);
   Outcome out;
   emit(out, MatchEventKind::FIGHT_STARTED, seat_a, seat_b);
   report_fight_move(_fight->begin(), true, out);
-  note_revisions(out);
   Command record;
   record.kind = CommandKind::FIGHT_START;
   record.slot = seat_a;
   record.target = seat_b;
   record.data = Dict{{"seed", seed}};
+  if (sides.ghost_b) record.data["ghost"] = true;
+  if (sides.host_plays[0] || sides.host_plays[1])
+    record.data["host_plays"] = Dict::array({sides.host_plays[0], sides.host_plays[1]});
   log_owner(std::move(record));
   return out;
 }
@@ -116,7 +142,6 @@ Outcome MatchModel::fight_clock(int ms) {
   if (ms < 0) return refused(MatchError::BAD_COMMAND);
   Outcome out;
   if (_fight->use_time(ms)) emit(out, MatchEventKind::FIGHT_TIME_UP, _fight->seat_on(_fight->side_to_move()));
-  note_revisions(out);
   Command record;
   record.kind = CommandKind::FIGHT_CLOCK;
   record.index = ms;
@@ -130,9 +155,26 @@ Outcome MatchModel::fight_timeout() {
   if (!applied.ok) return refused(MatchError::FIGHT_REFUSED, applied.error);
   Outcome out;
   report_fight_move(std::move(applied.events), true, out);
-  note_revisions(out);
   Command record;
   record.kind = CommandKind::FIGHT_TIMEOUT;
+  log_owner(std::move(record));
+  return out;
+}
+
+Outcome MatchModel::fight_host_move(const CombatAction& action) {
+  if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
+  const int side = _fight->side_to_move();
+  if (!_fight->host_plays(side) || action.side != side) return refused(MatchError::NOT_YOUR_TURN);
+  // The host strikes and ends turns; a skill is a seat's, a time-out the clock's.
+  if (action.type != CombatAction::Type::ATTACK && action.type != CombatAction::Type::END_TURN)
+    return refused(MatchError::BAD_COMMAND);
+  ApplyResult applied = _fight->act(action);
+  if (!applied.ok) return refused(MatchError::FIGHT_REFUSED, applied.error);
+  Outcome out;
+  report_fight_move(std::move(applied.events), true, out);
+  Command record;
+  record.kind = CommandKind::FIGHT_HOST_MOVE;
+  record.data = action.to_dict();
   log_owner(std::move(record));
   return out;
 }
@@ -143,7 +185,8 @@ Outcome MatchModel::apply_fight_move(const Command& c) {
   if (c.seat < 0 || c.seat >= seat_count()) return refused(MatchError::UNKNOWN_SEAT);
   if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
   const int side = _fight->side_of(c.seat);
-  if (side < 0 || side != _fight->side_to_move()) return refused(MatchError::NOT_YOUR_TURN);
+  // A side the owner plays takes no seat's move.
+  if (side < 0 || side != _fight->side_to_move() || _fight->host_plays(side)) return refused(MatchError::NOT_YOUR_TURN);
   CombatAction action;
   switch (c.kind) {
     case CommandKind::FIGHT_ATTACK: action = CombatAction::attack(side, c.index, TargetRef::from_dict(c.data)); break;
@@ -162,11 +205,13 @@ Outcome MatchModel::apply_fight_move(const Command& c) {
   if (!applied.ok) return refused(MatchError::FIGHT_REFUSED, applied.error);
   Outcome out;
   report_fight_move(std::move(applied.events), action.type != CombatAction::Type::HERO_SKILL, out);
-  note_revisions(out);
   _log.push_back(c);
   return out;
 }
 
+// A fight's start and moves change no seat (its settlement does), so they
+// leave the seats' revisions alone: a seat fought as a ghost keeps its side
+// fight's result.
 void MatchModel::report_fight_move(std::vector<Dict> events, bool new_turn, Outcome& out) {
   out.combat_event_seats.insert(out.combat_event_seats.end(), events.size(), -1);
   out.combat_events.insert(out.combat_events.end(), std::make_move_iterator(events.begin()),
@@ -181,7 +226,26 @@ void MatchModel::report_fight_move(std::vector<Dict> events, bool new_turn, Outc
 void MatchModel::apply_hosted_results(Outcome& out) {
   if (!_fight) return;
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+    if (_fight->is_ghost(side)) continue;
     const int index = _fight->seat_on(side);
+    if (_fight->host_plays(side)) {
+      // A side the owner played is read as a fight fought outside the model
+      // is (its own units that stood, its hit points and the kills'
+      // experience); its tally stays as its buy phase left it.
+      FoughtSide f;
+      f.seat = index;
+      f.side = side;
+      f.loser_side = _fight->state.loser_side;
+      f.hero_hp = _fight->state.hero_hp[static_cast<size_t>(side)];
+      f.xp = static_cast<int>(_fight->xp_of(side));
+      // In the order the fight's records list them.
+      for (const CombatUnit* u : std::as_const(_fight->state).living_units(side))
+        f.survivors.emplace_back(u->slot, u->card_id);
+      SeatFightResult r = fought_result(f);
+      r.tally = Dict::object();
+      apply_fight_result(r, out);
+      continue;
+    }
     apply_fight_result(_fight->result_of(side, seat(index)), out);
   }
 }
@@ -236,7 +300,7 @@ MatchError MatchModel::settlement_check(const RoundSettlement& settlement) const
   for (const FoughtSide& f : settlement.fought) {
     if (f.seat < 0 || f.seat >= seat_count()) return MatchError::UNKNOWN_SEAT;
     // The hosted fight's seats are settled from that fight alone.
-    if (_fight && _fight->side_of(f.seat) >= 0) return MatchError::BAD_COMMAND;
+    if (_fight && _fight->settles(f.seat)) return MatchError::BAD_COMMAND;
     fought.push_back(f.seat);
   }
   std::sort(fought.begin(), fought.end());

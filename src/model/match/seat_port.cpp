@@ -7,7 +7,8 @@ MatchError SeatPort::refusal(const Command& command) const {
   // The fight's clock and time-outs are the host's: a seat asking is answered
   // as the game server answers a client asking for them.
   const CommandKind k = command.kind;
-  if (k == CommandKind::FIGHT_START || k == CommandKind::FIGHT_CLOCK || k == CommandKind::FIGHT_TIMEOUT)
+  if (k == CommandKind::FIGHT_START || k == CommandKind::FIGHT_CLOCK || k == CommandKind::FIGHT_TIMEOUT ||
+      k == CommandKind::FIGHT_HOST_MOVE)
     return MatchError::SERVER_ONLY;
   if (command.by_owner()) return MatchError::OWNER_ONLY;
   if (command.seat != _seat) return MatchError::WRONG_SEAT;

@@ -1,5 +1,7 @@
 #include "model/royale/headless_royale.h"
 
+#include "model/bots/fight_seat_player.h"
+
 HeadlessRoyale::HeadlessRoyale(RoyaleConfig config, const MatchCatalogs& catalogs, RoyaleEnv env,
                                std::string player_difficulty)
     : _royale(std::make_unique<OfflineRoyale>(std::move(config), catalogs, std::move(env))) {
@@ -37,15 +39,24 @@ bool HeadlessRoyale::play_round() {
     r.ensure_all_buys_complete();
   }
   if (m.state().phase != MatchPhase::COMBAT || !r.start_combat()) return r.is_active();
-  const FocusFight& focus = r.focus_fight();
-  LiveFightEnd end;
-  if (focus.valid) {
-    FightRun live(focus.seat_a, focus.seat_b, focus.seed, m.catalogs().combat, {}, CombatTimers::from_rules(m.rules()));
-    live.advance(-1);
-    end = LiveFightEnd::from_run(live);
-    _live_fingerprints.push_back(end.fingerprint);
+  // The live fight move by move on the model: the player's bot through the
+  // seat's port, the opponent through the host.
+  if (r.focus_fight().valid && m.fight()) {
+    SeatPort port = r.host().port(OfflineRoyale::PLAYER_SEAT);
+    while (m.fight() && !m.fight()->over()) {
+      const MatchFight& fight = *m.fight();
+      if (fight.host_plays(fight.side_to_move())) {
+        r.host_fight_move();
+        continue;
+      }
+      const std::optional<CombatAction> move = r.bot_move_now();
+      const std::optional<Command> command =
+          move ? FightSeatPlayer::command_for(OfflineRoyale::PLAYER_SEAT, *move) : std::nullopt;
+      if (!command || !port.apply(*command).ok()) r.host().fight_timeout();
+    }
+    if (m.fight()) _live_fingerprints.push_back(m.fight()->event_fingerprint());
   }
-  r.end_focus_fight(end);
+  r.end_focus_fight(LiveFightEnd{});
   tick_until_round_end();
   return r.is_active() || r.playout_running();
 }

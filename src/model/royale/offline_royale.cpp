@@ -7,6 +7,7 @@
 #include "core/path_text.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/bot_buy_turn_seat.h"
+#include "model/bots/fight_seat_player.h"
 #include "model/bots/match_fights.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/data/faction_database.h"
@@ -82,6 +83,10 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
   setup.rules = _config.rules;
   setup.hero_draft = false;
   setup.external_fights = true;
+  // The live fight opens from the seats' fight records as the side fights
+  // do, and closes after as many moves.
+  setup.record_fights = true;
+  setup.fight_move_cap = RoyaleFightSim::MAX_STEPS;
   setup.seats.clear();
   // The player's faction as the bots are set against it; a player without
   // one gets the faction the match would draw for seat 0.
@@ -628,6 +633,13 @@ bool OfflineRoyale::start_combat() {
                          {"b_id", p.b_real},
                          {"a_name", "You"},
                          {"b_name", opponent_display_name()}};
+    // The live fight is the model's: the player moves through its port, the
+    // opponent (a bot or a ghost) through the host.
+    FightSides sides;
+    sides.ghost_b = p.is_ghost;
+    sides.host_plays = {false, true};
+    _live_opening = _host->start_fight(PLAYER_SEAT, seat_of(p.b_real), p.seed, sides);
+    if (!_live_opening.ok()) _focus.valid = false;
   }
   start_side_fights();
   emit_opponent();
@@ -693,25 +705,56 @@ Dict OfflineRoyale::record_of(SideRun& run, FightResult& result) const {
   return record;
 }
 
-SeatFightResult OfflineRoyale::live_result(const FightRun& fought, int seat_index) const {
-  // The player's seat is side 0 of the live fight.
-  const SeatState& seat = seat_state(seat_index);
-  FightTotals totals;
-  totals.xp = fought.xp[0];
-  const EconomyRules::Granted granted = EconomyRules::granted(fought.all_events, 0, seat.economy.upgrade_cost);
-  totals.income = granted.income;
-  totals.start_upgrade_cost = seat.economy.upgrade_cost;
-  totals.upgrade_cost = granted.upgrade_cost;
-  totals.opponent_start_hp = dict_int(fought.seat_b, "hero_hp", 0);
-  SeatFightResult r = MatchFight::read_result(fought.state, 0, seat_index, seat, totals);
-  r.hero_hp = std::max(0, r.hero_hp);
-  // A unit that stood through the fight keeps its key; one the fight brought gets a new one.
-  for (CombatUnit& u : r.survivors) {
-    if (!u.instance_key.empty()) continue;
-    for (const CombatUnit& had : seat.board)
-      if (had.slot == u.slot && had.card_id == u.card_id) u.instance_key = had.instance_key;
+std::optional<CombatAction> OfflineRoyale::live_bot_move() const {
+  const MatchFight* fight = _model->fight();
+  if (!_focus.valid || !fight || fight->over()) return std::nullopt;
+  const int side = fight->side_to_move();
+  // The seat record's bot, as a headless run of the same records decides at that step.
+  const RoyaleSeat& record = side == CombatState::SIDE_A ? _focus.seat_a : _focus.seat_b;
+  std::string difficulty = dict_str(record, "difficulty", "");
+  if (difficulty.empty()) difficulty = FightRun::DEFAULT_DIFFICULTY;
+  return FightRun::bot_move(fight->state, side, fight->seed, static_cast<int64_t>(fight->moves().size()), difficulty,
+                            FightRun::replies_of(record));
+}
+
+Outcome OfflineRoyale::host_fight_move() {
+  const MatchFight* fight = _model->fight();
+  if (!_active || !_focus.valid || !fight || fight->over() || !fight->host_plays(fight->side_to_move())) {
+    Outcome none;
+    none.error = !fight ? MatchError::NO_FIGHT : (fight->over() ? MatchError::FIGHT_OVER : MatchError::NOT_YOUR_TURN);
+    return none;
   }
-  return r;
+  const std::optional<CombatAction> move = live_bot_move();
+  if (move) {
+    Outcome out = _host->fight_host_move(*move);
+    if (out.ok()) return out;
+  }
+  // No move the fight takes: the side loses it, as a headless run's side does.
+  return _host->fight_timeout();
+}
+
+Outcome OfflineRoyale::take_live_opening() { return std::exchange(_live_opening, Outcome{}); }
+
+void OfflineRoyale::play_live_moves(const std::vector<CombatActionRecord>& player_moves) {
+  size_t next = 0;
+  SeatPort port = _host->port(PLAYER_SEAT);
+  // Every move ends a turn or costs the side its move; the move cap closes the fight.
+  for (int guard = 0; guard < 4 * RoyaleFightSim::MAX_STEPS; ++guard) {
+    const MatchFight* fight = _model->fight();
+    if (!fight || fight->over()) return;
+    const int side = fight->side_to_move();
+    if (fight->host_plays(side)) {
+      host_fight_move();
+      continue;
+    }
+    std::optional<CombatAction> move;
+    while (next < player_moves.size() && !move) {
+      CombatAction a = CombatAction::from_dict(player_moves[next++]);
+      if (a.side == side) move = std::move(a);
+    }
+    const std::optional<Command> command = move ? FightSeatPlayer::command_for(PLAYER_SEAT, *move) : std::nullopt;
+    if (!command || !port.apply(*command).ok()) _host->fight_timeout();
+  }
 }
 
 void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
@@ -747,22 +790,21 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   if (!_active || _awaiting_round_end) return false;
   _fought_round = _model->state().round;
   _alive_before = living_seats();
-  if (_focus.valid && _focus_record.is_object()) {
+  const MatchFight* fight = _model->fight();
+  if (_focus.valid && _focus_record.is_object() && fight) {
+    // A fight the screen left unfinished is played out: the moves it names
+    // for the player, the host's for the opponent.
+    play_live_moves(end.actions);
     Dict record = _focus_record;
     Dict actions = Dict::array();
-    for (const CombatActionRecord& a : end.actions) actions.push_back(a);
-    record["actions"] = actions;
-    // The live fight fought again from its seats, seed and the moves the
-    // screen sent: the record's fingerprint and what settles both seats are
-    // this fight's, never what the screen's records say they were.
-    FightRun again(_focus.seat_a, _focus.seat_b, _focus.seed, _catalogs.combat, end.actions);
-    again.advance(-1);
-    const FightResult fought = again.outcome();
-    record["event_fingerprint"] = fought.event_fingerprint;
-    record["result"] = Dict{{"hero_hp_a", fought.hero_hp_a},
-                            {"hero_hp_b", _focus.is_ghost ? 0 : fought.hero_hp_b},
+    for (const CombatActionRecord& a : fight->moves()) actions.push_back(a);
+    record["actions"] = std::move(actions);
+    // The record's fingerprint and what settles both seats are the model's fight's.
+    record["event_fingerprint"] = fight->event_fingerprint();
+    record["result"] = Dict{{"hero_hp_a", fight->state.hero_hp[0]},
+                            {"hero_hp_b", _focus.is_ghost ? 0 : fight->state.hero_hp[1]},
                             {"end_reason", "live"},
-                            {"loser_side", fought.loser_side}};
+                            {"loser_side", fight->state.loser_side}};
     record["pending"] = false;
     _fight_log.push_back(record);
     const std::string id = dict_str(record, "fight_id", "");
@@ -770,16 +812,9 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     for (RoyalePair& p : _pairs)
       if (p.fight_id == id) p.resolved = true;
 
+    // The hosted fight settles its seats (a ghost's none); the player's fall
+    // is decided by the round end, after the side fights.
     RoundSettlement settlement;
-    settlement.results.push_back(live_result(again, PLAYER_SEAT));
-    const int foe = _focus.is_ghost ? -1 : seat_of(_focus.opponent_id);
-    if (foe >= 1) {
-      // The opponent's tally stays as its buy phase left it.
-      FoughtSide theirs = fought_side(foe, 1, fought);
-      theirs.tally = Dict::object();
-      settlement.fought.push_back(std::move(theirs));
-    }
-    // The player's fall is decided by the round end, after the side fights.
     settlement.spared.push_back(PLAYER_SEAT);
     _host->settle(settlement);
   }

@@ -61,8 +61,9 @@ struct FocusFight {
   bool opponent_fell = false;  // the bot's hero fell in the live fight
 };
 
-// How the live fight ended, as the driver saw it: the moves it sent. The
-// royale fights it again from them and settles the seats from that fight.
+// How the live fight ended, as the driver saw it: the moves it sent. A fight
+// the model hosts and that is over needs none; one still running is played
+// out with these as the player's moves, the host's for the opponent.
 struct LiveFightEnd {
   std::vector<CombatActionRecord> actions;
   // The fingerprint the driver computed of its own events, when it has one;
@@ -133,7 +134,15 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // fight begins with, and the round's side fights. False otherwise.
   bool start_combat();
   const FocusFight& focus_fight() const { return _focus; }
-  // Records and applies the live fight. True: the round end runs now (or as
+  // ---- the live fight, hosted by the match model from start_combat on
+  // The opening of the live fight (its first events), once; empty after.
+  Outcome take_live_opening();
+  // The opponent's move (a bot or a ghost, played by the host) when its side
+  // is to move: the bot's decision, or a time-out when it has none the fight takes.
+  Outcome host_fight_move();
+  // The live fight's bot decision for the side to move (either side): a headless player's move.
+  std::optional<CombatAction> bot_move_now() const { return live_bot_move(); }
+  // Records the live fight and settles it from the model's fight. True: the round end runs now (or as
   // soon as the side fights are done) and the next buy phase waits for it;
   // false: the early-buy rule holds and the player's next buy phase is open.
   bool end_focus_fight(const LiveFightEnd& end);
@@ -225,8 +234,10 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // The fight log's record of a collected run, which gives up its seat records and moves.
   Dict record_of(SideRun& run, FightResult& result) const;
   void apply_side_results(SideFights& list, bool playout);
-  // What the live fight, fought again by the model, did to the player's seat.
-  SeatFightResult live_result(const FightRun& fought, int seat_index) const;
+  // The bot's move for the live fight's side to move, as a headless run of its records decides it.
+  std::optional<CombatAction> live_bot_move() const;
+  // Plays the live fight to its end: the given moves for the player (a time-out where none fits), the host's for the opponent.
+  void play_live_moves(const std::vector<CombatActionRecord>& player_moves);
   void round_end();
   void finish_match(bool is_victory, int final_place);
   void playout_step();
@@ -288,4 +299,5 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::vector<Dict> _player_opening;
   std::vector<Dict> _player_closing;
   Outcome _closing;  // the player's end of turn, which closed the round's buying
+  Outcome _live_opening;  // the live fight's start, until the screen takes it
 };

@@ -125,7 +125,6 @@ RoyaleOnScreen::RoyaleOnScreen(PhaseFlowServices& match, FrameClock& frames, Opt
 RoyaleOnScreen::~RoyaleOnScreen() {
   if (GameManager* gm = _match.match(); gm && gm->royale() == this) gm->set_royale(nullptr);
   if (_match.match_links().offline_royale_falls == this) _match.match_links().offline_royale_falls = nullptr;
-  if (CombatController* driver = _match.driver(); driver && driver->recorder() == this) driver->set_recorder(nullptr);
   detach_board();
   _royale.reset();
   _playing_out.reset();
@@ -176,19 +175,39 @@ std::vector<Dict> RoyaleOnScreen::take_closing_events() {
 void RoyaleOnScreen::wire_links() {
   _match.match()->set_royale(this);
   _match.match_links().offline_royale_falls = this;
-  // The live fight's seats are the state the driver begins with; its actions
-  // are the record's.
-  CombatController* driver = _match.driver();
-  driver->set_recorder(this);
-  connect(driver, &CombatController::action_applied, this, [this](const Dict& action, const std::vector<Dict>&) {
-    if (_recording) _actions.push_back(action);
-  });
 }
 
-void RoyaleOnScreen::record_combat_start(const Dict& initial, const Dict&, const std::vector<Dict>&) {
-  if (!active() || !_recording) return;
-  const int own = _match.driver()->local_side;
-  _royale->set_live_focus_seats(seat_from_state(initial, own), seat_from_state(initial, 1 - own));
+const MatchFight* RoyaleOnScreen::live_fight() const {
+  if (!active() || !_royale->focus_fight().valid) return nullptr;
+  return _royale->model().fight();
+}
+
+MatchModel* RoyaleOnScreen::fight_host() { return live_fight() ? &_royale->model() : nullptr; }
+
+int RoyaleOnScreen::fight_seat(int side) const {
+  const MatchFight* fight = live_fight();
+  return fight && CombatState::is_side(side) ? fight->seat_on(side) : -1;
+}
+
+bool RoyaleOnScreen::take_fight_opening(std::vector<Dict>& events) {
+  if (!live_fight()) return false;
+  Outcome opened = _royale->take_live_opening();
+  if (!opened.ok()) return false;
+  events = std::move(opened.combat_events);
+  return true;
+}
+
+bool RoyaleOnScreen::host_plays(int side) const {
+  const MatchFight* fight = live_fight();
+  return fight && fight->host_plays(side);
+}
+
+bool RoyaleOnScreen::host_move(std::vector<Dict>& events) {
+  if (!live_fight()) return false;
+  Outcome out = _royale->host_fight_move();
+  if (!out.ok()) return false;
+  events = std::move(out.combat_events);
+  return true;
 }
 
 // ------------------------------------------------------------------ set-up
@@ -432,8 +451,6 @@ void RoyaleOnScreen::prepare_combat() {
   }
   const FocusFight& focus = _royale->focus_fight();
   CombatController* driver = _match.driver();
-  _actions.clear();
-  _recording = focus.valid;
   if (focus.valid) {
     driver->pending_combat_seed = focus.seed;
     driver->pending_enemy_is_ghost = focus.is_ghost;
@@ -441,34 +458,13 @@ void RoyaleOnScreen::prepare_combat() {
   }
 }
 
-RoyaleSeat RoyaleOnScreen::seat_from_state(const Dict& initial, int side) {
-  const CombatState state = CombatState::from_dict(initial);
-  RoyaleSeat seat = Dict::object();
-  Dict units = Dict::array();
-  for (const BoardRow& row : RoyaleFightSim::board_rows_from_state(state, side)) units.push_back(row);
-  const size_t s = static_cast<size_t>(side);
-  seat["units"] = std::move(units);
-  seat["hero_hp"] = state.hero_hp[s];
-  seat["hero_max_hp"] = state.hero_max_hp[s];
-  seat["hero_id"] = state.hero_ids[s];
-  seat["gold"] = state.gold[s];
-  seat["tally"] = state.get_tally(side);
-  Dict passives = Dict::array();
-  for (const Dict& pv : state.hero_passives(side)) passives.push_back(pv);
-  seat["passives"] = std::move(passives);
-  return seat;
-}
-
 bool RoyaleOnScreen::handle_combat_ended() {
   if (!active()) return false;
-  _recording = false;
   CombatController* driver = _match.driver();
   driver->pending_enemy_is_ghost = false;
-  // The royale fights the live fight again from its moves and settles the seats from it.
-  LiveFightEnd end;
-  for (const Dict& a : _actions) end.actions.push_back(a);
-  _actions.clear();
-  const bool round_end_waits = _royale->end_focus_fight(end);
+  // The model's fight settles the seats; one left unfinished is played out
+  // with the player's turns timed out.
+  const bool round_end_waits = _royale->end_focus_fight(LiveFightEnd{});
   if (!_royale) return true;  // the match ended inside
   follow_seat_hp();
   _round_pending = true;
@@ -636,10 +632,8 @@ void RoyaleOnScreen::on_royale_game_over(bool won) {
 }
 
 void RoyaleOnScreen::clear(bool keep_playout) {
-  _recording = false;
   _round_pending = false;
   _focus_turn_due = -1.0;
-  _actions.clear();
   detach_board();
   if (_match.match()->ai_controller() == _focus_bot.data()) _match.match()->set_ai_controller(nullptr);
   if (keep_playout && _royale && _royale->playout_running()) _playing_out = std::move(_royale);

@@ -38,7 +38,7 @@ class RoyaleWatchToolbar;
 class TaskPool;
 struct MatchConfig;
 
-class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorder, public OfflineRoyaleFalls {
+class RoyaleOnScreen : public QObject, public RoyaleRounds, public OfflineRoyaleFalls {
   Q_OBJECT
  public:
   static constexpr double FOCUS_THINK_SEC = 1.0;
@@ -88,9 +88,13 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   std::vector<Dict> take_opening_events() override;
   std::vector<Dict> take_closing_events() override;
   void stop_watching() override;
-  // The live fight's opening seats; the actions come from the driver's action_applied.
-  void record_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events) override;
-  void record_combat_events(const Dict&, const std::vector<Dict>&, const Dict&) override {}
+  // The live fight, hosted by the royale's model: the driver shows it, sends
+  // the player's picks through the model and asks the royale for the opponent's moves.
+  MatchModel* fight_host() override;
+  int fight_seat(int side) const override;
+  bool take_fight_opening(std::vector<Dict>& events) override;
+  bool host_plays(int side) const override;
+  bool host_move(std::vector<Dict>& events) override;
   // ---- what the player state and the hero pool ask of the royale (OfflineRoyaleFalls)
   bool offline_royale_active() const override { return active(); }
   void focus_opponent_killed() override;
@@ -106,13 +110,14 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   OfflineRoyaleRound* round_source() const;
 
  private:
+  // The royale's live fight while the model holds it.
+  const MatchFight* live_fight() const;
   // The catalogues and texts of the match services this royale plays on.
   ContentRefs content() const;
   void wire_links();
   void tick();
   void attach_board();
   void detach_board();
-  static RoyaleSeat seat_from_state(const Dict& state, int side);
   void follow_seat_hp();
   void on_royale_game_over(bool won);
   // The play-out's winner and first places, on the results screen.
@@ -142,8 +147,6 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public CombatRecorde
   QPointer<RoyaleFightViewer> _viewer;
   QPointer<RoyaleFightsPanel> _panel;
   QPointer<RoyaleWatchToolbar> _watch_toolbar;
-  std::vector<Dict> _actions;
-  bool _recording = false;
   bool _round_pending = false;  // the live fight is over; the round end is awaited
   double _focus_turn_due = -1.0;
   bool _ending = false;

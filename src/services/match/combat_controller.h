@@ -6,7 +6,10 @@
 // targeting and the bot's decisions from its combat policy (a worker task on
 // a copy of the fight) go to it as the seats' commands, and the action
 // timer reaches it as the owner's clock and a time-out when it runs out; the
-// model settles both seats from the fight. Elsewhere (the royale) the driver
+// model settles both seats from the fight. The offline royale's live fight
+// is its model's too: the royale starts it, the player's picks go to it as
+// the seat's commands and the opponent's moves are the royale's own (the
+// host's), which the driver asks for and presents. Elsewhere the driver
 // builds a CombatState from the two boards (_snapshot_board) and feeds its
 // own engine the same actions.
 // Every accepted action's events go through one queue, presented strictly in
@@ -221,6 +224,8 @@ class CombatController : public QObject {
   bool open_hosted(Dict& initial, std::vector<Dict>& opening);
   std::string submit_hosted(const CombatAction& action);
   void take_hosted_state();
+  // The side's move when the match's owner plays it (the royale's opponent): true when it does.
+  bool host_turn(int side);
   // An accepted action's events: the timer, the record, the queue.
   void accept_action(const CombatAction& action, const std::vector<Dict>& events);
 

@@ -28,6 +28,7 @@ void CombatController::_run_opponent_turn(int generation) {
     _opponent_retry = true;
     return;
   }
+  if (host_turn(side)) return;
   BotBuySeat* bot = combat_bot();
   if (!bot) {
     submit_bot_decision(std::nullopt, side);

@@ -16,17 +16,28 @@
 bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
   MatchModel* host = _lifecycle ? _lifecycle->fight_host() : nullptr;
   if (!host) return false;
-  // The seed is drawn as for a fight on the driver's own engine.
-  const int64_t seed = pending_combat_seed >= 0 ? pending_combat_seed : _lifecycle->next_seed();
-  pending_combat_seed = -1;
-  const int seat_a = _lifecycle->seat_of_side(CombatState::SIDE_A);
-  const int seat_b = _lifecycle->seat_of_side(CombatState::SIDE_B);
-  const Dict before = host->fight_opening(seat_a, seat_b, seed).to_dict();
-  Outcome out = host->start_fight(seat_a, seat_b, seed);
-  if (!out.ok()) {
-    Log::warning(std::string("CombatController: the match did not start the fight: ") + error_code(out.error));
-    pending_combat_seed = seed;
-    return false;
+  Dict before;
+  std::vector<Dict> started;
+  if (_lifecycle->take_started_fight(started)) {
+    // The match's owner started the fight (the royale's live fight): the driver shows it from its opening.
+    const MatchFight* fight = host->fight();
+    if (!fight || fight->over()) return false;
+    pending_combat_seed = -1;
+    before = host->fight_opening(fight->seat_a, fight->seat_b, fight->seed, fight->sides.ghost_b).to_dict();
+  } else {
+    // The seed is drawn as for a fight on the driver's own engine.
+    const int64_t seed = pending_combat_seed >= 0 ? pending_combat_seed : _lifecycle->next_seed();
+    pending_combat_seed = -1;
+    const int seat_a = _lifecycle->seat_of_side(CombatState::SIDE_A);
+    const int seat_b = _lifecycle->seat_of_side(CombatState::SIDE_B);
+    before = host->fight_opening(seat_a, seat_b, seed).to_dict();
+    Outcome out = host->start_fight(seat_a, seat_b, seed);
+    if (!out.ok()) {
+      Log::warning(std::string("CombatController: the match did not start the fight: ") + error_code(out.error));
+      pending_combat_seed = seed;
+      return false;
+    }
+    started = std::move(out.combat_events);
   }
   _host = host;
   _host_clock_ms = 0;
@@ -36,7 +47,7 @@ bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
   for (const CombatUnit* u : std::as_const(*_state).all_living_units())
     if (!u->instance_key.empty()) _uid_keys.emplace_back(u->uid, u->instance_key);
   initial = before;
-  opening = std::move(out.combat_events);
+  opening = std::move(started);
   return true;
 }
 
@@ -75,4 +86,18 @@ std::string CombatController::submit_hosted(const CombatAction& action) {
   take_hosted_state();
   accept_action(action, out.combat_events);
   return "";
+}
+
+bool CombatController::host_turn(int side) {
+  if (!_host || !_lifecycle || !_lifecycle->host_plays(side)) return false;
+  std::vector<Dict> events;
+  if (_lifecycle->host_move(events)) {
+    const MatchFight* fight = _host->fight();
+    if (fight && !fight->moves().empty()) {
+      _host_clock_ms = 0;
+      take_hosted_state();
+      accept_action(CombatAction::from_dict(fight->moves().back()), events);
+    }
+  }
+  return true;
 }

@@ -26,10 +26,26 @@ struct CombatLifecycle {
   virtual BotBuySeat* combat_bot() = 0;
   // The match model that hosts the fight the driver shows: the fight is the
   // model's, its moves the seats' commands and its clock the driver's. None:
-  // the driver runs the fight on its own engine (the royale).
+  // the driver runs the fight on its own engine (a fight of no match model).
   virtual MatchModel* fight_host() { return nullptr; }
   // The seat that fights on a side of the screen's fight.
   virtual int seat_of_side(int side) const { return side; }
+  // A fight the match's owner started itself (the royale's live fight): its
+  // opening's events, taken once. False: the driver starts the fight.
+  virtual bool take_started_fight(std::vector<Dict>& opening) {
+    (void)opening;
+    return false;
+  }
+  // The side's moves are the owner's own (the royale's opponent, a ghost).
+  virtual bool host_plays(int side) const {
+    (void)side;
+    return false;
+  }
+  // The owner's move for such a side: false when it made none; else the events it answered.
+  virtual bool host_move(std::vector<Dict>& events) {
+    (void)events;
+    return false;
+  }
 };
 
 // The record of each fight: the seats it began with and every accepted action.

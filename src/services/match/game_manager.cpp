@@ -78,14 +78,34 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   bool match_active() const override { return _gm.match_active; }
   void end_combat_phase() override { _gm.end_combat_phase(); }
   BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
-  // The duel's fights are its model's.
-  MatchModel* fight_host() override { return _gm._host && _gm.duel_on_model() ? &_gm._host->model() : nullptr; }
+  // The duel's fights are its model's; the offline royale's live fight is the royale's model's.
+  MatchModel* fight_host() override {
+    if (RoyaleRounds* royale = live_royale()) return royale->fight_host();
+    return _gm._host && _gm.duel_on_model() ? &_gm._host->model() : nullptr;
+  }
   int seat_of_side(int side) const override {
+    if (RoyaleRounds* royale = live_royale()) return royale->fight_seat(side);
     const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
     return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
   }
+  bool take_started_fight(std::vector<Dict>& opening) override {
+    RoyaleRounds* royale = live_royale();
+    return royale && royale->take_fight_opening(opening);
+  }
+  bool host_plays(int side) const override {
+    RoyaleRounds* royale = live_royale();
+    return royale && royale->host_plays(side);
+  }
+  bool host_move(std::vector<Dict>& events) override {
+    RoyaleRounds* royale = live_royale();
+    return royale && royale->host_move(events);
+  }
 
  private:
+  RoyaleRounds* live_royale() const {
+    RoyaleRounds* royale = _gm.royale();
+    return royale && royale->active() && royale->fight_host() ? royale : nullptr;
+  }
   GameManager& _gm;
 };
 

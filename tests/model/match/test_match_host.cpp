@@ -161,11 +161,54 @@ struct FightingHost {
   Dict hero_of(int seat) const { return CombatAction::target_hero(host.model().fight()->side_of(seat)).to_dict(); }
 };
 
+// A royale's live fight on its model: the fight records' opening, the move
+// cap, the opponent (or a ghost) on side 1 played by the host. Brought to
+// the opponent's move, or played to its end.
+struct RoyaleFightHost {
+  MatchHost host;
+  RoyaleFightHost(uint64_t seed, bool ghost, bool to_the_end) : host(royale_like(seed), catalogs(), FightResolver{}) {
+    MatchModel& m = host.model();
+    for (int seat : {0, 1}) BotSeatPlayer(m, seat).play_turn();
+    EXPECT_EQ(m.state().phase, MatchPhase::COMBAT);
+    FightSides sides;
+    sides.ghost_b = ghost;
+    sides.host_plays = {false, true};
+    EXPECT_TRUE(host.start_fight(0, 1, -1, sides).ok());
+    for (int i = 0; i < 2000 && m.fight() && !m.fight()->over(); ++i) {
+      const bool players_move = m.fight()->side_to_move() == CombatState::SIDE_A;
+      if (!to_the_end && !players_move) break;
+      if (players_move && !to_the_end) host.port(0).apply(Command::fight_end_turn(0));
+      else host.fight_timeout();  // a random strike for whichever side moves
+    }
+    EXPECT_EQ(m.fight() && m.fight()->over(), to_the_end);
+  }
+  static MatchSetup royale_like(uint64_t seed) {
+    MatchSetup setup = duel(seed);
+    setup.external_fights = true;
+    setup.record_fights = true;
+    setup.fight_move_cap = 400;
+    return setup;
+  }
+  int unit_of(int side) const {
+    const std::vector<const CombatUnit*> units = host.model().fight()->state.living_units(side);
+    return units.empty() ? -1 : units.front()->uid;
+  }
+  Dict hero_of(int side) const { return CombatAction::target_hero(side).to_dict(); }
+};
+
+// The royale fights of the refusal table: the opponent to move, a ghost to move, and one played out.
+struct RoyaleFightRefusals {
+  RoyaleFightHost opponent{41, false, false};
+  RoyaleFightHost ghost{41, true, false};
+  RoyaleFightHost ended{41, false, true};
+};
+
 }  // namespace
 
 // Every refusal of the host and the ports, as one table: the forged joins,
 // another seat's command, the owner's operations and the fight's clock
-// through a port, a fight move out of turn or after the fight ended. Each is
+// through a port, a fight move out of turn or after the fight ended, in a
+// duel's fight and in a royale's live fight (whose opponent the host plays). Each is
 // answered with its code by the dry run and by apply alike, and the state
 // (the hosted fight included) and the log stay as they were.
 TEST(MatchHostRefusals, EachRefusalHasItsCodeAndChangesNothing) {
@@ -205,6 +248,7 @@ TEST(MatchHostRefusals, EachRefusalHasItsCodeAndChangesNothing) {
   MatchHost* board = &host;
   MatchHost* live = &running.host;
   MatchHost* over = &ended.host;
+  RoyaleFightRefusals royale;
   const std::vector<Case> cases = {
       {"a forged fusion result of the top tier", board, 0, Command::pair(CommandKind::FUSE, 0, 0, 1, forged),
        MatchError::CANNOT_JOIN, "cannot_join"},
@@ -254,6 +298,24 @@ TEST(MatchHostRefusals, EachRefusalHasItsCodeAndChangesNothing) {
       {"an end of turn after the fight ended", over, 1, Command::fight_end_turn(1), MatchError::FIGHT_OVER,
        "combat_over"},
       {"a combat move in the buy phase", board, 0, Command::fight_end_turn(0), MatchError::NO_FIGHT, "no_fight"},
+      // A royale's live fight, its opponent played by the host.
+      {"the royale opponent's strike through its own port", &royale.opponent.host, 1,
+       Command::fight_attack(1, royale.opponent.unit_of(1), royale.opponent.hero_of(0)), MatchError::NOT_YOUR_TURN,
+       "not_your_turn"},
+      {"a ghost's end of turn through its seat's port", &royale.ghost.host, 1, Command::fight_end_turn(1),
+       MatchError::NOT_YOUR_TURN, "not_your_turn"},
+      {"the player's strike while the opponent moves", &royale.opponent.host, 0,
+       Command::fight_attack(0, royale.opponent.unit_of(0), royale.opponent.hero_of(1)), MatchError::NOT_YOUR_TURN,
+       "not_your_turn"},
+      {"the opponent's strike through the player's port", &royale.opponent.host, 0,
+       Command::fight_attack(1, royale.opponent.unit_of(1), royale.opponent.hero_of(0)), MatchError::WRONG_SEAT,
+       "wrong_seat"},
+      {"a time-out asked by the royale's player", &royale.opponent.host, 0,
+       owner_record(CommandKind::FIGHT_TIMEOUT, 0), MatchError::SERVER_ONLY, "server_only"},
+      {"the host's move asked by a seat", &royale.opponent.host, 1, owner_record(CommandKind::FIGHT_HOST_MOVE, 1),
+       MatchError::SERVER_ONLY, "server_only"},
+      {"the player's end of turn after the royale's fight ended", &royale.ended.host, 0, Command::fight_end_turn(0),
+       MatchError::FIGHT_OVER, "combat_over"},
   };
   for (const Case& c : cases) {
     MatchHost& at = *c.at;
@@ -272,8 +334,36 @@ TEST(MatchHostRefusals, EachRefusalHasItsCodeAndChangesNothing) {
     EXPECT_EQ(at.model().log().size(), logged) << c.name;
     EXPECT_EQ(at.model().log_sha256(), log_before) << c.name;
   }
+  // The host's own moves in the royale's fight: only for the side it plays,
+  // only strikes and ends of turns, and none once the fight is over.
+  struct HostCase {
+    const char* name;
+    MatchHost* at;
+    CombatAction action;
+    MatchError error;
+  };
+  const std::vector<HostCase> host_cases = {
+      {"a host move for the player's side", &royale.opponent.host, CombatAction::end_turn(CombatState::SIDE_A),
+       MatchError::NOT_YOUR_TURN},
+      {"a host move in a fight whose sides the seats play", live, CombatAction::end_turn(running.host.model().fight()->side_to_move()),
+       MatchError::NOT_YOUR_TURN},
+      {"a time-out given as the host's move", &royale.opponent.host, CombatAction::timeout(CombatState::SIDE_B),
+       MatchError::BAD_COMMAND},
+      {"a host move after the fight ended", &royale.ended.host, CombatAction::end_turn(CombatState::SIDE_B),
+       MatchError::FIGHT_OVER},
+  };
+  for (const HostCase& c : host_cases) {
+    const std::string before = c.at->model().state_fingerprint();
+    const std::string log_before = c.at->model().log_sha256();
+    const Outcome out = c.at->fight_host_move(c.action);
+    EXPECT_EQ(out.error, c.error) << c.name << ": " << error_code(out.error);
+    EXPECT_TRUE(out.combat_events.empty()) << c.name;
+    EXPECT_EQ(c.at->model().state_fingerprint(), before) << c.name;
+    EXPECT_EQ(c.at->model().log_sha256(), log_before) << c.name;
+  }
   // The refused moves left both fights playable: the seat to move still moves.
   EXPECT_TRUE(running.host.port(mover).apply(Command::fight_end_turn(mover)).ok());
+  EXPECT_TRUE(royale.opponent.host.fight_host_move(CombatAction::end_turn(CombatState::SIDE_B)).ok());
 }
 
 // The owner's operations are the host's: through it they are taken and logged.

@@ -163,11 +163,13 @@ TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
     if (!p.is_focus) side = &p;
   ASSERT_NE(side, nullptr);
   const int changed = r.seat_of(side->a);
+  // The live fight is the model's until it is settled: the seat changes in
+  // the player's early buy phase that follows it.
+  ASSERT_FALSE(r.end_focus_fight(live_fight(r)));
   RoundSettlement poke;
   poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
-  r.model().settle(poke);
+  ASSERT_TRUE(r.model().settle(poke).ok());
   pool.run_all();
-  r.end_focus_fight(live_fight(r));
   ASSERT_TRUE(h.tick_until_round_end(10));
   EXPECT_EQ(r.model().seat(changed).hero.hp, 7);  // not the fight's outcome
 }
@@ -644,9 +646,18 @@ void expect_log_replays(int seats, uint64_t seed, int rounds, RoyaleEnv env = {}
   for (int round = 0; round < rounds && h.royale().is_active(); ++round) h.play_round();
   const MatchModel& first = h.royale().model();
   bool fought = false;
-  for (const Command& c : first.log())
+  int live_starts = 0, host_moves = 0, player_moves = 0;
+  for (const Command& c : first.log()) {
     if (c.kind == CommandKind::SETTLE) fought = fought || !dict_arr(c.data, "fought").empty();
+    live_starts += c.kind == CommandKind::FIGHT_START ? 1 : 0;
+    host_moves += c.kind == CommandKind::FIGHT_HOST_MOVE ? 1 : 0;
+    player_moves += (c.kind == CommandKind::FIGHT_ATTACK || c.kind == CommandKind::FIGHT_END_TURN) && c.seat == 0 ? 1 : 0;
+  }
   EXPECT_TRUE(fought) << "the side fights settle through the model";
+  // The live fights are the model's, move by move: the player's through its seat, the opponent's as the host's.
+  EXPECT_GT(live_starts, 0);
+  EXPECT_GT(host_moves, 0);
+  EXPECT_GT(player_moves, 0);
   MatchHost again(first.setup(), first.catalogs(), FightResolver{});
   for (const Command& c : first.log()) ASSERT_TRUE(again.replay(c).ok()) << command_name(c.kind);
   EXPECT_EQ(again.model().state_fingerprint(), first.state_fingerprint()) << seats << " seats";
@@ -657,11 +668,56 @@ void expect_log_replays(int seats, uint64_t seed, int rounds, RoyaleEnv env = {}
 
 TEST(OfflineRoyale, ARoyaleReplayedFromItsMatchLogEndsAsItsFirstRun) {
   expect_log_replays(10, 4242, 8);
-  ThreadTaskPool pool(5, false);
-  RoyaleEnv env;
-  env.pool = &pool;
-  env.cores = 5;
-  expect_log_replays(40, 99, 6, env);
+  for (int cores : {2, 5}) {  // one side-fight thread, four
+    ThreadTaskPool pool(cores, false);
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = cores;
+    expect_log_replays(40, 99, 6, env);
+  }
+}
+
+// The live fight as the model holds it is the one its record replays: the
+// record's moves fought again from its seat records give the model's own
+// event fingerprint and hit points, and the opponent's seat is settled from
+// that fight (its hit points are the fight's end).
+TEST(OfflineRoyale, TheLiveFightIsTheModelsAndItsRecordReplaysIt) {
+  for (const auto& [seats, seed] : std::vector<std::pair<int, uint64_t>>{{8, 31}, {7, 5}, {5, 9}}) {
+    HeadlessRoyale h(config(seats, seed), catalogs(), RoyaleEnv{});
+    OfflineRoyale& r = h.royale();
+    ASSERT_TRUE(to_combat(r));
+    ASSERT_TRUE(r.focus_fight().valid);
+    const MatchFight* fight = r.model().fight();
+    ASSERT_NE(fight, nullptr);
+    EXPECT_EQ(fight->seat_a, OfflineRoyale::PLAYER_SEAT);
+    EXPECT_TRUE(fight->host_plays(CombatState::SIDE_B));
+    EXPECT_FALSE(fight->host_plays(CombatState::SIDE_A));
+    const bool ghost = r.focus_fight().is_ghost;
+    EXPECT_EQ(fight->is_ghost(CombatState::SIDE_B), ghost);
+    EXPECT_EQ(fight->state.hero_present[1], !ghost);
+    // The opening is the one the record's seats make (the units keep their seats' keys besides).
+    CombatState opening = r.model().fight_opening(fight->seat_a, fight->seat_b, fight->seed, ghost);
+    for (CombatUnit* u : opening.all_living_units()) {
+      EXPECT_FALSE(u->instance_key.empty());
+      u->instance_key.clear();
+    }
+    EXPECT_EQ(opening.to_dict(), RoyaleFightSim::build_state(r.focus_fight().seat_a, r.focus_fight().seat_b,
+                                                             r.focus_fight().seed, catalogs().combat)
+                                     .to_dict())
+        << seats << " seats";
+    const int foe = fight->seat_b;
+    r.end_focus_fight(live_fight(r));
+    EXPECT_EQ(r.model().fight(), nullptr) << "the live fight's settlement closes it";
+    const Dict& record = r.fight_log().back();
+    ASSERT_TRUE(dict_bool(record, "is_focus", false));
+    const FightResult again = RoyaleFightSim::resimulate(record, catalogs().combat);
+    EXPECT_EQ(again.event_fingerprint, dict_str(record, "event_fingerprint", ""));
+    EXPECT_EQ(again.actions.size(), dict_arr(record, "actions").size());
+    EXPECT_EQ(std::max(0, again.hero_hp_a), r.model().seat(0).hero.hp);
+    if (!ghost) {
+      EXPECT_EQ(std::max(0, again.hero_hp_b), r.model().seat(foe).hero.hp);
+    }
+  }
 }
 
 // The model reads a fought seat's result itself and settles it once: a
@@ -671,7 +727,10 @@ TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
   HeadlessRoyale h(config(6, 12), catalogs(), RoyaleEnv{});
   OfflineRoyale& r = h.royale();
   ASSERT_TRUE(to_combat(r));
-  const int bot_seat = 2;
+  // A bot the live fight does not settle, after that fight (the player's early buy follows it).
+  const int opponent = r.seat_of(r.focus_fight().opponent_id);
+  const int bot_seat = opponent == 2 ? 3 : 2;
+  ASSERT_FALSE(r.end_focus_fight(live_fight(r)));
   const SeatState before = r.model().seat(bot_seat);
   ASSERT_GE(before.board.size(), 1u);
   FoughtSide f;
@@ -764,23 +823,30 @@ TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
   const OfflineRoyale& r = h.royale();
   ASSERT_TRUE(r.finished());
   std::vector<std::string> from_log;
+  int focus_fights = 0;
   for (const Dict& rec : r.fight_log()) {
     const FightResult again = RoyaleFightSim::resimulate(rec, catalogs().combat);
     const bool focus = dict_bool(rec, "is_focus", false);
     const int a = r.seat_of(dict_str(rec, "a_id", ""));
     const int b = dict_bool(rec, "is_ghost", false) ? -1 : r.seat_of(dict_str(rec, "b_id", ""));
-    if (!focus && a >= 1) from_log.push_back(fought_side(a, 0, again).to_dict().dump());
-    if (b >= 1) {
-      FoughtSide side = fought_side(b, 1, again);
-      if (focus) side.tally = Dict::object();  // the live opponent keeps its own tally
-      from_log.push_back(side.to_dict().dump());
+    // The live fight is the model's own: it settles its seats from its log's moves.
+    if (focus) {
+      ++focus_fights;
+      continue;
     }
+    if (a >= 1) from_log.push_back(fought_side(a, 0, again).to_dict().dump());
+    if (b >= 1) from_log.push_back(fought_side(b, 1, again).to_dict().dump());
   }
   std::vector<std::string> settled;
-  for (const Command& c : r.model().log())
+  int hosted = 0;
+  for (const Command& c : r.model().log()) {
     if (c.kind == CommandKind::SETTLE)
       for (const Dict& f : dict_arr(c.data, "fought")) settled.push_back(FoughtSide::from_dict(f).to_dict().dump());
+    if (c.kind == CommandKind::FIGHT_START) ++hosted;
+  }
   ASSERT_FALSE(settled.empty());
+  EXPECT_EQ(hosted, focus_fights);
+  EXPECT_GT(hosted, 0);
   std::sort(from_log.begin(), from_log.end());
   std::sort(settled.begin(), settled.end());
   EXPECT_EQ(settled, from_log);
