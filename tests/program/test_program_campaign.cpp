@@ -448,6 +448,10 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
   auto* heroes = map->findChild<CampaignHeroPanel*>(CampaignHeroPanel::NAME);
   ASSERT_TRUE(heroes && heroes->isVisible());
   shoot("walk_hero_panel");
+  // Placed again at each size, the map's own controls stay under the panel.
+  for (QWidget* control : {static_cast<QWidget*>(map->back_button()), static_cast<QWidget*>(map->flowchart_button()),
+                           static_cast<QWidget*>(map->heroes_button())})
+    EXPECT_GT(map->children().indexOf(heroes), map->children().indexOf(control)) << control->objectName().toStdString();
   QTest::mouseClick(heroes->close_button(), Qt::LeftButton);
   step(3);
   MapMarker* home = map->pin_for("loc_oakhaven");
