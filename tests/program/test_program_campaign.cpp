@@ -29,6 +29,7 @@
 #include "screens/table/in_match_menu.h"
 #include "screens/table/match_hud.h"
 #include "screens/table/match_overlays.h"
+#include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/match/combat_controller.h"
@@ -474,6 +475,10 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
   step(10);
   ASSERT_TRUE(board->story_objectives() && board->story_objectives()->isVisible());
+  // No shop and no skill tree in a battle without its tavern, from its first frame.
+  EXPECT_TRUE(board->enemy_zone->isVisible());
+  EXPECT_FALSE(board->racial_zone->isVisible());
+  EXPECT_FALSE(board->match_hud()->skill_tree_button()->isVisible());
   shoot("walk_battle");
   // The player's moves are the hard bot's choices, sent as the screen sends them.
   GameManager* match = program->match().match();
