@@ -29,6 +29,7 @@
 #include "screens/table/in_match_menu.h"
 #include "screens/table/match_hud.h"
 #include "screens/table/match_overlays.h"
+#include "screens/table/card_drop_zone.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/match/combat_controller.h"
@@ -448,6 +449,10 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
   auto* heroes = map->findChild<CampaignHeroPanel*>(CampaignHeroPanel::NAME);
   ASSERT_TRUE(heroes && heroes->isVisible());
   shoot("walk_hero_panel");
+  // Placed again at each size, the map's own controls stay under the panel.
+  for (QWidget* control : {static_cast<QWidget*>(map->back_button()), static_cast<QWidget*>(map->flowchart_button()),
+                           static_cast<QWidget*>(map->heroes_button())})
+    EXPECT_GT(map->children().indexOf(heroes), map->children().indexOf(control)) << control->objectName().toStdString();
   QTest::mouseClick(heroes->close_button(), Qt::LeftButton);
   step(3);
   MapMarker* home = map->pin_for("loc_oakhaven");
@@ -470,6 +475,10 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
   step(10);
   ASSERT_TRUE(board->story_objectives() && board->story_objectives()->isVisible());
+  // No shop and no skill tree in a battle without its tavern, from its first frame.
+  EXPECT_TRUE(board->enemy_zone->isVisible());
+  EXPECT_FALSE(board->racial_zone->isVisible());
+  EXPECT_FALSE(board->match_hud()->skill_tree_button()->isVisible());
   shoot("walk_battle");
   // The player's moves are the hard bot's choices, sent as the screen sends them.
   GameManager* match = program->match().match();

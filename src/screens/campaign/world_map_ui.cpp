@@ -466,6 +466,8 @@ void WorldMapUI::_place_markers() {
                      static_cast<QWidget*>(_flowchart), static_cast<QWidget*>(_heroes)})
     w->raise();
   if (_card) _card->raise();
+  // The hero panel, while open, lies over the map and its controls.
+  for (CampaignHeroPanel* panel : findChildren<CampaignHeroPanel*>(QString(), Qt::FindDirectChildrenOnly)) panel->raise();
 }
 
 void WorldMapUI::paintEvent(QPaintEvent*) {

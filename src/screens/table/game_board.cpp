@@ -194,12 +194,16 @@ int GameBoard::current_phase() const {
 
 bool GameBoard::_touch() const { return CardMatchHooks::of(this).touch_ui(); }
 bool GameBoard::story_tavern() const { return _story && _story->is_story_tavern(); }
+bool GameBoard::story_battle() const { return _story && _story->is_story_battle(); }
 int GameBoard::story_tavern_round_gold() const { return story_tavern() ? _story->story_tavern_round_gold() : -1; }
 
 void GameBoard::show_story_objectives(const std::vector<ObjectiveLine>& lines) {
   if (lines.empty() && !_objectives) return;
   if (!_objectives) {
     _objectives = new StoryObjectivesPanel(card_t(this, "ui.story_battle.title", "Objectives"), this);
+    // The first objectives come as the story battle begins, before its first
+    // phase: the rows take the battle's layout now.
+    apply_phase_layout(_phase);
   }
   _objectives->show_lines(lines);
   place_story_objectives();
@@ -261,8 +265,9 @@ void GameBoard::apply_phase_layout(int phase) {
   _phase = phase;
   bool draft = phase == phase_value(MatchPhase::HERO_SELECT);
   bool buy = phase == phase_value(MatchPhase::BUY);
-  bool combat = phase == phase_value(MatchPhase::COMBAT);
   bool story = story_tavern();
+  // A story battle without its tavern has no shop: the boards stay as in the fight.
+  bool combat = phase == phase_value(MatchPhase::COMBAT) || (story_battle() && !story);
   bool watching = this->watching();
   if (_roster) _roster->refresh();
   _racial_row->setVisible(!combat);

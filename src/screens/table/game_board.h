@@ -68,6 +68,8 @@ class GameBoard : public QWidget {
   StoryObjectivesPanel* story_objectives() const { return _objectives; }
   void place_story_objectives();
   bool story_tavern() const;
+  // A story battle: fixed boards, no shop but an optional story tavern, no skill tree.
+  bool story_battle() const;
   // What the story tavern adds when it opens again, below 0 when it does not.
   int story_tavern_round_gold() const;
   // Only watching: the card hooks' online client says so.

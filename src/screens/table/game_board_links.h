@@ -14,6 +14,7 @@ struct BoardMatch {
 struct StoryTavern {
   virtual ~StoryTavern() = default;
   virtual bool is_story_tavern() const = 0;  // GameManager.is_story_tavern
+  virtual bool is_story_battle() const = 0;  // GameManager.is_story_battle
   // The gold the story tavern adds when it opens again; below 0 when it does not open again.
   virtual int story_tavern_round_gold() const = 0;
 };

@@ -605,6 +605,12 @@ void MatchHUD::refresh_economy() {
   if (ps) {
     _sp_label->setText(QString::number(ps->skill_points()));
     if (!(_flow && _flow->gold_held())) _gold->setText(QString::number(ps->gold()));
+    // A story battle's hero brings its own skills: no skill tree, no points.
+    const bool story_battle = _board && _board->story_battle();
+    _tree_button->setVisible(!story_battle);
+    _sp_box->setVisible(!story_battle);
+    // Without its tavern a story battle has no income to tell.
+    _income->setVisible(!story_battle || _board->story_tavern());
     if (_board && _board->story_tavern()) {
       // A story tavern has no round income: it spends the campaign's gold,
       // topped up by the battle's own gold when it opens again.
@@ -647,8 +653,6 @@ void MatchHUD::on_phase_changed(int new_phase) {
   _set_end_turn_pulse(false);
   const bool buy = phase() == phase_value(MatchPhase::BUY);
   _tree_button->setEnabled(buy && !watching());
-  _tree_button->setVisible(true);
-  _sp_box->setVisible(true);
   _slots->_sync_active_slots_from_state();
   _slots->_refresh_all_active_slot_visuals();
   refresh_economy();

@@ -18,6 +18,8 @@ ScreenMatch::ScreenMatch(GameBoard* board, GameManager* match, PhaseFlowBoard* s
 
 bool ScreenMatch::is_story_tavern() const { return _match && _match->match_active && _match->is_story_tavern(); }
 
+bool ScreenMatch::is_story_battle() const { return _match && _match->is_story_battle(); }
+
 int ScreenMatch::story_tavern_round_gold() const {
   // Without objectives the tavern opens only before the first fight.
   if (!is_story_tavern() || _match->match_config.objectives.empty()) return -1;

@@ -22,6 +22,7 @@ class ScreenMatch : public QObject, public BoardMatch, public StoryTavern {
   void register_game_board(GameBoard* board) override;
   bool blood_price_armed() const override;
   bool is_story_tavern() const override;
+  bool is_story_battle() const override;
   int story_tavern_round_gold() const override;
 
  private:

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,6 +119,31 @@ TEST(CampaignHeroPanel, PressesPutOnAndTakeOffAndAFullKindWarnsAndChangesNothing
   panel.refresh();
   EXPECT_TRUE(panel.stock_tiles().empty());
   EXPECT_EQ(panel.stock_caption()->text(), "Every reward is worn.");
+}
+
+// The keyboard puts a reward on and takes it off, and the focused Close
+// button closes the panel.
+TEST(CampaignHeroPanel, TheKeyboardPutsOnTakesOffAndCloses) {
+  Panel p;
+  p.own("kyle", {"p1"}, Dict::object());
+  auto* panel = new CampaignHeroPanel(p.services(), &p.window);
+  p.window.show();
+  using V = std::vector<std::string>;
+  ASSERT_EQ(ids(panel->stock_tiles()), V{"p1"});
+  QPushButton* tile = panel->stock_tiles()[0];
+  tile->setFocus();
+  QTest::keyClick(tile, Qt::Key_Space);
+  EXPECT_EQ(p.state->equipped_rewards("kyle", "passive"), V{"p1"});
+  ASSERT_EQ(ids(panel->worn_tiles("passive")), V{"p1"});
+  QPushButton* worn = panel->worn_tiles("passive")[0];
+  worn->setFocus();
+  QTest::keyClick(worn, Qt::Key_Space);
+  EXPECT_TRUE(p.state->equipped_rewards("kyle", "passive").empty());
+  QPointer<CampaignHeroPanel> alive(panel);
+  panel->close_button()->setFocus();
+  QTest::keyClick(panel->close_button(), Qt::Key_Space);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!alive || !alive->isVisible()) << "Close takes the panel away";
 }
 
 TEST(CampaignHeroPanel, MoreWornThanSlotsShowsEveryTileAndAZeroSlotKindOnlyItsCaption) {

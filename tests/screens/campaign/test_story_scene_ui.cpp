@@ -162,6 +162,21 @@ TEST(StorySceneUI, PendingRewardOverlayClaimsOnePick) {
   EXPECT_EQ(scene->findChild<CampaignRewardPanel*>("RewardOverlay"), nullptr);
 }
 
+// A reward is taken with the keyboard as with the mouse: the focused tile, Space.
+TEST(StorySceneUI, PendingRewardIsClaimedWithTheKeyboard) {
+  Scene s;
+  s.state->pending_reward = {{"hero", "kyle"}, {"choices", {"a1", "p1"}}, {"gold", 0}};
+  StorySceneUI* scene = s.open("prologue_start");
+  auto* overlay = scene->findChild<CampaignRewardPanel*>("RewardOverlay");
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_EQ(overlay->choice_buttons().size(), 2u);
+  QPushButton* second = overlay->choice_buttons()[1];
+  second->setFocus();
+  QTest::keyClick(second, Qt::Key_Space);
+  EXPECT_FALSE(s.state->has_pending_reward());
+  EXPECT_EQ(s.state->owned_rewards("kyle"), std::vector<std::string>{"p1"});
+}
+
 TEST(StoryObjectivesPanel, ShowsMarkedLinesAndReplacesThem) {
   QWidget board;
   auto* panel = new StoryObjectivesPanel("Objectives", &board);

@@ -8,7 +8,9 @@
 struct FakeStoryTavern : StoryTavern {
   bool story = false;
   int round_gold = -1;
+  bool battle = false;
   bool is_story_tavern() const override { return story; }
+  bool is_story_battle() const override { return battle || story; }
   int story_tavern_round_gold() const override { return round_gold; }
 };
 

@@ -135,25 +135,34 @@ TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
 }
 
 // The income line says what the tavern gives: a round's income in a match, the
-// campaign's gold or the gold of the next opening in a story tavern.
-TEST_F(MatchHud, IncomeLineFollowsWhatTheTavernGives) {
+// campaign's gold or the gold of the next opening in a story tavern, nothing in
+// a story battle without one; a story battle shows no skill tree nor points.
+TEST_F(MatchHud, IncomeLineAndSkillTreeFollowTheKindOfMatch) {
   FakeStoryTavern tavern;
   open_screen({1280, 720});
   board->set_story_tavern(&tavern);
   show_seat(*player, [&](OwnSeatView& s) { s.economy.income = 4; });
   struct Case {
+    bool battle;
     bool story;
     int round_gold;
-    const char* text;
+    const char* text;  // empty: no income line
   };
-  for (const Case& c : {Case{false, -1, "+4 per round"}, Case{true, -1, "Campaign gold"}, Case{true, 0, "Campaign gold"},
-                        Case{true, 3, "+3 before the next fight"}}) {
-    SCOPED_TRACE(c.text);
+  for (const Case& c : {Case{false, false, -1, "+4 per round"}, Case{true, false, -1, ""},
+                        Case{true, true, -1, "Campaign gold"}, Case{true, true, 0, "Campaign gold"},
+                        Case{true, true, 3, "+3 before the next fight"}}) {
+    SCOPED_TRACE(std::string(c.text) + (c.battle ? " battle" : ""));
+    tavern.battle = c.battle;
     tavern.story = c.story;
     tavern.round_gold = c.round_gold;
     hud->refresh_economy();
-    EXPECT_EQ(hud->income_label()->text(), c.text);
-    EXPECT_EQ(hud->income_label()->text().contains("per round"), !c.story);
+    EXPECT_EQ(hud->income_label()->isVisibleTo(hud), *c.text != 0);
+    if (*c.text) {
+      EXPECT_EQ(hud->income_label()->text(), c.text);
+      EXPECT_EQ(hud->income_label()->text().contains("per round"), !c.battle);
+    }
+    EXPECT_EQ(hud->skill_tree_button()->isVisibleTo(hud), !c.battle);
+    EXPECT_EQ(hud->skill_points_box()->isVisibleTo(hud), !c.battle);
   }
 }
 
