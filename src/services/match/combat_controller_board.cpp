@@ -80,7 +80,7 @@ void CombatController::fill_heroes(CombatState& state) {
 
   if (_heroes && _heroes->enemy_hero) {
     state.hero_present[f] = !enemy_is_ghost();
-    state.hero_hp[f] = _heroes->enemy_hero_health;
+    state.hero_hp[f] = _heroes->enemy_health();
     state.hero_max_hp[f] = _heroes->enemy_hero->max_health;
     state.hero_ids[f] = _heroes->enemy_hero->id;
   }

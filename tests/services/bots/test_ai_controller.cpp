@@ -86,7 +86,7 @@ class FakeScreen : public BotScreen, public BotZone {
     CombatState s = board;
     s.gold[1] = bot->gold();
     s.hero_present[1] = true;
-    s.hero_hp[1] = bot->live_hero_hp();
+    s.hero_hp[1] = bot->hero_hp();
     s.hero_max_hp[1] = bot->max_hero_hp();
     s.used_skills[1] = bot->used_skills();
     s.set_tally(1, bot->tally());
@@ -179,7 +179,7 @@ TEST_F(AIControllerTest, ABotWithoutAModelSeatTakesNoBuyTurn) {
     EXPECT_EQ(announced, 0);
     EXPECT_EQ(bot.gold(), 9) << "no income and no purchase outside the model";
     EXPECT_EQ(bot.tavern_tier(), 1);
-    EXPECT_TRUE(bot.unit_board.empty());
+    EXPECT_TRUE(bot.board().empty());
     EXPECT_TRUE(screen.placed_cards().empty());
   }
 }
@@ -217,38 +217,48 @@ TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   EXPECT_EQ(seat["gold"], 7);
 }
 
-TEST_F(AIControllerTest, CaptureClosesGapsAndApplyRebuildsOnlyWhenDifferent) {
+// The zone draws the board of the seat's view: its units left to right with
+// their stats, the zone left alone when it already shows them.
+TEST_F(AIControllerTest, TheZoneDrawsTheViewsBoardAndRebuildsOnlyWhenDifferent) {
   FakeScreen screen(catalog);
   AIController bot;
   bot.env.cards = &db;
   screen.bot = &bot;
-  CardPtr plain = db.get_card("card_t_plain");
-  auto shown = [&](int health) {
-    BotZone::Card c;
-    c.card = plain;
-    c.attack = 2;
-    c.health = health;
-    return c;
+  auto unit = [](int slot, int health) {
+    CombatUnit u;
+    u.card_id = "card_t_plain";
+    u.attack = 2;
+    u.health = health;
+    u.slot = slot;
+    return u;
   };
-  for (int slot : {2, 5, 7}) ASSERT_TRUE(screen.place_card_quietly(shown(3), slot));
-  ASSERT_TRUE(screen.place_card_quietly(shown(0), 3));  // health 0: left out
-  bot.capture_board_from_zone(&screen);
-  ASSERT_EQ(bot.unit_board.size(), 3u);
+  OwnSeatView own;
+  for (int slot : {2, 5, 7}) own.board.push_back(unit(slot, 3 + slot));
+  bot.take_view(own);
+  ASSERT_EQ(bot.board_unit_count(), 3);
+  ASSERT_EQ(bot.board_rows().size(), 3u);
+  EXPECT_EQ(dict_int(bot.board_rows()[1], "health", 0), 8);
 
-  screen.clear_cards();
   bot.apply_board_to_zone(&screen);
-  std::vector<int> slots;
-  for (const BotZone::Card& c : screen.placed_cards()) slots.push_back(c.slot);
+  std::vector<int> slots, health;
+  for (const BotZone::Card& c : screen.placed_cards()) {
+    slots.push_back(c.slot);
+    health.push_back(c.health);
+  }
   EXPECT_EQ(slots, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(health, (std::vector<int>{5, 8, 10}));
 
   const int clears = screen.clears;
   bot.apply_board_to_zone(&screen);
   EXPECT_EQ(screen.clears, clears) << "rows already shown leave the zone alone";
 
-  bot.unit_board.assign(9, BoardRow{{"card_id", "card_t_plain"}});
+  own.board.clear();
+  for (int slot = 0; slot < 9; ++slot) own.board.push_back(unit(slot, 1));
+  bot.take_view(own);
   bot.apply_board_to_zone(&screen);
-  EXPECT_EQ(screen.placed_cards().size(), 8u);
-  EXPECT_EQ(bot._board_unit_count, 9);
+  EXPECT_GT(screen.clears, clears);
+  EXPECT_EQ(screen.placed_cards().size(), 8u) << "no more units than the zone's slots";
+  EXPECT_EQ(bot.board_unit_count(), 9);
 }
 
 TEST_F(AIControllerTest, RoyaleBotIsNeverOnScreenAndNobodysSeatHasNoHitPoints) {
@@ -339,7 +349,7 @@ TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   for (const CombatUnit* u : screen.board.living_units(1)) shown.push_back(u->card_id + "@" + std::to_string(u->slot));
   for (const CombatUnit& u : seat.board) held.push_back(u.card_id + "@" + std::to_string(u.slot));
   EXPECT_EQ(shown, held);
-  EXPECT_EQ(bot.unit_board.size(), seat.board.size());
+  EXPECT_EQ(bot.board().size(), seat.board.size());
   EXPECT_EQ(bot.tavern_tier(), seat.economy.tavern_tier);
   for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, kSeat);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
@@ -363,7 +373,7 @@ TEST_F(AIControllerOnTheModel, WithoutAFrameClockTheSeatsTurnIsPlayedAtOnce) {
   EXPECT_EQ(buys, seat.stats.units_bought);
   EXPECT_FALSE(bot.is_buying());
   EXPECT_EQ(bot.gold(), seat.economy.gold);
-  EXPECT_EQ(bot.unit_board.size(), seat.board.size());
+  EXPECT_EQ(bot.board().size(), seat.board.size());
   EXPECT_EQ(screen.board.living_units(1).size(), seat.board.size());
 }
 
