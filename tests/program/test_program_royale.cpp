@@ -697,10 +697,10 @@ TEST_F(ProgramRoyale, TheRoundsFatigueIsTheSeatsAndTheScreenShowsIt) {
   play_round();
   ASSERT_TRUE(gm().match_active);
   const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
-  EXPECT_GT(dict_int(me.economy.tally, "blood", 0), blood_before) << "the fatigue was not counted as blood";
+  EXPECT_GT(me.economy.tally.get("blood"), blood_before) << "the fatigue was not counted as blood";
   EXPECT_EQ(player->current_hp(), me.hero.hp);
   EXPECT_EQ(player->get_max_hp(), me.hero.max_hp());
-  EXPECT_EQ(player->tally_value("blood"), dict_int(me.economy.tally, "blood", 0));
+  EXPECT_EQ(player->tally_value("blood"), me.economy.tally.get("blood"));
 }
 
 // The round's opponent falling in the live fight (the blow the driver deals

@@ -911,9 +911,9 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   const SeatState& foe = model->seat(GameManager::DUEL_BOT_SEAT);
   EXPECT_EQ(program->match().player()->current_hp(), own.hero.hp);
   EXPECT_EQ(program->match().heroes()->enemy_health(), foe.hero.hp);
-  EXPECT_GE(dict_int(own.economy.tally, "blood", 0), fatigue);
-  EXPECT_GE(dict_int(foe.economy.tally, "blood", 0), fatigue);
-  EXPECT_EQ(program->match().player()->tally_value("blood"), dict_int(own.economy.tally, "blood", 0));
+  EXPECT_GE(own.economy.tally.get("blood"), fatigue);
+  EXPECT_GE(foe.economy.tally.get("blood"), fatigue);
+  EXPECT_EQ(program->match().player()->tally_value("blood"), own.economy.tally.get("blood"));
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/fatigue_1280x720.png");
 }
 
@@ -1218,7 +1218,7 @@ TEST_F(ProgramWiring, ThePopupCountsTheLocalPlayersFallenInADuel) {
   ASSERT_TRUE(popup.shown());
   CardPtr lich = program->content().cards()->get_card("card_und_lich");
   ASSERT_TRUE(lich);
-  show_seat(*program->match().player(), [](OwnSeatView& s) { s.economy.tally["fallen"] = 3; });
+  show_seat(*program->match().player(), [](OwnSeatView& s) { s.economy.tally.set("fallen", 3); });
   popup.show_preview(CardPreviewContent::card_to_dictionary(*lich), true);
   const std::string now = program->content().i18n()->t("ui.card_preview.fallen_now", Dict{{"n", 3}}, "Now: {n}");
   bool counted = false;

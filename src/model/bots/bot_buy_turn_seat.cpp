@@ -171,7 +171,7 @@ RoyaleSeat BotBuySeat::fight_seat(bool is_ghost) const {
   seat["hero_max_hp"] = max_hero_hp();
   seat["hero_id"] = bound_hero ? bound_hero->id : "";
   seat["gold"] = gold();
-  seat["tally"] = tally().is_object() ? tally() : Dict::object();
+  seat["tally"] = tally().to_dict();
   Dict passives = Dict::array();
   for (const Dict& p : get_unlocked_passives()) passives.push_back(p);
   seat["passives"] = std::move(passives);

@@ -92,7 +92,7 @@ struct BotBuySeat {
   int free_rerolls_used() const { return shown.economy.free_rerolls_used; }
   int blood_price_used() const { return shown.economy.blood_price_used; }
   bool buy_discount_used() const { return shown.economy.buy_discount_used; }
-  const Dict& tally() const { return shown.economy.tally; }
+  const SeatTally& tally() const { return shown.economy.tally; }
   int skill_points() const { return shown.hero.skill_points; }
   int hero_hp() const { return shown.hero.hp; }
   int max_hero_hp() const { return shown.hero.max_hp(); }

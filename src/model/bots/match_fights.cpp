@@ -13,7 +13,7 @@ RoyaleSeat MatchFights::fight_seat(const MatchModel& model, const SeatState& sea
   out["hero_max_hp"] = seat.hero.max_hp();
   out["hero_id"] = seat.hero.hero_id;
   out["gold"] = seat.economy.gold;
-  out["tally"] = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
+  out["tally"] = seat.economy.tally.to_dict();
   Dict passives = Dict::array();
   for (const Dict& p : model.passives(seat)) passives.push_back(p);
   out["passives"] = std::move(passives);
@@ -49,8 +49,8 @@ FightReport MatchFights::resolve(const MatchModel& model, const FightRequest& re
   report.hero_max_hp[1] = run.state.hero_max_hp[1];
   report.xp[0] = static_cast<int>(result.xp_a);
   report.xp[1] = static_cast<int>(result.xp_b);
-  report.tally[0] = result.tally_a;
-  report.tally[1] = result.tally_b;
+  report.tally[0] = SeatTally::from_dict(result.tally_a);
+  report.tally[1] = SeatTally::from_dict(result.tally_b);
   report.events = result.events;
   return report;
 }

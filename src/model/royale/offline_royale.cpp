@@ -776,7 +776,7 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     if (foe >= 1) {
       // The opponent's tally stays as its buy phase left it.
       FoughtSide theirs = fought_side(foe, 1, fought);
-      theirs.tally = Dict::object();
+      theirs.tally = SeatTally{};
       settlement.fought.push_back(std::move(theirs));
     }
     // The player's fall is decided by the round end, after the side fights.

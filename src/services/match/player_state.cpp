@@ -173,8 +173,7 @@ void PlayerState::show_fight_event(const Dict& event) {
     e.income += amount;
     emit_tavern_economy();
   } else if (type == CombatEvent::TALLY_CHANGED) {
-    if (!e.tally.is_object()) e.tally = Dict::object();
-    e.tally[dict_str(event, "key")] = dict_int(event, "total", 0);
+    e.tally.set(dict_str(event, "key"), dict_int(event, "total", 0));
   } else if (type == CombatEvent::SKILL_USED) {
     mark_skill_used(dict_str(event, "skill_id"));
   }
@@ -196,7 +195,9 @@ int PlayerState::skill_points_for_level(int level) const { return rules().skill_
 
 // ---------------------------------------------------------------- tally
 
-int PlayerState::tally_value(const std::string& key) const { return dict_int(tally(), key, 0); }
+int PlayerState::tally_value(const std::string& key) const {
+  return static_cast<int>(std::clamp<int64_t>(tally().get(key), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 
 // ---------------------------------------------------------------- server state
@@ -253,10 +254,9 @@ void PlayerState::apply_server_skills(const Dict& state) {
   }
   const Dict& counters = dict::get(state, "tally");
   if (counters.is_object()) {
-    Dict& tally = _view.own.economy.tally;
-    if (!tally.is_object()) tally = Dict::object();
+    SeatTally& tally = _view.own.economy.tally;
     for (const auto& [key, value] : counters.items()) {
-      if (auto n = whole_value(value)) tally[key] = *n;
+      if (auto n = whole_value(value)) tally.set(key, *n);
     }
   }
   Q_EMIT skill_cooldowns_reset();

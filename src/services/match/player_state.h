@@ -81,7 +81,7 @@ class PlayerState : public QObject {
   int free_rerolls_used() const { return _view.own.economy.free_rerolls_used; }
   int blood_price_used() const { return _view.own.economy.blood_price_used; }
   bool buy_discount_used() const { return _view.own.economy.buy_discount_used; }
-  const Dict& tally() const { return _view.own.economy.tally; }
+  const SeatTally& tally() const { return _view.own.economy.tally; }
   int current_hp() const { return _view.own.hero.hp; }
   int max_hp_bonus() const { return _view.own.hero.max_hp_bonus; }
   int hero_level() const { return _view.own.hero.level; }

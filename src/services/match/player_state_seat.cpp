@@ -78,7 +78,7 @@ void PlayerState::take_view(const SeatView& view) {
 
 void PlayerState::take_view_vitals(const SeatView& view) {
   SeatEconomy& e = _view.own.economy;
-  e.tally = view.own.economy.tally.is_object() ? view.own.economy.tally : Dict::object();
+  e.tally = view.own.economy.tally;
   SeatHero& h = _view.own.hero;
   h.base_max_hp = hero_base_max_hp();
   h.max_hp_bonus = view.own.hero.max_hp() - h.base_max_hp;

@@ -164,7 +164,7 @@ TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
   ASSERT_NE(side, nullptr);
   const int changed = r.seat_of(side->a);
   RoundSettlement poke;
-  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
+  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, SeatTally{}, false, {}});
   r.model().settle(poke);
   pool.run_all();
   r.end_focus_fight(live_fight(r));
@@ -193,7 +193,7 @@ TEST(OfflineRoyale, ASideFightIsFoughtFromItsSeatsAsTheyStoodWhenQueued) {
   const SeatState queued = r.model().seat(changed);
   ASSERT_GT(queued.hero.hp, 7);
   RoundSettlement poke;
-  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
+  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, SeatTally{}, false, {}});
   r.model().settle(poke);
   pool.run_all();
   r.end_focus_fight(live_fight(r));
@@ -297,7 +297,7 @@ TEST(OfflineRoyale, FatigueAfterTheSideFightsCountsBloodAndEliminates) {
   // Round 1 fatigue: 30 * (1 - 0) = 30, paid by every seat after its fight.
   for (int i = 0; i < r.model().seat_count(); ++i) {
     const SeatState& s = r.model().seat(i);
-    EXPECT_GE(dict_int(s.economy.tally, "blood", 0), std::min(30, before[static_cast<size_t>(i)])) << i;
+    EXPECT_GE(s.economy.tally.get("blood"), std::min(30, before[static_cast<size_t>(i)])) << i;
   }
 }
 
@@ -772,7 +772,7 @@ TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
     if (!focus && a >= 1) from_log.push_back(fought_side(a, 0, again).to_dict().dump());
     if (b >= 1) {
       FoughtSide side = fought_side(b, 1, again);
-      if (focus) side.tally = Dict::object();  // the live opponent keeps its own tally
+      if (focus) side.tally = SeatTally{};  // the live opponent keeps its own tally
       from_log.push_back(side.to_dict().dump());
     }
   }

@@ -89,7 +89,7 @@ class FakeScreen : public BotScreen, public BotZone {
     s.hero_hp[1] = bot->hero_hp();
     s.hero_max_hp[1] = bot->max_hero_hp();
     s.used_skills[1] = bot->used_skills();
-    s.set_tally(1, bot->tally());
+    s.set_tally(1, bot->tally().to_dict());
     return s;
   }
 
@@ -192,7 +192,7 @@ TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   OwnSeatView own;
   own.faction = "humans";
   own.economy.gold = 7;
-  own.economy.tally = Dict{{"blood", 2}};
+  own.economy.tally = SeatTally::from_dict(Dict{{"blood", 2}});
   own.hero.level = 3;
   own.hero.xp = 4;
   own.hero.skill_points = 5;
@@ -209,7 +209,7 @@ TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   EXPECT_EQ(bot.hero_hp(), 31);
   EXPECT_EQ(bot.max_hero_hp(), 45);
   EXPECT_EQ(bot.used_skills(), std::vector<std::string>{"x"});
-  EXPECT_EQ(dict_int(bot.tally(), "blood", 0), 2);
+  EXPECT_EQ(bot.tally().get("blood"), 2);
   EXPECT_EQ(bot.get_modifier("SELL_BONUS"), 2);
   const RoyaleSeat seat = bot.fight_seat();
   EXPECT_EQ(seat["hero_hp"], 31);

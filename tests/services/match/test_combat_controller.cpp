@@ -38,10 +38,10 @@ TEST_F(CombatControllerTest, SnapshotTakesBothBoardsHeroesAndTheBotsLedger) {
   board.set_slot_count(Zone::ENEMY, 6);
   show_seat(*player, [&](OwnSeatView& s) {
     s.economy.gold = 9;
-    s.economy.tally["blood"] = 4;
+    s.economy.tally.set("blood", 4);
   });
   bot.shown.economy.gold = 3;
-  bot.shown.economy.tally["debt"] = 2;
+  bot.shown.economy.tally.set("debt", 2);
   bot.shown.hero.base_max_hp = 45;
   hero_manager->move_enemy_health(21);
 

@@ -171,7 +171,7 @@ TEST_F(EventPlaybackTest, OpponentEconomyEventsChangeNoLedgerOnTheScreen) {
   EXPECT_EQ(bot.gold(), 4);
   EXPECT_EQ(player->gold(), 2);
   EXPECT_TRUE(bot.used_skills().empty());
-  EXPECT_EQ(dict_int(bot.tally(), "blood", 0), 0);
+  EXPECT_EQ(bot.tally().get("blood"), 0);
 }
 
 }  // namespace

@@ -467,7 +467,7 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     const int player_hp = player->current_hp();
     const int enemy_hp = hero_manager->enemy_health();
     const int blood = player->tally_value("blood");
-    const int enemy_blood = dict_int(gm->ai_controller()->tally(), "blood", 0);
+    const int enemy_blood = gm->ai_controller()->tally().get("blood");
     const int settled_before = settlements(*gm->match_model());
     notices.clear();
     gm->end_combat_phase();
@@ -475,7 +475,7 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     EXPECT_EQ(player->current_hp(), player_hp - c.fatigue);
     EXPECT_EQ(hero_manager->enemy_health(), enemy_hp - c.fatigue);
     EXPECT_EQ(player->tally_value("blood"), blood + c.fatigue);
-    EXPECT_EQ(dict_int(gm->ai_controller()->tally(), "blood", 0), enemy_blood + c.fatigue);
+    EXPECT_EQ(gm->ai_controller()->tally().get("blood"), enemy_blood + c.fatigue);
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
     EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_TRUE(results.empty());
@@ -485,8 +485,8 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     ASSERT_TRUE(model);
     EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
     EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, hero_manager->enemy_health());
-    EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), blood + c.fatigue);
-    EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), enemy_blood + c.fatigue);
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).economy.tally.get("blood"), blood + c.fatigue);
+    EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally.get("blood"), enemy_blood + c.fatigue);
     EXPECT_EQ(settlements(*model), settled_before + 1) << "one settlement for the round";
     EXPECT_EQ(dict_int(last_settlement(*model), "fatigue", -1), c.fatigue);
     Q_EMIT bus->match_ended();

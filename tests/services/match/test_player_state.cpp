@@ -66,7 +66,7 @@ TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
     s.economy.tavern_tier = 2;
     s.economy.upgrade_cost = 7;
     s.economy.frozen = true;
-    s.economy.tally = Dict{{"blood", 4}};
+    s.economy.tally = SeatTally::from_dict(Dict{{"blood", 4}});
     s.hero.level = 3;
     s.hero.total_xp = 20;
     s.hero.hp = 70;
@@ -141,7 +141,7 @@ TEST_F(PlayerStateTest, TheFightsGoldEventsMoveTheShownGold) {
   // The settlement's view replaces whatever the events showed.
   show_seat(*player, [&](OwnSeatView& s) {
     s.economy.gold = 4;
-    s.economy.tally = Dict::object();
+    s.economy.tally = SeatTally{};
   });
   EXPECT_EQ(player->gold(), 4);
   EXPECT_EQ(player->tally_value("blood"), 0);
@@ -327,7 +327,7 @@ TEST_F(PlayerStateTest, ServerStateReplacesTheEconomy) {
   Dict state = {{"gold", 12},  {"income", 9},        {"income_bonus", 1}, {"income_growth", 3},
                 {"tavern_tier", 3}, {"upgrade_cost", 8}, {"frozen", true},     {"free_rerolls_used", 1},
                 {"blood_price_used", 2}, {"buy_discount_used", true}, {"tally", {{"debt", 4}}}};
-  show_seat(*player, [&](OwnSeatView& s) { s.economy.tally = Dict{{"blood", 2}}; });
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.tally = SeatTally::from_dict(Dict{{"blood", 2}}); });
   player->apply_server_state(state);
   EXPECT_EQ(player->gold(), 12);
   EXPECT_EQ(player->income(), 9);
