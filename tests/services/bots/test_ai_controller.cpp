@@ -285,7 +285,8 @@ class AIControllerOnTheModel : public ::testing::Test {
   }
 
   // The bot's seat of a model from the seed, with gold for several purchases.
-  void seat(AIController& bot, uint64_t seed, const std::string& difficulty) {
+  void seat(AIController& bot, uint64_t seed, const std::string& difficulty,
+            const Dict& rules = Dict{{"starting_gold", 10}}) {
     screen.bot = &bot;
     match.on = &screen;
     bot.set_match(&match);
@@ -295,7 +296,7 @@ class AIControllerOnTheModel : public ::testing::Test {
     setup.seed = seed;
     setup.seats = {SeatSetup{"Player", "humans", ""}, bot.model_seat()};
     setup.external_fights = true;
-    setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});
+    setup.rules = GameRules::from_dict(rules);
     host = std::make_unique<MatchHost>(setup, content.catalogs(), FightResolver{});
     model = &host->model();
     host->port(0).apply(Command::end_turn(0));
@@ -310,6 +311,24 @@ class AIControllerOnTheModel : public ::testing::Test {
   std::unique_ptr<MatchHost> host;
   const MatchModel* model = nullptr;
 };
+
+// The fight on screen takes the seat's passives as the model gives them (the
+// match's comeback among them); a record that follows no match has only its
+// view's skills.
+TEST_F(AIControllerOnTheModel, TheFightsPassivesAreTheSeatsAsTheModelGivesThem) {
+  AIController bot(&bus);
+  seat(bot, 33, "easy", Dict{{"starting_gold", 10}, {"comeback_gold", 3}, {"comeback_min_hero_level", 1}});
+  const std::vector<Dict> expected = model->passives(model->seat(kSeat));
+  ASSERT_FALSE(expected.empty()) << "the match's comeback at level 1";
+  EXPECT_EQ(dict_str(expected.back(), "trigger", ""), "COMEBACK");
+  EXPECT_EQ(bot.get_unlocked_passives(), expected);
+  bot.follow_match(nullptr, -1);
+  bot.take_view(host->view_for(kSeat).own);
+  std::vector<Dict> own;
+  for (const Dict& skill : model->seat(kSeat).hero.skills)
+    if (dict_str(skill, "type", "") == "passive") own.push_back(skill);
+  EXPECT_EQ(bot.get_unlocked_passives(), own);
+}
 
 // After the think delay the rules play the whole turn as commands, the zone
 // shows it a purchase a frame, and the record and the zone end on the seat's
