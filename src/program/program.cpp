@@ -92,7 +92,7 @@
 #include "model/match/match_phase.h"
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
-#include "services/match/player_state.h"
+#include "services/match/match_rules_source.h"
 #include "services/match/shop_controller.h"
 #include "services/match/task_pool.h"
 
@@ -565,7 +565,7 @@ AdminServices Program::admin_services() {
   s.card_art = &_card_art;
   s.audio = &_audio;
   s.ranked = _ranked.get();
-  s.fight_timers = _match->player();
+  s.fight_timers = &_match->match()->rules_source();
   s.ui_assets = &_assets;
   s.audio = &_audio;
   s.ui_settings = &_ui_settings;

@@ -488,7 +488,7 @@ TEST_F(ProgramAdmin, FightTimersSavedOnTheGameRulesTabAreTheNextDuelsRules) {
   QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
   ASSERT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   // At once, for the matches the program starts next.
-  EXPECT_EQ(program->match().player()->combat_timers, (CombatTimers{17.0, 3.0}));
+  EXPECT_EQ(program->match().match()->rules_source().fight_timers(), (CombatTimers{17.0, 3.0}));
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   step(2);
   ASSERT_EQ(scene_name(), "MainMenuUI");

@@ -233,7 +233,7 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
   step(90);  // the opponent's think delay: its turn is over
   const std::vector<Dict> player_before = RoyaleFightViewer::capture_zone(b->player_zone);
   const std::vector<Dict> enemy_before = RoyaleFightViewer::capture_zone(b->enemy_zone);
-  const int enemy_hp = program->match().heroes()->enemy_hero_health;
+  const int enemy_hp = program->match().heroes()->enemy_health();
 
   RoyaleFightsPanel* panel = program->royale().fights_panel();
   ASSERT_TRUE(panel);
@@ -264,7 +264,7 @@ TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack)
   EXPECT_FALSE(gm().phase_timer()->is_paused());
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->player_zone), player_before);
   EXPECT_EQ(RoyaleFightViewer::capture_zone(b->enemy_zone), enemy_before);
-  EXPECT_EQ(program->match().heroes()->enemy_hero_health, enemy_hp);
+  EXPECT_EQ(program->match().heroes()->enemy_health(), enemy_hp);
 
   // A fight the log does not hold is refused with a toast on the window.
   const QString not_ready = card_t(b, "ui.royale.fight_not_ready", "Fight not recorded yet");
@@ -670,7 +670,7 @@ TEST_F(ProgramRoyale, TheSeatsPlayByTheRulesFileThePlayerReads) {
   ASSERT_TRUE(dir.isValid());
   const std::string path = dir.filePath("rules.json").toStdString();
   ASSERT_TRUE(FileIO::write_atomic(path, R"({"starting_gold": 7, "starting_income": 5})"));
-  program->match().player()->rules_path = path;
+  program->match().match()->rules_source().set_path(path);
   GameBoard* b = start_from_window(3);
   ASSERT_TRUE(b);
   ASSERT_TRUE(royale());
@@ -688,7 +688,7 @@ TEST_F(ProgramRoyale, TheRoundsFatigueIsTheSeatsAndTheScreenShowsIt) {
   ASSERT_TRUE(dir.isValid());
   const std::string path = dir.filePath("rules.json").toStdString();
   ASSERT_TRUE(FileIO::write_atomic(path, R"({"fatigue_from_round": 1, "fatigue_step": 4})"));
-  program->match().player()->rules_path = path;
+  program->match().match()->rules_source().set_path(path);
   GameBoard* b = start_from_window(4, 4242);
   ASSERT_TRUE(b);
   ASSERT_TRUE(royale());
@@ -697,10 +697,10 @@ TEST_F(ProgramRoyale, TheRoundsFatigueIsTheSeatsAndTheScreenShowsIt) {
   play_round();
   ASSERT_TRUE(gm().match_active);
   const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
-  EXPECT_GT(dict_int(me.economy.tally, "blood", 0), blood_before) << "the fatigue was not counted as blood";
+  EXPECT_GT(me.economy.tally.get("blood"), blood_before) << "the fatigue was not counted as blood";
   EXPECT_EQ(player->current_hp(), me.hero.hp);
   EXPECT_EQ(player->get_max_hp(), me.hero.max_hp());
-  EXPECT_EQ(player->tally_value("blood"), dict_int(me.economy.tally, "blood", 0));
+  EXPECT_EQ(player->tally_value("blood"), me.economy.tally.get("blood"));
 }
 
 // The round's opponent falling in the live fight (the blow the driver deals
@@ -732,8 +732,8 @@ TEST_F(ProgramRoyale, TheOpponentFallingInTheLiveFightReachesTheRoyale) {
   ASSERT_GT(hp_on_model, 0);
 
   HeroManager* heroes = program->match().heroes();
-  heroes->apply_damage(false, heroes->enemy_hero_health);
-  EXPECT_EQ(heroes->enemy_hero_health, 0);
+  heroes->apply_damage(false, heroes->enemy_health());
+  EXPECT_EQ(heroes->enemy_health(), 0);
   const Dict fallen = row_of(opponent);
   EXPECT_EQ(dict_int(fallen, "hp", -1), 0);
   EXPECT_FALSE(dict_bool(fallen, "is_alive", true));
@@ -804,7 +804,7 @@ TEST_F(ProgramRoyale, TheRoundLimitIsAnnouncedAsTheRoyaleEnds) {
   ASSERT_TRUE(dir.isValid());
   const std::string path = dir.filePath("rules.json").toStdString();
   ASSERT_TRUE(FileIO::write_atomic(path, R"({"max_match_rounds": 1})"));
-  program->match().player()->rules_path = path;
+  program->match().match()->rules_source().set_path(path);
   ASSERT_TRUE(start_from_window(4));
   // The round is fought with the first legal actions; the toasts of every frame are kept.
   std::vector<std::string> seen;

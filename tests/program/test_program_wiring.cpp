@@ -142,7 +142,7 @@ class ProgramWiring : public ProgramFixture {
       rules["starting_gold"] = purse;
       const std::string path = user_data.filePath("test_rules.json").toStdString();
       std::ofstream(path) << rules.dump();
-      program->match().player()->rules_path = path;
+      program->match().match()->rules_source().set_path(path);
     }
     const auto heroes = program->content().heroes()->get_all_hero_data();
     Dict config = {{"mode", "1v1"}, {"player_faction", faction}, {"enemy_faction", "undeads"},
@@ -889,7 +889,7 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   rules["fatigue_step"] = 3;
   const std::string path = user_data.filePath("test_rules.json").toStdString();
   std::ofstream(path) << rules.dump();
-  program->match().player()->rules_path = path;
+  program->match().match()->rules_source().set_path(path);
   GameBoard* board = start_duel();
   ASSERT_TRUE(board);
   put_off_skill_offer(board);
@@ -909,10 +909,10 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   const SeatState& own = model->seat(LocalSeat::SEAT);
   const SeatState& foe = model->seat(GameManager::DUEL_BOT_SEAT);
   EXPECT_EQ(program->match().player()->current_hp(), own.hero.hp);
-  EXPECT_EQ(program->match().heroes()->enemy_hero_health, foe.hero.hp);
-  EXPECT_GE(dict_int(own.economy.tally, "blood", 0), fatigue);
-  EXPECT_GE(dict_int(foe.economy.tally, "blood", 0), fatigue);
-  EXPECT_EQ(program->match().player()->tally_value("blood"), dict_int(own.economy.tally, "blood", 0));
+  EXPECT_EQ(program->match().heroes()->enemy_health(), foe.hero.hp);
+  EXPECT_GE(own.economy.tally.get("blood"), fatigue);
+  EXPECT_GE(foe.economy.tally.get("blood"), fatigue);
+  EXPECT_EQ(program->match().player()->tally_value("blood"), own.economy.tally.get("blood"));
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/fatigue_1280x720.png");
 }
 
@@ -1217,7 +1217,7 @@ TEST_F(ProgramWiring, ThePopupCountsTheLocalPlayersFallenInADuel) {
   ASSERT_TRUE(popup.shown());
   CardPtr lich = program->content().cards()->get_card("card_und_lich");
   ASSERT_TRUE(lich);
-  show_seat(*program->match().player(), [](OwnSeatView& s) { s.economy.tally["fallen"] = 3; });
+  show_seat(*program->match().player(), [](OwnSeatView& s) { s.economy.tally.set("fallen", 3); });
   popup.show_preview(CardPreviewContent::card_to_dictionary(*lich), true);
   const std::string now = program->content().i18n()->t("ui.card_preview.fallen_now", Dict{{"n", 3}}, "Now: {n}");
   bool counted = false;
@@ -1298,7 +1298,7 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   EXPECT_EQ(model->state().round, 2);
   EXPECT_EQ(model->state().phase, MatchPhase::BUY);
   const SeatState& bot = model->seat(1);
-  EXPECT_EQ(program->match().heroes()->enemy_hero_health, bot.hero.hp);
+  EXPECT_EQ(program->match().heroes()->enemy_health(), bot.hero.hp);
   std::vector<std::string> shown, held;
   for (CardUI* c : board->enemy_zone->get_placed_cards()) shown.push_back(c->id);
   for (const CombatUnit& u : bot.board) held.push_back(u.instance_key);
@@ -1319,7 +1319,7 @@ TEST_F(ProgramWiring, EveryGoldPaidInTheTavernReachesTheResultsScreen) {
   rules["starting_gold"] = 30;
   const std::string path = user_data.filePath("test_rules.json").toStdString();
   std::ofstream(path) << rules.dump();
-  program->match().player()->rules_path = path;
+  program->match().match()->rules_source().set_path(path);
   Dict config = {{"mode", "1v1"},          {"player_faction", "humans"},   {"enemy_faction", "undeads"},
                  {"ai_difficulty", "easy"}, {"player_hero", "hero_hum_king"}, {"enemy_hero", "hero_und_shadow"}};
   program->scenes().start_game(config);
@@ -2740,7 +2740,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
     }
   };
   shows_seats("at the start");
-  EXPECT_EQ(program->match().heroes()->enemy_hero_health, model->seat(1).hero.hp);
+  EXPECT_EQ(program->match().heroes()->enemy_health(), model->seat(1).hero.hp);
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_start.png");
 
   // The fights begin by themselves and are played to the battle's end.
@@ -2772,7 +2772,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
       // zones, and the next fight begins from them (no buy phase between).
       seen = settlements();
       EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp());
-      EXPECT_EQ(model->seat(1).hero.hp, program->match().heroes()->enemy_hero_health);
+      EXPECT_EQ(model->seat(1).hero.hp, program->match().heroes()->enemy_health());
       EXPECT_GT(living(model->seat(0)), 0);
       EXPECT_GT(living(model->seat(1)), 0);
       shows_seats("after a fight");

@@ -114,7 +114,7 @@ Dict DevRoom::buy_snapshot(const SeatView& view) {
   s["hero_id"] = o.hero.hero_id;
   s["unlocked_skills"] = string_list(o.hero.unlocked_ids);
   s["used_skills"] = string_list(o.hero.used_skills);
-  s["tally"] = o.economy.tally;
+  s["tally"] = o.economy.tally.to_dict();
   s["hero_max_hp"] = o.hero.max_hp();
   s["hero_hp"] = o.hero.hp;
   s["level"] = o.hero.level;

@@ -41,19 +41,20 @@ void BotBuySeat::reset_economy() {
   shown.economy.income = rules.starting_income;
   shown.hero.skill_points = rules.starting_skill_points;
   if (bound_hero) show_hero(*bound_hero);
-  _board_unit_count = 0;
   _buy_actions_done = false;
   buy_turns_taken = 0;
   build = Dict::object();
-  unit_board.clear();
-  unlocked_skills.clear();
   is_alive = true;
 }
 
 void BotBuySeat::take_view(const OwnSeatView& own) {
   shown = own;
   faction = own.faction;
-  unlocked_skills = own.hero.skills;
+}
+
+void BotBuySeat::follow_match(const MatchModel* model, int seat) {
+  followed_match = model;
+  followed_seat = seat;
 }
 
 void BotBuySeat::show_hero(const HeroData& hero) {
@@ -114,8 +115,10 @@ void BotBuySeat::bind_random_hero() {
 // ------------------------------------------------------------------ hero and skills
 
 std::vector<Dict> BotBuySeat::get_unlocked_passives() const {
+  if (followed_match && followed_seat >= 0 && followed_seat < followed_match->seat_count())
+    return followed_match->passives(followed_match->seat(followed_seat));
   std::vector<Dict> out;
-  for (const HeroSkill& skill : unlocked_skills)
+  for (const HeroSkill& skill : unlocked_skills())
     if (dict_str(skill, "type", "") == "passive") out.push_back(skill);
   if (env.host) out = env.host->with_comeback(std::move(out), hero_level(), bound_hero ? bound_hero->id : "");
   return out;
@@ -123,14 +126,14 @@ std::vector<Dict> BotBuySeat::get_unlocked_passives() const {
 
 std::vector<Dict> BotBuySeat::get_unlocked_actives(const std::string& phase) const {
   std::vector<Dict> out;
-  for (const HeroSkill& skill : unlocked_skills)
+  for (const HeroSkill& skill : unlocked_skills())
     if (dict_str(skill, "type", "") == "active" && dict_str(skill, "usable_phase", "") == phase) out.push_back(skill);
   return out;
 }
 
 int BotBuySeat::get_modifier(const std::string& effect) const {
   int total = 0;
-  for (const HeroSkill& skill : unlocked_skills)
+  for (const HeroSkill& skill : unlocked_skills())
     if (dict_str(skill, "trigger", "") == "MODIFIER" && dict_str(skill, "effect", "") == effect)
       total += dict_int(skill, "value", 0);
   return total;
@@ -143,16 +146,32 @@ CardPtr BotBuySeat::card_of(const std::string& card_id) const {
   return cards ? cards->get_card(card_id) : nullptr;
 }
 
+std::vector<BoardRow> BotBuySeat::board_rows() const {
+  std::vector<BoardRow> rows;
+  rows.reserve(shown.board.size());
+  for (const CombatUnit& u : shown.board) {
+    const Dict d = u.to_dict();
+    BoardRow row = Dict::object();
+    row["card_id"] = u.card_id;
+    row["attack"] = u.attack;
+    row["health"] = u.health;
+    row["statuses"] = dict_obj(d, "statuses");
+    row["stack_count"] = u.stack_count;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 RoyaleSeat BotBuySeat::fight_seat(bool is_ghost) const {
   RoyaleSeat seat = Dict::object();
   Dict units = Dict::array();
-  for (const BoardRow& row : unit_board) units.push_back(row);
+  for (BoardRow& row : board_rows()) units.push_back(std::move(row));
   seat["units"] = std::move(units);
   seat["hero_hp"] = hero_hp();
   seat["hero_max_hp"] = max_hero_hp();
   seat["hero_id"] = bound_hero ? bound_hero->id : "";
   seat["gold"] = gold();
-  seat["tally"] = tally().is_object() ? tally() : Dict::object();
+  seat["tally"] = tally().to_dict();
   Dict passives = Dict::array();
   for (const Dict& p : get_unlocked_passives()) passives.push_back(p);
   seat["passives"] = std::move(passives);

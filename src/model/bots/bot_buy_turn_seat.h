@@ -1,9 +1,9 @@
 #pragma once
 // What the screen keeps of one bot player during a match, as plain data: the
 // seat's view as the match model last gave it (gold, income, tier and upgrade
-// cost, hero progress, used skills: read through the accessors, never
-// computed here), the skills and board rows a fight on screen is built from,
-// its difficulty and its generator. The seat's buy turn is played only through commands on the
+// cost, hero progress, used skills, skills and board: read through the
+// accessors, never computed here; a fight on screen is built from it), its
+// difficulty and its generator. The seat's buy turn is played only through commands on the
 // match model (BotSeatPlayer); the record follows the seat, and the combat
 // driver reads it for the fight fought on screen. The Qt seat (AIController)
 // is this record plus its timers and service links.
@@ -92,16 +92,23 @@ struct BotBuySeat {
   int free_rerolls_used() const { return shown.economy.free_rerolls_used; }
   int blood_price_used() const { return shown.economy.blood_price_used; }
   bool buy_discount_used() const { return shown.economy.buy_discount_used; }
-  const Dict& tally() const { return shown.economy.tally; }
+  const SeatTally& tally() const { return shown.economy.tally; }
   int skill_points() const { return shown.hero.skill_points; }
   int hero_hp() const { return shown.hero.hp; }
   int max_hero_hp() const { return shown.hero.max_hp(); }
   int hero_level() const { return shown.hero.level; }
   int hero_xp() const { return shown.hero.xp; }
   const std::vector<std::string>& used_skills() const { return shown.hero.used_skills; }
-  // Takes the seat's view; the skills a fight on screen uses come with it
-  // unless the owner gives them (the royale's passives, the comeback among them).
+  const std::vector<HeroSkill>& unlocked_skills() const { return shown.hero.skills; }
+  const std::vector<CombatUnit>& board() const { return shown.board; }
+  int board_unit_count() const { return static_cast<int>(shown.board.size()); }
+  // The view's board as the rows of a fight outside the combat model, left to right.
+  std::vector<BoardRow> board_rows() const;
+  // Takes the seat's view, board and skills included.
   void take_view(const OwnSeatView& own);
+  // The match whose seat the view is of: the seat's passives are then the
+  // model's (the comeback among them); none: the view's, with the host's comeback.
+  void follow_match(const MatchModel* model, int seat);
   // The bound hero's health, until the seat's first view.
   void show_hero(const HeroData& hero);
 
@@ -113,10 +120,7 @@ struct BotBuySeat {
   bool auto_buy_on_phase = true;
   bool is_alive = true;
   std::optional<HeroData> bound_hero;
-  std::vector<BoardRow> unit_board;
-  std::vector<HeroSkill> unlocked_skills;
   DetRng rng;
-  int _board_unit_count = 0;
   bool _buy_actions_done = false;
   bool _buy_running = false;
   bool _initialized = false;
@@ -127,6 +131,8 @@ struct BotBuySeat {
 
   BotSeatRules rules;
   BotBuyEnv env;
+  const MatchModel* followed_match = nullptr;
+  int followed_seat = -1;
 
   // ---- set-up
   // Trimmed and lower-cased; anything but the three difficulties is "normal".

@@ -48,7 +48,7 @@ SeatFightResult seat_fight_result(const SeatState& seat, int side, const FightRe
   out.seat = seat.index;
   out.hero_hp = std::max(0, side == 0 ? r.hero_hp_a : r.hero_hp_b);
   out.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
-  out.tally = side == 0 ? r.tally_a : r.tally_b;
+  out.tally = SeatTally::from_dict(side == 0 ? r.tally_a : r.tally_b);
   out.outcome = r.loser_side < 0 ? 0 : (r.loser_side == side ? -1 : 1);
   out.replace_board = true;
   out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
@@ -62,7 +62,7 @@ FoughtSide fought_side(int seat, int side, const FightResult& r) {
   f.loser_side = r.loser_side;
   f.hero_hp = side == 0 ? r.hero_hp_a : r.hero_hp_b;
   f.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
-  f.tally = side == 0 ? r.tally_a : r.tally_b;
+  f.tally = SeatTally::from_dict(side == 0 ? r.tally_a : r.tally_b);
   for (const BoardRow& row : side == 0 ? r.survivors_a : r.survivors_b)
     f.survivors.emplace_back(dict_int(row, "slot", -1), dict_str(row, "card_id", ""));
   return f;

@@ -38,8 +38,8 @@ FightReport MatchFights::resolve(const MatchModel& model, const FightRequest& re
   report.hero_max_hp[1] = run.state.hero_max_hp[1];
   report.xp[0] = static_cast<int>(result.xp_a);
   report.xp[1] = static_cast<int>(result.xp_b);
-  report.tally[0] = result.tally_a;
-  report.tally[1] = result.tally_b;
+  report.tally[0] = SeatTally::from_dict(result.tally_a);
+  report.tally[1] = SeatTally::from_dict(result.tally_b);
   report.events = result.events;
   return report;
 }

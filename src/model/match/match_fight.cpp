@@ -146,8 +146,8 @@ SeatFightResult MatchFight::read_result(const CombatState& end, int side, int se
   r.xp = static_cast<int>(std::clamp<int64_t>(t.xp, 0, 1 << 30));
   r.damage_dealt = std::max(0, t.opponent_start_hp - end.hero_hp[o]);
   r.outcome = end.loser_side == side ? -1 : (CombatState::is_side(end.loser_side) ? 1 : 0);
-  const Dict tally = end.get_tally(side);
-  if (tally != seat.economy.tally) r.tally = tally;
+  SeatTally tally = SeatTally::from_dict(end.get_tally(side));
+  if (tally != seat.economy.tally) r.tally = std::move(tally);
   const int gold = std::max(0, end.gold[s]);
   if (gold != seat.economy.gold) r.gold = gold;
   r.income_bonus = t.income;

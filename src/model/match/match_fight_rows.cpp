@@ -198,7 +198,7 @@ SeatRecord seat_record(const MatchModel& model, const SeatState& seat) {
   out["hero_max_hp"] = seat.hero.max_hp();
   out["hero_id"] = seat.hero.hero_id;
   out["gold"] = seat.economy.gold;
-  out["tally"] = seat.economy.tally.is_object() ? seat.economy.tally : Dict::object();
+  out["tally"] = seat.economy.tally.to_dict();
   Dict passives = Dict::array();
   for (const Dict& p : model.passives(seat)) passives.push_back(p);
   out["passives"] = std::move(passives);

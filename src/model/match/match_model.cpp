@@ -103,7 +103,7 @@ Dict SeatFightResult::to_dict() const {
   d["xp"] = xp;
   d["damage_dealt"] = damage_dealt;
   d["outcome"] = outcome;
-  d["tally"] = tally.is_object() ? tally : Dict::object();
+  d["tally"] = tally.to_dict();
   d["replace_board"] = replace_board;
   Dict units = Dict::array();
   for (const CombatUnit& u : survivors) units.push_back(u.to_dict());
@@ -122,7 +122,7 @@ SeatFightResult SeatFightResult::from_dict(const Dict& d, const CombatCatalog* c
   r.xp = dict_int(d, "xp", 0);
   r.damage_dealt = dict_int(d, "damage_dealt", 0);
   r.outcome = dict_int(d, "outcome", 0);
-  r.tally = dict_obj(d, "tally");
+  r.tally = SeatTally::from_dict(dict::get(d, "tally"));
   r.replace_board = dict_bool(d, "replace_board", false);
   for (const Dict& u : dict_arr(d, "survivors"))
     if (u.is_object()) r.survivors.push_back(CombatUnit::from_dict(u, catalog));
@@ -344,7 +344,7 @@ CombatState MatchModel::board_state(const SeatState& seat) const {
   state.gold[s] = seat.economy.gold;
   state.set_hero_passives(SIDE, passives(seat));
   state.used_skills[s] = seat.hero.used_skills;
-  state.set_tally(SIDE, seat.economy.tally);
+  state.set_tally(SIDE, seat.economy.tally.to_dict());
   for (const CombatUnit& u : seat.board) state.add_unit(u, SIDE, u.slot);
   return state;
 }
@@ -459,7 +459,7 @@ void MatchModel::begin_combat(Outcome& out) {
     for (int i : alive) {
       SeatState& seat = seat_mut(i);
       const int paid = std::min(fatigue, std::max(0, seat.hero.hp));
-      seat.economy.tally["blood"] = dict_int(seat.economy.tally, "blood", 0) + paid;
+      seat.economy.tally.add(SeatTally::BLOOD, paid);
       seat.hero.hp = std::max(0, seat.hero.hp - fatigue);
       seat.stats.damage_taken += paid;
       emit(out, MatchEventKind::HP_CHANGED, i, seat.hero.hp);
@@ -494,8 +494,7 @@ void MatchModel::begin_combat(Outcome& out) {
       const int lost = std::max(0, before - seat.hero.hp);
       seat.stats.damage_taken += lost;
       other.stats.damage_dealt += lost;
-      if (report.tally[s].is_object())
-        for (auto it = report.tally[s].begin(); it != report.tally[s].end(); ++it) seat.economy.tally[it.key()] = it.value();
+      seat.economy.tally.take(report.tally[s]);
       add_xp(seat, report.xp[s], out);
       if (report.loser_side == s) ++seat.stats.fights_lost;
       if (report.loser_side == 1 - s) ++seat.stats.fights_won;
@@ -550,7 +549,7 @@ void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
   seat.hero.hp = std::min(std::max(0, r.hero_hp), std::max(1, seat.hero.max_hp()));
   seat.stats.damage_taken += std::max(0, before - seat.hero.hp);
   seat.stats.damage_dealt += std::max(0, r.damage_dealt);
-  if (r.tally.is_object() && !r.tally.empty()) seat.economy.tally = r.tally;
+  if (!r.tally.empty()) seat.economy.tally = r.tally;
   SeatEconomy& e = seat.economy;
   if (r.gold >= 0 && r.gold != e.gold) {
     e.gold = r.gold;
@@ -605,7 +604,7 @@ Outcome MatchModel::settle(const RoundSettlement& settlement) {
               settlement.fatigue_seats.end())
         continue;
       const int paid = std::min(settlement.fatigue, std::max(0, seat.hero.hp));
-      if (settlement.fatigue_blood) seat.economy.tally["blood"] = dict_int(seat.economy.tally, "blood", 0) + paid;
+      if (settlement.fatigue_blood) seat.economy.tally.add(SeatTally::BLOOD, paid);
       seat.hero.hp = std::max(0, seat.hero.hp - settlement.fatigue);
       seat.stats.damage_taken += paid;
       emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
@@ -818,8 +817,7 @@ std::vector<Dict> MatchModel::board_step(SeatState& seat, const std::function<vo
   seat.economy.gold = std::max(0, state.gold[s]);
   seat.hero.max_hp_bonus = std::max(1, state.hero_max_hp[s]) - seat.hero.base_max_hp;
   seat.hero.hp = std::clamp(state.hero_hp[s], 0, seat.hero.max_hp());
-  const Dict tally = state.get_tally(SIDE);
-  for (auto it = tally.begin(); it != tally.end(); ++it) seat.economy.tally[it.key()] = it.value();
+  seat.economy.tally.take(SeatTally::from_dict(state.get_tally(SIDE)));
   seat.hero.used_skills = state.used_skills[s];
   seat.board.clear();
   for (const CombatUnit* u : std::as_const(state).living_units(SIDE)) {
@@ -1011,7 +1009,7 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
   if (q.blood_discount > 0) ++seat.economy.blood_price_used;
   if (q.blood_price > 0) {
     seat.hero.hp -= q.blood_price;
-    seat.economy.tally["blood"] = dict_int(seat.economy.tally, "blood", 0) + q.blood_price;
+    seat.economy.tally.add(SeatTally::BLOOD, q.blood_price);
     seat.stats.blood_paid += q.blood_price;
     emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
   }

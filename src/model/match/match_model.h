@@ -100,7 +100,7 @@ struct FightReport {
   int hero_hp[2] = {0, 0};
   int hero_max_hp[2] = {0, 0};
   int xp[2] = {0, 0};
-  Dict tally[2] = {Dict::object(), Dict::object()};
+  SeatTally tally[2];
   std::vector<Dict> events;
 };
 
@@ -125,7 +125,7 @@ struct SeatFightResult {
   int xp = 0;
   int damage_dealt = 0;  // to the other side's hero
   int outcome = 0;       // 1 won, -1 lost, 0 a draw
-  Dict tally = Dict::object();  // replaces the seat's tally when not empty
+  SeatTally tally;  // replaces the seat's tally when not empty
   bool replace_board = false;   // the survivors become the seat's board
   std::vector<CombatUnit> survivors;
   // What a fight's effects did to the economy (its events change the seat's
@@ -151,7 +151,7 @@ struct FoughtSide {
   int loser_side = -1;  // 0, 1, or -1 for a draw
   int hero_hp = 0;
   int xp = 0;
-  Dict tally = Dict::object();  // the side's tally at the end
+  SeatTally tally;  // the side's tally at the end
   std::vector<std::pair<int, std::string>> survivors;  // slot and card id of each unit standing at the end
   Dict to_dict() const;
   static FoughtSide from_dict(const Dict& d);

@@ -84,7 +84,7 @@ CombatState MatchModel::fight_opening(int seat_a, int seat_b, int64_t seed, bool
     opening.gold[s] = st.economy.gold;
     opening.set_hero_passives(side, passives(st));
     opening.used_skills[s] = st.hero.used_skills;
-    opening.set_tally(side, st.economy.tally);
+    opening.set_tally(side, st.economy.tally.to_dict());
     for (CombatUnit u : st.board) {
       const int slot = u.slot;
       u.uid = -1;
@@ -242,7 +242,7 @@ void MatchModel::apply_hosted_results(Outcome& out) {
       for (const CombatUnit* u : std::as_const(_fight->state).living_units(side))
         f.survivors.emplace_back(u->slot, u->card_id);
       SeatFightResult r = fought_result(f);
-      r.tally = Dict::object();
+      r.tally = SeatTally{};
       apply_fight_result(r, out);
       continue;
     }
@@ -259,7 +259,7 @@ Dict FoughtSide::to_dict() const {
   d["loser_side"] = loser_side;
   d["hero_hp"] = hero_hp;
   d["xp"] = xp;
-  d["tally"] = tally.is_object() ? tally : Dict::object();
+  d["tally"] = tally.to_dict();
   Dict units = Dict::array();
   for (const auto& [slot, card_id] : survivors) units.push_back(Dict{{"slot", slot}, {"card_id", card_id}});
   d["survivors"] = std::move(units);
@@ -273,7 +273,7 @@ FoughtSide FoughtSide::from_dict(const Dict& d) {
   f.loser_side = dict_int(d, "loser_side", -1);
   f.hero_hp = dict_int(d, "hero_hp", 0);
   f.xp = dict_int(d, "xp", 0);
-  f.tally = dict_obj(d, "tally");
+  f.tally = SeatTally::from_dict(dict::get(d, "tally"));
   for (const Dict& u : dict_arr(d, "survivors"))
     if (u.is_object()) f.survivors.emplace_back(dict_int(u, "slot", -1), dict_str(u, "card_id", ""));
   return f;

@@ -100,7 +100,7 @@ Dict SeatState::to_dict() const {
   e["free_rerolls_used"] = economy.free_rerolls_used;
   e["blood_price_used"] = economy.blood_price_used;
   e["buy_discount_used"] = economy.buy_discount_used;
-  e["tally"] = economy.tally;
+  e["tally"] = economy.tally.to_dict();
   d["economy"] = std::move(e);
   Dict h = Dict::object();
   h["hero_id"] = hero.hero_id;

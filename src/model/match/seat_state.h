@@ -12,6 +12,7 @@
 #include "core/dict.h"
 #include "model/combat/combat_unit.h"
 #include "model/combat/det_rng.h"
+#include "model/match/seat_tally.h"
 
 class GameRules;
 
@@ -27,7 +28,7 @@ struct SeatEconomy {
   int free_rerolls_used = 0;
   int blood_price_used = 0;
   bool buy_discount_used = false;
-  Dict tally = Dict::object();  // shared with the combat model; "blood" is the blood tally
+  SeatTally tally;  // shared with the combat model; "blood" is the blood tally
 };
 
 struct SeatHero {

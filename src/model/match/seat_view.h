@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "model/match/match_model.h"
 #include "model/match/seat_state.h"
 

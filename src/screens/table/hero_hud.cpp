@@ -134,7 +134,7 @@ void HeroHUD::sync_from_match() {
       set_level_text(ps->hero_level());
     }
   } else if (HeroManager* hm = _services.heroes.data()) {
-    if (hero_data || hm->enemy_hero) show_hp(hm->enemy_hero_health, hm->enemy_hero_health, opponent_max(), false);
+    if (hero_data || hm->enemy_hero) show_hp(hm->enemy_health(), hm->enemy_health(), opponent_max(), false);
   }
 }
 

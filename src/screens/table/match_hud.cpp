@@ -622,7 +622,7 @@ void MatchHUD::refresh_economy() {
     } else {
       _income->setText(card_t(this, "ui.table.income", Dict{{"n", ps->income()}}, "+{n} per round"));
       _income->setToolTip(
-          card_t(this, "ui.board.income_hint", Dict{{"n", ps->income_per_round}}, "Income grows by {n} each round"));
+          card_t(this, "ui.board.income_hint", Dict{{"n", ps->rules().income_per_round()}}, "Income grows by {n} each round"));
     }
     const int tier = ps->tavern_tier(), top = ps->get_max_tavern_tier();
     _tier_label->setText(GameBoard::roman(tier));

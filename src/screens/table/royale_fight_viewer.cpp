@@ -17,6 +17,7 @@
 #include "services/app/content_scope.h"
 #include "services/match/event_bus.h"
 #include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
 #include "services/match/phase_timer.h"
 
 namespace {
@@ -125,7 +126,8 @@ bool RoyaleFightViewer::watch_record(const Dict& record, int view_side) {
   _saved_player = capture_zone(_board->player_zone);
   _saved_enemy = capture_zone(_board->enemy_zone);
   _saved_enemy_hero = _heroes ? _heroes->enemy_hero : std::nullopt;
-  _saved_enemy_hp = _heroes ? _heroes->enemy_hero_health : 0;
+  _saved_enemy_hp = _heroes ? _heroes->enemy_health() : 0;
+  _saved_enemy_seat = _heroes ? _heroes->enemy_seat() : -1;
 
   _watching = true;
   _presented_all = false;
@@ -209,12 +211,12 @@ void RoyaleFightViewer::show_opposing_hero(const Dict& seat) {
   HeroDatabase* db = ContentScope::of(this).heroes;
   std::optional<HeroData> hero = db ? HeroDatabase::create_hero_from_dictionary(db->get_hero(hero_id), ContentScope::of(this).factions) : std::nullopt;
   _heroes->enemy_hero = hero;
-  _heroes->enemy_hero_health = hp;
   if (_board && _board->enemy_hero_ui && hero) {
     _board->enemy_hero_ui->setup(&*hero);
     _board->enemy_hero_ui->show();
   }
-  if (_bus) Q_EMIT _bus->hero_health_changed(false, hp);
+  // A watched fight's side is no seat of the player's view.
+  _heroes->show_enemy_seat(PlayerState::WATCHED_SIDE, hp);
 }
 
 void RoyaleFightViewer::present_next(uint64_t generation, size_t index) {
@@ -273,10 +275,11 @@ void RoyaleFightViewer::stop_watching() {
   }
   if (_heroes) {
     _heroes->enemy_hero = _saved_enemy_hero;
-    _heroes->enemy_hero_health = _saved_enemy_hp;
     if (_board && _board->enemy_hero_ui && _saved_enemy_hero) _board->enemy_hero_ui->setup(&*_saved_enemy_hero);
+    _heroes->show_enemy_seat(_saved_enemy_seat, _saved_enemy_hp);
+  } else if (_bus) {
+    Q_EMIT _bus->hero_health_changed(false, _saved_enemy_hp);
   }
-  if (_bus) Q_EMIT _bus->hero_health_changed(false, _saved_enemy_hp);
   if (_royale && _royale->royale_active()) _royale->show_focus_pair();
   release_timer();
   if (_royale) _royale->standings_changed();

@@ -125,6 +125,7 @@ class RoyaleFightViewer : public QObject {
   std::vector<Dict> _saved_enemy;
   std::optional<HeroData> _saved_enemy_hero;
   int _saved_enemy_hp = 0;
+  int _saved_enemy_seat = -1;
   std::vector<Dict> _events;
   // Each shown card under the uid of its unit in the re-simulation.
   std::vector<std::pair<int, QPointer<CardUI>>> _shown;

@@ -227,7 +227,7 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   // The hero drafted on the screen is seat 0's choose-hero command.
   rc.player_picks_hero = config.opens_with_draft();
   // The seats play by the rules file the player state read, as the duel's do.
-  if (PlayerState* p = _match.player()) rc.rules = p->match_rules();
+  if (PlayerState* p = _match.player()) rc.rules = p->rules();
   const ContentRefs refs = content();
   MatchCatalogs catalogs{refs.cards, refs.heroes, refs.factions, _match.driver()->catalog(),
                          _match.match()->bot_tuning()};
@@ -238,6 +238,7 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   env.cooperative = !_pool->threaded();
   env.user_data = _options.user_data;
   env.i18n = refs.i18n;
+  if (_focus_bot) _focus_bot->follow_match(nullptr, -1);
   _royale = std::make_unique<OfflineRoyale>(rc, catalogs, env);
   _royale->game_over.connect([self = QPointer<RoyaleOnScreen>(this)](bool won) {
     if (self) self->on_royale_game_over(won);
@@ -366,7 +367,7 @@ void RoyaleOnScreen::show_focus_pair() {
     // The seat's hero skills as its other fights get them (the model's
     // passives, the comeback among them), so the live fight's enemy is the
     // seat the royale plans the fight with.
-    _focus_bot->unlocked_skills = _royale->model().passives(seat);
+    _focus_bot->follow_match(&_royale->model(), seat_index);
     gm->set_ai_controller(_focus_bot.data());
   }
   // A watched fight keeps the board and the enemy hero until it is stopped,
@@ -375,8 +376,7 @@ void RoyaleOnScreen::show_focus_pair() {
   const int hp = ghost ? seat.hero.max_hp() : seat.hero.hp;
   if (heroes) {
     heroes->enemy_hero = hero_of(content().heroes, seat.hero.hero_id);
-    heroes->enemy_hero_health = hp;
-    if (_match.bus()) Q_EMIT _match.bus()->hero_health_changed(false, hp);
+    heroes->show_enemy_seat(ghost ? PlayerState::WATCHED_SIDE : seat_index, hp);
   }
   GameBoard* board = _match.board();
   if (!board || !board->enemy_zone) return;
@@ -636,6 +636,7 @@ void RoyaleOnScreen::clear(bool keep_playout) {
   _focus_turn_due = -1.0;
   detach_board();
   if (_match.match()->ai_controller() == _focus_bot.data()) _match.match()->set_ai_controller(nullptr);
+  if (_focus_bot) _focus_bot->follow_match(nullptr, -1);
   if (keep_playout && _royale && _royale->playout_running()) _playing_out = std::move(_royale);
   _royale.reset();
 }

@@ -493,15 +493,15 @@ QWidget* SkillTreeUI::_make_comeback(const Dict& comeback) {
   auto* title = make_label(box, "ComebackTitle", 18, UITokens::GOLD_DIM, true);
   title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
   title->setWordWrap(true);
-  title->setText(t(this, "ui.skill_tree.comeback", Dict{{"level", ps ? ps->comeback_min_hero_level : 0},
-                                                  {"loss", ps ? ps->comeback_min_loss : 0}}));
+  title->setText(t(this, "ui.skill_tree.comeback", Dict{{"level", ps ? ps->rules().comeback_min_hero_level() : 0},
+                                                  {"loss", ps ? ps->rules().comeback_min_loss() : 0}}));
   col->addWidget(title);
   auto* body = make_label(box, "ComebackText", UITokens::FONT_CAPTION + 1, UITokens::TEXT_PRIMARY);
   body->setWordWrap(true);
   QString text = QString::fromStdString(HeroDatabase::skill_tooltip(ContentScope::of(this).i18n, comeback));
-  if (ps && !ps->comeback_loss_gold.empty()) {
+  if (ps && !ps->rules().comeback_loss_gold().empty()) {
     QStringList amounts;
-    for (int g : ps->comeback_loss_gold) amounts << QString::number(g);
+    for (int g : ps->rules().comeback_loss_gold()) amounts << QString::number(g);
     text += "\n" + t(this, "ui.skill_tree.comeback_gold_schedule", Dict{{"gold", amounts.join("/").toStdString()}});
   }
   body->setText(text);

@@ -61,14 +61,16 @@ void AIController::_fill_env() {
 void AIController::_load_rules() {
   PlayerState* player = _player;
   if (!player) return;
-  rules.starting_gold = player->starting_gold;
-  rules.starting_income = player->starting_income;
-  rules.income_per_round = player->income_per_round;
-  rules.starting_skill_points = player->starting_skill_points;
-  rules.hero_xp_thresholds = player->hero_xp_thresholds;
+  // The match's rules table, as the player's screen reads it.
+  const GameRules& r = player->rules();
+  rules.starting_gold = r.starting_gold();
+  rules.starting_income = r.starting_income();
+  rules.income_per_round = r.income_per_round();
+  rules.starting_skill_points = r.starting_skill_points();
+  rules.hero_xp_thresholds = r.hero_xp_thresholds();
   rules.max_hero_level = player->get_max_hero_level();
-  rules.skill_points_per_level = player->skill_points_per_level;
-  rules.skill_points_by_level = player->skill_points_by_level;
+  rules.skill_points_per_level = r.skill_points_per_level();
+  rules.skill_points_by_level = r.skill_points_by_level();
 }
 
 void AIController::initialize_match(const std::string& player_faction, const std::string& forced_faction,
@@ -111,7 +113,6 @@ void AIController::_prepare_round() {
   _select_hero();
   _buy_phase_prepared = true;
   _buy_actions_done = false;
-  _count_board();
 }
 
 void AIController::_select_hero() {
@@ -132,32 +133,11 @@ void AIController::_select_hero() {
   show_hero(drawn.front());
 }
 
-void AIController::_count_board() {
-  BotScreen* screen = _match ? _match->screen() : nullptr;
-  BotZone* zone = screen ? screen->enemy_zone() : nullptr;
-  if (participant_id.empty() && zone) {
-    capture_board_from_zone(zone);
-    return;
-  }
-  _board_unit_count = static_cast<int>(unit_board.size());
-  if (is_combat_focus && zone) {
-    int shown = 0;
-    for (const BotZone::Card& c : zone->placed_cards())
-      if (c.health > 0) ++shown;
-    _board_unit_count = std::max(_board_unit_count, shown);
-  }
-}
-
 void AIController::_scout_player() {
   BotScreen* screen = _match ? _match->screen() : nullptr;
   if (!screen) return;
   const CombatState state = screen->snapshot_board();
   rivals = {AIPolicy::giant_profile(state.living_units(screen->local_side()))};
-}
-
-int AIController::live_hero_hp() const {
-  HeroManager* heroes = _heroes;
-  return heroes && heroes->enemy_hero_health > 0 ? heroes->enemy_hero_health : hero_hp();
 }
 
 // ------------------------------------------------------------------ starting a turn
@@ -244,28 +224,10 @@ bool AIController::has_board_on_screen() const {
   return screen && screen->enemy_zone();
 }
 
-void AIController::capture_board_from_zone(const BotZone* zone) {
-  unit_board.clear();
-  if (!zone) {
-    _board_unit_count = 0;
-    return;
-  }
-  for (const BotZone::Card& c : zone->placed_cards()) {
-    if (c.health <= 0) continue;
-    BoardRow row = Dict::object();
-    row["card_id"] = c.card ? c.card->id : c.instance_id;
-    row["attack"] = c.attack;
-    row["health"] = c.health;
-    row["statuses"] = c.statuses.is_object() ? c.statuses : Dict::object();
-    row["stack_count"] = c.stack_count;
-    unit_board.push_back(std::move(row));
-  }
-  _board_unit_count = static_cast<int>(unit_board.size());
-}
-
 bool AIController::_shows_rows(const BotZone* zone) const {
+  const std::vector<BoardRow> board = board_rows();
   std::vector<std::pair<const BoardRow*, CardPtr>> rows;
-  for (const BoardRow& row : unit_board) {
+  for (const BoardRow& row : board) {
     if (!row.is_object()) continue;
     CardPtr card = card_of(text::trim(dict_str(row, "card_id", "")));
     if (card) rows.emplace_back(&row, card);
@@ -296,7 +258,7 @@ bool AIController::_shows_rows(const BotZone* zone) const {
 void AIController::apply_board_to_zone(BotZone* zone) {
   if (!zone || _shows_rows(zone)) return;
   zone->clear_cards();
-  for (const BoardRow& row : unit_board) {
+  for (const BoardRow& row : board_rows()) {
     if (!row.is_object()) continue;
     CardPtr card = card_of(text::trim(dict_str(row, "card_id", "")));
     if (!card) continue;
@@ -319,7 +281,6 @@ void AIController::apply_board_to_zone(BotZone* zone) {
       }
     if (first_empty >= 0) zone->place_card_quietly(shown, first_empty);
   }
-  _board_unit_count = static_cast<int>(unit_board.size());
 }
 
 RoyaleSeat AIController::seat_from_bot(const AIController* bot, bool is_ghost) {
@@ -358,6 +319,7 @@ std::shared_ptr<const CombatCatalog> AIController::fight_catalog() const { retur
 
 void AIController::take_model_seat(MatchHost& host, int seat) {
   _port = host.port(seat);
+  follow_match(&_port->rules_of_match(), seat);
   // The buy plan weighs the rivals' boards, so the in-process player reads the match whole.
   _seat_player = std::make_unique<BotSeatPlayer>(host.model(), seat, ai_difficulty);
   _seat_player->set_observer([this](const Command& command, const Outcome& outcome) {
@@ -439,7 +401,7 @@ void AIController::_show_steps(bool up_to_purchase) {
 std::vector<UnitSnapshot> AIController::_seat_units() const {
   std::vector<UnitSnapshot> out;
   if (!_port) return out;
-  for (const CombatUnit& u : _port->state().board) {
+  for (const CombatUnit& u : _port->view().own.board) {
     UnitSnapshot d = u.to_dict();
     d["instance_key"] = u.instance_key;
     d["slot"] = u.slot;
@@ -449,22 +411,8 @@ std::vector<UnitSnapshot> AIController::_seat_units() const {
 }
 
 void AIController::_take_seat() {
-  const SeatState& s = _port->state();
-  const SeatHero& h = s.hero;
   take_view(_port->view().own);
-  unit_board.clear();
-  for (const CombatUnit& u : s.board) {
-    const Dict d = u.to_dict();
-    BoardRow row = Dict::object();
-    row["card_id"] = u.card_id;
-    row["attack"] = u.attack;
-    row["health"] = u.health;
-    row["statuses"] = dict_obj(d, "statuses");
-    row["stack_count"] = u.stack_count;
-    unit_board.push_back(std::move(row));
-  }
-  _board_unit_count = static_cast<int>(unit_board.size());
-  if (_heroes) _heroes->show_enemy_health(h.hp);
+  if (_heroes) _heroes->show_enemy_health(hero_hp());
 }
 
 void AIController::take_model_vitals() {

@@ -73,15 +73,13 @@ class AIController : public DuelBot {
 
   // ---- board
   bool has_board_on_screen() const;
-  void capture_board_from_zone(const BotZone* zone);
+  // Draws the view's board on the zone, left to right, unless it shows it already.
   void apply_board_to_zone(BotZone* zone);
   // The seat's fight form; a seat of nobody when bot is none.
   static RoyaleSeat seat_from_bot(const AIController* bot, bool is_ghost = false);
   // What the combat driver does with the bot side's events of a board step
   // on screen: the record follows them until the seat is settled.
 
-  // The live hero HP on screen: the enemy hero's health when above 0.
-  int live_hero_hp() const;
   // The services the bot was given; none without them.
   HeroManager* hero_holder() const;
   EventBus* event_bus() const;
@@ -103,7 +101,6 @@ class AIController : public DuelBot {
   void _on_phase_changed(int phase);
   void _prepare_round();
   void _select_hero();
-  void _count_board();
   void _scout_player();
   void _load_rules();
   void _fill_env();

@@ -10,6 +10,7 @@
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_rules.h"
+#include "model/combat/combat_timers.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
 #include "services/app/clock.h"
@@ -185,7 +186,7 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
   if (!open_hosted(initial, opening)) {
     _state = std::make_unique<CombatState>(build_snapshot(true));
     _engine = std::make_unique<CombatEngine>(*_state);
-    if (_player) _engine->timers = _player->combat_timers;
+    if (_player) _engine->timers = CombatTimers::from_rules(_player->rules());
     initial = _state->to_dict();
     opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
   }

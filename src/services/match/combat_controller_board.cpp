@@ -74,13 +74,13 @@ void CombatController::fill_heroes(CombatState& state) {
     state.gold[o] = _player->gold();
     state.set_hero_passives(own, _player->get_unlocked_passives());
     state.used_skills[o] = _player->used_skills_this_phase();
-    state.set_tally(own, _player->tally());
+    state.set_tally(own, _player->tally().to_dict());
   }
   if (_heroes && _heroes->player_hero) state.hero_ids[o] = _heroes->player_hero->id;
 
   if (_heroes && _heroes->enemy_hero) {
     state.hero_present[f] = !enemy_is_ghost();
-    state.hero_hp[f] = _heroes->enemy_hero_health;
+    state.hero_hp[f] = _heroes->enemy_health();
     state.hero_max_hp[f] = _heroes->enemy_hero->max_health;
     state.hero_ids[f] = _heroes->enemy_hero->id;
   }
@@ -88,7 +88,7 @@ void CombatController::fill_heroes(CombatState& state) {
     state.gold[f] = bot->gold();
     state.set_hero_passives(foe, bot->get_unlocked_passives());
     state.used_skills[f] = bot->used_skills();
-    state.set_tally(foe, bot->tally());
+    state.set_tally(foe, bot->tally().to_dict());
     state.hero_max_hp[f] = std::max(state.hero_max_hp[f], bot->max_hero_hp());
   }
 }

@@ -193,8 +193,7 @@ void CombatController::resync_remote() {
     _player->show_hp(hp);
   }
   if (_heroes && CombatState::is_side(other)) {
-    _heroes->enemy_hero_health = _state->hero_hp[static_cast<size_t>(other)];
-    if (_bus) Q_EMIT _bus->hero_health_changed(false, _heroes->enemy_hero_health);
+    _heroes->move_enemy_health(_state->hero_hp[static_cast<size_t>(other)]);
   }
   _awaiting_side = _state->current_side;
   _turn_needs_start = true;

@@ -123,8 +123,7 @@ void CombatController::_apply_event(const Dict& event) {
     if (own) {
       if (_player) _player->show_fight_event(event);
     } else if (other && _heroes) {
-      _heroes->enemy_hero_health = dict_int(event, "hp", _heroes->enemy_hero_health);
-      if (_bus) Q_EMIT _bus->hero_health_changed(false, _heroes->enemy_hero_health);
+      _heroes->move_enemy_health(dict_int(event, "hp", _heroes->enemy_health()));
     }
   } else if (type == CombatEvent::GOLD_GRANTED || type == CombatEvent::GOLD_SPENT ||
              type == CombatEvent::INCOME_GRANTED || type == CombatEvent::HERO_MAX_HP_CHANGED ||

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "core/log.h"
@@ -333,8 +334,8 @@ void GameManager::start_game(const MatchConfig& config) {
 
   picked_heroes.clear();
   if (_player) {
-    _player->load_rules_from_json();
-    _player->reset_match_state();
+    // The match's one rules table: its screens and its model read it.
+    _player->start_match(std::make_shared<const GameRules>(_rules_source.read()));
   }
 
   // The local seat of a royale plays on the royale's model: it goes first.
@@ -451,7 +452,7 @@ void GameManager::open_duel_model() {
     story.round_gold = c.round_gold;
     setup.story = std::move(story);
   }
-  setup.rules = _player->match_rules();
+  setup.rules = _player->rules();
   setup.external_fights = true;
   MatchCatalogs catalogs;
   catalogs.cards = cards();
@@ -709,7 +710,7 @@ void GameManager::start_buy_phase() {
   const bool waiting = royale_awaiting();
   if (royale_active()) _royale->on_buy_phase_started();
   _phase_timer->stop();
-  if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->buy_phase_sec));
+  if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->rules().timers_buy_phase_sec()));
   if (!is_online_match() && _history) _history->buy_started();
 }
 
@@ -725,7 +726,7 @@ void GameManager::on_royale_round_ready() {
     start_combat_phase();
   } else if (_player) {
     _phase_timer->stop();
-    _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->buy_phase_sec));
+    _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->rules().timers_buy_phase_sec()));
   }
 }
 
@@ -963,7 +964,7 @@ void GameManager::end_combat_phase() {
   if (round_limit_reached()) {
     match_active = false;
     notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
-    const int enemy_hp = _heroes ? _heroes->enemy_hero_health : 0;
+    const int enemy_hp = _heroes ? _heroes->enemy_health() : 0;
     const bool won = _player && _player->current_hp() > enemy_hp;
     if (_player) Q_EMIT _player->game_over(won);
     return;

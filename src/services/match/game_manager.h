@@ -25,6 +25,7 @@
 #include "model/match/match_phase.h"
 #include "services/match/local_seat.h"
 #include "services/match/match_config.h"
+#include "services/match/match_rules_source.h"
 #include "services/match/match_links.h"
 #include "services/match/match_stats.h"
 #include "services/match/story_objective_lines.h"
@@ -98,6 +99,9 @@ class GameManager : public QObject {
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
   void set_hero_database(HeroDatabase* heroes) { _hero_db = heroes; }
   void set_faction_database(const FactionDatabase* factions) { _factions = factions; }
+  // Where each match's rules table is read at its start (the content's rules
+  // file unless given another); the admin panel's saved timers go here too.
+  MatchRulesSource& rules_source() { return _rules_source; }
   void set_texts(const I18nManager* i18n) { _i18n = i18n; }
   // Points the shared links' phase, online and local seat answers at this
   // match, until it goes.
@@ -321,6 +325,7 @@ class GameManager : public QObject {
   const CardDatabase* _cards = nullptr;
   HeroDatabase* _hero_db = nullptr;
   const FactionDatabase* _factions = nullptr;
+  MatchRulesSource _rules_source;
   const I18nManager* _i18n = nullptr;
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match

@@ -115,7 +115,7 @@ void GameManager::apply_online_buy_state() {
     return;
   }
   const Dict& deadline = member(payload, "deadline_sec");
-  const double fallback = _player ? _player->buy_phase_sec : 1.0;
+  const double fallback = _player ? _player->rules().timers_buy_phase_sec() : 1.0;
   const double seconds = deadline.is_number() ? deadline.get<double>() : fallback;
   _phase_timer->start(std::max(1.0, seconds));
 }
@@ -152,8 +152,7 @@ void GameManager::sync_heroes(const Dict& heroes, int local) {
     if ((!_heroes->enemy_hero || _heroes->enemy_hero->id != id) && db) {
       if (auto hero = db->hero_data(id)) _heroes->select_hero(false, *hero);
     }
-    _heroes->enemy_hero_health = hp;
-    if (_bus) Q_EMIT _bus->hero_health_changed(false, hp);
+    _heroes->move_enemy_health(hp);
   }
 }
 

@@ -64,7 +64,7 @@ void HeroManager::select_hero(bool is_player, const HeroData* hero) {
     if (_player) _player->show_hp(health);
   } else {
     enemy_hero = chosen;
-    enemy_hero_health = health;
+    if (_player) _player->show_opponent_hp(health);
   }
   if (_bus) {
     Q_EMIT _bus->hero_selected(is_player, chosen.id);
@@ -76,14 +76,28 @@ void HeroManager::select_hero(bool is_player, const HeroData* hero) {
 void HeroManager::clear_heroes() {
   player_hero.reset();
   enemy_hero.reset();
-  enemy_hero_health = 0;
+  if (_player) _player->show_opponent(-1, 0);
 }
 
 int HeroManager::player_hero_health() const { return player_hero && _player ? _player->current_hp() : 0; }
 
+int HeroManager::enemy_health() const { return _player ? _player->opponent_hp() : 0; }
+
+int HeroManager::enemy_seat() const { return _player ? _player->opponent_seat() : -1; }
+
 void HeroManager::show_enemy_health(int hp) {
-  if (!enemy_hero || enemy_hero_health == hp) return;
-  enemy_hero_health = hp;
+  if (!enemy_hero || !_player || enemy_health() == hp) return;
+  _player->show_opponent_hp(hp);
+  if (_bus) Q_EMIT _bus->hero_health_changed(false, hp);
+}
+
+void HeroManager::move_enemy_health(int hp) {
+  if (_player) _player->show_opponent_hp(hp);
+  if (_bus) Q_EMIT _bus->hero_health_changed(false, hp);
+}
+
+void HeroManager::show_enemy_seat(int seat, int hp) {
+  if (_player) _player->show_opponent(seat, hp);
   if (_bus) Q_EMIT _bus->hero_health_changed(false, hp);
 }
 
@@ -94,13 +108,13 @@ void HeroManager::apply_damage(bool is_player, int amount) {
     if (_player) _player->show_hp(_player->current_hp() - amount);
     return;
   }
-  if (!enemy_hero) return;
-  const int before = enemy_hero_health;
-  enemy_hero_health = std::max(0, enemy_hero_health - amount);
-  if (_bus) Q_EMIT _bus->hero_health_changed(false, enemy_hero_health);
+  if (!enemy_hero || !_player) return;
+  const int before = enemy_health();
+  _player->show_opponent_hp(std::max(0, before - amount));
+  if (_bus) Q_EMIT _bus->hero_health_changed(false, enemy_health());
   // Only the blow that fells the hero decides the match; hitting a hero
   // already at 0 ends nothing a second time.
-  if (enemy_hero_health > 0 || before <= 0) return;
+  if (enemy_health() > 0 || before <= 0) return;
   if (links().offline_royale()) {
     links().opponent_killed();
   } else if (links().online_royale() || links().watch_only()) {

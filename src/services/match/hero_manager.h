@@ -2,8 +2,8 @@
 // The two heroes of the match on this client: the local player's and the
 // opponent's currently shown (the duel bot, a royale round's opponent, the
 // online opponent). It owns the shuffled pool bots take a hero from when none
-// was chosen for them, and it is the only holder of the enemy hero's hit
-// points; the player's own are the player state's, which draws its seat.
+// was chosen for them. Both heroes' hit points are the local seat's view's
+// (the player state's): its own and the rival shown across the table.
 // The pool and both heroes are per match: refilled at every match start and
 // cleared at the start and at the teardown.
 #include <QObject>
@@ -30,9 +30,12 @@ class HeroManager : public QObject {
 
   std::optional<HeroData> player_hero;
   std::optional<HeroData> enemy_hero;
-  int enemy_hero_health = 0;
   // The player's hit points as the player state draws them; 0 with no hero chosen.
   int player_hero_health() const;
+  // The shown opponent's hit points, as the local seat's view holds them; 0 without one.
+  int enemy_health() const;
+  // The seat of the view shown as the opponent (PlayerState::opponent_seat).
+  int enemy_seat() const;
 
   // Uniform whole number in [lo, hi].
   using Picker = std::function<int64_t(int64_t lo, int64_t hi)>;
@@ -48,6 +51,11 @@ class HeroManager : public QObject {
   void apply_damage(bool is_player, int amount);
   // Draws the enemy hero at the hit points its seat holds (no rule runs).
   void show_enemy_health(int hp);
+  // Shows seat of the view (PlayerState::WATCHED_SIDE: a watched fight's side) as the
+  // opponent at hp and announces it.
+  void show_enemy_seat(int seat, int hp);
+  // Moves the shown opponent's hit points to hp and announces it.
+  void move_enemy_health(int hp);
 
   size_t pool_size() const { return _pool.size(); }
   const std::vector<HeroData>& pool() const { return _pool; }

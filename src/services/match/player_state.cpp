@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/log.h"
-#include "core/paths.h"
 #include "core/text.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
@@ -49,7 +48,7 @@ std::optional<bool> server_bool(const Dict& state, const char* key) {
 PlayerState::PlayerState(EventBus* bus, QObject* parent) : QObject(parent), _bus(bus) {
   setObjectName("PlayerState");
   if (_bus) connect(_bus, &EventBus::phase_changed, this, [this](int) { clear_phase_skill_cooldowns(); });
-  load_rules_from_json();
+  _view.own.economy.upgrade_cost = ShopRules::upgrade_cost_for(rules().tavern_upgrade_costs(), tavern_tier());
 }
 
 PlayerState::~PlayerState() = default;
@@ -60,87 +59,28 @@ const MatchLinks& PlayerState::links() const { return _links ? *_links : no_link
 
 // ---------------------------------------------------------------- rules
 
-void PlayerState::load_rules_from_json() {
-  load_rules(GameRules::load_file(rules_path.empty() ? Paths::content_path(GameRules::RULES_PATH) : rules_path));
-}
-
-void PlayerState::load_rules(const GameRules& rules) {
-  _read_rules = rules;
-  if (!rules.file_read()) {
-    // Without a readable file only the economy starts over; the round limit,
-    // fatigue and comeback keep what an earlier read set.
-    starting_gold = DEFAULT_STARTING_GOLD;
-    starting_income = DEFAULT_INCOME;
-    income_per_round = DEFAULT_INCOME_PER_ROUND;
-    starting_skill_points = DEFAULT_STARTING_SKILL_POINTS;
-    skill_points_per_level = DEFAULT_SKILL_POINTS_PER_LEVEL;
-    skill_points_by_level.clear();
-    buy_phase_sec = DEFAULT_BUY_PHASE_SEC;
-    tavern_upgrade_costs = DEFAULT_TAVERN_UPGRADE_COSTS;
-    hero_xp_thresholds = DEFAULT_HERO_XP_THRESHOLDS;
-  } else {
-    starting_gold = rules.starting_gold();
-    starting_income = rules.starting_income();
-    income_per_round = rules.income_per_round();
-    starting_skill_points = rules.starting_skill_points();
-    skill_points_per_level = rules.skill_points_per_level();
-    skill_points_by_level = rules.skill_points_by_level();
-    max_match_rounds = rules.max_match_rounds();
-    fatigue_from_round = rules.fatigue_from_round();
-    fatigue_step = rules.fatigue_step();
-    comeback_gold = rules.comeback_gold();
-    comeback_min_hero_level = rules.comeback_min_hero_level();
-    comeback_min_loss = rules.comeback_min_loss();
-    comeback_loss_gold = rules.comeback_loss_gold();
-    if (rules.timers_is_object()) {
-      buy_phase_sec = rules.timers_buy_phase_sec();
-      combat_timers = CombatTimers::from_dict(rules.timers(), combat_timers);
-    }
-    tavern_upgrade_costs = rules.tavern_upgrade_costs();
-    hero_xp_thresholds = rules.hero_xp_thresholds();
-  }
-  _view.own.economy.upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, tavern_tier());
-  emit_tavern_economy();
-}
-
-GameRules PlayerState::match_rules() const {
-  // The rules read last (leagues, rating, royale keys) under the values set here.
-  Dict d = _read_rules.to_dict();
-  d["starting_gold"] = starting_gold;
-  d["starting_income"] = starting_income;
-  d["income_per_round"] = income_per_round;
-  d["tavern_upgrade_costs"] = tavern_upgrade_costs;
-  d["hero_xp_thresholds"] = hero_xp_thresholds;
-  d["starting_skill_points"] = starting_skill_points;
-  d["skill_points_per_level"] = skill_points_per_level;
-  d["skill_points_by_level"] = skill_points_by_level;
-  d["max_match_rounds"] = max_match_rounds;
-  d["fatigue_from_round"] = fatigue_from_round;
-  d["fatigue_step"] = fatigue_step;
-  d["comeback_gold"] = comeback_gold;
-  d["comeback_min_hero_level"] = comeback_min_hero_level;
-  d["comeback_min_loss"] = comeback_min_loss;
-  d["comeback_loss_gold"] = comeback_loss_gold;
-  d["timers"] = Dict{{"buy_phase_sec", buy_phase_sec},
-                     {"strike_turn_sec", combat_timers.strike_turn_sec},
-                     {"first_strike_bonus_sec", combat_timers.first_strike_bonus_sec}};
-  return GameRules::from_dict(d);
-}
-
-void PlayerState::set_fight_timers(const Dict& timers) {
-  combat_timers = CombatTimers::from_dict(timers, combat_timers);
+const GameRules& PlayerState::rules() const {
+  static const GameRules built_in;
+  return _rules ? *_rules : built_in;
 }
 
 // ---------------------------------------------------------------- match and rounds
+
+void PlayerState::start_match(std::shared_ptr<const GameRules> rules) {
+  _rules = std::move(rules);
+  reset_match_state();
+}
 
 void PlayerState::reset_match_state() {
   const int hp_before = current_hp();
   const int xp_before = current_xp();
   _view = SeatView{};
+  _opponent_seat = -1;
   SeatEconomy& e = _view.own.economy;
-  e.gold = starting_gold;
-  e.income = starting_income;
-  e.upgrade_cost = ShopRules::upgrade_cost_for(tavern_upgrade_costs, 1);
+  const GameRules& r = rules();
+  e.gold = r.starting_gold();
+  e.income = r.starting_income();
+  e.upgrade_cost = ShopRules::upgrade_cost_for(r.tavern_upgrade_costs(), 1);
   _view.own.hero.hp = DEFAULT_HERO_HP;
   reset_skill_progression();
   emit_tavern_economy();
@@ -155,7 +95,7 @@ int PlayerState::get_effective_upgrade_cost() const {
   return ShopRules::effective_upgrade_cost(current_upgrade_cost(), get_modifier("TAVERN_DISCOUNT"));
 }
 
-int PlayerState::get_max_tavern_tier() const { return std::max(1, static_cast<int>(tavern_upgrade_costs.size())); }
+int PlayerState::get_max_tavern_tier() const { return std::max(1, static_cast<int>(rules().tavern_upgrade_costs().size())); }
 
 int PlayerState::get_reroll_cost(int base_cost) const {
   return ShopRules::reroll_cost(free_rerolls_used(), get_modifier("FREE_REROLL")) == 0 ? 0 : base_cost;
@@ -233,8 +173,7 @@ void PlayerState::show_fight_event(const Dict& event) {
     e.income += amount;
     emit_tavern_economy();
   } else if (type == CombatEvent::TALLY_CHANGED) {
-    if (!e.tally.is_object()) e.tally = Dict::object();
-    e.tally[dict_str(event, "key")] = dict_int(event, "total", 0);
+    e.tally.set(dict_str(event, "key"), dict_int(event, "total", 0));
   } else if (type == CombatEvent::SKILL_USED) {
     mark_skill_used(dict_str(event, "skill_id"));
   }
@@ -247,18 +186,18 @@ int PlayerState::current_xp() const {
 }
 
 int PlayerState::get_xp_to_next_level() const {
-  return ShopRules::xp_to_next(hero_xp_thresholds, hero_level(), MAX_HERO_LEVEL);
+  return ShopRules::xp_to_next(rules().hero_xp_thresholds(), hero_level(), MAX_HERO_LEVEL);
 }
 
-int PlayerState::get_max_hero_level() const { return ShopRules::max_hero_level(hero_xp_thresholds, MAX_HERO_LEVEL); }
+int PlayerState::get_max_hero_level() const { return ShopRules::max_hero_level(rules().hero_xp_thresholds(), MAX_HERO_LEVEL); }
 
-int PlayerState::skill_points_for_level(int level) const {
-  return GameRules::skill_points_for_level(skill_points_by_level, skill_points_per_level, level);
-}
+int PlayerState::skill_points_for_level(int level) const { return rules().skill_points_for_level(level); }
 
 // ---------------------------------------------------------------- tally
 
-int PlayerState::tally_value(const std::string& key) const { return dict_int(tally(), key, 0); }
+int PlayerState::tally_value(const std::string& key) const {
+  return static_cast<int>(std::clamp<int64_t>(tally().get(key), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 
 // ---------------------------------------------------------------- server state
@@ -315,10 +254,9 @@ void PlayerState::apply_server_skills(const Dict& state) {
   }
   const Dict& counters = dict::get(state, "tally");
   if (counters.is_object()) {
-    Dict& tally = _view.own.economy.tally;
-    if (!tally.is_object()) tally = Dict::object();
+    SeatTally& tally = _view.own.economy.tally;
     for (const auto& [key, value] : counters.items()) {
-      if (auto n = whole_value(value)) tally[key] = *n;
+      if (auto n = whole_value(value)) tally.set(key, *n);
     }
   }
   Q_EMIT skill_cooldowns_reset();

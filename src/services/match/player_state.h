@@ -1,7 +1,8 @@
 #pragma once
 // The local player's side of a match as the screens draw it: the seat's
 // view (SeatView) the match model gives (online the server's), read through
-// the accessors below, and the rules-file values the match is started with.
+// the accessors below, and the rules table the match was started with (its
+// owner reads it and hands it in with start_match; the model plays by the same one).
 //
 // It keeps no economy, experience or hit points of its own and computes none:
 // LocalSeat hands it the seat's view after every command (take_view), the
@@ -25,9 +26,9 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "model/combat/combat_timers.h"
+#include <memory>
+
 #include "model/match/rules/game_rules.h"
-#include "services/match/fight_timer_settings.h"
 #include "model/match/match_phase.h"
 #include "model/match/seat_view.h"
 #include "services/match/match_links.h"
@@ -36,7 +37,7 @@ class EventBus;
 class HeroDatabase;
 class HeroManager;
 
-class PlayerState : public QObject, public FightTimerSettings {
+class PlayerState : public QObject {
   Q_OBJECT
  public:
   static constexpr const char* PLAYER_ID = "local_player";
@@ -52,7 +53,7 @@ class PlayerState : public QObject, public FightTimerSettings {
   static inline const std::vector<int>& DEFAULT_HERO_XP_THRESHOLDS = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
   static constexpr const char* SKILL_ICON_DIR = "assets/images/skills/";
 
-  // Reads the packaged rules file, as at the program's start.
+  // The built-in rules until a match starts.
   explicit PlayerState(EventBus* bus, QObject* parent = nullptr);
   ~PlayerState() override;
 
@@ -80,7 +81,7 @@ class PlayerState : public QObject, public FightTimerSettings {
   int free_rerolls_used() const { return _view.own.economy.free_rerolls_used; }
   int blood_price_used() const { return _view.own.economy.blood_price_used; }
   bool buy_discount_used() const { return _view.own.economy.buy_discount_used; }
-  const Dict& tally() const { return _view.own.economy.tally; }
+  const SeatTally& tally() const { return _view.own.economy.tally; }
   int current_hp() const { return _view.own.hero.hp; }
   int max_hp_bonus() const { return _view.own.hero.max_hp_bonus; }
   int hero_level() const { return _view.own.hero.level; }
@@ -94,41 +95,31 @@ class PlayerState : public QObject, public FightTimerSettings {
   const std::vector<std::string>& unlocked_skills() const { return _view.own.hero.unlocked_ids; }
   const std::vector<std::string>& used_skills_this_phase() const { return _view.own.hero.used_skills; }
 
+  // ---- the opponent shown across the table: a rival of the view (online
+  // the server's), its hit points moved by the fight's events as the own are
+  // and kept by take_view until a settlement shows them again.
+  // The seat a watched fight's side is shown as: no seat of the view.
+  static constexpr int WATCHED_SIDE = -2;
+  // The seat shown; -1: the view's first rival (the duel's other seat).
+  int opponent_seat() const { return _opponent_seat; }
+  // The shown opponent's hit points; 0 when the view holds none.
+  int opponent_hp() const;
+  // Shows seat as the opponent at hp.
+  void show_opponent(int seat, int hp);
+  // Moves the shown opponent's hit points.
+  void show_opponent_hp(int hp) { show_opponent(_opponent_seat, hp); }
+
   // ---- hero skills, as the catalogue describes the unlocked ones
   std::vector<Dict> unlocked_active_skills;
   std::vector<Dict> unlocked_passive_skills;
 
-  // ---- rule values (load_rules_from_json)
-  int starting_gold = DEFAULT_STARTING_GOLD;
-  int starting_income = DEFAULT_INCOME;
-  int income_per_round = DEFAULT_INCOME_PER_ROUND;
-  int starting_skill_points = DEFAULT_STARTING_SKILL_POINTS;
-  int skill_points_per_level = DEFAULT_SKILL_POINTS_PER_LEVEL;
-  std::vector<int> skill_points_by_level;
-  int max_match_rounds = GameRules::DEFAULT_MAX_MATCH_ROUNDS;
-  int fatigue_from_round = GameRules::DEFAULT_FATIGUE_FROM_ROUND;
-  int fatigue_step = GameRules::DEFAULT_FATIGUE_STEP;
-  int comeback_gold = GameRules::DEFAULT_COMEBACK_GOLD;
-  int comeback_min_hero_level = GameRules::DEFAULT_COMEBACK_MIN_HERO_LEVEL;
-  int comeback_min_loss = GameRules::DEFAULT_COMEBACK_MIN_LOSS;
-  std::vector<int> comeback_loss_gold;
-  double buy_phase_sec = DEFAULT_BUY_PHASE_SEC;
-  // The fight timers of the matches this state starts (its rules' "timers").
-  CombatTimers combat_timers;
-  std::vector<int> tavern_upgrade_costs = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
-  std::vector<int> hero_xp_thresholds = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
-
-  // The packaged rules file; rules_path overrides where it is read from.
-  void load_rules_from_json();
-  // Takes rules already read (a file that was missing or no object resets
-  // only the economy, the costs and the thresholds; the rest keeps its value).
-  void load_rules(const GameRules& rules);
-  std::string rules_path;  // empty: the packaged data/rules.json
-  // The rule values in force, as the match model reads them.
-  GameRules match_rules() const;
-  void set_fight_timers(const Dict& timers) override;
+  // ---- the match's rules table (the built-in one before the first match)
+  const GameRules& rules() const;
+  std::shared_ptr<const GameRules> shared_rules() const { return _rules; }
 
   // ---- operations
+  // A match starts by these rules: an empty seat at their start, until the match's first view.
+  void start_match(std::shared_ptr<const GameRules> rules);
   // An empty seat at the rules' start, until the match's first view.
   void reset_match_state();
   int get_effective_upgrade_cost() const;
@@ -193,6 +184,7 @@ class PlayerState : public QObject, public FightTimerSettings {
  private:
   void set_hp(int new_hp);
   void emit_gold();
+  const RivalSeatView* opponent_entry() const;
   const HeroDatabase* hero_db() const;
   std::string selected_hero_id() const;
   int hero_base_max_hp() const;
@@ -212,5 +204,6 @@ class PlayerState : public QObject, public FightTimerSettings {
   const HeroDatabase* _hero_db = nullptr;
   MatchLinksPtr _links;
   SeatView _view;
-  GameRules _read_rules;  // the rules table load_rules took last, whole
+  int _opponent_seat = -1;
+  std::shared_ptr<const GameRules> _rules;
 };

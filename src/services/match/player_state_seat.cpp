@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 #include "core/text.h"
 #include "model/combat/combat_rules.h"
@@ -11,6 +13,40 @@ SeatView PlayerState::view() const {
   SeatView v = _view;
   v.own.hero.base_max_hp = hero_base_max_hp();
   return v;
+}
+
+namespace {
+
+// The rival shown as the opponent; -1: the first.
+template <typename Rivals>
+auto* rival_of(Rivals& rivals, int seat) {
+  using Entry = std::remove_reference_t<decltype(rivals.front())>;
+  if (seat == -1) return rivals.empty() ? static_cast<Entry*>(nullptr) : &rivals.front();
+  for (auto& r : rivals)
+    if (r.index == seat) return &r;
+  return static_cast<Entry*>(nullptr);
+}
+
+}  // namespace
+
+const RivalSeatView* PlayerState::opponent_entry() const { return rival_of(_view.rivals, _opponent_seat); }
+
+int PlayerState::opponent_hp() const {
+  const RivalSeatView* r = opponent_entry();
+  return r ? r->hp : 0;
+}
+
+void PlayerState::show_opponent(int seat, int hp) {
+  _opponent_seat = seat;
+  if (RivalSeatView* r = rival_of(_view.rivals, seat)) {
+    r->hp = hp;
+    return;
+  }
+  // A seat the view does not list (online, before the first view, a watched fight's side).
+  RivalSeatView shown;
+  shown.index = seat;
+  shown.hp = hp;
+  _view.rivals.push_back(std::move(shown));
 }
 
 void PlayerState::take_view(const SeatView& view) {
@@ -26,7 +62,11 @@ void PlayerState::take_view(const SeatView& view) {
   next.own.hero.level = std::max(1, h.level);
   next.own.hero.unlocked_ids = unlocked_skills();
   next.own.hero.skills = _view.own.hero.skills;
+  // The opponent's hit points as shown stay until a settlement shows them.
+  std::optional<RivalSeatView> opponent;
+  if (const RivalSeatView* r = opponent_entry()) opponent = *r;
   _view = std::move(next);
+  if (opponent) show_opponent(_opponent_seat, opponent->hp);
   if (gold() != gold_before) emit_gold();
   emit_tavern_economy();
 
@@ -38,7 +78,7 @@ void PlayerState::take_view(const SeatView& view) {
 
 void PlayerState::take_view_vitals(const SeatView& view) {
   SeatEconomy& e = _view.own.economy;
-  e.tally = view.own.economy.tally.is_object() ? view.own.economy.tally : Dict::object();
+  e.tally = view.own.economy.tally;
   SeatHero& h = _view.own.hero;
   h.base_max_hp = hero_base_max_hp();
   h.max_hp_bonus = view.own.hero.max_hp() - h.base_max_hp;

@@ -53,7 +53,7 @@ bool PlayerState::is_skill_unlocked(const std::string& skill_id) const {
 
 void PlayerState::reset_skill_progression() {
   SeatHero& h = _view.own.hero;
-  h.skill_points = starting_skill_points;
+  h.skill_points = rules().starting_skill_points();
   h.unlocked_ids.clear();
   h.skills.clear();
   h.used_skills.clear();
@@ -198,8 +198,9 @@ std::vector<Dict> PlayerState::with_comeback(std::vector<Dict> passives, int lev
     const Dict& settings = dict::get(hero, "comeback");
     if (settings.is_object()) own = settings;
   }
-  Dict passive = ShopRules::comeback_passive(level, comeback_gold, comeback_min_hero_level, own, comeback_min_loss,
-                                             comeback_loss_gold);
+  const GameRules& r = rules();
+  Dict passive = ShopRules::comeback_passive(level, r.comeback_gold(), r.comeback_min_hero_level(), own,
+                                             r.comeback_min_loss(), r.comeback_loss_gold());
   if (passive.is_object() && !passive.empty()) passives.push_back(std::move(passive));
   return passives;
 }

@@ -304,7 +304,7 @@ void LocalHistory::buy_started() {
   ++_round;
   _last_buy_text = state.dump();
   record("buy_state", {{"round", _round},
-                       {"deadline_sec", _player ? _player->buy_phase_sec : 0.0},
+                       {"deadline_sec", _player ? _player->rules().timers_buy_phase_sec() : 0.0},
                        {"events", Dict::array()},
                        {"state", state},
                        {"opponent", opponent_summary()}});
@@ -370,7 +370,7 @@ void LocalHistory::game_over(bool won) {
     }
   }
   const int own_hp = m ? m->seat(_seat).hero.hp : (_player ? _player->current_hp() : 0);
-  const int enemy_hp = m && m->seat_count() > 1 ? m->seat(1 - _seat).hero.hp : (_heroes ? _heroes->enemy_hero_health : 0);
+  const int enemy_hp = m && m->seat_count() > 1 ? m->seat(1 - _seat).hero.hp : (_heroes ? _heroes->enemy_health() : 0);
   record("match_over", {{"winner_side", won ? 0 : 1},
                         {"you_won", won},
                         {"reason", "hero_dead"},

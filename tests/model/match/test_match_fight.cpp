@@ -320,7 +320,7 @@ TEST(HostedFight, TheFightsOwnResultSettlesItsSeatsOnce) {
       const size_t i = static_cast<size_t>(s);
       EXPECT_EQ(r.gold, end.gold[i] == seat.economy.gold ? -1 : end.gold[i]) << s;
       EXPECT_EQ(r.hero_max_hp, end.hero_max_hp[i] == seat.hero.max_hp() ? 0 : end.hero_max_hp[i]) << s;
-      EXPECT_EQ(r.tally.empty(), end.get_tally(s) == seat.economy.tally) << s;
+      EXPECT_EQ(r.tally.empty(), SeatTally::from_dict(end.get_tally(s)) == seat.economy.tally) << s;
       EXPECT_TRUE(r.upgrade_cost == -1 || r.upgrade_cost != seat.economy.upgrade_cost) << s;
     }
     const int total_xp_before[2] = {m.seat(0).hero.xp_earned, m.seat(1).hero.xp_earned};

@@ -522,7 +522,7 @@ TEST(MatchModelFights, AnOwnersRoundsReplayFromTheLog) {
   lost.seat = 1;
   lost.hero_hp = m.seat(1).hero.hp - 5;
   lost.outcome = -1;
-  lost.tally = Dict{{"blood", 2}};
+  lost.tally = SeatTally::from_dict(Dict{{"blood", 2}});
   RoundSettlement first;
   first.results = {won, lost};
   first.fatigue = 2;
@@ -715,7 +715,7 @@ TEST(MatchModelFights, ASettlementsFatigueFollowsTheFightsResults) {
     SeatFightResult own;
     own.seat = 0;
     own.hero_hp = c.hp_after_fight;
-    own.tally = Dict{{"blood", 1}};
+    own.tally = SeatTally::from_dict(Dict{{"blood", 1}});
     SeatFightResult other;
     other.seat = 1;
     other.hero_hp = 30;
@@ -726,7 +726,7 @@ TEST(MatchModelFights, ASettlementsFatigueFollowsTheFightsResults) {
     ASSERT_TRUE(m.settle(settlement).ok());
     EXPECT_EQ(m.seat(0).hero.hp, c.own_hp);
     EXPECT_EQ(m.seat(1).hero.hp, c.other_hp);
-    EXPECT_EQ(dict_int(m.seat(0).economy.tally, "blood", 0), c.own_blood) << "only what was paid";
+    EXPECT_EQ(m.seat(0).economy.tally.get("blood"), c.own_blood) << "only what was paid";
     EXPECT_EQ(m.seat(0).alive, c.own_alive);
     EXPECT_TRUE(m.seat(1).alive);
   }
@@ -761,7 +761,7 @@ TEST(MatchModelFights, FatigueAndTheRoundLimit) {
     }
     // Fatigue from round 2: 3 hit points, paid into the blood tally.
     EXPECT_EQ(m.seat(0).hero.hp, start_hp - (c.rounds_played >= 2 ? 3 : 0) - (c.rounds_played >= 3 ? 6 : 0)) << c.name;
-    EXPECT_EQ(dict_int(m.seat(0).economy.tally, "blood", 0), start_hp - m.seat(0).hero.hp) << c.name;
+    EXPECT_EQ(m.seat(0).economy.tally.get("blood"), start_hp - m.seat(0).hero.hp) << c.name;
   }
 }
 

@@ -177,7 +177,7 @@ TEST(MatchModelEconomy, ABoardStepsEffectsAreTheSeatsLedger) {
   EXPECT_EQ(m.seat(0).economy.income, income + 1);
   EXPECT_EQ(m.seat(0).hero.max_hp_bonus, 4);
   EXPECT_EQ(m.seat(0).hero.hp, hp - 6 + 2 + 4);  // a higher maximum lifts the hit points too
-  EXPECT_EQ(dict_int(m.seat(0).economy.tally, "fallen", 0), 3);
+  EXPECT_EQ(m.seat(0).economy.tally.get("fallen"), 3);
   EXPECT_EQ(m.seat(1).economy.gold, other_gold);
 
   const std::string summoned = catalogs().cards->all_cards().front()->id;

@@ -167,7 +167,7 @@ TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
   // the player's early buy phase that follows it.
   ASSERT_FALSE(r.end_focus_fight(live_fight(r)));
   RoundSettlement poke;
-  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
+  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, SeatTally{}, false, {}});
   ASSERT_TRUE(r.model().settle(poke).ok());
   pool.run_all();
   ASSERT_TRUE(h.tick_until_round_end(10));
@@ -195,7 +195,7 @@ TEST(OfflineRoyale, ASideFightIsFoughtFromItsSeatsAsTheyStoodWhenQueued) {
   const SeatState queued = r.model().seat(changed);
   ASSERT_GT(queued.hero.hp, 7);
   RoundSettlement poke;
-  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, Dict::object(), false, {}});
+  poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, SeatTally{}, false, {}});
   r.model().settle(poke);
   pool.run_all();
   r.end_focus_fight(live_fight(r));
@@ -299,7 +299,7 @@ TEST(OfflineRoyale, FatigueAfterTheSideFightsCountsBloodAndEliminates) {
   // Round 1 fatigue: 30 * (1 - 0) = 30, paid by every seat after its fight.
   for (int i = 0; i < r.model().seat_count(); ++i) {
     const SeatState& s = r.model().seat(i);
-    EXPECT_GE(dict_int(s.economy.tally, "blood", 0), std::min(30, before[static_cast<size_t>(i)])) << i;
+    EXPECT_GE(s.economy.tally.get("blood"), std::min(30, before[static_cast<size_t>(i)])) << i;
   }
 }
 

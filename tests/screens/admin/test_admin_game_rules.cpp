@@ -16,7 +16,7 @@
 #include "admin_shots.h"
 #include "admin_test_env.h"
 #include "core/dict.h"
-#include "services/match/player_state.h"
+#include "services/match/match_rules_source.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class AdminRulesTest : public AdminPanelTest {
   // The rules the next match starts with take the saved timers.
   void SetUp() override {
     AdminPanelTest::SetUp();
-    next_match = std::make_unique<PlayerState>(nullptr);
+    next_match = std::make_unique<MatchRulesSource>(file(AdminPanel::RULES_PATH));
     fight_timers = next_match.get();
   }
   void TearDown() override {
@@ -35,8 +35,8 @@ class AdminRulesTest : public AdminPanelTest {
     AdminPanelTest::TearDown();
     next_match.reset();
   }
-  double strike_turn_sec() const { return next_match->combat_timers.strike_turn_sec; }
-  std::unique_ptr<PlayerState> next_match;
+  double strike_turn_sec() const { return next_match->fight_timers().strike_turn_sec; }
+  std::unique_ptr<MatchRulesSource> next_match;
   void write(const std::string& relative, const std::string& text) { ASSERT_TRUE(FileIO::write_atomic(file(relative), text)); }
   AdminPanel* open_rules_tab() {
     AdminPanel* panel = open();
@@ -98,11 +98,9 @@ TEST_F(AdminRulesTest, ASaveKeepsEveryKeyTheFormDoesNotEditAndBringsValuesIntoRa
   EXPECT_NE(text.find("\n\t\"balance_version\""), std::string::npos);
   EXPECT_LT(text.find("\"fatigue_from_round\""), text.find("\"tavern_upgrade_costs\""));
   // The next match reads the saved file.
-  PlayerState next_match(nullptr);
-  next_match.rules_path = file(AdminPanel::RULES_PATH);
-  next_match.load_rules_from_json();
-  EXPECT_EQ(next_match.starting_gold, 3);
-  EXPECT_EQ(next_match.buy_phase_sec, 5.0);
+  const GameRules next = MatchRulesSource(file(AdminPanel::RULES_PATH)).read();
+  EXPECT_EQ(next.starting_gold(), 3);
+  EXPECT_EQ(next.timers_buy_phase_sec(), 5.0);
 }
 
 TEST_F(AdminRulesTest, SpectatorsAreRewrittenInPlaceAndAMissingFileIsNeverCreated) {
@@ -151,7 +149,7 @@ TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTh
   EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   EXPECT_EQ(rules_file()["timers"]["strike_turn_sec"], 40);
   EXPECT_EQ(strike_turn_sec(), 40.0);
-  EXPECT_EQ(next_match->match_rules().timers_strike_turn_sec(), 40.0);
+  EXPECT_EQ(next_match->read().timers_strike_turn_sec(), 40.0);
 }
 
 TEST_F(AdminRulesTest, ScreenshotOfTheGameRulesTab) {

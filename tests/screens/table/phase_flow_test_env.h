@@ -113,7 +113,7 @@ class PhaseFlowEnv : public TableEnv {
     rules["starting_gold"] = gold;
     const std::string path = rules_dir.filePath("rules.json").toStdString();
     std::ofstream(path) << rules.dump();
-    services->player()->rules_path = path;
+    services->match()->rules_source().set_path(path);
   }
   // The player's seat of the running duel on the match model.
   const SeatState& seat() const { return services->match()->match_model()->seat(LocalSeat::SEAT); }

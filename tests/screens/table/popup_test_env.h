@@ -96,7 +96,7 @@ class PopupEnv : public TableEnv {
     setup.seed = 77;
     const std::string hero = hero_manager->player_hero ? hero_manager->player_hero->id : "";
     setup.seats = {SeatSetup{"Player", "humans", hero}, SeatSetup{"Nobody", "undeads", ""}};
-    setup.rules = player->match_rules();
+    setup.rules = player->rules();
     setup.external_fights = true;
     MatchCatalogs catalogs{&cards, &heroes, &factions, CombatCatalog::from_database(cards), nullptr};
     model = std::make_unique<MatchModel>(std::move(setup), std::move(catalogs), FightResolver{});

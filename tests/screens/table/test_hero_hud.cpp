@@ -313,13 +313,13 @@ TEST_F(HudTest, PillsLevelHeartsAndTheOpponentsPortraitShowsNeither) {
 
   clock.step();
   EXPECT_FALSE(mine->heart_pill()->isVisible());
-  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["heart"] = 2; });
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("heart", 2); });
   clock.step();
   EXPECT_TRUE(mine->heart_pill()->isVisible());
   EXPECT_TRUE(mine->heart_label()->text().contains("2"));
   EXPECT_TRUE(mine->heart_pill()->toolTip().contains("2"));
   EXPECT_FALSE(theirs->heart_pill()->isVisible());
-  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["heart"] = 0; });
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("heart", 0); });
   clock.step();
   EXPECT_FALSE(mine->heart_pill()->isVisible());
 }
@@ -452,7 +452,7 @@ TEST_F(HudTest, ScreenshotBothPortraitsAfterAHit) {
   mine->setup(h);
   theirs->setup(h);
   mine->set_faction("humans");
-  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["heart"] = 1; });
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("heart", 1); });
   player->show_hp(player->current_hp() - (12));
   Q_EMIT bus->hero_health_changed(false, h.max_health - 25);
   HitJuice::impact(theirs, 25, true);

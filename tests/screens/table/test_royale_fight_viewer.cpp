@@ -218,7 +218,7 @@ TEST_F(RoyaleViewerTest, StoppingRestoresBothZonesTheEnemyHeroAndTheTimersPause)
   auto hero = UiContentTest::heroes.hero_data("hero_evo_kzarr");
   ASSERT_TRUE(hero);
   heroes->select_hero(false, *hero);
-  heroes->enemy_hero_health = 17;
+  heroes->move_enemy_health(17);
   const std::vector<Dict> player_before = RoyaleFightViewer::capture_zone(board->player_zone);
   const std::vector<Dict> enemy_before = RoyaleFightViewer::capture_zone(board->enemy_zone);
   ASSERT_EQ(player_before.size(), 3u);
@@ -241,14 +241,14 @@ TEST_F(RoyaleViewerTest, StoppingRestoresBothZonesTheEnemyHeroAndTheTimersPause)
     // Side 1: seat b (humans) below, seat a's hero above.
     ASSERT_TRUE(heroes->enemy_hero);
     EXPECT_EQ(heroes->enemy_hero->id, "hero_hum_marshal");
-    EXPECT_EQ(heroes->enemy_hero_health, 31);
+    EXPECT_EQ(heroes->enemy_health(), 31);
     run_frames(90);
     viewer->stop_watching();
     EXPECT_EQ(RoyaleFightViewer::capture_zone(board->player_zone), player_before);
     EXPECT_EQ(RoyaleFightViewer::capture_zone(board->enemy_zone), enemy_before);
     ASSERT_TRUE(heroes->enemy_hero);
     EXPECT_EQ(heroes->enemy_hero->id, "hero_evo_kzarr");
-    EXPECT_EQ(heroes->enemy_hero_health, 17);
+    EXPECT_EQ(heroes->enemy_health(), 17);
     EXPECT_EQ(timer->is_paused(), c.paused_before);
     timer->release_all();
     timer->stop();
@@ -289,7 +289,7 @@ TEST_F(RoyaleViewerTest, RefusalsToastsMismatchAndTheGhostsFullHealth) {
   EXPECT_EQ(capture.count(LogLevel::Error), 1);
   EXPECT_TRUE(capture.contains(LogLevel::Error, "Royale fight re-sim mismatch fight_id=r1_ai_1_ai_2"));
   // The ghost opponent stands at its maximum health, not at what its seat has left.
-  EXPECT_EQ(heroes->enemy_hero_health, 40);
+  EXPECT_EQ(heroes->enemy_health(), 40);
   viewer->stop_watching();
   // No royale and no final place: nothing to watch.
   place = 0;

@@ -163,13 +163,13 @@ TEST_F(SkillTree, LongPressShowsTheTextAndDoesNotUnlock) {
 }
 
 TEST_F(SkillTree, ComebackScheduleOnlyWithGoldAmounts) {
-  player->comeback_loss_gold = {};
+  player->start_match(std::make_shared<const GameRules>(GameRules::from_dict(Dict{{"comeback_loss_gold", Dict::array()}})));
   tree->build_tree(heroes.get_hero("hero_hum_king"));
   QLabel* text = tree->tree_root()->findChild<QLabel*>("ComebackText");
   ASSERT_TRUE(text);
   EXPECT_FALSE(text->text().contains('\n' + QString("ui.skill_tree.comeback_gold_schedule")));
   const int lines = text->text().count('\n');
-  player->comeback_loss_gold = {2, 3, 4};
+  player->start_match(std::make_shared<const GameRules>(GameRules::from_dict(Dict{{"comeback_loss_gold", {2, 3, 4}}})));
   tree->build_tree(heroes.get_hero("hero_hum_king"));
   settle();
   text = tree->tree_root()->findChild<QLabel*>("ComebackText");

@@ -86,10 +86,10 @@ class FakeScreen : public BotScreen, public BotZone {
     CombatState s = board;
     s.gold[1] = bot->gold();
     s.hero_present[1] = true;
-    s.hero_hp[1] = bot->live_hero_hp();
+    s.hero_hp[1] = bot->hero_hp();
     s.hero_max_hp[1] = bot->max_hero_hp();
     s.used_skills[1] = bot->used_skills();
-    s.set_tally(1, bot->tally());
+    s.set_tally(1, bot->tally().to_dict());
     return s;
   }
 
@@ -179,7 +179,7 @@ TEST_F(AIControllerTest, ABotWithoutAModelSeatTakesNoBuyTurn) {
     EXPECT_EQ(announced, 0);
     EXPECT_EQ(bot.gold(), 9) << "no income and no purchase outside the model";
     EXPECT_EQ(bot.tavern_tier(), 1);
-    EXPECT_TRUE(bot.unit_board.empty());
+    EXPECT_TRUE(bot.board().empty());
     EXPECT_TRUE(screen.placed_cards().empty());
   }
 }
@@ -192,7 +192,7 @@ TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   OwnSeatView own;
   own.faction = "humans";
   own.economy.gold = 7;
-  own.economy.tally = Dict{{"blood", 2}};
+  own.economy.tally = SeatTally::from_dict(Dict{{"blood", 2}});
   own.hero.level = 3;
   own.hero.xp = 4;
   own.hero.skill_points = 5;
@@ -209,7 +209,7 @@ TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   EXPECT_EQ(bot.hero_hp(), 31);
   EXPECT_EQ(bot.max_hero_hp(), 45);
   EXPECT_EQ(bot.used_skills(), std::vector<std::string>{"x"});
-  EXPECT_EQ(dict_int(bot.tally(), "blood", 0), 2);
+  EXPECT_EQ(bot.tally().get("blood"), 2);
   EXPECT_EQ(bot.get_modifier("SELL_BONUS"), 2);
   const RoyaleSeat seat = bot.fight_seat();
   EXPECT_EQ(seat["hero_hp"], 31);
@@ -217,38 +217,48 @@ TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   EXPECT_EQ(seat["gold"], 7);
 }
 
-TEST_F(AIControllerTest, CaptureClosesGapsAndApplyRebuildsOnlyWhenDifferent) {
+// The zone draws the board of the seat's view: its units left to right with
+// their stats, the zone left alone when it already shows them.
+TEST_F(AIControllerTest, TheZoneDrawsTheViewsBoardAndRebuildsOnlyWhenDifferent) {
   FakeScreen screen(catalog);
   AIController bot;
   bot.env.cards = &db;
   screen.bot = &bot;
-  CardPtr plain = db.get_card("card_t_plain");
-  auto shown = [&](int health) {
-    BotZone::Card c;
-    c.card = plain;
-    c.attack = 2;
-    c.health = health;
-    return c;
+  auto unit = [](int slot, int health) {
+    CombatUnit u;
+    u.card_id = "card_t_plain";
+    u.attack = 2;
+    u.health = health;
+    u.slot = slot;
+    return u;
   };
-  for (int slot : {2, 5, 7}) ASSERT_TRUE(screen.place_card_quietly(shown(3), slot));
-  ASSERT_TRUE(screen.place_card_quietly(shown(0), 3));  // health 0: left out
-  bot.capture_board_from_zone(&screen);
-  ASSERT_EQ(bot.unit_board.size(), 3u);
+  OwnSeatView own;
+  for (int slot : {2, 5, 7}) own.board.push_back(unit(slot, 3 + slot));
+  bot.take_view(own);
+  ASSERT_EQ(bot.board_unit_count(), 3);
+  ASSERT_EQ(bot.board_rows().size(), 3u);
+  EXPECT_EQ(dict_int(bot.board_rows()[1], "health", 0), 8);
 
-  screen.clear_cards();
   bot.apply_board_to_zone(&screen);
-  std::vector<int> slots;
-  for (const BotZone::Card& c : screen.placed_cards()) slots.push_back(c.slot);
+  std::vector<int> slots, health;
+  for (const BotZone::Card& c : screen.placed_cards()) {
+    slots.push_back(c.slot);
+    health.push_back(c.health);
+  }
   EXPECT_EQ(slots, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(health, (std::vector<int>{5, 8, 10}));
 
   const int clears = screen.clears;
   bot.apply_board_to_zone(&screen);
   EXPECT_EQ(screen.clears, clears) << "rows already shown leave the zone alone";
 
-  bot.unit_board.assign(9, BoardRow{{"card_id", "card_t_plain"}});
+  own.board.clear();
+  for (int slot = 0; slot < 9; ++slot) own.board.push_back(unit(slot, 1));
+  bot.take_view(own);
   bot.apply_board_to_zone(&screen);
-  EXPECT_EQ(screen.placed_cards().size(), 8u);
-  EXPECT_EQ(bot._board_unit_count, 9);
+  EXPECT_GT(screen.clears, clears);
+  EXPECT_EQ(screen.placed_cards().size(), 8u) << "no more units than the zone's slots";
+  EXPECT_EQ(bot.board_unit_count(), 9);
 }
 
 TEST_F(AIControllerTest, RoyaleBotIsNeverOnScreenAndNobodysSeatHasNoHitPoints) {
@@ -275,7 +285,8 @@ class AIControllerOnTheModel : public ::testing::Test {
   }
 
   // The bot's seat of a model from the seed, with gold for several purchases.
-  void seat(AIController& bot, uint64_t seed, const std::string& difficulty) {
+  void seat(AIController& bot, uint64_t seed, const std::string& difficulty,
+            const Dict& rules = Dict{{"starting_gold", 10}}) {
     screen.bot = &bot;
     match.on = &screen;
     bot.set_match(&match);
@@ -285,7 +296,7 @@ class AIControllerOnTheModel : public ::testing::Test {
     setup.seed = seed;
     setup.seats = {SeatSetup{"Player", "humans", ""}, bot.model_seat()};
     setup.external_fights = true;
-    setup.rules = GameRules::from_dict(Dict{{"starting_gold", 10}});
+    setup.rules = GameRules::from_dict(rules);
     host = std::make_unique<MatchHost>(setup, content.catalogs(), FightResolver{});
     model = &host->model();
     host->port(0).apply(Command::end_turn(0));
@@ -300,6 +311,24 @@ class AIControllerOnTheModel : public ::testing::Test {
   std::unique_ptr<MatchHost> host;
   const MatchModel* model = nullptr;
 };
+
+// The fight on screen takes the seat's passives as the model gives them (the
+// match's comeback among them); a record that follows no match has only its
+// view's skills.
+TEST_F(AIControllerOnTheModel, TheFightsPassivesAreTheSeatsAsTheModelGivesThem) {
+  AIController bot(&bus);
+  seat(bot, 33, "easy", Dict{{"starting_gold", 10}, {"comeback_gold", 3}, {"comeback_min_hero_level", 1}});
+  const std::vector<Dict> expected = model->passives(model->seat(kSeat));
+  ASSERT_FALSE(expected.empty()) << "the match's comeback at level 1";
+  EXPECT_EQ(dict_str(expected.back(), "trigger", ""), "COMEBACK");
+  EXPECT_EQ(bot.get_unlocked_passives(), expected);
+  bot.follow_match(nullptr, -1);
+  bot.take_view(host->view_for(kSeat).own);
+  std::vector<Dict> own;
+  for (const Dict& skill : model->seat(kSeat).hero.skills)
+    if (dict_str(skill, "type", "") == "passive") own.push_back(skill);
+  EXPECT_EQ(bot.get_unlocked_passives(), own);
+}
 
 // After the think delay the rules play the whole turn as commands, the zone
 // shows it a purchase a frame, and the record and the zone end on the seat's
@@ -339,7 +368,7 @@ TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   for (const CombatUnit* u : screen.board.living_units(1)) shown.push_back(u->card_id + "@" + std::to_string(u->slot));
   for (const CombatUnit& u : seat.board) held.push_back(u.card_id + "@" + std::to_string(u.slot));
   EXPECT_EQ(shown, held);
-  EXPECT_EQ(bot.unit_board.size(), seat.board.size());
+  EXPECT_EQ(bot.board().size(), seat.board.size());
   EXPECT_EQ(bot.tavern_tier(), seat.economy.tavern_tier);
   for (size_t i = 1; i < model->log().size(); ++i) EXPECT_EQ(model->log()[i].seat, kSeat);
   EXPECT_FALSE(seat.ended_turn) << "the turn ends when the fight is settled";
@@ -363,7 +392,7 @@ TEST_F(AIControllerOnTheModel, WithoutAFrameClockTheSeatsTurnIsPlayedAtOnce) {
   EXPECT_EQ(buys, seat.stats.units_bought);
   EXPECT_FALSE(bot.is_buying());
   EXPECT_EQ(bot.gold(), seat.economy.gold);
-  EXPECT_EQ(bot.unit_board.size(), seat.board.size());
+  EXPECT_EQ(bot.board().size(), seat.board.size());
   EXPECT_EQ(screen.board.living_units(1).size(), seat.board.size());
 }
 

@@ -114,7 +114,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
 
   void use_rules(const Dict& keys) {
     write_file("rules.json", keys);
-    player->rules_path = (dir.path() + "/rules.json").toStdString();
+    gm->rules_source().set_path((dir.path() + "/rules.json").toStdString());
   }
 
   // The combat driver's calls, counted.

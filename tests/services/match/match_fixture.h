@@ -94,7 +94,7 @@ class MatchFixture : public ::testing::Test {
     bus = std::make_unique<EventBus>();
     player = std::make_unique<PlayerState>(bus.get());
     player->set_hero_database(&heroes);
-    player->load_rules(default_rules());
+    player->start_match(std::make_shared<const GameRules>(default_rules()));
     hero_manager = std::make_unique<HeroManager>(bus.get(), player.get());
     links = std::make_shared<MatchLinks>();
     link_answers.fill(*links);

@@ -51,7 +51,7 @@ class BuyPhaseOpsTest : public DriverFixture {
 
 TEST_F(BuyPhaseOpsTest, AShopSaleOfTheSeatPaysOnceAndTheDriversZoneDropsTheCard) {
   const MatchCatalogs catalogs{&cards, &heroes, nullptr, catalog, nullptr};
-  std::unique_ptr<MatchModel> owned = match_test::knight_duel_model(5, player->match_rules(), catalogs);
+  std::unique_ptr<MatchModel> owned = match_test::knight_duel_model(5, player->rules(), catalogs);
   MatchModel& model = *owned;
   ShopController shop(bus.get(), player.get(), &frames);
   shop.set_links(links);

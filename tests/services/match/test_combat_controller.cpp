@@ -38,12 +38,12 @@ TEST_F(CombatControllerTest, SnapshotTakesBothBoardsHeroesAndTheBotsLedger) {
   board.set_slot_count(Zone::ENEMY, 6);
   show_seat(*player, [&](OwnSeatView& s) {
     s.economy.gold = 9;
-    s.economy.tally["blood"] = 4;
+    s.economy.tally.set("blood", 4);
   });
   bot.shown.economy.gold = 3;
-  bot.shown.economy.tally["debt"] = 2;
+  bot.shown.economy.tally.set("debt", 2);
   bot.shown.hero.base_max_hp = 45;
-  hero_manager->enemy_hero_health = 21;
+  hero_manager->move_enemy_health(21);
 
   CombatState s = driver->_snapshot_board();
   // Uids: side A's slots left to right, then side B's.
@@ -271,7 +271,7 @@ TEST_F(CombatControllerTest, TeardownDuringTheFinishingHoldHandsNothingBack) {
 TEST_F(CombatControllerTest, FallenEnemyHeroEndsTheDuelWithoutHandingBack) {
   put(Zone::PLAYER, 0, "brute", "p0", 40, 50);
   put(Zone::PLAYER, 1, "brute", "p1", 40, 50);
-  hero_manager->enemy_hero_health = 10;
+  hero_manager->move_enemy_health(10);
   QSignalSpy over(player.get(), &PlayerState::game_over);
   driver->start_combat();
   ASSERT_TRUE(run_to_turn());
@@ -282,7 +282,7 @@ TEST_F(CombatControllerTest, FallenEnemyHeroEndsTheDuelWithoutHandingBack) {
   for (int i = 0; i < 5; ++i) frames.step();
   ASSERT_EQ(over.count(), 1);
   EXPECT_TRUE(over.at(0).at(0).toBool());
-  EXPECT_EQ(hero_manager->enemy_hero_health, 0);
+  EXPECT_EQ(hero_manager->enemy_health(), 0);
   EXPECT_EQ(combat_phases_ended, 0);
   EXPECT_FALSE(driver->is_combat_active());
   EXPECT_FALSE(driver->is_presenting());

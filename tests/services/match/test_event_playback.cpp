@@ -88,17 +88,17 @@ TEST_F(EventPlaybackTest, OwnEventsChangeThePlayerState) {
 TEST_F(EventPlaybackTest, EnemyHeroEventsAndTheGhostOfTheRoyale) {
   QSignalSpy health(bus.get(), &EventBus::hero_health_changed);
   driver->_enqueue({ev("hero_damaged", {{"side", 1}, {"amount", 4}})});
-  EXPECT_EQ(hero_manager->enemy_hero_health, 26);
+  EXPECT_EQ(hero_manager->enemy_health(), 26);
   // A heal sets the hp the event carries, not the old value plus the amount.
   driver->_enqueue({ev("hero_healed", {{"side", 1}, {"amount", 1}, {"hp", 29}})});
-  EXPECT_EQ(hero_manager->enemy_hero_health, 29);
+  EXPECT_EQ(hero_manager->enemy_health(), 29);
   ASSERT_GE(health.count(), 2);
   EXPECT_EQ(health.last().at(1).toInt(), 29);
 
   offline_royale = true;
   driver->pending_enemy_is_ghost = true;
   driver->_enqueue({ev("hero_damaged", {{"side", 1}, {"amount", 4}})});
-  EXPECT_EQ(hero_manager->enemy_hero_health, 29);
+  EXPECT_EQ(hero_manager->enemy_health(), 29);
 }
 
 // The kills' experience is the model's to count (the seat's settlement
@@ -171,7 +171,7 @@ TEST_F(EventPlaybackTest, OpponentEconomyEventsChangeNoLedgerOnTheScreen) {
   EXPECT_EQ(bot.gold(), 4);
   EXPECT_EQ(player->gold(), 2);
   EXPECT_TRUE(bot.used_skills().empty());
-  EXPECT_EQ(dict_int(bot.tally(), "blood", 0), 0);
+  EXPECT_EQ(bot.tally().get("blood"), 0);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
   ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
   EXPECT_EQ(hero_manager->player_hero->id, "knight");
-  EXPECT_EQ(hero_manager->enemy_hero_health, 30);
+  EXPECT_EQ(hero_manager->enemy_health(), 30);
   EXPECT_EQ(player->current_hp(), 50);
   // The duel bot is the lifecycle's own child under its name.
   ASSERT_NE(gm->ai_controller(), nullptr);
@@ -76,7 +76,7 @@ TEST_F(GameManagerTest, OnlineTheRoundOpensWithNoLocalEconomy) {
   ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
   ASSERT_EQ(gm->match_model(), nullptr);
   const int gold = player->gold(), income = player->income(), cost = player->current_upgrade_cost();
-  EXPECT_EQ(gold, player->starting_gold);
+  EXPECT_EQ(gold, player->rules().starting_gold());
   gm->start_buy_phase();
   EXPECT_EQ(player->gold(), gold);
   EXPECT_EQ(player->income(), income);
@@ -272,7 +272,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   EXPECT_EQ(log.back().kind, CommandKind::END_TURN);
   EXPECT_EQ(log.back().seat, GameManager::DUEL_BOT_SEAT);
   EXPECT_EQ(bot->gold(), seat.economy.gold);
-  EXPECT_EQ(bot->unit_board.size(), seat.board.size());
+  EXPECT_EQ(bot->board().size(), seat.board.size());
   const std::vector<std::string> bought = seat.board_ids();
 
   gm->end_combat_phase();
@@ -465,17 +465,17 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     gm->start_game(duel());
     reach_round(c.finished_round);
     const int player_hp = player->current_hp();
-    const int enemy_hp = hero_manager->enemy_hero_health;
+    const int enemy_hp = hero_manager->enemy_health();
     const int blood = player->tally_value("blood");
-    const int enemy_blood = dict_int(gm->ai_controller()->tally(), "blood", 0);
+    const int enemy_blood = gm->ai_controller()->tally().get("blood");
     const int settled_before = settlements(*gm->match_model());
     notices.clear();
     gm->end_combat_phase();
     EXPECT_EQ(gm->match_round(), c.finished_round + 1) << "the next round opened";
     EXPECT_EQ(player->current_hp(), player_hp - c.fatigue);
-    EXPECT_EQ(hero_manager->enemy_hero_health, enemy_hp - c.fatigue);
+    EXPECT_EQ(hero_manager->enemy_health(), enemy_hp - c.fatigue);
     EXPECT_EQ(player->tally_value("blood"), blood + c.fatigue);
-    EXPECT_EQ(dict_int(gm->ai_controller()->tally(), "blood", 0), enemy_blood + c.fatigue);
+    EXPECT_EQ(gm->ai_controller()->tally().get("blood"), enemy_blood + c.fatigue);
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
     EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
     EXPECT_TRUE(results.empty());
@@ -484,9 +484,9 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     const MatchModel* model = gm->match_model();
     ASSERT_TRUE(model);
     EXPECT_EQ(model->seat(LocalSeat::SEAT).hero.hp, player->current_hp());
-    EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, hero_manager->enemy_hero_health);
-    EXPECT_EQ(dict_int(model->seat(LocalSeat::SEAT).economy.tally, "blood", 0), blood + c.fatigue);
-    EXPECT_EQ(dict_int(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally, "blood", 0), enemy_blood + c.fatigue);
+    EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).hero.hp, hero_manager->enemy_health());
+    EXPECT_EQ(model->seat(LocalSeat::SEAT).economy.tally.get("blood"), blood + c.fatigue);
+    EXPECT_EQ(model->seat(GameManager::DUEL_BOT_SEAT).economy.tally.get("blood"), enemy_blood + c.fatigue);
     EXPECT_EQ(settlements(*model), settled_before + 1) << "one settlement for the round";
     EXPECT_EQ(dict_int(last_settlement(*model), "fatigue", -1), c.fatigue);
     Q_EMIT bus->match_ended();
@@ -505,7 +505,7 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     gm->start_game(duel());
     reach_round(3);
     show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
-    hero_manager->enemy_hero_health = c.enemy_hp;
+    hero_manager->move_enemy_health(c.enemy_hp);
     results.clear();
     gm->end_combat_phase();
     EXPECT_EQ(results, std::vector<bool>{c.won});
@@ -519,14 +519,14 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
   }
 }
 
-// The match plays by the rules it opened with: a later change of the player
-// state's rule values moves neither its round limit nor its fatigue.
+// The match plays by the rules it opened with: a rules file changed later
+// moves neither its round limit nor its fatigue.
 TEST_F(GameManagerTest, TheRoundLimitAndFatigueAreTheMatchsOwnRules) {
   use_rules(Dict{{"max_match_rounds", 3}, {"fatigue_from_round", 50}});
   LogCapture quiet;
   gm->start_game(duel());
   ASSERT_NE(gm->match_model(), nullptr);
-  player->load_rules(GameRules::from_dict(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 1}, {"fatigue_step", 9}}));
+  use_rules(Dict{{"max_match_rounds", 0}, {"fatigue_from_round", 1}, {"fatigue_step", 9}});
   reach_round(3);
   results.clear();
   gm->end_combat_phase();
@@ -565,7 +565,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     gm->start_game(duel());
     reach_round(20);
     show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
-    hero_manager->enemy_hero_health = c.enemy_hp;
+    hero_manager->move_enemy_health(c.enemy_hp);
     // No fight is fought here: the seats stand at these hit points as the round closes.
     ASSERT_TRUE(gm->match_model());
     MatchModel& arranged = const_cast<MatchModel&>(*gm->match_model());
@@ -576,7 +576,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     notices.clear();
     gm->end_combat_phase();
     EXPECT_EQ(results, std::vector<bool>{c.won});
-    EXPECT_EQ(hero_manager->enemy_hero_health, c.enemy_hp_after);
+    EXPECT_EQ(hero_manager->enemy_health(), c.enemy_hp_after);
     EXPECT_FALSE(noticed("ui.online.round_limit"));
     EXPECT_FALSE(gm->match_active);
     const MatchModel* model = gm->match_model();

@@ -105,11 +105,48 @@ TEST_F(HeroManagerTest, SelectingTheLocalHeroHealsThePlayerToItsMaximum) {
 TEST_F(HeroManagerTest, ANewEnemyHeroComesAtFullHealth) {
   hero_manager->select_hero(false, hero("witch"));
   hero_manager->apply_damage(false, 12);
-  EXPECT_EQ(hero_manager->enemy_hero_health, 18);
+  EXPECT_EQ(hero_manager->enemy_health(), 18);
   hero_manager->select_hero(false, hero("knight"));
-  EXPECT_EQ(hero_manager->enemy_hero_health, 50);
+  EXPECT_EQ(hero_manager->enemy_health(), 50);
   EXPECT_EQ(selected.back(), (std::pair<bool, std::string>{false, "knight"}));
   EXPECT_EQ(health.back(), (std::pair<bool, int>{false, 50}));
+}
+
+// The opponent's hit points live in the local seat's view: a view taken
+// between settlements keeps what the fight showed, another seat shown reads
+// its own rival, and a watched fight's side leaves the seats' rivals alone.
+TEST_F(HeroManagerTest, TheShownOpponentIsARivalOfTheSeatsView) {
+  SeatView view;
+  view.seat = 0;
+  for (int i = 1; i <= 2; ++i) {
+    RivalSeatView r;
+    r.index = i;
+    r.hp = 40 + i;
+    view.rivals.push_back(r);
+  }
+  player->take_view(view);
+  EXPECT_EQ(player->opponent_seat(), -1);
+  EXPECT_EQ(hero_manager->enemy_health(), 41) << "the first rival, as in a duel";
+
+  hero_manager->select_hero(false, hero("witch"));
+  hero_manager->show_enemy_seat(2, 42);
+  hero_manager->apply_damage(false, 12);
+  EXPECT_EQ(hero_manager->enemy_seat(), 2);
+  EXPECT_EQ(hero_manager->enemy_health(), 30);
+  player->take_view(view);
+  EXPECT_EQ(hero_manager->enemy_health(), 30) << "a buy-phase view keeps the hit points the fight showed";
+  EXPECT_EQ(player->view().rivals[0].hp, 41) << "the other rival follows the view";
+
+  hero_manager->show_enemy_seat(PlayerState::WATCHED_SIDE, 7);
+  EXPECT_EQ(hero_manager->enemy_health(), 7);
+  hero_manager->show_enemy_seat(2, 30);
+  EXPECT_EQ(hero_manager->enemy_health(), 30);
+  EXPECT_EQ(player->view().rivals[0].hp, 41);
+  EXPECT_EQ(player->view().rivals[1].hp, 30);
+
+  player->reset_match_state();
+  EXPECT_EQ(hero_manager->enemy_seat(), -1);
+  EXPECT_EQ(hero_manager->enemy_health(), 0);
 }
 
 TEST_F(HeroManagerTest, ANullHeroIsRefused) {
@@ -124,7 +161,7 @@ TEST_F(HeroManagerTest, FellingTheEnemyWinsTheDuelOnce) {
   hero_manager->select_hero(false, hero("witch"));
   hero_manager->apply_damage(false, 0);
   hero_manager->apply_damage(false, 100);
-  EXPECT_EQ(hero_manager->enemy_hero_health, 0);
+  EXPECT_EQ(hero_manager->enemy_health(), 0);
   EXPECT_EQ(game_overs, std::vector<bool>{true});
   hero_manager->apply_damage(false, 5);
   EXPECT_EQ(game_overs, std::vector<bool>{true}) << "a hero already at 0 ends nothing again";
@@ -173,7 +210,7 @@ TEST_F(HeroManagerTest, ClearingForgetsBothHeroes) {
   EXPECT_FALSE(hero_manager->player_hero.has_value());
   EXPECT_FALSE(hero_manager->enemy_hero.has_value());
   EXPECT_EQ(hero_manager->player_hero_health(), 0);
-  EXPECT_EQ(hero_manager->enemy_hero_health, 0);
+  EXPECT_EQ(hero_manager->enemy_health(), 0);
   EXPECT_EQ(player->get_max_hp(), PlayerState::DEFAULT_HERO_HP);
 }
 

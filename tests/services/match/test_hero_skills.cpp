@@ -225,9 +225,9 @@ TEST_F(SeatSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
   const Dict charge = player->unlocked_active_skills[0];
   EXPECT_TRUE(player->can_use_skill(charge));
-  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["skill_recharge:knight_charge"] = 2; });
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("skill_recharge:knight_charge", 2); });
   EXPECT_FALSE(player->can_use_skill(charge));
-  show_seat(*player, [](OwnSeatView& s) { s.economy.tally["skill_recharge:knight_charge"] = 0; });
+  show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("skill_recharge:knight_charge", 0); });
   EXPECT_TRUE(player->can_use_skill(charge));
 }
 

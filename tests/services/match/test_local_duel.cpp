@@ -129,7 +129,7 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
     QCoreApplication::processEvents();
     trace.rounds = gm->match_round();
     trace.player_hp = player->current_hp();
-    trace.enemy_hp = hero_manager->enemy_hero_health;
+    trace.enemy_hp = hero_manager->enemy_health();
     if (const MatchModel* model = gm->match_model()) trace.model_log = model->log_sha256();
     return trace;
   }
@@ -143,7 +143,7 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
     rules["starting_gold"] = gold;
     const std::string path = rules_dir.filePath("rules.json").toStdString();
     std::ofstream(path) << rules.dump();
-    player->rules_path = path;
+    gm->rules_source().set_path(path);
   }
   QTemporaryDir rules_dir;
 
@@ -265,7 +265,7 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
     EXPECT_EQ(bot->gold(), seat.economy.gold);
     EXPECT_EQ(bot->tavern_tier(), seat.economy.tavern_tier);
     EXPECT_EQ(bot->max_hero_hp(), seat.hero.max_hp());
-    EXPECT_EQ(hero_manager->enemy_hero_health, seat.hero.hp);
+    EXPECT_EQ(hero_manager->enemy_health(), seat.hero.hp);
     bot_buys = seat.stats.units_bought;
     ++rounds_seen;
     gm->force_end_buy_phase();
@@ -450,9 +450,9 @@ TEST_F(LocalDuelTest, ADuelFoughtOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
   EXPECT_GE(settlements, gm->match_round()) << "every fought round is settled into the log";
   // The model's result is the screen's.
   const int winner = played->state().winner;
-  if (player->current_hp() > hero_manager->enemy_hero_health) {
+  if (player->current_hp() > hero_manager->enemy_health()) {
     EXPECT_EQ(winner, LocalSeat::SEAT);
-  } else if (player->current_hp() < hero_manager->enemy_hero_health) {
+  } else if (player->current_hp() < hero_manager->enemy_health()) {
     EXPECT_EQ(winner, GameManager::DUEL_BOT_SEAT);
   }
   EXPECT_EQ(played->seat(LocalSeat::SEAT).hero.hp, std::max(0, player->current_hp()));

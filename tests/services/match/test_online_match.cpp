@@ -167,7 +167,7 @@ TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
 }
 
 TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
-  player->buy_phase_sec = 45.0;
+  use_rules(Dict{{"timers", Dict{{"buy_phase_sec", 45.0}}}});
   struct Case {
     Dict payload;
     double seconds;
@@ -178,7 +178,6 @@ TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
   };
   for (const Case& c : cases) {
     start_online();
-    player->buy_phase_sec = 45.0;
     gm->on_online_buy_state(c.payload);
     EXPECT_NEAR(gm->phase_timer()->time_left(), c.seconds, 1e-6);
     ASSERT_FALSE(buys.states.empty());
@@ -193,7 +192,7 @@ TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   start_online();
   gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
   EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
-  EXPECT_EQ(hero_manager->enemy_hero_health, 17);
+  EXPECT_EQ(hero_manager->enemy_health(), 17);
   buys.states.clear();
   gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 7}, {"ended_turn", false}}}});
   // No fight driver runs a fight here, so it is applied at once.

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "core/log.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/combat_timers.h"
 #include "model/match/rules/shop_rules.h"
+#include "services/match/match_rules_source.h"
 #include "match_fixture.h"
 
 using match_test::MatchFixture;
@@ -17,6 +20,8 @@ namespace {
 
 class PlayerStateTest : public MatchFixture {
  protected:
+  // A match starts by these rules.
+  void start(const GameRules& rules) { player->start_match(std::make_shared<const GameRules>(rules)); }
   void SetUp() override {
     MatchFixture::SetUp();
     QObject::connect(bus.get(), &EventBus::gold_changed, [this](const std::string& id, int amount) {
@@ -47,7 +52,7 @@ TEST_F(PlayerStateTest, ResetGivesTheDefaultEconomy) {
   EXPECT_EQ(player->hero_level(), 1);
   EXPECT_EQ(player->max_xp(), 6);
   EXPECT_EQ(player->skill_points(), 1);
-  EXPECT_EQ(player->max_match_rounds, 120);
+  EXPECT_EQ(player->rules().max_match_rounds(), 120);
 }
 
 TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
@@ -61,7 +66,7 @@ TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
     s.economy.tavern_tier = 2;
     s.economy.upgrade_cost = 7;
     s.economy.frozen = true;
-    s.economy.tally = Dict{{"blood", 4}};
+    s.economy.tally = SeatTally::from_dict(Dict{{"blood", 4}});
     s.hero.level = 3;
     s.hero.total_xp = 20;
     s.hero.hp = 70;
@@ -99,14 +104,13 @@ TEST_F(PlayerStateTest, TavernDiscountModifierLowersTheShownCost) {
 
 TEST_F(PlayerStateTest, ShortCostListsAreCompletedFromTheDefaults) {
   auto take = [&](const std::vector<int>& costs) {
-    player->load_rules(GameRules::from_dict(Dict{{"tavern_upgrade_costs", costs}}));
-    player->reset_match_state();
+    start(GameRules::from_dict(Dict{{"tavern_upgrade_costs", costs}}));
   };
   take({0, 4});
-  EXPECT_EQ(player->tavern_upgrade_costs, (std::vector<int>{0, 4, 7, 9, 12, 15}));
+  EXPECT_EQ(player->rules().tavern_upgrade_costs(), (std::vector<int>{0, 4, 7, 9, 12, 15}));
   EXPECT_EQ(player->current_upgrade_cost(), 4);
   take({});
-  EXPECT_EQ(player->tavern_upgrade_costs, PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
+  EXPECT_EQ(player->rules().tavern_upgrade_costs(), PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
   take({0, 1, 2, 3, 4, 5, 6, 7});
   EXPECT_EQ(player->get_max_tavern_tier(), 8);
 }
@@ -137,7 +141,7 @@ TEST_F(PlayerStateTest, TheFightsGoldEventsMoveTheShownGold) {
   // The settlement's view replaces whatever the events showed.
   show_seat(*player, [&](OwnSeatView& s) {
     s.economy.gold = 4;
-    s.economy.tally = Dict::object();
+    s.economy.tally = SeatTally{};
   });
   EXPECT_EQ(player->gold(), 4);
   EXPECT_EQ(player->tally_value("blood"), 0);
@@ -223,7 +227,7 @@ TEST_F(PlayerStateTest, ExperienceAndLevelsFollowTheView) {
 
 TEST_F(PlayerStateTest, SkillPointsPerLevelFollowTheTable) {
   Dict rules = {{"skill_points_per_level", 2}, {"skill_points_by_level", {0, 0, 5, 0}}};
-  player->load_rules(match_test::rules_of(rules));
+  start(match_test::rules_of(rules));
   EXPECT_EQ(player->skill_points_for_level(2), 5);
   EXPECT_EQ(player->skill_points_for_level(3), 0);
   EXPECT_EQ(player->skill_points_for_level(4), 2) << "past the table: the per-level points";
@@ -238,70 +242,92 @@ TEST_F(PlayerStateTest, FatigueDamagePerRound) {
   const Row rows[] = {{20, 3, 1, 0},  {20, 3, 19, 0}, {20, 3, 20, 3}, {20, 3, 21, 6},
                       {20, 3, 30, 33}, {10, 2, 12, 6}, {0, 3, 50, 0},  {20, 0, 50, 0}};
   for (const Row& row : rows) {
-    player->load_rules(match_test::rules_of({{"fatigue_from_round", row.from}, {"fatigue_step", row.step}}));
+    start(match_test::rules_of({{"fatigue_from_round", row.from}, {"fatigue_step", row.step}}));
     // The match is started with these rules, by which its model tires the seats.
-    const GameRules rules = player->match_rules();
+    const GameRules& rules = player->rules();
     EXPECT_EQ(ShopRules::fatigue_damage(row.round, rules.fatigue_from_round(), rules.fatigue_step()), row.damage)
         << "from " << row.from << " step " << row.step << " round " << row.round;
   }
 }
 
 TEST_F(PlayerStateTest, RoundLimitFromTheRules) {
-  EXPECT_EQ(player->max_match_rounds, 120);
-  player->load_rules(match_test::rules_of({{"max_match_rounds", 0}}));
-  EXPECT_EQ(player->max_match_rounds, 0);
-  player->load_rules(match_test::rules_of({{"max_match_rounds", -4}}));
-  EXPECT_EQ(player->max_match_rounds, 0) << "raised to the floor";
-  player->load_rules(match_test::rules_of({{"max_match_rounds", 30}}));
-  EXPECT_EQ(player->max_match_rounds, 30);
+  EXPECT_EQ(player->rules().max_match_rounds(), 120);
+  start(match_test::rules_of({{"max_match_rounds", 0}}));
+  EXPECT_EQ(player->rules().max_match_rounds(), 0);
+  start(match_test::rules_of({{"max_match_rounds", -4}}));
+  EXPECT_EQ(player->rules().max_match_rounds(), 0) << "raised to the floor";
+  start(match_test::rules_of({{"max_match_rounds", 30}}));
+  EXPECT_EQ(player->rules().max_match_rounds(), 30);
 }
 
 TEST_F(PlayerStateTest, BuyPhaseLengthHasAFloor) {
-  player->load_rules(match_test::rules_of({{"timers", {{"buy_phase_sec", 2}}}}));
-  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 5.0);
-  player->load_rules(match_test::rules_of({{"timers", Dict::object()}}));
-  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 30.0);
-  player->load_rules(match_test::rules_of({{"timers", {{"buy_phase_sec", 45}}}}));
-  player->load_rules(match_test::rules_of({{"timers", "soon"}}));
-  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 45.0) << "timers that are no record keep the length";
+  start(match_test::rules_of({{"timers", {{"buy_phase_sec", 2}}}}));
+  EXPECT_DOUBLE_EQ(player->rules().timers_buy_phase_sec(), 5.0);
+  start(match_test::rules_of({{"timers", Dict::object()}}));
+  EXPECT_DOUBLE_EQ(player->rules().timers_buy_phase_sec(), 30.0);
+  start(match_test::rules_of({{"timers", "soon"}}));
+  EXPECT_DOUBLE_EQ(player->rules().timers_buy_phase_sec(), 30.0) << "timers that are no record: the default length";
 }
 
-TEST_F(PlayerStateTest, AMissingRulesFileResetsOnlyTheEconomy) {
-  player->load_rules(match_test::rules_of(
+// A match whose rules file is missing plays by the built-in table whole:
+// nothing of the match before is kept.
+TEST_F(PlayerStateTest, AMissingRulesFileStartsTheMatchOnTheBuiltInRules) {
+  start(match_test::rules_of(
       {{"starting_gold", 7}, {"max_match_rounds", 40}, {"fatigue_step", 5}, {"timers", {{"buy_phase_sec", 50}}}}));
-  player->rules_path = (dir.path() + "/no_such_rules.json").toStdString();
-  player->load_rules_from_json();
-  EXPECT_EQ(player->starting_gold, 0);
-  EXPECT_DOUBLE_EQ(player->buy_phase_sec, 30.0);
-  EXPECT_EQ(player->tavern_upgrade_costs, PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
-  EXPECT_EQ(player->max_match_rounds, 40) << "the round limit keeps its value";
-  EXPECT_EQ(player->fatigue_step, 5);
+  MatchRulesSource source((dir.path() + "/no_such_rules.json").toStdString());
+  start(source.read());
+  const GameRules built_in;
+  EXPECT_FALSE(player->rules().file_read());
+  EXPECT_EQ(player->gold(), built_in.starting_gold());
+  EXPECT_DOUBLE_EQ(player->rules().timers_buy_phase_sec(), 30.0);
+  EXPECT_EQ(player->rules().tavern_upgrade_costs(), PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
+  EXPECT_EQ(player->rules().max_match_rounds(), built_in.max_match_rounds());
+  EXPECT_EQ(player->rules().fatigue_step(), built_in.fatigue_step());
 }
 
 TEST_F(PlayerStateTest, RulesFileIsRead) {
   const std::string path = (dir.path() + "/rules.json").toStdString();
   std::ofstream(path) << R"({"starting_gold": 3, "starting_income": 4, "tavern_upgrade_costs": [0, 2]})";
-  player->rules_path = path;
+  MatchRulesSource source(path);
   {
     LogCapture quiet;  // the file names no leagues
-    player->load_rules_from_json();
+    start(source.read());
   }
-  player->reset_match_state();
   EXPECT_EQ(player->gold(), 3);
   EXPECT_EQ(player->current_upgrade_cost(), 2);
   // The seats play by what the file said (their first round: MatchModelEconomy.TheFirstRoundFollowsTheRules).
-  const GameRules rules = player->match_rules();
+  const GameRules& rules = player->rules();
   EXPECT_EQ(rules.starting_gold(), 3);
   EXPECT_EQ(rules.starting_income(), 4);
   ASSERT_GE(rules.tavern_upgrade_costs().size(), 2u);
   EXPECT_EQ(rules.tavern_upgrade_costs()[1], 2);
 }
 
+// The fight timers saved while the game runs count for the next match at
+// once, over the file and over a file that cannot be read; another file drops them.
+TEST_F(PlayerStateTest, SavedFightTimersAreTheNextMatchsRules) {
+  const std::string path = (dir.path() + "/rules.json").toStdString();
+  std::ofstream(path) << R"({"starting_gold": 3, "timers": {"strike_turn_sec": 25, "buy_phase_sec": 40}})";
+  MatchRulesSource source(path);
+  LogCapture quiet;
+  EXPECT_EQ(source.fight_timers().strike_turn_sec, 25.0);
+  source.set_fight_timers(Dict{{"strike_turn_sec", 17}, {"first_strike_bonus_sec", 3}});
+  source.set_fight_timers(Dict("no record"));
+  const GameRules next = source.read();
+  EXPECT_EQ(CombatTimers::from_rules(next), (CombatTimers{17.0, 3.0}));
+  EXPECT_EQ(next.starting_gold(), 3) << "the rest of the file stands";
+  EXPECT_DOUBLE_EQ(next.timers_buy_phase_sec(), 40.0);
+  std::ofstream(path) << "{ not json";
+  EXPECT_EQ(source.fight_timers(), (CombatTimers{17.0, 3.0}));
+  source.set_path(path);
+  EXPECT_EQ(source.fight_timers(), CombatTimers{});
+}
+
 TEST_F(PlayerStateTest, ServerStateReplacesTheEconomy) {
   Dict state = {{"gold", 12},  {"income", 9},        {"income_bonus", 1}, {"income_growth", 3},
                 {"tavern_tier", 3}, {"upgrade_cost", 8}, {"frozen", true},     {"free_rerolls_used", 1},
                 {"blood_price_used", 2}, {"buy_discount_used", true}, {"tally", {{"debt", 4}}}};
-  show_seat(*player, [&](OwnSeatView& s) { s.economy.tally = Dict{{"blood", 2}}; });
+  show_seat(*player, [&](OwnSeatView& s) { s.economy.tally = SeatTally::from_dict(Dict{{"blood", 2}}); });
   player->apply_server_state(state);
   EXPECT_EQ(player->gold(), 12);
   EXPECT_EQ(player->income(), 9);
@@ -323,20 +349,17 @@ TEST_F(PlayerStateTest, ServerStateReplacesTheEconomy) {
   EXPECT_EQ(upgraded_to, std::vector<int>{3}) << "a lower tier is no upgrade";
 }
 
-// The rules a match is started with are the whole table read, under the
-// values the state holds: the leagues and the royale keys the state does not
-// mirror come through, and building them warns of nothing.
-TEST_F(PlayerStateTest, TheMatchRulesKeepWhatTheStateDoesNotMirror) {
+// The rules a match is started with are the whole table read: the leagues
+// and the royale keys come through with it, and reading them warns of nothing.
+TEST_F(PlayerStateTest, TheMatchRulesAreTheWholeTableRead) {
   const std::string path = (dir.path() + "/rules.json").toStdString();
   std::ofstream(path) << R"({"starting_gold": 3, "rank_tiers": [{"id": "tin", "min_mmr": 0}, {"id": "lead", "min_mmr": 900}],
                             "royale": {"bot_mmr": 1234}})";
-  player->rules_path = path;
-  player->load_rules_from_json();
-  player->starting_gold = 6;
   LogCapture log;
-  const GameRules rules = player->match_rules();
+  start(MatchRulesSource(path).read());
+  const GameRules& rules = player->rules();
   EXPECT_EQ(log.count(LogLevel::Warning), 0);
-  EXPECT_EQ(rules.starting_gold(), 6);
+  EXPECT_EQ(rules.starting_gold(), 3);
   ASSERT_EQ(rules.rank_tiers().size(), 2u);
   EXPECT_EQ(rules.rank_tiers()[1].id, "lead");
   EXPECT_EQ(rules.royale_bot_mmr(), 1234);

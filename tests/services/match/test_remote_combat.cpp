@@ -115,7 +115,7 @@ TEST_F(RemoteCombatTest, ADifferingAmountResyncsTheBoardsAndBothHeroes) {
   frames.step();
   EXPECT_EQ(applied.count(), 0);
   EXPECT_EQ(player->current_hp(), 41);
-  EXPECT_EQ(hero_manager->enemy_hero_health, 12);
+  EXPECT_EQ(hero_manager->enemy_health(), 12);
   EXPECT_EQ(health_of(Zone::ENEMY, "foe_0"), server_state->unit_at(1, 0) ? server_state->unit_at(1, 0)->health : -1);
   EXPECT_EQ(driver->awaiting_side(), server_state->current_side);
 }

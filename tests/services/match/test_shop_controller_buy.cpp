@@ -78,7 +78,7 @@ TEST_F(ShopBuyTest, ABloodPricePurchaseIntoTheLastSlotPaysGoldHitPointsAndTallyO
   EXPECT_EQ(seat().economy.gold, 0);
   EXPECT_EQ(seat().hero.hp, hp - 2);
   EXPECT_EQ(player->current_hp(), hp - 2);
-  EXPECT_EQ(dict_int(seat().economy.tally, "blood", 0), 2);
+  EXPECT_EQ(seat().economy.tally.get("blood"), 2);
   EXPECT_EQ(player->tally_value("blood"), 2);
   EXPECT_EQ(seat().economy.blood_price_used, 1);
   EXPECT_EQ(seat().stats.gold_spent, 1);  // the statistics count what was really spent
@@ -146,7 +146,7 @@ TEST_F(ShopBuyTest, ABloodCostIsPaidAtPurchaseAndItsReactionsRunOnce) {
   const int hp = seat().hero.hp;
   ASSERT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), "");
   EXPECT_EQ(seat().hero.hp, hp - 5);
-  EXPECT_EQ(dict_int(seat().economy.tally, "blood", 0), 5);
+  EXPECT_EQ(seat().economy.tally.get("blood"), 5);
   EXPECT_EQ(board_id(0), "card_blood");
   EXPECT_EQ(health_at(4), 3 + 1);  // the reaction to the hero's wound, once
 }
@@ -177,7 +177,7 @@ TEST_F(ShopBuyTest, BloodPriceTradesGoldForHitPointsAndWakesTheBloodReactions) {
   EXPECT_EQ(shop->buy_card(ShopRowKind::GENERAL, 0), "");
   EXPECT_EQ(seat().economy.gold, 0);
   EXPECT_EQ(seat().hero.hp, hp - 3);
-  EXPECT_EQ(dict_int(seat().economy.tally, "blood", 0), 3);
+  EXPECT_EQ(seat().economy.tally.get("blood"), 3);
   EXPECT_EQ(seat().economy.blood_price_used, 1);
   EXPECT_EQ(player->blood_price_used(), 1);
   EXPECT_FALSE(shop->blood_price_armed());

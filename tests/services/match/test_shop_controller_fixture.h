@@ -221,7 +221,7 @@ class ShopSeatFixture : public ShopFixture {
     load_cards(list);
     hero_manager->select_hero(true, hero("knight"));
     const MatchCatalogs catalogs{&cards, &heroes, nullptr, catalog, nullptr};
-    model = match_test::knight_duel_model(77, player->match_rules(), catalogs);
+    model = match_test::knight_duel_model(77, player->rules(), catalogs);
     LocalSeatServices services;
     services.bus = bus.get();
     services.player = player.get();
