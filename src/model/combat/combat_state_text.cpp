@@ -239,6 +239,13 @@ constexpr uint32_t all_of(int count) { return static_cast<uint32_t>((uint64_t{1}
 // reported nothing), and the caller takes the dictionary path, which gives
 // every other text its defaults and warnings. What both paths share (the
 // keyword steps of a unit, the checks across fields) is the same code.
+// The reader's steps that every value takes stay inline in its loops.
+#if defined(__GNUC__)
+#define QUORVAL_READER_INLINE [[gnu::always_inline]] inline
+#else
+#define QUORVAL_READER_INLINE inline
+#endif
+
 class SnapshotTextReader {
  public:
   explicit SnapshotTextReader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) {}
@@ -278,7 +285,7 @@ class SnapshotTextReader {
   void blanks() {
     while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
   }
-  bool take(char c) {
+  QUORVAL_READER_INLINE bool take(char c) {
     // The canonical text has no blanks: the next byte is most often the one wanted.
     if (_p != _end && *_p == c) {
       ++_p;
@@ -289,7 +296,7 @@ class SnapshotTextReader {
     ++_p;
     return true;
   }
-  bool text(std::string_view& out) {
+  QUORVAL_READER_INLINE bool text(std::string_view& out) {
     if (!take('"')) return false;
     const char* const start = _p;
     const char* p = _p;
@@ -484,7 +491,7 @@ class SnapshotTextReader {
   }
   // A canonical whole number: digits, a minus at most, no blanks. Anything
   // else is left to number().
-  bool digits(int& out) {
+  QUORVAL_READER_INLINE bool digits(int& out) {
     const char* p = _p;
     const bool minus = p != _end && *p == '-';
     if (minus) ++p;
