@@ -142,14 +142,18 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     const double k = MenuStyle::scale_for(menu->size());
     EXPECT_GE(menu->posters()->height(), int(MainMenuUI::POSTER_ROOM_SHARE * MenuPosters::DESIGN_H * k) - 1)
         << tag.toStdString();
-    MenuCardFan* fan = menu->card_fan();
-    if (fan && fan->isVisible()) {
+    // Whatever the block shows (seat chip, party row), none of it lies under the fan.
+    for (const char* mode : {"sp_br", "mp_br_casual", "sp_1v1"}) {
+      choose_play(menu, mode);
+      step(3);
+      MenuCardFan* fan = menu->card_fan();
+      if (!fan || !fan->isVisible()) continue;
       const QRect cards(fan->pos() + fan->box_origin(), fan->box_size());
       for (QWidget* control : menu->hero()->findChildren<QWidget*>()) {
         if (!control->isVisibleTo(menu) || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)))
           continue;
         const QRect placed(control->mapTo(menu, QPoint(0, 0)), control->size());
-        EXPECT_FALSE(cards.intersects(placed)) << control->objectName().toStdString() << " " << tag.toStdString();
+        EXPECT_FALSE(cards.intersects(placed)) << control->objectName().toStdString() << " " << mode << " " << tag.toStdString();
       }
       // Upright, the fan stands in the room below the posters.
       if (size.height() > size.width()) {

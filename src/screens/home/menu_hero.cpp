@@ -170,6 +170,7 @@ void MenuHero::build() {
   _hint->setWordWrap(true);
 
   auto* play_row = new QHBoxLayout;
+  _play_row = play_row;
   _cta = new QPushButton(this);
   _cta->setObjectName("PlayButton");
   _cta->setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
@@ -187,6 +188,7 @@ void MenuHero::build() {
   // Beside Play: the links over the status, rating and chips, so the block
   // keeps one row for them and the posters below keep their room.
   auto* side = new QVBoxLayout;
+  _side = side;
   side->setSpacing(2);
   auto* links_row = new QHBoxLayout;
   links_row->addWidget(_settings);
@@ -197,7 +199,10 @@ void MenuHero::build() {
   play_row->addLayout(side);
   play_row->addStretch(1);
 
-  auto* info_row = new QHBoxLayout;
+  _info = new QWidget(this);
+  _info->setObjectName("HeroInfoRow");
+  auto* info_row = new QHBoxLayout(_info);
+  info_row->setContentsMargins(0, 0, 0, 0);
   _status = label("HeroStatus");
   _status->hide();
   _rating = new QLabel(this);
@@ -205,6 +210,7 @@ void MenuHero::build() {
   _rating->hide();
   _faction = new QComboBox(this);
   _faction->setObjectName("FactionChip");
+  _faction->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   _faction->setFocusPolicy(Qt::NoFocus);
   _faction->setCursor(Qt::PointingHandCursor);
   connect(_faction, &QComboBox::activated, this, [this](int i) {
@@ -215,6 +221,7 @@ void MenuHero::build() {
   });
   _seats = new QComboBox(this);
   _seats->setObjectName("SeatChip");
+  _seats->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   _seats->setFocusPolicy(Qt::NoFocus);
   _seats->setCursor(Qt::PointingHandCursor);
   connect(_seats, &QComboBox::activated, this, [this](int i) {
@@ -229,7 +236,7 @@ void MenuHero::build() {
   info_row->addWidget(_faction);
   info_row->addWidget(_seats);
   info_row->addStretch(1);
-  side->addLayout(info_row);
+  side->addWidget(_info);
   side->addStretch(1);
 
   _party_row = new QWidget(this);
@@ -262,8 +269,23 @@ void MenuHero::build() {
   _column->addWidget(_hint);
   _column->addSpacing(6);
   _column->addLayout(play_row);
+  _below = new QVBoxLayout;
+  _below->setContentsMargins(0, 0, 0, 0);
+  _column->addLayout(_below);
   _column->addSpacing(6);
   _column->addWidget(_party_row);
+}
+
+void MenuHero::place_info(bool beside) {
+  if (beside == _info_beside) return;
+  _info_beside = beside;
+  if (beside) {
+    _below->removeWidget(_info);
+    _side->insertWidget(1, _info);
+  } else {
+    _side->removeWidget(_info);
+    _below->addWidget(_info);
+  }
 }
 
 void MenuHero::on_segment(int index) {
@@ -628,8 +650,18 @@ void MenuHero::layout(QSize view, double k) {
   _hint->setMaximumWidth(_tagline->maximumWidth());
   rebuild_variants();
   style_segments();
+  // The block takes its least size: the chips keep room for their longest entry.
+  for (QComboBox* chip : {_faction, _seats}) chip->setMinimumWidth(chip->sizeHint().width());
+  // The chips stand beside Play while the row fits the room, else under it.
+  place_info(true);
   _column->invalidate();
   _column->activate();
+  if (_room_width > 0 && _play_row->minimumSize().width() > room) {
+    place_info(false);
+    _below->setContentsMargins(0, int(MenuStyle::px(10, k, 6)), 0, 0);
+    _column->invalidate();
+    _column->activate();
+  }
   move(left, int(std::max(64.0, 148 * k * squeeze)));
   // Wrapped lines (tagline, hint) take their height for the width, more than their minimum.
   const QSize least = minimumSizeHint().expandedTo(_column->totalMinimumSize());

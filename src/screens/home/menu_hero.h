@@ -71,6 +71,8 @@ class MenuHero : public QWidget {
   void set_eyebrow(const QString& text, const QString& tip = "");
   void retranslate();
   void layout(QSize view, double k);
+  // Whether the rating and chips stand beside Play (else under it) since the last layout.
+  bool info_beside_play() const { return _info_beside; }
   // The widest the block's rows may grow at the next layout (0: the view's width less the margins).
   void set_room_width(int px) { _room_width = px; }
   int room_width() const { return _room_width; }
@@ -120,6 +122,7 @@ class MenuHero : public QWidget {
   void build();
   void on_segment(int index);
   void rebuild_variants();
+  void place_info(bool beside);
   void style_segments();
   void apply_lobby_look();
   void refill_factions();
@@ -139,6 +142,11 @@ class MenuHero : public QWidget {
   double _search_started = 0;
   int _rating_value = -1;
   int _room_width = 0;
+  QHBoxLayout* _play_row = nullptr;
+  QVBoxLayout* _side = nullptr;
+  QVBoxLayout* _below = nullptr;
+  QWidget* _info = nullptr;  // status, rating and chips: beside Play, or under it when the row is too wide
+  bool _info_beside = true;
   double _fit = 1.0;
   std::vector<PartyMember> _party;
   QMetaObject::Connection _search_tick;

@@ -129,6 +129,8 @@ MenuTopBar::MenuTopBar(TopBarServices services, QWidget* parent) : QWidget(paren
   if (_s.ranked) connect(_s.ranked, &RankedManager::elo_updated, this, [this] { refresh_profile(); });
   if (_s.assets) connect(_s.assets, &UIAssetManager::assets_updated, this, [this] { refresh_profile(); });
   if (_s.server) connect(_s.server, &ServerAPI::account_ready, this, [this] { refresh_profile(); });
+  // A name chosen (or kept on the device while the server is away) shows at once.
+  if (_s.profile) connect(_s.profile, &ProfileManager::name_changed, this, [this] { refresh_profile(); });
   retranslate();
 }
 

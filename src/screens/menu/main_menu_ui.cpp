@@ -120,6 +120,8 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   if (_links.lobby.assets)
     connect(_links.lobby.assets, &UIAssetManager::assets_updated, this, &MainMenuUI::apply_background);
   connect(_hero, &MenuHero::choice_changed, this, &MainMenuUI::refresh_rating);
+  // Another mode can bring the seat chip or the party row: the block is fitted again.
+  connect(_hero, &MenuHero::choice_changed, this, &MainMenuUI::relayout);
   if (RankedManager* ranked = _links.top_bar.ranked)
     connect(ranked, &RankedManager::elo_updated, this, &MainMenuUI::refresh_rating);
   if (GameManager* match = _links.match)
@@ -893,9 +895,9 @@ void MainMenuUI::relayout() {
   }
   const int bottom_room = int(MenuStyle::px(40, k, 22));
   const int poster_gap = int(MenuStyle::px(20, k, 10));
+  // A short view fits the block tighter, step by step, until the posters
+  // below it have most of their height; false when even the tightest fit leaves them short.
   const auto lay_block = [&] {
-    // A short view fits the block tighter, step by step, until the posters
-    // below it have most of their height.
     const int wanted = int(POSTER_ROOM_SHARE * MenuPosters::DESIGN_H * k);
     for (const double fit : {1.0, 0.9, 0.8, 0.7, 0.6}) {
       _hero->set_fit(fit);
@@ -903,10 +905,17 @@ void MainMenuUI::relayout() {
       _hero->layout(view, k);
       // A bar grown to two lines pushes the block down.
       if (_hero->y() < _bar->geometry().bottom() + 1) _hero->move(_hero->x(), _bar->geometry().bottom() + 1);
-      if (view.height() - bottom_room - (_hero->geometry().bottom() + poster_gap) >= wanted) break;
+      if (view.height() - bottom_room - (_hero->geometry().bottom() + poster_gap) >= wanted) return true;
     }
+    return false;
   };
-  lay_block();
+  // Rows wrapped short of the fan cost height: when the posters still lack
+  // it, the fan (a showcase only) gives way to them.
+  if (!lay_block() && fan_shown && !upright) {
+    fan_shown = false;
+    fan_left = view.width();
+    lay_block();
+  }
   if (fan_shown && !upright) {
     // A tall narrow view can be wide in design pixels and still put the fan over the block's title.
     int title_right = _hero->x();

@@ -65,6 +65,15 @@ TEST_F(TopBarTest, InitialOfTheName) {
   EXPECT_TRUE(bar->capsule()->name->text().endsWith(QChar(0x2026)));
 }
 
+// A name chosen while the bar is up (the first-run name dialog) shows at once.
+TEST_F(TopBarTest, TheCapsuleFollowsANewlyChosenName) {
+  auto bar = make();
+  bar->refresh_profile();
+  profile->choose_name("Zora");
+  EXPECT_EQ(bar->capsule()->name->text(), "Zora");
+  EXPECT_EQ(bar->initial(), "Z");
+}
+
 TEST_F(TopBarTest, LeagueLineUsesPlainSpacesUnlikeThePlayBlock) {
   const QString line = MenuTopBar::league_line(*ranked, 1180);
   const QString label = QString::fromStdString(dict_str(ranked->get_league_data(1180), "label"));
