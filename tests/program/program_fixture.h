@@ -21,6 +21,17 @@ class ProgramFixture : public ::testing::Test {
  protected:
   explicit ProgramFixture(double start_seconds = 1000.0) : time(start_seconds) {}
 
+  // A program stepped by the test (no bot threads, no system keyring) that
+  // talks to the development server at url.
+  static Program::Options online_options(const QString& url, bool sign_in_at_start = false) {
+    Program::Options options;
+    options.threaded_bots = false;
+    options.keyring = false;
+    options.sign_in_at_start = sign_in_at_start;
+    options.args = {"--online-server=" + url.toStdString()};
+    return options;
+  }
+
   // Builds the program with these options, starts it without its own frame
   // timer and runs the frames that mount the start window.
   void start_program(const Program::Options& options, int seed) {

@@ -79,6 +79,15 @@ class ProgramCampaignTest : public ProgramFixture {
     return true;
   }
   // Picks a choice of the story scene by its text.
+  // The fixture story's "Hold" battle entered at a window size (the story
+  // tavern with waves and a protect objective).
+  void enter_hold_battle(QSize size) {
+    program->window().resize(size);
+    step(2);
+    program->scenes().open_story_scene("e2e_start");
+    step(2);
+    pick("Hold");
+  }
   void pick(const QString& text) {
     StorySceneUI* scene = story();
     ASSERT_TRUE(scene);
@@ -282,11 +291,7 @@ TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsO
 TEST_F(ProgramCampaignTest, AStoryTavernAtTheOtherSizes) {
   start(true);
   for (QSize size : {QSize(1920, 1080), QSize(720, 1520)}) {
-    program->window().resize(size);
-    step(2);
-    program->scenes().open_story_scene("e2e_start");
-    step(2);
-    pick("Hold");
+    enter_hold_battle(size);
     ASSERT_EQ(scene_name(), "GameBoard");
     step(40);
     auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
@@ -304,11 +309,7 @@ TEST_F(ProgramCampaignTest, AStoryTavernAtTheOtherSizes) {
 // every size without touching a widget that the previous layout let go.
 TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
   start(true);
-  program->window().resize(1280, 720);
-  step(2);
-  program->scenes().open_story_scene("e2e_start");
-  step(2);
-  pick("Hold");
+  enter_hold_battle(QSize(1280, 720));
   ASSERT_EQ(scene_name(), "GameBoard");
   GameManager* match = program->match().match();
   step(10);
@@ -349,11 +350,7 @@ TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
 // panel in the board's own theme, at each size and after a resize.
 TEST_F(ProgramCampaignTest, TheObjectivesShowEveryLineWholeAtEachSize) {
   start(true);
-  program->window().resize(1280, 720);
-  step(2);
-  program->scenes().open_story_scene("e2e_start");
-  step(2);
-  pick("Hold");
+  enter_hold_battle(QSize(1280, 720));
   ASSERT_EQ(scene_name(), "GameBoard");
   step(20);
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());

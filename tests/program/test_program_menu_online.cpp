@@ -23,10 +23,7 @@ using room_test::RoomServer;
 class ProgramMenuOnline : public ProgramFixture {
  protected:
   void SetUp() override {
-    Program::Options options;
-    options.threaded_bots = false;
-    options.keyring = false;
-    options.args = {"--online-server=" + rs.server->base_url().toStdString()};
+    const Program::Options options = online_options(rs.server->base_url());
     start_program(options, 41);
     step(2);
   }

@@ -33,11 +33,7 @@ const QSize SIZES[] = {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)};
 class ProgramSocialPages : public ProgramFixture {
  protected:
   void start(bool sign_in) {
-    Program::Options options;
-    options.threaded_bots = false;
-    options.keyring = false;
-    options.sign_in_at_start = sign_in;
-    options.args = {"--online-server=" + rs.server->base_url().toStdString()};
+    const Program::Options options = online_options(rs.server->base_url(), sign_in);
     start_program(options, 61);
     program->shown_window().show();
     step(2);

@@ -37,10 +37,7 @@ using room_test::RoomServer;
 class ProgramTournamentsTest : public ProgramFixture {
  protected:
   void SetUp() override {
-    Program::Options options;
-    options.threaded_bots = false;
-    options.keyring = false;
-    options.args = {"--online-server=" + rs.server->base_url().toStdString()};
+    const Program::Options options = online_options(rs.server->base_url());
     start_program(options, 31);
   }
   MainMenuUI* menu() { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()); }

@@ -33,11 +33,7 @@ QString sign_up(DevServer& srv, const QString& name) {
 class ProgramWatching : public ProgramFixture {
  protected:
   void SetUp() override {
-    Program::Options options;
-    options.threaded_bots = false;
-    options.keyring = false;
-    options.sign_in_at_start = true;
-    options.args = {"--online-server=" + rs.server->base_url().toStdString()};
+    const Program::Options options = online_options(rs.server->base_url(), true);
     start_program(options, 53);
     ASSERT_TRUE(pump_until([&] { return program->server().has_account(); }));
   }
