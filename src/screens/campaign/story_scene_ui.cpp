@@ -78,7 +78,8 @@ void StorySceneUI::build() {
   _place->setObjectName("PlaceLabel");
   _place->setAlignment(Qt::AlignCenter);
   _place->setStyleSheet(QString("color: %1; font-size: 22px; background: transparent;").arg(color_css(UITokens::GOLD)));
-  top->addWidget(_map_button, 0, Qt::AlignTop);
+  // Its own width: the place line beside it may be hidden.
+  top->addWidget(_map_button, 0, Qt::AlignTop | Qt::AlignLeft);
   top->addWidget(_place, 1, Qt::AlignTop);
   auto* right = new QVBoxLayout();
   right->addWidget(_flow_button, 0, Qt::AlignRight);
