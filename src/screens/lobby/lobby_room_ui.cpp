@@ -98,10 +98,15 @@ void LobbyRoomUI::build() {
   _built = true;
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 16, 24, 16);
+  // Two columns from the top: the lobby and its members on the left, the
+  // player's and the host's choices on the right (below the header they
+  // would be squeezed on a short window).
+  auto* columns = new QHBoxLayout();
+  auto* left = new QVBoxLayout();
   _title = new QLabel(this);
   _title->setObjectName("Title");
   MenuStyle::style_text(_title, MenuStyle::display(700), 28, MenuStyle::TITLE);
-  v->addWidget(_title);
+  left->addWidget(_title);
   auto* code_row = new QHBoxLayout();
   _code = new QLabel(this);
   _code->setObjectName("Code");
@@ -116,7 +121,7 @@ void LobbyRoomUI::build() {
   code_row->addWidget(_copy);
   code_row->addWidget(_invite);
   code_row->addStretch(1);
-  v->addLayout(code_row);
+  left->addLayout(code_row);
   _summary = new QLabel(this);
   _summary->setObjectName("Summary");
   _summary->setTextFormat(Qt::PlainText);
@@ -129,11 +134,10 @@ void LobbyRoomUI::build() {
   _watch = new QPushButton(this);
   _watch->setObjectName("WatchButton");
   _watch->hide();
-  v->addWidget(_summary);
-  v->addWidget(_banner);
-  v->addWidget(_watch, 0, Qt::AlignLeft);
+  left->addWidget(_summary);
+  left->addWidget(_banner);
+  left->addWidget(_watch, 0, Qt::AlignLeft);
 
-  auto* middle = new QHBoxLayout();
   auto* members = new QVBoxLayout();
   _members_caption = new QLabel(this);
   _members_caption->setObjectName("MembersCaption");
@@ -151,7 +155,8 @@ void LobbyRoomUI::build() {
   _members_host->setAutoFillBackground(false);
   members->addWidget(_members_caption);
   members->addWidget(scroll, 1);
-  middle->addLayout(members, 3);
+  left->addLayout(members, 1);
+  columns->addLayout(left, 3);
 
   auto* side = new QVBoxLayout();
   auto* own = new QFormLayout();
@@ -196,8 +201,8 @@ void LobbyRoomUI::build() {
   _host_box->hide();
   side->addWidget(_host_box);
   side->addStretch(1);
-  middle->addLayout(side, 2);
-  v->addLayout(middle, 1);
+  columns->addLayout(side, 2);
+  v->addLayout(columns, 1);
 
   auto* footer = new QHBoxLayout();
   _status = new QLabel(this);
