@@ -60,6 +60,15 @@ class ManualPool : public TaskPool {
   std::vector<std::shared_ptr<Held>> held;
 };
 
+// A royale whose side fights run on pool (a ManualPool holds them until the
+// test runs them); 16 cores give a task to every fight of a small royale.
+inline RoyaleEnv pool_env(TaskPool& pool, int cores = 16) {
+  RoyaleEnv env;
+  env.pool = &pool;
+  env.cores = cores;
+  return env;
+}
+
 inline std::string whole_log(const OfflineRoyale& r) { return r.log_document().dump(); }
 
 // The player's turn (a normal bot), the bots' turns and the start of combat.

@@ -41,9 +41,7 @@ TEST(OfflineRoyale, TenSeatsPlayedTwiceFromOneSeedGiveTheSameWholeFightLog) {
 
 TEST(OfflineRoyale, HundredSeatsPlayedTwiceFromOneSeedGiveTheSameWholeFightLog) {
   ThreadTaskPool pool(5, false);
-  RoyaleEnv env;
-  env.pool = &pool;
-  env.cores = 5;
+  const RoyaleEnv env = pool_env(pool, 5);
   const std::string first = play_whole(100, 77, env);
   const std::string second = play_whole(100, 77, env);
   EXPECT_EQ(first, second);
@@ -113,9 +111,7 @@ TEST(OfflineRoyale, SideFightThreadsFollowTheCoresAndTheMobileTag) {
   for (const Case& c : cases) EXPECT_EQ(SideFights::side_fight_threads(c.cores, c.mobile), c.threads) << c.cores;
   // No more tasks than that run at once.
   ManualPool pool;
-  RoyaleEnv env;
-  env.pool = &pool;
-  env.cores = 3;
+  const RoyaleEnv env = pool_env(pool, 3);
   HeadlessRoyale h(config(12, 5), catalogs(), env);
   OfflineRoyale& r = h.royale();
   ASSERT_TRUE(to_combat(r));
@@ -151,9 +147,7 @@ TEST(OfflineRoyale, TheFocusRecordReplaysTheLiveFight) {
 
 TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
   ManualPool pool;
-  RoyaleEnv env;
-  env.pool = &pool;
-  env.cores = 16;
+  const RoyaleEnv env = pool_env(pool);
   HeadlessRoyale h(config(6, 12), catalogs(), env);
   OfflineRoyale& r = h.royale();
   ASSERT_TRUE(to_combat(r));
@@ -179,9 +173,7 @@ TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
 // is fought, and logged, as it stood.
 TEST(OfflineRoyale, ASideFightIsFoughtFromItsSeatsAsTheyStoodWhenQueued) {
   ManualPool pool;
-  RoyaleEnv env;
-  env.pool = &pool;
-  env.cores = 16;
+  const RoyaleEnv env = pool_env(pool);
   HeadlessRoyale h(config(6, 12), catalogs(), env);
   OfflineRoyale& r = h.royale();
   ASSERT_TRUE(to_combat(r));
@@ -230,9 +222,7 @@ TEST(OfflineRoyale, TeardownMidRoundLeavesNoTaskOnFreedState) {
   // A held task is collected at teardown too.
   ManualPool held;
   {
-    RoyaleEnv env;
-    env.pool = &held;
-    env.cores = 16;
+    const RoyaleEnv env = pool_env(held);
     HeadlessRoyale h(config(8, 3), catalogs(), env);
     ASSERT_TRUE(to_combat(h.royale()));
     EXPECT_GT(held.waiting(), 0);
@@ -252,9 +242,7 @@ TEST(OfflineRoyale, TwoSeatsHaveNoSideFightsAndNeverWait) {
 
 TEST(OfflineRoyale, EarlyBuyOpensOnlyThePlayersRoundUntilTheSideFightsAreApplied) {
   ManualPool pool;
-  RoyaleEnv env;
-  env.pool = &pool;
-  env.cores = 16;
+  const RoyaleEnv env = pool_env(pool);
   HeadlessRoyale h(config(10, 21), catalogs(), env);
   OfflineRoyale& r = h.royale();
   ASSERT_TRUE(to_combat(r));
@@ -791,9 +779,7 @@ TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
 TEST(OfflineRoyale, EarlyFightsOfUnchangedSeatsAreNotFoughtAgain) {
   auto play = [](bool early) {
     ManualPool pool;
-    RoyaleEnv env;
-    env.pool = &pool;
-    env.cores = 16;
+    const RoyaleEnv env = pool_env(pool);
     HeadlessRoyale h(config(8, 21), catalogs(), env);
     OfflineRoyale& r = h.royale();
     if (early) {
