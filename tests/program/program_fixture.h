@@ -2,13 +2,12 @@
 // What the program tests share: the program built as main builds it, over a
 // temporary user-data folder and the packaged content, on a manual wall clock
 // and its own frame clock stepped by hand.
+#include "../services/online/event_loop.h"
 #include "menu_drive.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <memory>
 
 #include "core/paths.h"
@@ -62,15 +61,7 @@ class ProgramFixture : public ::testing::Test {
   // bound of real time passes (a wake-up timer keeps the frames going).
   template <class F>
   bool pump_until(F cond, int limit_ms = 20000) {
-    QTimer wake;
-    wake.start(5);
-    QElapsedTimer spent;
-    spent.start();
-    while (!cond() && spent.elapsed() < limit_ms) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      step();
-    }
-    return cond();
+    return run_until_stepping([this] { step(); }, cond, limit_ms, 5);
   }
 
   QTemporaryDir user_data;

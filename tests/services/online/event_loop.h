@@ -9,9 +9,9 @@
 #include "services/app/frame_clock.h"
 
 template <class S, class F>
-bool run_until_stepping(S step, F cond, int limit_ms = 10000) {
+bool run_until_stepping(S step, F cond, int limit_ms = 10000, int wake_ms = 10) {
   QTimer wake;
-  wake.start(10);
+  wake.start(wake_ms);
   QElapsedTimer spent;
   spent.start();
   while (!cond() && spent.elapsed() < limit_ms) {
