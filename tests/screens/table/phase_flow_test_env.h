@@ -79,31 +79,24 @@ class PhaseFlowEnv : public TableEnv {
     return c;
   }
 
-  void step(int frames = 1) {
+  // Runs frames on the clock, turning the event loop after every events_every
+  // frames and after the last.
+  void run_frames(int frames, int events_every) {
     for (int i = 0; i < frames; ++i) {
       ++frames_stepped;
       time.advance(FrameClock::FRAME_SECONDS);
       clock.step();
+      if ((i + 1) % events_every != 0 && i != frames - 1) continue;
       QApplication::processEvents();
       // What deleteLater frees once the event loop turns (processEvents alone keeps it).
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
+  void step(int frames = 1) { run_frames(frames, 1); }
   void step_seconds(double seconds) { step(int(seconds * 60.0 + 0.5)); }
-  // Long waits: every frame runs on the clock, the event loop turns every
-  // tenth, so seconds of idle screen cost milliseconds of test.
-  void wait_seconds(double seconds) {
-    const int frames = int(seconds * 60.0 + 0.5);
-    for (int i = 0; i < frames; ++i) {
-      ++frames_stepped;
-      time.advance(FrameClock::FRAME_SECONDS);
-      clock.step();
-      if (i % 10 == 9 || i == frames - 1) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      }
-    }
-  }
+  // Long waits: the event loop turns every tenth frame, so seconds of idle
+  // screen cost milliseconds of test.
+  void wait_seconds(double seconds) { run_frames(int(seconds * 60.0 + 0.5), 10); }
 
   // The next match opens with this purse (the rules' starting gold): the seat
   // shops through its commands like a player with that much gold.
