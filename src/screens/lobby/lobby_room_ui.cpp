@@ -158,7 +158,16 @@ void LobbyRoomUI::build() {
   left->addLayout(members, 1);
   columns->addLayout(left, 3);
 
-  auto* side = new QVBoxLayout();
+  // The choices scroll in a short window rather than squash their pickers.
+  auto* side_scroll = new QScrollArea(this);
+  side_scroll->setObjectName("ChoicesScroll");
+  side_scroll->setWidgetResizable(true);
+  side_scroll->setFrameShape(QFrame::NoFrame);
+  side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* side_host = new QWidget(side_scroll);
+  side_host->setObjectName("Choices");
+  auto* side = new QVBoxLayout(side_host);
+  side->setContentsMargins(0, 0, 0, 0);
   auto* own = new QFormLayout();
   _role_label = new QLabel(this);
   _faction_label = new QLabel(this);
@@ -201,7 +210,10 @@ void LobbyRoomUI::build() {
   _host_box->hide();
   side->addWidget(_host_box);
   side->addStretch(1);
-  columns->addLayout(side, 2);
+  side_scroll->setWidget(side_host);
+  side_scroll->viewport()->setAutoFillBackground(false);
+  side_host->setAutoFillBackground(false);
+  columns->addWidget(side_scroll, 2);
   v->addLayout(columns, 1);
 
   auto* footer = new QHBoxLayout();

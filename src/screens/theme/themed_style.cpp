@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -134,6 +135,23 @@ void ThemedStyle::polish(QWidget* w) {
     pal.setColor(QPalette::Highlight, col("selection_color", pal.color(QPalette::Highlight)));
     pal.setColor(QPalette::PlaceholderText, col("font_placeholder_color", pal.color(QPalette::PlaceholderText)));
     pal.setColor(QPalette::Base, Qt::transparent);
+  }
+  // A drop-down's list opens in a window of its own and draws its rows in the
+  // list's base and highlight: the platform's white would hide the light text.
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    QPalette list = combo->view()->palette();
+    const QColor base = col("popup_base_color", QColor(22, 19, 24));
+    const QColor highlight = col("popup_highlight_color", QColor(112, 80, 28));
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      list.setColor(group, QPalette::Base, base);
+      list.setColor(group, QPalette::Window, base);
+      list.setColor(group, QPalette::Highlight, highlight);
+      list.setColor(group, QPalette::Text, text);
+      list.setColor(group, QPalette::WindowText, text);
+      list.setColor(group, QPalette::HighlightedText, text);
+    }
+    combo->view()->setPalette(list);
+    if (QWidget* frame = combo->view()->parentWidget()) frame->setPalette(list);
   }
   // The tooltip label comes with the platform's tooltip palette of its own and
   // draws in the tooltip text role: it takes the theme's light text, which

@@ -287,3 +287,23 @@ TEST(LobbyRoom, LeaveAndInviteGuards) {
 }
 
 }  // namespace
+
+// A short window scrolls the choices rather than squash the host's pickers.
+TEST(LobbyRoom, AShortRoomKeepsEveryPickerItsFullHeight) {
+  RoomEnv env;
+  env.open(lobby("online_royale", 10, Dict{member("a", "player", false)}));
+  // Inside a window, as the program holds it: the window's height is all it gets.
+  QWidget window;
+  env.room.setParent(&window);
+  window.resize(1150, 720);
+  window.show();
+  for (int height : {720, 300, 200}) {
+    env.room.setGeometry(0, 0, 1150, height);
+    QCoreApplication::processEvents();
+    for (QComboBox* box : {env.room.role_option(), env.room.faction_option(), env.room.mode_option(),
+                           env.room.seats_option()}) {
+      ASSERT_TRUE(box->isVisible()) << box->objectName().toStdString();
+      EXPECT_GE(box->height(), box->sizeHint().height()) << box->objectName().toStdString() << " at " << height;
+    }
+  }
+}

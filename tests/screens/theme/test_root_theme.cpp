@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -273,4 +274,37 @@ TEST(RootTheme, ASpinBoxIsALineEditFieldWithChevrons) {
   QTest::mouseClick(spin, Qt::LeftButton, {}, down.center());
   QTest::mouseClick(spin, Qt::LeftButton, {}, down.center());
   EXPECT_EQ(spin->value(), 9);
+}
+
+// A drop-down's list opens in a window of its own: its rows lie on a dark
+// base with the theme's light text, not on the platform's white.
+TEST(RootTheme, ADropDownListIsDarkWithLightText) {
+  ThemeTestEnv env;
+  QWidget root;
+  auto* combo = new QComboBox(&root);
+  combo->addItems({"Duel", "Battle royale"});
+  combo->setGeometry(10, 10, 240, 40);
+  env.theme->apply_style_to(&root);
+  root.resize(280, 80);
+  root.show();
+  combo->showPopup();
+  QAbstractItemView* list = combo->view();
+  ASSERT_TRUE(list->isVisible());
+  QImage img = list->grab().toImage();
+  ASSERT_FALSE(img.isNull());
+  // The second row is not the current one: plain base and text.
+  const QRect row = list->visualRect(combo->model()->index(1, 0));
+  ASSERT_TRUE(row.isValid());
+  int darkest = 255, lightest = 0, light_pixels = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x) {
+      const int l = img.pixelColor(x * img.width() / list->width(), y * img.height() / list->height()).lightness();
+      darkest = std::min(darkest, l);
+      lightest = std::max(lightest, l);
+      if (l > 150) ++light_pixels;
+    }
+  EXPECT_LT(darkest, 60) << "the row's base is not dark";
+  EXPECT_GT(lightest, darkest + 100) << "the text does not stand out";
+  EXPECT_LT(light_pixels, row.width() * row.height() / 3) << "a white base";
+  combo->hidePopup();
 }
