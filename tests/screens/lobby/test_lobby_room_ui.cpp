@@ -306,4 +306,5 @@ TEST(LobbyRoom, AShortRoomKeepsEveryPickerItsFullHeight) {
       EXPECT_GE(box->height(), box->sizeHint().height()) << box->objectName().toStdString() << " at " << height;
     }
   }
+  env.room.setParent(nullptr);  // the room is the fixture's, not the window's to free
 }
