@@ -68,7 +68,9 @@ QScrollArea* clear_scroll(QWidget* parent) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+  // Clear by palette, not a style sheet: a sheet would take the scroll bar
+  // from the theme and give it the platform's arrow buttons.
+  scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   return scroll;
 }
@@ -339,7 +341,9 @@ QWidget* MainMenuUI::build_tiles_panel(const QString& id, const char* heading, c
   auto* panel = new QWidget(_page->host());
   panel->setObjectName(id.left(1).toUpper() + id.mid(1) + "Panel");
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
+  // Inset as the section's other pages are: the text and tiles clear the page's rim.
+  column->setContentsMargins(26, 14, 18, 18);
+  column->setSpacing(12);
   auto* title = new QLabel(panel);
   title->setProperty("page_title", true);
   _localized.emplace_back(title, heading);
@@ -359,6 +363,7 @@ QWidget* MainMenuUI::build_tiles_panel(const QString& id, const char* heading, c
   *tiles = new TrialTiles(_texts, _links.cards, scroll);
   (*tiles)->setObjectName(id == "campaign" ? "ChapterTiles" : "TrialTiles");
   scroll->setWidget(*tiles);
+  (*tiles)->setAutoFillBackground(false);  // the scroll area turns it on
   column->addWidget(scroll, 1);
   if (id == "campaign") {
     auto* row = new QHBoxLayout;
