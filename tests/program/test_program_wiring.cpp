@@ -41,6 +41,7 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/elemental_fusion.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
@@ -108,7 +109,6 @@
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
 #include "services/match/shop_controller.h"
-#include "model/data/compiled_skill.h"
 
 namespace {
 

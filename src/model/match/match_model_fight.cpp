@@ -123,9 +123,9 @@ Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides
   record.slot = seat_a;
   record.target = seat_b;
   record.data = Dict{{"seed", seed}};
-  if (sides.ghost_b) record.data["ghost"] = true;
+  if (sides.ghost_b) record.data.edit()["ghost"] = true;
   if (sides.host_plays[0] || sides.host_plays[1])
-    record.data["host_plays"] = Dict::array({sides.host_plays[0], sides.host_plays[1]});
+    record.data.edit()["host_plays"] = Dict::array({sides.host_plays[0], sides.host_plays[1]});
   log_owner(std::move(record));
   return out;
 }

@@ -9,9 +9,9 @@
 #include "match_model_support.h"
 #include "model/combat/combat_engine.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
-#include "model/data/compiled_skill.h"
 
 using match_test::catalogs;
 using match_test::duel;

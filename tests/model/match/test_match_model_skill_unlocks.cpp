@@ -9,9 +9,9 @@
 
 #include "../../services/match/model_seat_access.h"
 #include "match_model_support.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/hero_database.h"
 #include "model/match/match_model.h"
-#include "model/data/compiled_skill.h"
 
 using match_test::catalogs;
 

@@ -10,9 +10,9 @@
 
 #include "match_model_support.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/hero_database.h"
 #include "model/match/match_host.h"
-#include "model/data/compiled_skill.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "services/app/clock.h"
@@ -12,7 +13,6 @@
 #include "services/bots/ai_controller.h"
 #include "services/match/event_bus.h"
 #include "services/match/player_state.h"
-#include "model/data/compiled_skill.h"
 
 namespace {
 

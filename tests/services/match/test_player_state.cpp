@@ -10,10 +10,10 @@
 #include "core/log.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_timers.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/rules/shop_rules.h"
 #include "services/match/match_rules_source.h"
 #include "match_fixture.h"
-#include "model/data/compiled_skill.h"
 
 using match_test::MatchFixture;
 
