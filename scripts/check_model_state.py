@@ -4,6 +4,14 @@ process's folders (Paths::, core/paths.h) or declares a variable that
 outlives a match and can change (a non-const global or static, an atomic, a
 thread_local). Constants are fine; so is state inside an object a match owns.
 
+It also fails when a header of the match model (src/model/match) brings in
+the full JSON library (core/dict.h or nlohmann/json.hpp), directly or through
+other project headers (includes resolved as the compiler does, from the
+including file's folder and then from src/); core/dict_fwd.h is the header
+to name the dictionary with. A header that must keep it for now is listed,
+with its reason, in scripts/model-headers-allow.txt ("path  # reason"),
+and the check names each listed one that still pulls it in.
+
 Files still being moved off such state are listed, each with its reason, in
 scripts/model-state-allow.txt ("path  # reason"); a listed file that no
 longer has a finding is reported too, so the list only shrinks.
@@ -17,6 +25,11 @@ import sys
 
 MODEL_DIR = "src/model"
 ALLOW_FILE = os.path.join("scripts", "model-state-allow.txt")
+HEADERS_DIR = "src/model/match"
+HEADERS_ALLOW_FILE = os.path.join("scripts", "model-headers-allow.txt")
+FULL_JSON = ("src/core/dict.h",)
+FULL_JSON_SYSTEM = ("nlohmann/json.hpp",)
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc")
 
 PATHS_USE = re.compile(r"\bPaths::")
@@ -103,9 +116,78 @@ def findings(rel, text):
     return sorted(set(found), key=lambda f: (f.split(":")[0], int(f.split(":")[1])))
 
 
-def read_allow(root):
+def includes_of(root, rel, cache):
+    """The includes of a file: (kind, name) with kind "file" for a project
+    header (its repository path) and "system" for any other."""
+    if rel in cache:
+        return cache[rel]
+    out = []
+    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+        for line in f.read().split("\n"):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            quoted, name = m.group(1) == '"', m.group(2)
+            candidates = [os.path.join("src", name)]
+            if quoted:
+                candidates.insert(0, os.path.join(os.path.dirname(rel), name))
+            found = None
+            for c in candidates:
+                c = os.path.normpath(c).replace(os.sep, "/")
+                if os.path.isfile(os.path.join(root, c)):
+                    found = c
+                    break
+            out.append(("file", found) if found else ("system", name))
+    cache[rel] = out
+    return out
+
+
+def full_json_chain(root, header, cache):
+    """The shortest include chain from header to the full JSON library, or None."""
+    previous = {header: None}
+    queue = [header]
+    while queue:
+        current = queue.pop(0)
+        for kind, name in includes_of(root, current, cache):
+            if (kind == "file" and name in FULL_JSON) or (kind == "system" and name in FULL_JSON_SYSTEM):
+                chain = [name]
+                at = current
+                while at:
+                    chain.append(at)
+                    at = previous[at]
+                return list(reversed(chain))
+            if kind == "file" and name not in previous:
+                previous[name] = current
+                queue.append(name)
+    return None
+
+
+def header_problems(root):
+    allowed = read_allow(root, HEADERS_ALLOW_FILE)
+    cache = {}
+    problems = []
+    flagged = set()
+    for folder, _, files in sorted(os.walk(os.path.join(root, HEADERS_DIR))):
+        for name in sorted(files):
+            if not name.endswith((".h", ".hpp")):
+                continue
+            rel = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+            chain = full_json_chain(root, rel, cache)
+            if not chain:
+                continue
+            flagged.add(rel)
+            if rel not in allowed:
+                problems.append(f"{rel}: a match model header includes the full JSON library: " + " -> ".join(chain))
+    for rel, number in sorted(allowed.items()):
+        if rel not in flagged:
+            problems.append(f"{HEADERS_ALLOW_FILE}:{number}: {rel} is allowed but no longer includes the full JSON "
+                            "library; remove the entry")
+    return problems, sorted(flagged & set(allowed))
+
+
+def read_allow(root, allow_file=ALLOW_FILE):
     allowed = {}
-    path = os.path.join(root, ALLOW_FILE)
+    path = os.path.join(root, allow_file)
     if not os.path.exists(path):
         return allowed
     with open(path, encoding="utf-8") as f:
@@ -140,6 +222,10 @@ def main(argv):
     for rel, number in sorted(allowed.items()):
         if rel not in flagged:
             problems.append(f"{ALLOW_FILE}:{number}: {rel} is allowed but has no finding any more; remove the entry")
+    header_found, still_allowed = header_problems(root)
+    problems.extend(header_found)
+    for rel in still_allowed:
+        print(f"note: {rel} still includes the full JSON library (listed in {HEADERS_ALLOW_FILE})")
     for p in problems:
         print(p)
     if problems:

@@ -52,6 +52,7 @@
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
 #include "services/match/shop_controller.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 
@@ -595,7 +596,7 @@ TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
     const FocusFight& focus = royale()->focus_fight();
     const int seat = royale()->seat_of(focus.opponent_id);
     ASSERT_GE(seat, 1);
-    const std::vector<std::string> held = ids(royale()->model().passives(royale()->model().seat(seat)));
+    const std::vector<std::string> held = ids(CompiledSkill::records(royale()->model().passives(royale()->model().seat(seat))));
     if (!held.empty()) ++with_skills;
     EXPECT_EQ(ids(driver->get_state()->hero_passives(1 - driver->local_side)), held);
     EXPECT_EQ(ids(dict::get(focus.seat_b, "passives")), held) << "the fight's record";

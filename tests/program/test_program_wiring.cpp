@@ -41,6 +41,7 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/elemental_fusion.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
@@ -1059,8 +1060,10 @@ TEST_F(ProgramWiring, TheMatchScreenReadsTheShopAndTheDriverThroughItsLinks) {
   CombatController* driver = program->match().driver();
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/duel_buy_phase.png");
 
-  player->unlocked_passive_skills.push_back(
-      Dict{{"id", "test_blood_price"}, {"effect", "BLOOD_PRICE"}, {"value", "2"}, {"value2", "2"}});
+  show_seat(*player, [](OwnSeatView& s) {
+    s.hero.skills.push_back(CompiledSkill::compile(Dict{
+        {"id", "test_blood_price"}, {"type", "passive"}, {"effect", "BLOOD_PRICE"}, {"value", "2"}, {"value2", "2"}}));
+  });
   board->apply_phase_layout(phase_value(MatchPhase::BUY));
   ASSERT_TRUE(board->blood_price_button()->isVisible());
   EXPECT_FALSE(board->blood_price_button()->isChecked());
@@ -1627,7 +1630,7 @@ TEST_F(ProgramWiring, AfterAHeroSkillTheUnitsThatCanActKeepTheirOutline) {
                      {"effect", "HEAL"},           {"target", "FRIENDLY_UNIT"}, {"value", 1}};
   // The fight takes a skill the seat's hero holds.
   MatchModel& model = *const_cast<MatchModel*>(program->match().match()->match_model());
-  MatchModelTestAccess::seat(model, LocalSeat::SEAT).hero.skills.push_back(heal);
+  MatchModelTestAccess::seat(model, LocalSeat::SEAT).hero.skills.push_back(CompiledSkill::compile(heal));
   ASSERT_EQ(driver->submit_action(CombatAction::hero_skill(side, heal, CombatAction::target_unit(ready.front()->uid))), "");
   for (int i = 0; i < 600 && driver->is_presenting(); ++i) step();
   step(5);

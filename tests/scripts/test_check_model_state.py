@@ -103,5 +103,62 @@ class CheckModelState(unittest.TestCase):
         self.assertIn("src/model/data/names.cpp is allowed but has no finding any more", out)
 
 
+class CheckMatchHeaders(unittest.TestCase):
+    """The match model's headers name the dictionary by its forward header only."""
+
+    HEADERS = {
+        "src/core/dict.h": "#pragma once\n#include <nlohmann/json.hpp>\n",
+        "src/core/dict_fwd.h": "#pragma once\n#include <nlohmann/json_fwd.hpp>\n",
+        "src/model/data/card_data.h": '#pragma once\n#include "core/dict.h"\n',
+        "src/model/data/card_ptr.h": "#pragma once\n#include <memory>\n",
+        "src/model/match/seat.h": '#pragma once\n#include "core/dict_fwd.h"\n#include "model/data/card_ptr.h"\n',
+        # Dictionaries in .cpp files are fine.
+        "src/model/match/seat.cpp": '#include "model/match/seat.h"\n#include "core/dict.h"\n',
+    }
+
+    def test_headers_on_the_forward_header_pass(self):
+        code, out = run({**CLEAN, **self.HEADERS})
+        self.assertEqual(code, 0, out)
+
+    def test_the_full_library_is_found_directly_and_through_other_headers(self):
+        cases = [
+            ("core/dict.h", "src/model/match/rows.h", '#pragma once\n#include "core/dict.h"\n',
+             "src/model/match/rows.h -> src/core/dict.h"),
+            ("the library itself", "src/model/match/rules/timers.h", "#pragma once\n#include <nlohmann/json.hpp>\n",
+             "src/model/match/rules/timers.h -> nlohmann/json.hpp"),
+            ("through a data header", "src/model/match/tavern/row.h",
+             '#pragma once\n#include "model/data/card_data.h"\n',
+             "src/model/match/tavern/row.h -> src/model/data/card_data.h -> src/core/dict.h"),
+            ("through a sibling, quoted from its folder", "src/model/match/view.h",
+             '#pragma once\n#include "rows.h"\n',
+             "src/model/match/view.h -> src/model/match/rows.h -> src/core/dict.h"),
+            ("a line comment that names the header is no include",
+             "src/model/match/old.h", '#pragma once\n// #include "core/dict.h"\n', None),
+        ]
+        for what, rel, text, chain in cases:
+            with self.subTest(what):
+                tree = {**CLEAN, **self.HEADERS, rel: text}
+                if rel == "src/model/match/view.h":
+                    tree["src/model/match/rows.h"] = '#pragma once\n#include "core/dict.h"\n'
+                code, out = run(tree)
+                if chain is None:
+                    self.assertEqual(code, 0, out)
+                    continue
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"{rel}: a match model header includes the full JSON library: {chain}", out)
+
+    def test_a_listed_header_is_named_and_a_stale_entry_fails(self):
+        entry = "src/model/match/rows.h  # its rows are dictionaries for now\n"
+        tree = {**CLEAN, **self.HEADERS, "src/model/match/rows.h": '#pragma once\n#include "core/dict.h"\n',
+                "scripts/model-headers-allow.txt": entry}
+        code, out = run(tree)
+        self.assertEqual(code, 0, out)
+        self.assertIn("note: src/model/match/rows.h still includes the full JSON library", out)
+        tree["src/model/match/rows.h"] = '#pragma once\n#include "core/dict_fwd.h"\n'
+        code, out = run(tree)
+        self.assertEqual(code, 1, out)
+        self.assertIn("src/model/match/rows.h is allowed but no longer includes the full JSON library", out)
+
+
 if __name__ == "__main__":
     unittest.main()

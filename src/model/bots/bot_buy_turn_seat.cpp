@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "model/combat/combat_unit.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 
@@ -116,26 +117,25 @@ void BotBuySeat::bind_random_hero() {
 
 std::vector<Dict> BotBuySeat::get_unlocked_passives() const {
   if (followed_match && followed_seat >= 0 && followed_seat < followed_match->seat_count())
-    return followed_match->passives(followed_match->seat(followed_seat));
+    return CompiledSkill::records(followed_match->passives(followed_match->seat(followed_seat)));
   std::vector<Dict> out;
-  for (const HeroSkill& skill : unlocked_skills())
-    if (dict_str(skill, "type", "") == "passive") out.push_back(skill);
+  for (const SkillHandle& skill : unlocked_skills())
+    if (skill->type_raw == "passive") out.push_back(skill->record());
   if (env.host) out = env.host->with_comeback(std::move(out), hero_level(), bound_hero ? bound_hero->id : "");
   return out;
 }
 
-std::vector<Dict> BotBuySeat::get_unlocked_actives(const std::string& phase) const {
-  std::vector<Dict> out;
-  for (const HeroSkill& skill : unlocked_skills())
-    if (dict_str(skill, "type", "") == "active" && dict_str(skill, "usable_phase", "") == phase) out.push_back(skill);
+std::vector<SkillHandle> BotBuySeat::get_unlocked_actives(const std::string& phase) const {
+  std::vector<SkillHandle> out;
+  for (const SkillHandle& skill : unlocked_skills())
+    if (skill->type_raw == "active" && skill->phase_raw == phase) out.push_back(skill);
   return out;
 }
 
 int BotBuySeat::get_modifier(const std::string& effect) const {
   int total = 0;
-  for (const HeroSkill& skill : unlocked_skills())
-    if (dict_str(skill, "trigger", "") == "MODIFIER" && dict_str(skill, "effect", "") == effect)
-      total += dict_int(skill, "value", 0);
+  for (const SkillHandle& skill : unlocked_skills())
+    if (skill->trigger_raw == "MODIFIER" && skill->fx_effect == effect) total += skill->value_int;
   return total;
 }
 

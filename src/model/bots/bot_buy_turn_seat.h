@@ -99,7 +99,7 @@ struct BotBuySeat {
   int hero_level() const { return shown.hero.level; }
   int hero_xp() const { return shown.hero.xp; }
   const std::vector<std::string>& used_skills() const { return shown.hero.used_skills; }
-  const std::vector<HeroSkill>& unlocked_skills() const { return shown.hero.skills; }
+  const std::vector<SkillHandle>& unlocked_skills() const { return shown.hero.skills; }
   const std::vector<CombatUnit>& board() const { return shown.board; }
   int board_unit_count() const { return static_cast<int>(shown.board.size()); }
   // The view's board as the rows of a fight outside the combat model, left to right.
@@ -156,7 +156,7 @@ struct BotBuySeat {
 
   // ---- hero and skills (the fight on screen reads them)
   std::vector<Dict> get_unlocked_passives() const;
-  std::vector<Dict> get_unlocked_actives(const std::string& phase) const;
+  std::vector<SkillHandle> get_unlocked_actives(const std::string& phase) const;
   int get_modifier(const std::string& effect) const;
 
   // ---- board

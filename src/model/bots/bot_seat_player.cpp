@@ -11,6 +11,7 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_state.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/hero_database.h"
 #include "model/match/match_streams.h"
 #include "model/match/tavern/buy_board_ops.h"
@@ -70,8 +71,9 @@ BotSeatPlayer::Facts BotSeatPlayer::facts() const {
 
 bool BotSeatPlayer::blood_for(const CardData* card) const {
   const SeatState& s = seat();
-  const Dict skill = s.blood_price_skill();
-  if (skill.empty()) return false;
+  const SkillHandle compiled = s.blood_price_skill();
+  if (!compiled) return false;
+  const Dict& skill = compiled->record();
   const int left = ShopRules::blood_price_uses(skill) - s.economy.blood_price_used;
   return AIPolicy::blood_price_use(card, s.economy.gold, s.hero.hp, skill, left, s.board_ids()) > 0;
 }
@@ -147,8 +149,8 @@ void BotSeatPlayer::unlock_skills() {
   for (int i = 0; i < MAX_SKILL_UNLOCKS; ++i) {
     const SeatState& s = seat();
     int actives = 0;
-    for (const Dict& k : s.hero.skills)
-      if (ShopRules::counts_as_active(k)) ++actives;
+    for (const SkillHandle& k : s.hero.skills)
+      if (ShopRules::counts_as_active(k->record())) ++actives;
     const HeroSkill skill = AIPolicy::choose_skill_unlock(hero, s.hero.unlocked_ids, s.hero.skill_points, actives, s.faction);
     if (!skill.is_object() || skill.empty()) break;
     if (!send(Command::unlock_skill(_seat, dict_str(skill, "id", "")))) break;
@@ -157,8 +159,9 @@ void BotSeatPlayer::unlock_skills() {
 
 void BotSeatPlayer::cast_skills() {
   if (easy()) return;
-  for (const Dict& skill : seat().actives("BUY_PHASE")) {
-    const std::string id = dict_str(skill, "id", "");
+  for (const SkillHandle& compiled : seat().actives("BUY_PHASE")) {
+    const Dict& skill = compiled->record();
+    const std::string id = compiled->id_raw;
     const std::vector<std::string>& used = seat().hero.used_skills;
     if (std::find(used.begin(), used.end(), id) != used.end()) continue;
     const CombatState state = _model.board_state(seat());
@@ -258,7 +261,8 @@ std::pair<BotSeatPlayer::Offer, BotSeatPlayer::Offer> BotSeatPlayer::best_offers
       if (score <= 0.0 || (!best.empty() && score <= best.score)) continue;
       const PurchaseQuote q =
           PurchaseRules::quote(card.get(), board_cards, s.economy.buy_discount_used,
-                               blood_for(card.get()) ? s.blood_price_skill() : Dict::object(), s.economy.gold, live);
+                               CompiledSkill::record_of(blood_for(card.get()) ? s.blood_price_skill() : nullptr),
+                               s.economy.gold, live);
       if (q.ok() && AIPolicy::blood_purchase_ok(card.get(), live, s.hero.max_hp())) best = offer;
     }
   }

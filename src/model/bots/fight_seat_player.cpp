@@ -28,7 +28,7 @@ std::optional<CombatAction> FightSeatPlayer::decide(DetRng& rng) const {
   // An easy bot keeps to strikes, as on the screen.
   std::vector<SkillHandle> skills;
   if (_difficulty != "easy")
-    skills = CompiledSkill::compile_all(_model.seat(_seat).actives(CombatRules::PHASE_COMBAT));
+    skills = _model.seat(_seat).actives(CombatRules::PHASE_COMBAT);
   return AIPolicy::choose_combat_action(fight->state, side, _difficulty, rng, skills, AIPolicy::REPLY_CANDIDATES);
 }
 

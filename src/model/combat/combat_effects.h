@@ -30,6 +30,7 @@
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_unit.h"
+#include "model/data/ability_data.h"
 #include "model/combat/effect_record.h"
 
 class CombatEngine;

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
+#include "model/data/card_data.h"
 
 namespace {
 

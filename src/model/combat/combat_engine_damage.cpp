@@ -10,6 +10,7 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
+#include "model/data/card_data.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
+#include "model/data/card_data.h"
 
 namespace {
 

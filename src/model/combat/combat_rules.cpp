@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
+#include "model/data/card_data.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/unit_snapshot_keys.h"
+#include "model/data/card_data.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "core/dict_fwd.h"
 #include "model/combat/unit_keywords.h"
-#include "model/data/card_data.h"
+#include "model/data/card_ptr.h"
 #include "model/data/content_limits.h"
 
 class CombatCatalog;
@@ -36,6 +36,7 @@ struct PoisonStack {
 
 // The dictionary form of a unit.
 using UnitSnapshot = Dict;
+class AbilityData;
 
 // A keyword or status key written as a literal, with its interned bit
 // (UnitKeywords::key_bit, -1 for a key that is not interned) found by the compiler.

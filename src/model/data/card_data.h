@@ -7,6 +7,7 @@
 
 #include "core/dict.h"
 #include "model/data/ability_data.h"
+#include "model/data/card_ptr.h"
 
 class FactionDatabase;
 class I18nManager;
@@ -61,4 +62,3 @@ class CardData {
   static std::string normalize_tag(const std::string& tag);
 };
 
-using CardPtr = std::shared_ptr<const CardData>;

@@ -88,6 +88,10 @@ SkillHandle CompiledSkill::compile(const Dict& skill) {
   c.value_int = dict_int(skill, "value", 0);
   c.value2_int = dict_int(skill, "value2", 0);
   c.string_value = text::trim(dict_str(skill, "string_value", ""));
+  c.type_raw = dict_str(skill, "type", "");
+  c.phase_raw = dict_str(skill, "usable_phase", "");
+  c.id_raw = dict_str(skill, "id", "");
+  c.trigger_raw = dict_str(skill, "trigger", "");
 
   const Dict& vfx = dict::get(skill, "vfx");
   const bool has_vfx = vfx_shows(vfx);
@@ -103,4 +107,43 @@ std::vector<SkillHandle> CompiledSkill::compile_all(const std::vector<Dict>& ski
   out.reserve(skills.size());
   for (const Dict& skill : skills) out.push_back(compile(skill));
   return out;
+}
+
+std::vector<Dict> CompiledSkill::records(const std::vector<SkillHandle>& skills) {
+  std::vector<Dict> out;
+  out.reserve(skills.size());
+  for (const SkillHandle& s : skills) out.push_back(s ? s->record() : Dict());
+  return out;
+}
+
+const Dict& CompiledSkill::record_of(const SkillHandle& skill) {
+  static const Dict kNone = Dict::object();
+  return skill ? skill->record() : kNone;
+}
+
+Dict CompiledSkill::to_dict(const std::vector<SkillHandle>& skills) {
+  Dict out = Dict::array();
+  for (const SkillHandle& s : skills) out.push_back(s ? s->record() : Dict());
+  return out;
+}
+
+std::vector<SkillHandle> CompiledSkill::from_dict(const Dict& skills) {
+  std::vector<SkillHandle> out;
+  if (!skills.is_array()) return out;
+  out.reserve(skills.size());
+  for (const Dict& skill : skills) out.push_back(compile(skill));
+  return out;
+}
+
+bool CompiledSkill::same(const SkillHandle& a, const SkillHandle& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return a->record() == b->record();
+}
+
+bool CompiledSkill::same(const std::vector<SkillHandle>& a, const std::vector<SkillHandle>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same(a[i], b[i])) return false;
+  return true;
 }

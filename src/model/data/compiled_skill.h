@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "core/dict.h"
-
-class CompiledSkill;
+#include "model/data/skill_handle.h"
 
 // Whether an ability's or skill's "vfx" shows anything: a non-empty object,
 // unless it names a blank picture, as the editor's empty effect ({"path": "",
 // ...}) does; a fight announces no effect for that.
 bool vfx_shows(const Dict& vfx);
-using SkillHandle = std::shared_ptr<const CompiledSkill>;
 
 // The skill effects the engine runs, in the engine's table order.
 #define QUORVAL_SKILL_EFFECTS(X)                                                                               \
@@ -75,6 +73,14 @@ class CompiledSkill {
   int value2_int = 0;
   std::string string_value;  // trimmed
 
+  // The keys a seat's rules compare exactly as written ("" when missing or
+  // not a text): the type, phase and id of an unlocked entry, a modifier's
+  // trigger ("effect" as written is fx_effect).
+  std::string type_raw;
+  std::string phase_raw;
+  std::string id_raw;
+  std::string trigger_raw;
+
   // The fields of the skill's fx event (see CombatEventLog::emit_fx).
   bool has_fx = false;  // a non-empty "vfx" object or a sound
   Dict vfx = Dict::object();
@@ -87,6 +93,16 @@ class CompiledSkill {
 
   static SkillHandle compile(const Dict& skill);
   static std::vector<SkillHandle> compile_all(const std::vector<Dict>& skills);
+  // The edge form of a list: each skill's own dictionary, in order (null for a missing handle).
+  static std::vector<Dict> records(const std::vector<SkillHandle>& skills);
+  static Dict to_dict(const std::vector<SkillHandle>& skills);
+  // The skill's dictionary; an empty object for none.
+  static const Dict& record_of(const SkillHandle& skill);
+  // An array's entries compiled in order; anything else is no list.
+  static std::vector<SkillHandle> from_dict(const Dict& skills);
+  // Both lists hold the same dictionaries in the same order.
+  static bool same(const std::vector<SkillHandle>& a, const std::vector<SkillHandle>& b);
+  static bool same(const SkillHandle& a, const SkillHandle& b);
   static const char* effect_label(Effect effect);
   static Effect effect_from_name(std::string_view name);
   static Target target_from_key(std::string_view key);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "model/data/card_data.h"
 #include "model/data/faction_database.h"
 
 namespace {

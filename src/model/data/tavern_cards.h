@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/data/card_data.h"
+#include "model/data/card_ptr.h"
 
 class TavernCards {
  public:

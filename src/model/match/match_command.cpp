@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/dict.h"
 #include "model/combat/combat_rules.h"
 #include "model/match/tavern/purchase_rules.h"
 
@@ -116,7 +117,7 @@ Dict Command::to_dict() const {
   d["flag"] = flag;
   d["id"] = id;
   // Only the owner's records carry data, so a seat's record reads as it always did.
-  if (!data.is_null()) d["data"] = data;
+  if (!data.get().is_null()) d["data"] = data.get();
   return d;
 }
 
@@ -230,3 +231,10 @@ Command Command::fight_skill(int seat, const std::string& skill_id, const Dict& 
 }
 
 Command Command::fight_end_turn(int seat) { return make(CommandKind::FIGHT_END_TURN, seat); }
+
+std::vector<Dict> Outcome::seat_combat_events(int seat) const {
+  std::vector<Dict> out;
+  for (size_t i = 0; i < combat_events.size() && i < combat_event_seats.size(); ++i)
+    if (combat_event_seats[i] == seat) out.push_back(combat_events[i]);
+  return out;
+}

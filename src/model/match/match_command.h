@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_box.h"
+#include "core/dict_fwd.h"
 
 enum class CommandKind {
   BUY,              // row, index; slot: preferred board slot (-1 any), target: play/item target slot;
@@ -106,7 +107,7 @@ struct Command {
   int target = -1;
   bool flag = false;
   std::string id;
-  Dict data;  // the owner's records' payload, a fight move's target; null for the other commands
+  DictBox data;  // the owner's records' payload, a fight move's target; null for the other commands
 
   // A record of the match owner (settle, open_round, close_match), not a seat's command.
   bool by_owner() const;
@@ -181,12 +182,7 @@ struct Outcome {
   // The seat whose board step made each of combat_events (-1: a fight's).
   std::vector<int> combat_event_seats;
   // The events of one seat's board steps (its own board is side 0 of them).
-  std::vector<Dict> seat_combat_events(int seat) const {
-    std::vector<Dict> out;
-    for (size_t i = 0; i < combat_events.size() && i < combat_event_seats.size(); ++i)
-      if (combat_event_seats[i] == seat) out.push_back(combat_events[i]);
-    return out;
-  }
+  std::vector<Dict> seat_combat_events(int seat) const;
   // A fight move the fight's rules refused: their own code ("target_protected" …).
   std::string detail;
   bool ok() const { return error == MatchError::OK; }

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "model/combat/combat_catalog.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/faction_database.h"
 #include "model/match/match_model.h"
 
@@ -200,7 +201,7 @@ SeatRecord seat_record(const MatchModel& model, const SeatState& seat) {
   out["gold"] = seat.economy.gold;
   out["tally"] = seat.economy.tally.to_dict();
   Dict passives = Dict::array();
-  for (const Dict& p : model.passives(seat)) passives.push_back(p);
+  for (const SkillHandle& p : model.passives(seat)) passives.push_back(p->record());
   out["passives"] = std::move(passives);
   return out;
 }

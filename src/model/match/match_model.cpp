@@ -306,12 +306,9 @@ void MatchModel::choose_hero(SeatState& seat, const std::string& hero_id) {
       if (h.id == hero_id) health = h.max_health;
   }
   seat.hero.base_max_hp = std::max(1, health);
-  seat.hero.comeback = Dict::object();
-  if (_catalogs.heroes && !hero_id.empty()) {
-    const Dict hero = _catalogs.heroes->get_hero(hero_id);
-    const Dict& settings = dict::get(hero, "comeback");
-    if (settings.is_object()) seat.hero.comeback = settings;
-  }
+  seat.hero.comeback = {};
+  if (_catalogs.heroes && !hero_id.empty())
+    seat.hero.comeback = HeroComeback::from_dict(dict::get(_catalogs.heroes->get_hero(hero_id), "comeback"));
   seat.hero.max_hp_bonus = 0;
   seat.hero.hp = seat.hero.base_max_hp;
 }
@@ -324,12 +321,13 @@ void MatchModel::hero_select_done(Outcome& out) {
 
 // ------------------------------------------------------------------ reading
 
-std::vector<Dict> MatchModel::passives(const SeatState& seat) const {
-  std::vector<Dict> out = seat.passives();
+std::vector<SkillHandle> MatchModel::passives(const SeatState& seat) const {
+  std::vector<SkillHandle> out = seat.passives();
   const GameRules& r = _setup.rules;
-  const Dict comeback = ShopRules::comeback_passive(seat.hero.level, r.comeback_gold(), r.comeback_min_hero_level(),
-                                                    seat.hero.comeback, r.comeback_min_loss(), r.comeback_loss_gold());
-  if (comeback.is_object() && !comeback.empty()) out.push_back(comeback);
+  const Dict comeback =
+      ShopRules::comeback_passive(seat.hero.level, r.comeback_gold(), r.comeback_min_hero_level(),
+                                  seat.hero.comeback.to_dict(), r.comeback_min_loss(), r.comeback_loss_gold());
+  if (comeback.is_object() && !comeback.empty()) out.push_back(CompiledSkill::compile(comeback));
   return out;
 }
 
@@ -342,7 +340,7 @@ CombatState MatchModel::board_state(const SeatState& seat) const {
   state.hero_max_hp[s] = seat.hero.max_hp();
   state.hero_ids[s] = seat.hero.hero_id;
   state.gold[s] = seat.economy.gold;
-  state.set_hero_passives(SIDE, passives(seat));
+  state.set_hero_passives(SIDE, CompiledSkill::records(passives(seat)));
   state.used_skills[s] = seat.hero.used_skills;
   state.set_tally(SIDE, seat.economy.tally.to_dict());
   for (const CombatUnit& u : seat.board) state.add_unit(u, SIDE, u.slot);
@@ -966,7 +964,7 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
   std::vector<CardPtr> board_cards;
   for (const CombatUnit& u : seat.board)
     if (u.card_data) board_cards.push_back(u.card_data);
-  const Dict blood_skill = c.flag ? seat.blood_price_skill() : Dict::object();
+  const SkillHandle blood_skill = c.flag ? seat.blood_price_skill() : nullptr;
 
   // An item is checked before its price, as the screen checks it: a fitting
   // ally when it aims at one, a free slot when it summons.
@@ -984,7 +982,7 @@ MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
     }
     if (BuyBoardOps::consumable_needs_slot(cd) && view.first_empty_slot(SIDE) < 0) return MatchError::BOARD_FULL;
   }
-  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, blood_skill,
+  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, CompiledSkill::record_of(blood_skill),
                                                seat.economy.gold, seat.hero.hp);
   if (!q.ok()) return error_of(q.error);
 
@@ -1277,13 +1275,10 @@ MatchError MatchModel::do_split(SeatState& seat, const Command& c, Outcome& out)
 
 MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) {
   // The seat's own entry (the last buy-phase active of the id), compiled once for the cast.
-  const Dict* entry = nullptr;
-  for (const Dict& s : seat.hero.skills)
-    if (dict_str(s, "type", "") == "active" && dict_str(s, "usable_phase", "") == "BUY_PHASE" &&
-        dict_str(s, "id", "") == c.id)
-      entry = &s;
-  if (!entry || entry->empty()) return MatchError::UNKNOWN_SKILL;
-  const SkillHandle skill = CompiledSkill::compile(*entry);
+  SkillHandle skill;
+  for (const SkillHandle& s : seat.actives("BUY_PHASE"))
+    if (s->id_raw == c.id) skill = s;
+  if (!skill || !skill->valid) return MatchError::UNKNOWN_SKILL;
   if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) != seat.hero.used_skills.end())
     return MatchError::SKILL_USED;
   TargetRef target;
@@ -1341,8 +1336,8 @@ MatchError MatchModel::do_unlock(SeatState& seat, const Command& c, Outcome& out
   if (seat.hero.skill_points < cost) return MatchError::NOT_ENOUGH_POINTS;
   seat.hero.skill_points -= cost;
   int actives = 0;
-  for (const Dict& s : seat.hero.skills)
-    if (ShopRules::counts_as_active(s)) ++actives;
+  for (const SkillHandle& s : seat.hero.skills)
+    if (ShopRules::counts_as_active(s->record())) ++actives;
   const bool active = text::lower(dict_str(skill, "type", "")) == "active";
   for (const Dict& entry : ShopRules::unlock_entries(skill)) {
     const std::string entry_id = text::trim(dict_str(entry, "id", ""));
@@ -1352,7 +1347,7 @@ MatchError MatchModel::do_unlock(SeatState& seat, const Command& c, Outcome& out
     seat.hero.unlocked_ids.push_back(entry_id);
     // A fourth counted active keeps its unlock (the points are spent) but gets no slot.
     if (active && actives >= ShopRules::MAX_ACTIVE_SKILLS) continue;
-    seat.hero.skills.push_back(entry);
+    seat.hero.skills.push_back(CompiledSkill::compile(entry));
   }
   emit(out, MatchEventKind::SKILL_UNLOCKED, seat.index, 0, id);
   if (dict_str(skill, "type", "") == "passive") {

@@ -269,7 +269,7 @@ class MatchModel {
 
   // ---- reading the rules for a seat (what the screen and the bots show and decide with)
   CardPtr card(const std::string& card_id) const;
-  std::vector<Dict> passives(const SeatState& seat) const;
+  std::vector<SkillHandle> passives(const SeatState& seat) const;
   // A one-sided board of the seat (side 0) for reading; the seat's economy
   // and passives are filled in.
   CombatState board_state(const SeatState& seat) const;

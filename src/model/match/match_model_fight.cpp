@@ -82,7 +82,7 @@ CombatState MatchModel::fight_opening(int seat_a, int seat_b, int64_t seed, bool
     opening.hero_max_hp[s] = st.hero.max_hp();
     opening.hero_ids[s] = st.hero.hero_id;
     opening.gold[s] = st.economy.gold;
-    opening.set_hero_passives(side, passives(st));
+    opening.set_hero_passives(side, CompiledSkill::records(passives(st)));
     opening.used_skills[s] = st.hero.used_skills;
     opening.set_tally(side, st.economy.tally.to_dict());
     for (CombatUnit u : st.board) {
@@ -123,9 +123,9 @@ Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides
   record.slot = seat_a;
   record.target = seat_b;
   record.data = Dict{{"seed", seed}};
-  if (sides.ghost_b) record.data["ghost"] = true;
+  if (sides.ghost_b) record.data.edit()["ghost"] = true;
   if (sides.host_plays[0] || sides.host_plays[1])
-    record.data["host_plays"] = Dict::array({sides.host_plays[0], sides.host_plays[1]});
+    record.data.edit()["host_plays"] = Dict::array({sides.host_plays[0], sides.host_plays[1]});
   log_owner(std::move(record));
   return out;
 }
@@ -192,11 +192,11 @@ Outcome MatchModel::apply_fight_move(const Command& c) {
     case CommandKind::FIGHT_ATTACK: action = CombatAction::attack(side, c.index, TargetRef::from_dict(c.data)); break;
     case CommandKind::FIGHT_SKILL: {
       // The skill is the seat's own combat active, never one the command brings.
-      const std::vector<Dict> actives = seat(c.seat).actives(CombatRules::PHASE_COMBAT);
+      const std::vector<SkillHandle> actives = seat(c.seat).actives(CombatRules::PHASE_COMBAT);
       const auto entry = std::find_if(actives.begin(), actives.end(),
-                                      [&c](const Dict& s) { return dict_str(s, "id", "") == c.id; });
+                                      [&c](const SkillHandle& s) { return s->id_raw == c.id; });
       if (c.id.empty() || entry == actives.end()) return refused(MatchError::UNKNOWN_SKILL);
-      action = CombatAction::hero_skill(side, CompiledSkill::compile(*entry), TargetRef::from_dict(c.data));
+      action = CombatAction::hero_skill(side, *entry, TargetRef::from_dict(c.data));
       break;
     }
     default: action = CombatAction::end_turn(side); break;

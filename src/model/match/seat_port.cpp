@@ -1,5 +1,6 @@
 #include "model/match/seat_port.h"
 
+#include "model/data/compiled_skill.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/tavern/purchase_rules.h"
 
@@ -41,7 +42,7 @@ BuyQuote SeatPort::buy_quote(ShopRowId row, int index, bool blood_price) const {
   for (const CombatUnit& u : s.board)
     if (u.card_data) board_cards.push_back(u.card_data);
   const PurchaseQuote p = PurchaseRules::quote(card.get(), board_cards, s.economy.buy_discount_used,
-                                               blood_price ? s.blood_price_skill() : Dict::object(), s.economy.gold,
+                                               CompiledSkill::record_of(blood_price ? s.blood_price_skill() : nullptr), s.economy.gold,
                                                s.hero.hp);
   q.gold = p.gold_price;
   q.blood = p.blood_price;

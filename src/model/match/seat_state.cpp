@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/dict.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
 
@@ -19,14 +21,28 @@ Dict ids_array(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+bool HeroComeback::empty() const { return !settings || !settings->valid; }
+
+Dict HeroComeback::to_dict() const { return empty() ? Dict::object() : settings->record(); }
+
+HeroComeback HeroComeback::from_dict(const Dict& d) {
+  HeroComeback out;
+  if (d.is_object() && !d.empty()) out.settings = CompiledSkill::compile(d);
+  return out;
+}
+
+bool HeroComeback::operator==(const HeroComeback& other) const {
+  if (empty() || other.empty()) return empty() == other.empty();
+  return CompiledSkill::same(settings, other.settings);
+}
+
 int SeatRows::general_count() const { return filled(general); }
 int SeatRows::racial_count() const { return filled(racial); }
 
 int SeatState::modifier(const std::string& effect) const {
   int total = 0;
-  for (const Dict& skill : hero.skills)
-    if (dict_str(skill, "trigger", "") == "MODIFIER" && dict_str(skill, "effect", "") == effect)
-      total += dict_int(skill, "value", 0);
+  for (const SkillHandle& skill : hero.skills)
+    if (skill->trigger_raw == "MODIFIER" && skill->fx_effect == effect) total += skill->value_int;
   return total;
 }
 
@@ -46,25 +62,27 @@ int SeatState::reroll_cost() const {
   return ShopRules::reroll_cost(economy.free_rerolls_used, modifier("FREE_REROLL")) == 0 ? 0 : ShopRules::REROLL_COST;
 }
 
-std::vector<Dict> SeatState::passives() const {
-  std::vector<Dict> out;
-  for (const Dict& skill : hero.skills)
-    if (dict_str(skill, "type", "") == "passive") out.push_back(skill);
+std::vector<SkillHandle> SeatState::passives() const {
+  std::vector<SkillHandle> out;
+  for (const SkillHandle& skill : hero.skills)
+    if (skill->type_raw == "passive") out.push_back(skill);
   return out;
 }
 
-std::vector<Dict> SeatState::actives(const std::string& phase) const {
-  std::vector<Dict> out;
-  for (const Dict& skill : hero.skills)
-    if (dict_str(skill, "type", "") == "active" && dict_str(skill, "usable_phase", "") == phase) out.push_back(skill);
+std::vector<SkillHandle> SeatState::actives(const std::string& phase) const {
+  std::vector<SkillHandle> out;
+  for (const SkillHandle& skill : hero.skills)
+    if (skill->type_raw == "active" && skill->phase_raw == phase) out.push_back(skill);
   return out;
 }
 
-Dict SeatState::blood_price_skill() const {
-  const Dict skill = ShopRules::blood_price_skill(passives());
-  if (!skill.is_object() || skill.empty()) return Dict::object();
-  if (ShopRules::blood_price_uses(skill) - economy.blood_price_used <= 0) return Dict::object();
-  return skill;
+SkillHandle SeatState::blood_price_skill() const {
+  for (const SkillHandle& skill : passives()) {
+    if (!skill->record().is_object() || skill->fx_effect != "BLOOD_PRICE") continue;
+    if (ShopRules::blood_price_uses(skill->record()) - economy.blood_price_used <= 0) return nullptr;
+    return skill;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> SeatState::board_ids() const {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "model/combat/combat_unit.h"
 #include "model/combat/det_rng.h"
+#include "model/data/skill_handle.h"
 #include "model/match/seat_tally.h"
 
 class GameRules;
@@ -31,6 +32,18 @@ struct SeatEconomy {
   SeatTally tally;  // shared with the combat model; "blood" is the blood tally
 };
 
+// The hero's own comeback settings (its "comeback" object, read as a passive
+// skill); none: the rules' default comeback.
+struct HeroComeback {
+  SkillHandle settings;
+  bool empty() const;
+  // The settings' dictionary; an empty object for none.
+  Dict to_dict() const;
+  // An object that is not empty; anything else is none.
+  static HeroComeback from_dict(const Dict& d);
+  bool operator==(const HeroComeback& other) const;
+};
+
 struct SeatHero {
   std::string hero_id;
   int hp = 100;
@@ -42,10 +55,10 @@ struct SeatHero {
   int xp_earned = 0;
   int skill_points = 1;
   std::vector<std::string> unlocked_ids;
-  std::vector<Dict> skills;  // unlocked entries, passives and actives
+  std::vector<SkillHandle> skills;  // unlocked entries, passives and actives
   std::vector<std::string> used_skills;  // this phase
   std::vector<std::string> offers;  // heroes offered to choose from
-  Dict comeback = Dict::object();  // the hero's own comeback settings
+  HeroComeback comeback;
   int max_hp() const { return base_max_hp + max_hp_bonus; }
 };
 
@@ -110,10 +123,10 @@ struct SeatState {
   int max_tavern_tier(const GameRules& rules) const;
   bool may_upgrade(const GameRules& rules) const;
   int reroll_cost() const;
-  std::vector<Dict> passives() const;
-  std::vector<Dict> actives(const std::string& phase) const;
-  // The blood-price skill when one is unlocked and uses are left; else an empty object.
-  Dict blood_price_skill() const;
+  std::vector<SkillHandle> passives() const;
+  std::vector<SkillHandle> actives(const std::string& phase) const;
+  // The blood-price skill when one is unlocked and uses are left; else none.
+  SkillHandle blood_price_skill() const;
   std::vector<std::string> board_ids() const;
   const CombatUnit* unit_at(int slot) const;
   int unit_count() const { return static_cast<int>(board.size()); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/dict.h"
+
 #include "model/match/seat_state.h"
 
 namespace {

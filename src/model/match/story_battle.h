@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "model/combat/combat_unit.h"
+#include "model/data/skill_handle.h"
 
 struct SeatState;
 
@@ -35,7 +36,7 @@ struct StorySetup {
   // Cards whose fall the campaign answers (besides the protected ones).
   std::vector<std::string> fallen_watch;
   // Hero skills granted for the battle: free, active, unlocked from the start.
-  std::vector<Dict> skills;
+  std::vector<SkillHandle> skills;
   // The battle brings its own hero loadout (a campaign hero or a trial): no
   // skill points of the match's own.
   bool own_loadout = false;

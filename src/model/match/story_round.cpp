@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "model/data/card_data.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/match_model.h"
 #include "model/match/rules/shop_rules.h"
 
@@ -42,9 +43,9 @@ void MatchModel::start_story() {
   }
   SeatState& player = seat_mut(story.seat);
   if (story.own_loadout) player.hero.skill_points = 0;
-  for (const Dict& granted : story.skills) {
-    if (!granted.is_object()) continue;
-    Dict skill = granted;
+  for (const SkillHandle& granted : story.skills) {
+    if (!granted || !granted->record().is_object()) continue;
+    Dict skill = granted->record();
     skill["cost"] = 0;
     // A loadout's passive stays one; every other granted skill is an active.
     if (text::lower(dict_str(skill, "type", "")) != "passive") skill["type"] = "active";
@@ -54,7 +55,7 @@ void MatchModel::start_story() {
                             player.hero.unlocked_ids.end())
         continue;
       player.hero.unlocked_ids.push_back(id);
-      player.hero.skills.push_back(entry);
+      player.hero.skills.push_back(CompiledSkill::compile(entry));
     }
   }
   // The rows of round one were rolled before the story began.

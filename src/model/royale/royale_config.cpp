@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/dict.h"
 #include "core/log.h"
 #include "core/path_text.h"
 #include "core/text.h"

@@ -352,7 +352,7 @@ void HeroSkillSlots::_sync_active_slots_from_state() {
   PlayerState* ps = _services.player.data();
   if (!ps) return;
   const std::string phase_name = phase() == phase_value(MatchPhase::BUY) ? "BUY_PHASE" : "COMBAT_PHASE";
-  const std::vector<Dict>& actives = ps->unlocked_active_skills;
+  const std::vector<Dict> actives = ps->unlocked_active_skills();
   for (const Dict& skill : actives) {
     if (!twin_of(skill).empty()) continue;
     Dict face = skill;

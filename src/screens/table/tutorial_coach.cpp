@@ -126,7 +126,7 @@ bool TutorialCoach::_skippable() const {
   return !_links.match || _links.match->match_config.tutorial_skippable;
 }
 
-bool TutorialCoach::_active_unlocked() const { return _links.player && !_links.player->unlocked_active_skills.empty(); }
+bool TutorialCoach::_active_unlocked() const { return _links.player && !_links.player->unlocked_active_skills().empty(); }
 
 void TutorialCoach::_build() {
   const I18nManager* i18n = _i18n();

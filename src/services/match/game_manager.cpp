@@ -13,6 +13,7 @@
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_event.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
@@ -444,7 +445,7 @@ void GameManager::open_duel_model() {
     story.waves = c.enemy_waves;
     if (c.fallen_effects.is_object())
       for (auto it = c.fallen_effects.begin(); it != c.fallen_effects.end(); ++it) story.fallen_watch.push_back(it.key());
-    story.skills = c.story_skills;
+    story.skills = CompiledSkill::compile_all(c.story_skills);
     story.own_loadout = !c.campaign_hero.empty() || !c.trial.empty();
     if (is_story_tavern())
       for (const StoryTavernOffer& offer : c.story_tavern) story.tavern.push_back(StoryOffer{offer.card, offer.cost ? std::max(0, *offer.cost) : -1});

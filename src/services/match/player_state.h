@@ -109,9 +109,9 @@ class PlayerState : public QObject {
   // Moves the shown opponent's hit points.
   void show_opponent_hp(int hp) { show_opponent(_opponent_seat, hp); }
 
-  // ---- hero skills, as the catalogue describes the unlocked ones
-  std::vector<Dict> unlocked_active_skills;
-  std::vector<Dict> unlocked_passive_skills;
+  // ---- the view's unlocked hero skills, as the catalogue describes them (id, tier, icon)
+  std::vector<Dict> unlocked_active_skills() const;
+  std::vector<Dict> unlocked_passive_skills() const;
 
   // ---- the match's rules table (the built-in one before the first match)
   const GameRules& rules() const;
@@ -190,6 +190,7 @@ class PlayerState : public QObject {
   int hero_base_max_hp() const;
   // Skill helpers (player_state_skills.cpp).
   Dict enrich_skill(const Dict& skill, const std::string& id) const;
+  std::vector<Dict> unlocked_skills_of(const std::string& type) const;
   int skill_tier(const std::string& skill_id) const;
   void record_unlock(const std::string& id);
   void unlock_from_server(const Dict& state);

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "model/combat/combat_rules.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/rules/shop_rules.h"
 #include "services/match/event_bus.h"
 #include "services/match/hero_manager.h"
@@ -92,22 +93,12 @@ void PlayerState::take_view_skills(const SeatView& view, int points) {
     Q_EMIT skill_points_changed(skill_points());
   }
   std::vector<Dict> fresh;
-  for (const Dict& skill : h.skills) {
-    const std::string id = text::trim(dict_str(skill, "id"));
-    if (!id.empty() && !is_skill_unlocked(id)) fresh.push_back(enrich_skill(skill, id));
+  for (const SkillHandle& skill : h.skills) {
+    const std::string id = text::trim(dict_str(skill->record(), "id"));
+    if (!id.empty() && !is_skill_unlocked(id)) fresh.push_back(enrich_skill(skill->record(), id));
   }
   _view.own.hero.unlocked_ids = h.unlocked_ids;
   _view.own.hero.skills = h.skills;
-  unlocked_active_skills.clear();
-  unlocked_passive_skills.clear();
-  for (const Dict& skill : h.skills) {
-    const std::string id = text::trim(dict_str(skill, "id"));
-    if (id.empty()) continue;
-    Dict enriched = enrich_skill(skill, id);
-    const std::string type = text::lower(dict_str(enriched, "type"));
-    if (type == "active") unlocked_active_skills.push_back(std::move(enriched));
-    else if (type == "passive") unlocked_passive_skills.push_back(std::move(enriched));
-  }
   // The model has run each unlock's own effect; the signal only redraws.
   for (const Dict& skill : fresh) Q_EMIT skill_unlocked(skill);
   Q_EMIT skill_cooldowns_reset();

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "model/combat/combat_rules.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/hero_database.h"
 #include "model/match/rules/shop_rules.h"
 #include "services/match/hero_manager.h"
@@ -57,8 +58,6 @@ void PlayerState::reset_skill_progression() {
   h.unlocked_ids.clear();
   h.skills.clear();
   h.used_skills.clear();
-  unlocked_active_skills.clear();
-  unlocked_passive_skills.clear();
   Q_EMIT skill_points_changed(h.skill_points);
 }
 
@@ -86,6 +85,21 @@ Dict PlayerState::enrich_skill(const Dict& skill, const std::string& id) const {
   return enriched;
 }
 
+std::vector<Dict> PlayerState::unlocked_skills_of(const std::string& type) const {
+  std::vector<Dict> out;
+  for (const SkillHandle& skill : _view.own.hero.skills) {
+    const std::string id = text::trim(dict_str(skill->record(), "id"));
+    if (id.empty()) continue;
+    Dict enriched = enrich_skill(skill->record(), id);
+    if (text::lower(dict_str(enriched, "type")) == type) out.push_back(std::move(enriched));
+  }
+  return out;
+}
+
+std::vector<Dict> PlayerState::unlocked_active_skills() const { return unlocked_skills_of("active"); }
+
+std::vector<Dict> PlayerState::unlocked_passive_skills() const { return unlocked_skills_of("passive"); }
+
 void PlayerState::record_unlock(const std::string& id) {
   if (!is_skill_unlocked(id)) _view.own.hero.unlocked_ids.push_back(id);
 }
@@ -109,33 +123,39 @@ bool PlayerState::unlock_skill(const Dict& skill_data) {
 }
 
 void PlayerState::take_server_unlock(const Dict& skill_data, const std::string& id) {
+  // The view's skills follow the server's unlocks as the model's seat would hold them.
+  std::vector<SkillHandle>& held = _view.own.hero.skills;
+  const bool slot_left = active_slot_count() < ShopRules::MAX_ACTIVE_SKILLS;
   record_unlock(id);
-  const Dict enriched = enrich_skill(skill_data, id);
-  const std::string type = skill_type_of(enriched);
+  Dict entry = skill_data;
+  entry["id"] = id;
+  if (const int tier = skill_tier(id); tier > 0) entry["tier"] = tier;
+  const std::string type = skill_type_of(entry);
   if (type == "active") {
     // A fourth counted active keeps its unlock but gets no slot.
-    if (active_slot_count() < ShopRules::MAX_ACTIVE_SKILLS) {
-      const std::vector<Dict> entries = ShopRules::unlock_entries(enriched);
-      unlocked_active_skills.push_back(enriched);
+    if (slot_left) {
+      const std::vector<Dict> entries = ShopRules::unlock_entries(entry);
+      held.push_back(CompiledSkill::compile(entry));
       for (size_t i = 1; i < entries.size(); ++i) {
         Dict twin = entries[i];
         const std::string twin_id = skill_id_of(twin);
         if (twin_id.empty() || is_skill_unlocked(twin_id)) continue;
         twin["id"] = twin_id;
-        give_default_icon(twin, twin_id);
         record_unlock(twin_id);
-        unlocked_active_skills.push_back(std::move(twin));
+        held.push_back(CompiledSkill::compile(twin));
       }
     }
   } else if (type == "passive") {
-    unlocked_passive_skills.push_back(enriched);
+    held.push_back(CompiledSkill::compile(entry));
   }
-  Q_EMIT skill_unlocked(enriched);
+  Q_EMIT skill_unlocked(enrich_skill(entry, id));
 }
 
 int PlayerState::active_slot_count() const {
-  return static_cast<int>(std::count_if(unlocked_active_skills.begin(), unlocked_active_skills.end(),
-                                        [](const Dict& s) { return ShopRules::counts_as_active(s); }));
+  const std::vector<SkillHandle>& held = _view.own.hero.skills;
+  return static_cast<int>(std::count_if(held.begin(), held.end(), [](const SkillHandle& s) {
+    return ShopRules::counts_as_active(s->record());
+  }));
 }
 
 bool PlayerState::can_use_skill(const Dict& skill_data) const {
@@ -167,7 +187,7 @@ void PlayerState::clear_phase_skill_cooldowns() { _view.own.hero.used_skills.cle
 
 void PlayerState::clear_turn_skill_cooldowns() {
   std::set<std::string> per_turn;
-  for (const Dict& skill : unlocked_active_skills) {
+  for (const Dict& skill : unlocked_active_skills()) {
     if (cooldown_of(skill) == CombatRules::COOLDOWN_TURN) per_turn.insert(skill_id_of(skill));
   }
   std::vector<std::string>& used = _view.own.hero.used_skills;
@@ -178,7 +198,7 @@ void PlayerState::clear_turn_skill_cooldowns() {
 
 int PlayerState::get_modifier(const std::string& effect) const {
   int64_t total = 0;
-  for (const Dict& passive : unlocked_passive_skills) {
+  for (const Dict& passive : unlocked_passive_skills()) {
     if (text::trim(dict_str(passive, "trigger")) != "MODIFIER") continue;
     if (text::trim(dict_str(passive, "effect")) != effect) continue;
     total += dict_int(passive, "value", 0);
@@ -187,7 +207,7 @@ int PlayerState::get_modifier(const std::string& effect) const {
 }
 
 std::vector<Dict> PlayerState::get_unlocked_passives() const {
-  return with_comeback(unlocked_passive_skills, hero_level(), selected_hero_id());
+  return with_comeback(unlocked_passive_skills(), hero_level(), selected_hero_id());
 }
 
 std::vector<Dict> PlayerState::with_comeback(std::vector<Dict> passives, int level, const std::string& hero_id) const {
@@ -205,7 +225,7 @@ std::vector<Dict> PlayerState::with_comeback(std::vector<Dict> passives, int lev
   return passives;
 }
 
-Dict PlayerState::get_blood_price_skill() const { return ShopRules::blood_price_skill(unlocked_passive_skills); }
+Dict PlayerState::get_blood_price_skill() const { return ShopRules::blood_price_skill(unlocked_passive_skills()); }
 
 int PlayerState::blood_price_left() const {
   return std::max(0, ShopRules::blood_price_uses(get_blood_price_skill()) - blood_price_used());

@@ -16,6 +16,7 @@
 #include "model/bots/match_content.h"
 #include "model/campaign/story_director.h"
 #include "model/campaign/story_engine.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ MatchSetup story_match(const Dict& c, uint64_t seed) {
   for (const Dict& wave : dict_arr(c, "enemy_waves")) story.waves.push_back(ids(wave));
   const Dict fallen = dict_obj(c, "fallen_effects");
   for (auto it = fallen.begin(); it != fallen.end(); ++it) story.fallen_watch.push_back(it.key());
-  for (const Dict& skill : dict_arr(c, "story_skills")) story.skills.push_back(skill);
+  for (const Dict& skill : dict_arr(c, "story_skills")) story.skills.push_back(CompiledSkill::compile(skill));
   story.own_loadout = !dict_str(c, "campaign_hero").empty();
   if (story.own_loadout)
     for (const Dict& offer : dict_arr(c, "story_tavern"))

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/bots/match_content.h"
+#include "model/data/card_data.h"
 #include "model/match/match_model.h"
 
 namespace match_test {

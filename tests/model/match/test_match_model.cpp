@@ -407,7 +407,7 @@ TEST(MatchModelBloodPrice, NeverBringsTheHeroToZero) {
   auto fight = scripted([](const MatchModel&, const FightRequest&, FightReport& r) { r.hero_hp[0] = 2; });
   MatchModel m(duel(41, hero), catalogs(), fight);
   ASSERT_TRUE(m.apply(Command::unlock_skill(0, skill)).ok());
-  ASSERT_FALSE(m.seat(0).blood_price_skill().empty());
+  ASSERT_TRUE(m.seat(0).blood_price_skill());
   ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
   ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
   ASSERT_EQ(m.seat(0).hero.hp, 2);

@@ -9,6 +9,7 @@
 #include "match_model_support.h"
 #include "model/combat/combat_engine.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/match_model.h"
 #include "model/match/rules/game_rules.h"
 
@@ -102,14 +103,14 @@ TEST(MatchModelEconomy, ADiscountToZeroStaysAtZeroNextRound) {
 TEST(MatchModelEconomy, TavernDiscountModifierLowersTheEffectiveCost) {
   MatchModel m(duel(56), catalogs(), scripted());
   SeatState& s = MatchModelTestAccess::seat(m, 0);
-  s.hero.skills.push_back(tavern_discount("d1", 2));
+  s.hero.skills.push_back(CompiledSkill::compile(tavern_discount("d1", 2)));
   s.economy.upgrade_cost = 5;
   s.economy.gold = 3;
   EXPECT_EQ(m.seat(0).effective_upgrade_cost(), 3);
   ASSERT_TRUE(m.apply(Command::upgrade(0)).ok());
   EXPECT_EQ(m.seat(0).economy.tavern_tier, 2);
   EXPECT_EQ(m.seat(0).economy.gold, 0);
-  MatchModelTestAccess::seat(m, 0).hero.skills.push_back(tavern_discount("d2", 20));
+  MatchModelTestAccess::seat(m, 0).hero.skills.push_back(CompiledSkill::compile(tavern_discount("d2", 20)));
   EXPECT_EQ(m.seat(0).effective_upgrade_cost(), 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "../../services/match/model_seat_access.h"
 #include "match_model_support.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/hero_database.h"
 #include "model/match/match_model.h"
 
@@ -59,7 +60,7 @@ class SkillUnlocks : public ::testing::Test {
   }
   std::vector<std::string> skill_ids() const {
     std::vector<std::string> ids;
-    for (const Dict& s : hero().skills) ids.push_back(dict_str(s, "id", ""));
+    for (const SkillHandle& s : hero().skills) ids.push_back(s->id_raw);
     return ids;
   }
 
@@ -78,7 +79,7 @@ TEST_F(SkillUnlocks, AnUnlockNeedsItsPointsAndHappensOnce) {
   EXPECT_EQ(out.events.back().kind, MatchEventKind::SKILL_UNLOCKED);
   EXPECT_EQ(hero().skill_points, 3);
   ASSERT_EQ(hero().skills.size(), 1u);
-  EXPECT_EQ(hero().skills[0]["tier"], 2) << "the tier comes from the hero's tree";
+  EXPECT_EQ(hero().skills[0]->record()["tier"], 2) << "the tier comes from the hero's tree";
   EXPECT_EQ(unlock("knight_charge"), MatchError::UNKNOWN_SKILL) << "a second unlock";
   EXPECT_EQ(hero().skill_points, 3);
   EXPECT_EQ(hero().unlocked_ids, std::vector<std::string>{"knight_charge"});
@@ -104,7 +105,7 @@ TEST_F(SkillUnlocks, APhaseTwinComesWithItsSkillAndTakesNoSlot) {
   ASSERT_EQ(unlock("knight_strike"), MatchError::OK);
   EXPECT_EQ(hero().skill_points, 9);
   ASSERT_EQ(hero().skills.size(), 2u);
-  const Dict& twin = hero().skills[1];
+  const Dict& twin = hero().skills[1]->record();
   EXPECT_EQ(twin["id"], "knight_strike_combat");
   EXPECT_EQ(twin["twin_of"], "knight_strike");
   EXPECT_EQ(twin["type"], "active");

@@ -10,6 +10,7 @@
 
 #include "match_model_support.h"
 #include "model/data/card_database.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/hero_database.h"
 #include "model/match/match_host.h"
 
@@ -237,15 +238,16 @@ TEST(StoryBattle, TavernWithoutObjectivesOpensOnlyBeforeTheFirstFight) {
 TEST(StoryBattle, GrantedSkillsAreFreeActivesAndTheLoadoutLeavesNoPoints) {
   StorySetup story;
   story.own_loadout = true;
-  story.skills = {Dict{{"id", "story_strike"}, {"cost", 4}, {"type", "reactive"}},
-                  Dict{{"id", "story_ward"}, {"cost", 2}, {"type", "passive"}}, Dict("not a record")};
+  story.skills = CompiledSkill::compile_all({Dict{{"id", "story_strike"}, {"cost", 4}, {"type", "reactive"}},
+                                             Dict{{"id", "story_ward"}, {"cost", 2}, {"type", "passive"}},
+                                             Dict("not a record")});
   MatchHost host(story_duel(story, {MILITIA}, {SKELETON}), match_test::catalogs(), match_test::scripted());
   const SeatHero& hero = host.model().seat(0).hero;
   EXPECT_EQ(hero.skill_points, 0);
   ASSERT_EQ(hero.unlocked_ids, (Ids{"story_strike", "story_ward"}));
-  EXPECT_EQ(dict_str(hero.skills[0], "type"), "active");
-  EXPECT_EQ(dict_int(hero.skills[0], "cost"), 0);
-  EXPECT_EQ(dict_str(hero.skills[1], "type"), "passive");
+  EXPECT_EQ(dict_str(hero.skills[0]->record(), "type"), "active");
+  EXPECT_EQ(dict_int(hero.skills[0]->record(), "cost"), 0);
+  EXPECT_EQ(dict_str(hero.skills[1]->record(), "type"), "passive");
   EXPECT_EQ(host.model().seat(1).hero.unlocked_ids, Ids{});
 }
 

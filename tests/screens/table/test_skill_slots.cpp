@@ -8,6 +8,7 @@
 #include "screens/table/hero_skill_slots.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/match/player_state.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class SkillSlots : public HudEnv {
   void unlock(const Dict& skill) {
     show_seat(*player, [&](OwnSeatView& s) {
       s.hero.unlocked_ids.push_back(dict_str(skill, "id"));
-      s.hero.skills.push_back(skill);
+      s.hero.skills.push_back(CompiledSkill::compile(skill));
     });
   }
   HeroSkillSlots* slots() { return hud->skill_slots(); }
@@ -76,7 +77,7 @@ TEST_F(SkillSlots, PhaseTwinShowsInItsPhase) {
   EXPECT_EQ(id_in(0), "sk_storm_buy");
   EXPECT_EQ(id_in(1), "") << "twins take no slot of their own";
   EXPECT_EQ(slots()->active_slot_1->toolTip(),
-            QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills[1])) + "\n" +
+            QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills()[1])) + "\n" +
                 HeroSkillSlots::usage_hint(slots(), false));
   enter_phase(MatchPhase::COMBAT);
   EXPECT_EQ(id_in(0), "sk_storm");
@@ -88,7 +89,7 @@ TEST_F(SkillSlots, TheTooltipEndsWithHowToUseTheSkill) {
   open_screen({1280, 720});
   unlock(active("sk_a", 1));
   enter_phase(MatchPhase::BUY);
-  const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills[0]));
+  const QString text = QString::fromStdString(HeroDatabase::skill_tooltip(i18n.get(), player->unlocked_active_skills()[0]));
   EXPECT_EQ(slots()->active_slot_1->toolTip(), text + "\n" + HeroSkillSlots::usage_hint(slots(), false));
   EXPECT_TRUE(slots()->active_slot_2->toolTip().isEmpty()) << "an empty slot explains nothing";
   card_match.tap = true;

@@ -5,6 +5,7 @@
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "services/app/clock.h"
@@ -200,7 +201,8 @@ TEST_F(AIControllerTest, TheRecordFollowsTheSeatsView) {
   own.hero.max_hp_bonus = 5;
   own.hero.hp = 31;
   own.hero.used_skills = {"x"};
-  own.hero.skills = {Dict{{"id", "p"}, {"type", "passive"}, {"trigger", "MODIFIER"}, {"effect", "SELL_BONUS"}, {"value", 2}}};
+  own.hero.skills = {CompiledSkill::compile(
+      Dict{{"id", "p"}, {"type", "passive"}, {"trigger", "MODIFIER"}, {"effect", "SELL_BONUS"}, {"value", 2}})};
   bot.take_view(own);
   EXPECT_EQ(bot.gold(), 7);
   EXPECT_EQ(bot.hero_level(), 3);
@@ -318,15 +320,15 @@ class AIControllerOnTheModel : public ::testing::Test {
 TEST_F(AIControllerOnTheModel, TheFightsPassivesAreTheSeatsAsTheModelGivesThem) {
   AIController bot(&bus);
   seat(bot, 33, "easy", Dict{{"starting_gold", 10}, {"comeback_gold", 3}, {"comeback_min_hero_level", 1}});
-  const std::vector<Dict> expected = model->passives(model->seat(kSeat));
+  const std::vector<Dict> expected = CompiledSkill::records(model->passives(model->seat(kSeat)));
   ASSERT_FALSE(expected.empty()) << "the match's comeback at level 1";
   EXPECT_EQ(dict_str(expected.back(), "trigger", ""), "COMEBACK");
   EXPECT_EQ(bot.get_unlocked_passives(), expected);
   bot.follow_match(nullptr, -1);
   bot.take_view(host->view_for(kSeat).own);
   std::vector<Dict> own;
-  for (const Dict& skill : model->seat(kSeat).hero.skills)
-    if (dict_str(skill, "type", "") == "passive") own.push_back(skill);
+  for (const SkillHandle& skill : model->seat(kSeat).hero.skills)
+    if (dict_str(skill->record(), "type", "") == "passive") own.push_back(skill->record());
   EXPECT_EQ(bot.get_unlocked_passives(), own);
 }
 

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "match_fixture.h"
 #include "test_shop_controller_fixture.h"
+#include "model/data/compiled_skill.h"
 
 using match_test::MatchFixture;
 
@@ -79,8 +80,8 @@ TEST_F(SeatSkillsTest, UnlockingATierOneActive) {
   ASSERT_EQ(unlocked.size(), 1u);
   EXPECT_EQ(unlocked[0]["tier"], 1);
   EXPECT_EQ(unlocked[0]["icon_path"], "assets/images/skills/knight_rally.png");
-  ASSERT_EQ(player->unlocked_active_skills.size(), 1u);
-  EXPECT_EQ(player->unlocked_active_skills[0]["tier"], 1);
+  ASSERT_EQ(player->unlocked_active_skills().size(), 1u);
+  EXPECT_EQ(player->unlocked_active_skills()[0]["tier"], 1);
   EXPECT_EQ(player->unlocked_skills(), std::vector<std::string>{"knight_rally"});
 }
 
@@ -105,7 +106,7 @@ TEST_F(HeroSkillsTest, WithoutASeatOrAServerNothingIsLearnt) {
     EXPECT_FALSE(player->unlock_skill(skill)) << skill["id"];
   }
   EXPECT_TRUE(player->unlocked_skills().empty());
-  EXPECT_TRUE(player->unlocked_passive_skills.empty());
+  EXPECT_TRUE(player->unlocked_passive_skills().empty());
   EXPECT_TRUE(unlocked.empty());
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(player->skill_points(), 1);
@@ -124,8 +125,8 @@ TEST_F(HeroSkillsTest, ASkillWithoutAnIdIsRefused) {
 TEST_F(SeatSkillsTest, APhaseTwinTakesNoSlotOfItsOwn) {
   give_points(10);
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_strike")));
-  ASSERT_EQ(player->unlocked_active_skills.size(), 2u);
-  const Dict& twin = player->unlocked_active_skills[1];
+  ASSERT_EQ(player->unlocked_active_skills().size(), 2u);
+  const Dict twin = player->unlocked_active_skills()[1];
   EXPECT_EQ(twin["id"], "knight_strike_combat");
   EXPECT_EQ(twin["twin_of"], "knight_strike");
   EXPECT_EQ(twin["cost"], 0);
@@ -144,7 +145,7 @@ TEST_F(SeatSkillsTest, AFourthActiveIsKeptWithoutASlot) {
   EXPECT_EQ(player->skill_points(), points - 3) << "its points are spent";
   EXPECT_TRUE(player->is_skill_unlocked("knight_banner"));
   EXPECT_EQ(player->active_slot_count(), 3);
-  EXPECT_EQ(player->unlocked_active_skills.size(), 4u) << "three actives and one twin";
+  EXPECT_EQ(player->unlocked_active_skills().size(), 4u) << "three actives and one twin";
 }
 
 TEST_F(HeroSkillsTest, OnlineUnlocksGoToTheServer) {
@@ -180,8 +181,8 @@ TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_banner")));
   resets = 0;
   phase = phase_value(MatchPhase::COMBAT);
-  const Dict rally = player->unlocked_active_skills[0];
-  const Dict plain = player->unlocked_active_skills[1];
+  const Dict rally = player->unlocked_active_skills()[0];
+  const Dict plain = player->unlocked_active_skills()[1];
   ASSERT_EQ(plain["id"], "knight_banner");
   EXPECT_TRUE(player->can_use_skill(rally));
   player->mark_skill_used("knight_rally");
@@ -203,8 +204,8 @@ TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
 
 TEST_F(SeatSkillsTest, SkillsKeepToTheirPhase) {
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_strike")));
-  const Dict buy_face = player->unlocked_active_skills[0];
-  const Dict combat_face = player->unlocked_active_skills[1];
+  const Dict buy_face = player->unlocked_active_skills()[0];
+  const Dict combat_face = player->unlocked_active_skills()[1];
   struct Row {
     MatchPhase phase;
     bool buy, combat;
@@ -223,7 +224,7 @@ TEST_F(SeatSkillsTest, SkillsKeepToTheirPhase) {
 TEST_F(SeatSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
   give_points(1);
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
-  const Dict charge = player->unlocked_active_skills[0];
+  const Dict charge = player->unlocked_active_skills()[0];
   EXPECT_TRUE(player->can_use_skill(charge));
   show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("skill_recharge:knight_charge", 2); });
   EXPECT_FALSE(player->can_use_skill(charge));
@@ -232,8 +233,11 @@ TEST_F(SeatSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
 }
 
 TEST_F(HeroSkillsTest, ModifiersAddUp) {
-  player->unlocked_passive_skills = {match_test::modifier("a", "SELL_BONUS", 1), match_test::modifier("b", "SELL_BONUS", 2),
-                                     match_test::modifier("c", "FREE_REROLL", 4)};
+  show_seat(*player, [](OwnSeatView& s) {
+    s.hero.skills = CompiledSkill::compile_all({match_test::modifier("a", "SELL_BONUS", 1),
+                                                match_test::modifier("b", "SELL_BONUS", 2),
+                                                match_test::modifier("c", "FREE_REROLL", 4)});
+  });
   EXPECT_EQ(player->get_modifier("SELL_BONUS"), 3);
   EXPECT_EQ(player->get_modifier("FREE_REROLL"), 4);
   EXPECT_EQ(player->get_modifier("TAVERN_DISCOUNT"), 0);
@@ -281,7 +285,7 @@ TEST_F(HeroSkillsTest, BloodPriceUsesLeft) {
   Dict blood = match_test::skill("blood", "passive", 0, {{"effect", "BLOOD_PRICE"}, {"value", 2}, {"value2", 3}});
   show_seat(*player, [&](OwnSeatView& s) {
     s.hero.unlocked_ids.push_back("blood");
-    s.hero.skills.push_back(blood);
+    s.hero.skills.push_back(CompiledSkill::compile(blood));
   });
   EXPECT_EQ(player->get_blood_price_skill()["id"], "blood");
   show_seat(*player, [&](OwnSeatView& s) { s.economy.blood_price_used = 1; });
@@ -297,7 +301,7 @@ TEST_F(SeatSkillsTest, MatchResetForgetsTheSkills) {
   player->reset_match_state();
   EXPECT_EQ(player->skill_points(), 1);
   EXPECT_TRUE(player->unlocked_skills().empty());
-  EXPECT_TRUE(player->unlocked_passive_skills.empty());
+  EXPECT_TRUE(player->unlocked_passive_skills().empty());
   EXPECT_TRUE(player->used_skills_this_phase().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_timers.h"
+#include "model/data/compiled_skill.h"
 #include "model/match/rules/shop_rules.h"
 #include "services/match/match_rules_source.h"
 #include "match_fixture.h"
@@ -96,9 +97,13 @@ TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
 
 // The cost the screen shows (and warns about) takes the tavern discount as the seat does.
 TEST_F(PlayerStateTest, TavernDiscountModifierLowersTheShownCost) {
-  player->unlocked_passive_skills.push_back(match_test::modifier("d1", "TAVERN_DISCOUNT", 2));
+  show_seat(*player, [](OwnSeatView& s) {
+    s.hero.skills.push_back(CompiledSkill::compile(match_test::modifier("d1", "TAVERN_DISCOUNT", 2)));
+  });
   EXPECT_EQ(player->get_effective_upgrade_cost(), 3);
-  player->unlocked_passive_skills.push_back(match_test::modifier("d2", "TAVERN_DISCOUNT", 20));
+  show_seat(*player, [](OwnSeatView& s) {
+    s.hero.skills.push_back(CompiledSkill::compile(match_test::modifier("d2", "TAVERN_DISCOUNT", 20)));
+  });
   EXPECT_EQ(player->get_effective_upgrade_cost(), 0);
 }
 
@@ -149,7 +154,9 @@ TEST_F(PlayerStateTest, TheFightsGoldEventsMoveTheShownGold) {
 
 TEST_F(PlayerStateTest, RerollIsFreeWhileFreeRerollsRemain) {
   EXPECT_EQ(player->get_reroll_cost(1), 1);
-  player->unlocked_passive_skills.push_back(match_test::modifier("r", "FREE_REROLL", 1));
+  show_seat(*player, [](OwnSeatView& s) {
+    s.hero.skills.push_back(CompiledSkill::compile(match_test::modifier("r", "FREE_REROLL", 1)));
+  });
   EXPECT_EQ(player->get_reroll_cost(1), 0);
   show_seat(*player, [&](OwnSeatView& s) { s.economy.free_rerolls_used = 1; });
   EXPECT_EQ(player->get_reroll_cost(1), 1);

@@ -3,6 +3,7 @@
 // input. The seat's model carries every purchase and sale out; the shop
 // checks what the screen can see and shows the seat.
 #include "test_shop_controller_fixture.h"
+#include "model/data/compiled_skill.h"
 
 using shop_test::ShopSeatFixture;
 
@@ -14,7 +15,7 @@ class ShopBuyTest : public ShopSeatFixture {
     return Dict{{"id", "blood"}, {"type", "passive"}, {"effect", "BLOOD_PRICE"}, {"value", value}, {"value2", uses}};
   }
   void learn(const Dict& skill) {
-    arrange().hero.skills.push_back(skill);
+    arrange().hero.skills.push_back(CompiledSkill::compile(skill));
     local->show();
   }
   void set_purse(int gold, int hp = -1) {

@@ -3,6 +3,7 @@
 // of a match; and what the shop sends online.
 #include "shown_seat.h"
 #include "test_shop_controller_fixture.h"
+#include "model/data/compiled_skill.h"
 
 using shop_test::ShopFixture;
 using shop_test::ShopSeatFixture;
@@ -58,7 +59,8 @@ TEST_F(ShopSeatRowsTest, AFrozenRowSurvivesOneBuyPhaseThenRollsAnew) {
 }
 
 TEST_F(ShopSeatRowsTest, RerollCostsFreeChargesFirstThenGoldAndReleasesTheFreeze) {
-  arrange().hero.skills.push_back(match_test::modifier("free_roll", "FREE_REROLL", 1));
+  arrange().hero.skills.push_back(
+      CompiledSkill::compile(match_test::modifier("free_roll", "FREE_REROLL", 1)));
   arrange().economy.frozen = true;
   local->show();
   const int gold = seat().economy.gold;
@@ -126,8 +128,10 @@ TEST_F(ShopRowsTest, OnlineRerollAndFreezeOnlySendTheirIntents) {
 TEST_F(ShopRowsTest, BloodPriceArmsOnlyWithUsesLeft) {
   shop->toggle_blood_price();
   EXPECT_FALSE(shop->blood_price_armed());
-  player->unlocked_passive_skills.push_back(
-      Dict{{"id", "blood"}, {"type", "passive"}, {"effect", "BLOOD_PRICE"}, {"value", 3}, {"value2", 1}});
+  show_seat(*player, [](OwnSeatView& s) {
+    s.hero.skills.push_back(CompiledSkill::compile(
+        Dict{{"id", "blood"}, {"type", "passive"}, {"effect", "BLOOD_PRICE"}, {"value", 3}, {"value2", 1}}));
+  });
   shop->toggle_blood_price();
   EXPECT_TRUE(shop->blood_price_armed());
   shop->toggle_blood_price();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -220,6 +221,11 @@ void GameRules::read_comeback(const Dict& data) {
   _comeback_min_loss = read_whole(data, "", "comeback_min_loss", DEFAULT_COMEBACK_MIN_LOSS, 0);
   _comeback_loss_gold.clear();
   read_whole_list(data, "comeback_loss_gold", _comeback_loss_gold);
+}
+
+const Dict& GameRules::timers() const {
+  static const Dict kNone = Dict::object();
+  return _timers.get().is_null() ? kNone : _timers.get();
 }
 
 void GameRules::read_timers(const Dict& data) {

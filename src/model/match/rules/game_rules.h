@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_box.h"
+#include "core/dict_fwd.h"
 
 struct RankTier {
   std::string id;
@@ -113,7 +114,7 @@ class GameRules {
   // the key is missing), for the combat rules, which keep their current value
   // for any missing timer; timers_is_object() is false when the key held
   // something else, and then nothing should be handed on.
-  const Dict& timers() const { return _timers; }
+  const Dict& timers() const;
   bool timers_is_object() const { return _timers_is_object; }
   double timers_buy_phase_sec() const { return _timers_buy_phase_sec; }
   double timers_strike_turn_sec() const { return _timers_strike_turn_sec; }
@@ -173,7 +174,7 @@ class GameRules {
   int _comeback_min_loss = DEFAULT_COMEBACK_MIN_LOSS;
   std::vector<int> _comeback_loss_gold;
 
-  Dict _timers = Dict::object();
+  DictBox _timers;  // an object once read
   bool _timers_is_object = true;
   double _timers_buy_phase_sec = DEFAULT_BUY_PHASE_SEC;
   double _timers_strike_turn_sec = DEFAULT_STRIKE_TURN_SEC;

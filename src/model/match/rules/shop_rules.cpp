@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/text.h"
+#include "model/data/card_data.h"
 #include "model/data/faction_database.h"
 #include "model/data/tavern_cards.h"
 
@@ -123,6 +124,10 @@ int ShopRules::xp_to_next(const std::vector<int>& thresholds, int level, int har
 int ShopRules::fatigue_damage(int round_number, int from_round, int step) {
   if (from_round <= 0 || step <= 0 || round_number < from_round) return 0;
   return saturate((int64_t{round_number} - from_round + 1) * step);
+}
+
+Dict ShopRules::comeback_passive(int hero_level, int gold, int min_level) {
+  return comeback_passive(hero_level, gold, min_level, Dict::object());
 }
 
 Dict ShopRules::comeback_passive(int hero_level, int gold, int min_level, const Dict& hero_comeback, int min_loss,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "model/data/card_data.h"
+#include "model/data/card_ptr.h"
 #include "model/data/tavern_cards.h"
 
 // Card id -> copies left. A sorted map, so walking the pool never depends on
@@ -58,8 +58,9 @@ class ShopRules {
   static int fatigue_damage(int round_number, int from_round, int step);
   // The comeback passive for a hero level, or an empty object below min_level
   // or when there is nothing to pay.
-  static Dict comeback_passive(int hero_level, int gold, int min_level, const Dict& hero_comeback = Dict::object(),
-                               int min_loss = 0, const std::vector<int>& loss_gold = {});
+  static Dict comeback_passive(int hero_level, int gold, int min_level);
+  static Dict comeback_passive(int hero_level, int gold, int min_level, const Dict& hero_comeback, int min_loss = 0,
+                               const std::vector<int>& loss_gold = {});
   static int reroll_cost(int free_rerolls_used, int free_reroll_charges);
 
   // Blood price and discounts.

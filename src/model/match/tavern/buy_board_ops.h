@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/combat/combat_unit.h"
-#include "model/data/card_data.h"
+#include "model/data/card_ptr.h"
 
 class AbilityData;
 class CombatEngine;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/data/card_data.h"
+#include "model/data/card_ptr.h"
 #include "model/match/rules/shop_rules.h"
 
 class CardDatabase;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/data/card_data.h"
 #include "model/data/faction_database.h"
 #include "model/match/rules/shop_rules.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "model/data/card_data.h"
+#include "model/data/card_ptr.h"
 
 // One slot of the player's board as the shop sees it; no card: empty.
 struct BoardSlot {

@@ -1,6 +1,7 @@
 #include "model/match/tavern/tavern_rows.h"
 
 #include "core/text.h"
+#include "model/data/card_data.h"
 #include "model/match/rules/shop_rules.h"
 
 bool TavernRows::update_racial(const std::string& faction_id, int tier, const Candidates& candidates) {

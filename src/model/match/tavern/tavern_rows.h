@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/data/card_data.h"
+#include "model/data/card_ptr.h"
 #include "model/match/tavern/shop_row.h"
 
 enum class ShopRowKind { RACIAL, GENERAL };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dict.h"
 #include "core/file_io.h"
 #include "core/hashing.h"
 #include "core/log.h"

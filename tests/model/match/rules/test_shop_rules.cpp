@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dict.h"
 #include "core/text.h"
+#include "model/data/card_data.h"
 #include "model/match/rules/shop_rules.h"
 
 namespace {
