@@ -169,6 +169,19 @@ SeatFightResult MatchFight::read_result(const CombatState& end, int side, int se
   return r;
 }
 
+FoughtSide MatchFight::fought_side(int side) const {
+  FoughtSide f;
+  f.seat = seat_on(side);
+  f.side = side;
+  f.loser_side = state.loser_side;
+  f.hero_hp = state.hero_hp[static_cast<size_t>(side)];
+  f.xp = static_cast<int>(xp_of(side));
+  f.tally = SeatTally::from_dict(state.get_tally(side));
+  // In the order the fight's records list them.
+  for (const CombatUnit* u : state.living_units(side)) f.survivors.emplace_back(u->slot, u->card_id);
+  return f;
+}
+
 Dict MatchFight::to_dict() const {
   Dict d = Dict::object();
   d["seat_a"] = seat_a;
@@ -186,4 +199,49 @@ Dict MatchFight::to_dict() const {
   }
   d["state"] = state.to_dict();
   return d;
+}
+
+// ------------------------------------------------------------------ side fights
+
+SideFight::SideFight(const MatchModel& issuer, uint64_t ticket, int round,
+                     std::array<std::shared_ptr<const SeatState>, 2> copies, int64_t seed, bool ghost_b,
+                     CombatTimers clock, int move_cap)
+    : _issuer(&issuer),
+      _ticket(ticket),
+      _round(round),
+      _copies(std::move(copies)),
+      _seats{_copies[0]->index, _copies[1]->index},
+      _seed(seed),
+      _ghost_b(ghost_b),
+      _clock(clock),
+      _move_cap(move_cap),
+      _revision{_copies[0]->revision, _copies[1]->revision} {}
+
+void SideFight::begin() {
+  if (_fight) return;
+  CombatState opening = _issuer->side_opening(*_copies[0], *_copies[1], _seed, _ghost_b, _records);
+  FightSides sides;
+  sides.ghost_b = _ghost_b;
+  sides.host_plays = {true, true};
+  sides.move_cap = _move_cap;
+  _fight.emplace(_seats[0], _seats[1], _seed, std::move(opening), _clock,
+                 std::array<int, 2>{_copies[0]->economy.upgrade_cost, _copies[1]->economy.upgrade_cost}, sides);
+  _fight->begin();
+}
+
+bool SideFight::move(const CombatAction& action) {
+  if (!_fight || _fight->over() || action.side != _fight->side_to_move()) return false;
+  // The owner strikes and ends turns; a skill is a seat's, a time-out the clock's.
+  if (action.type != CombatAction::Type::ATTACK && action.type != CombatAction::Type::END_TURN) return false;
+  return _fight->act(action).ok;
+}
+
+bool SideFight::timeout() {
+  if (!_fight || _fight->over()) return false;
+  return _fight->act(CombatAction::timeout(_fight->side_to_move())).ok;
+}
+
+std::vector<CombatActionRecord> SideFight::take_moves() {
+  if (!_fight) return {};
+  return std::exchange(_fight->_moves, {});
 }
