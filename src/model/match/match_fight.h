@@ -24,11 +24,30 @@
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_timers.h"
 #include "model/combat/kill_bounty.h"
+#include "model/match/seat_tally.h"
 
-struct FoughtSide;
 class MatchModel;
 struct SeatFightResult;
 struct SeatState;
+
+// How a fight the owner played ended for one of its seats: a side fight, or
+// the hosted fight's side the owner played, as the fight's end state gives it
+// (MatchFight::fought_side). The model reads the seat's result from it
+// (fought_result): hit points below zero count as zero, and of the seat's own
+// units those stay whose slot holds a unit of the same card at the end; the
+// fight's passing changes to them do not. The settlement's log record keeps
+// these, so a log replays without fighting again.
+struct FoughtSide {
+  int seat = -1;
+  int side = 0;         // the seat's side in that fight
+  int loser_side = -1;  // 0, 1, or -1 for a draw
+  int hero_hp = 0;
+  int xp = 0;
+  SeatTally tally;  // the side's tally at the end
+  std::vector<std::pair<int, std::string>> survivors;  // slot and card id of each unit standing at the end
+  Dict to_dict() const;
+  static FoughtSide from_dict(const Dict& d);
+};
 
 // How the host holds a fight's sides: side 1 may be a ghost (a copy of its
 // seat's board and hero, no hero to hit, settling nothing), and a side may be
@@ -153,10 +172,24 @@ class SideFight {
   bool move(const CombatAction& action);
   // The side to move loses its move; false when the fight takes none.
   bool timeout();
-  bool over() const { return _fight && _fight->over(); }
+  bool over() const { return _end.has_value(); }
   int side_to_move() const { return _fight ? _fight->side_to_move() : -1; }
-  // The fight as it stands; only once begun.
+  // The running fight; only once begun and until it is over (its state is
+  // then let go on the thread that fought it, and its end kept).
   const MatchFight& fight() const { return *_fight; }
+
+  // What a finished fight keeps of its end, read off its state by the fight itself.
+  struct End {
+    std::array<FoughtSide, 2> sides;  // each side's seat as the settlement reads it
+    std::array<int, 2> hero_hp{0, 0};
+    std::array<int64_t, 2> xp{0, 0};  // the kills' experience; none for a ghost
+    int loser_side = -1;
+    std::string end_reason;
+    std::string fingerprint;  // of every event, the opening's included
+    std::vector<CombatActionRecord> moves;
+  };
+  // Only once over.
+  const End& end() const { return *_end; }
   // The seats' fight records its opening was made of, for the fight log; taken once.
   std::array<Dict, 2> take_records() { return std::exchange(_records, {}); }
   // Its moves, for the fight log; taken once (the settlement reads none).
@@ -174,6 +207,8 @@ class SideFight {
 
  private:
   friend class MatchModel;
+  // Keeps the end of a fight that is over and lets its state go.
+  void close_if_over();
   SideFight(const MatchModel& issuer, uint64_t ticket, int round,
             std::array<std::shared_ptr<const SeatState>, 2> copies, int64_t seed, bool ghost_b, CombatTimers clock,
             int move_cap);
@@ -191,4 +226,5 @@ class SideFight {
   std::array<uint64_t, 2> _revision{0, 0};
   std::array<Dict, 2> _records;
   std::optional<MatchFight> _fight;
+  std::optional<End> _end;
 };

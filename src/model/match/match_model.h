@@ -141,25 +141,6 @@ struct SeatFightResult {
   static SeatFightResult from_dict(const Dict& d, const CombatCatalog* catalog);
 };
 
-// How a fight the owner played ended for one of its seats: a side fight, or
-// the hosted fight's side the owner played, as the fight's end state gives it
-// (MatchFight::fought_side). The model reads the seat's result from it
-// (fought_result): hit points below zero count as zero, and of the seat's own
-// units those stay whose slot holds a unit of the same card at the end; the
-// fight's passing changes to them do not. The settlement's log record keeps
-// these, so a log replays without fighting again.
-struct FoughtSide {
-  int seat = -1;
-  int side = 0;         // the seat's side in that fight
-  int loser_side = -1;  // 0, 1, or -1 for a draw
-  int hero_hp = 0;
-  int xp = 0;
-  SeatTally tally;  // the side's tally at the end
-  std::vector<std::pair<int, std::string>> survivors;  // slot and card id of each unit standing at the end
-  Dict to_dict() const;
-  static FoughtSide from_dict(const Dict& d);
-};
-
 struct RoundSettlement {
   std::vector<SeatFightResult> results;  // applied in order
   // Then the side fights the model issued for the round (MatchModel::side_fight),

@@ -334,7 +334,7 @@ MatchError MatchModel::read_side_fights(const RoundSettlement& settlement, std::
       if (side == CombatState::SIDE_B && f->ghost_b()) continue;
       // A seat that changed after its fight was issued keeps what it has.
       if (seat(f->seat_on(side)).revision != f->revision(side)) continue;
-      fought.push_back(f->fight().fought_side(side));
+      fought.push_back(f->end().sides[static_cast<size_t>(side)]);
     }
   }
   return MatchError::OK;

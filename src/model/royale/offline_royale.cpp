@@ -666,12 +666,12 @@ void OfflineRoyale::start_side_fights() {
 Dict OfflineRoyale::record_of(SideRun& run) const {
   const RoyalePair& p = run.pair;
   SideFight& f = *run.fight;
-  const MatchFight& fight = f.fight();
   // The run is done with: its seat records and moves go into the record.
   std::array<Dict, 2> seats = f.take_records();
   for (size_t k = 0; k < 2; ++k) run.sides[k].name_record(seats[k]);
   Dict actions = Dict::array();
   for (CombatActionRecord& a : f.take_moves()) actions.push_back(std::move(a));
+  const SideFight::End& end = f.end();
   // Keys set one by one: a braced list would copy the seat records and moves it is given.
   Dict record = Dict::object();
   record["fight_id"] = p.fight_id;
@@ -688,14 +688,9 @@ Dict OfflineRoyale::record_of(SideRun& run) const {
   record["a_name"] = display_name(p.a);
   record["b_name"] = p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real);
   record["actions"] = std::move(actions);
-  record["event_fingerprint"] = fight.event_fingerprint();
-  // A ghost's kills earn nobody experience.
-  record["result"] = Dict{{"hero_hp_a", fight.state.hero_hp[0]},
-                          {"hero_hp_b", fight.state.hero_hp[1]},
-                          {"end_reason", fight.over() ? fight.state.end_reason : std::string()},
-                          {"loser_side", fight.state.loser_side},
-                          {"xp_a", fight.xp_of(CombatState::SIDE_A)},
-                          {"xp_b", f.ghost_b() ? int64_t{0} : fight.xp_of(CombatState::SIDE_B)}};
+  record["event_fingerprint"] = end.fingerprint;
+  record["result"] = Dict{{"hero_hp_a", end.hero_hp[0]}, {"hero_hp_b", end.hero_hp[1]}, {"end_reason", end.end_reason},
+                          {"loser_side", end.loser_side}, {"xp_a", end.xp[0]},       {"xp_b", end.xp[1]}};
   record["pending"] = false;
   return record;
 }
