@@ -665,6 +665,20 @@ TEST(OfflineRoyale, ARoyaleReplayedFromItsMatchLogEndsAsItsFirstRun) {
   }
 }
 
+// Whole royales to the player's end, their side fights settled by the model
+// from the fights it issued: the match log alone replays them, on one
+// side-fight thread and on four.
+TEST(OfflineRoyale, WholeRoyalesReplayFromTheirMatchLogsOnOneAndFourThreads) {
+  for (int cores : {2, 5}) {
+    ThreadTaskPool pool(cores, false);
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = cores;
+    expect_log_replays(10, 4242, 1000, env);
+    expect_log_replays(100, 77, 1000, env);
+  }
+}
+
 // The live fight as the model holds it is the one its record replays: the
 // record's moves fought again from its seat records give the model's own
 // event fingerprint and hit points, and the opponent's seat is settled from
