@@ -227,7 +227,7 @@ SideFight::SideFight(const MatchModel& issuer, uint64_t ticket, int round,
       _revision{_copies[0]->revision, _copies[1]->revision} {}
 
 void SideFight::begin() {
-  if (_fight) return;
+  if (begun()) return;
   CombatState opening = _issuer->side_opening(*_copies[0], *_copies[1], _seed, _ghost_b, _records);
   FightSides sides;
   sides.ghost_b = _ghost_b;

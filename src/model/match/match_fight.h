@@ -167,7 +167,7 @@ class SideFight {
 
   // Opens the fight from its seats (once; later calls do nothing).
   void begin();
-  bool begun() const { return _fight.has_value(); }
+  bool begun() const { return _fight.has_value() || _end.has_value(); }
   // A strike or an end of turn of the side to move; false: refused, nothing changed.
   bool move(const CombatAction& action);
   // The side to move loses its move; false when the fight takes none.

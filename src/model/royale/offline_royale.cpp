@@ -752,7 +752,7 @@ void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
   // The model settles each fight's seats from the fight itself.
   settlement.side_fights = list.finished_fights();
   for (SideRun& run : list.runs()) {
-    if (!run.done) continue;
+    if (!run.done || !run.fight->over()) continue;
     _fight_log.push_back(record_of(run));
     _finished_fight_ids.insert(run.pair.fight_id);
   }

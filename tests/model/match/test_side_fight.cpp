@@ -87,6 +87,12 @@ TEST(SideFight, PlaysAsTheHeadlessRunOfItsRecords) {
       EXPECT_EQ(end.xp[0], again.xp_a);
       EXPECT_EQ(end.xp[1], again.xp_b);
       EXPECT_EQ(end.sides[0].survivors.size(), again.survivors_a.size());
+      // A finished fight is not opened or played again.
+      const std::string fingerprint = end.fingerprint;
+      EXPECT_TRUE(play(*f));
+      EXPECT_TRUE(f->begun() && f->over());
+      EXPECT_EQ(f->end().fingerprint, fingerprint);
+      EXPECT_EQ(f->end().moves, again.actions);
     }
     ASSERT_TRUE(t.settle({}).ok());
     ASSERT_TRUE(t.host.open_round().ok());
