@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bench_content.h"
-#include "model/bots/match_fights.h"
 #include "model/royale/headless_royale.h"
 #include "services/match/task_pool.h"
 
@@ -25,10 +24,11 @@ RoyaleConfig hundred(uint64_t seed) {
   return c;
 }
 
-// 50 pairs of full boards: the twenty fullest seats of a 100-seat royale after
-// up to sixteen rounds of buying, each meeting several of the others.
+// 50 pairs of full boards: the twenty fullest living seats of a 100-seat
+// royale after up to sixteen rounds of buying, each meeting several of the others.
 struct RoundSeats {
-  std::vector<std::pair<SideRun::Seat, SideRun::Seat>> pairs;
+  std::unique_ptr<HeadlessRoyale> royale;
+  std::vector<std::pair<int, int>> pairs;
   std::vector<int64_t> seeds;
   double units = 0.0;
 };
@@ -36,20 +36,23 @@ struct RoundSeats {
 const RoundSeats& round_seats() {
   static RoundSeats seats = [] {
     RoundSeats s;
-    HeadlessRoyale h(hundred(2024), catalogs(), RoyaleEnv{});
+    s.royale = std::make_unique<HeadlessRoyale>(hundred(2024), catalogs(), RoyaleEnv{});
+    HeadlessRoyale& h = *s.royale;
     for (int i = 0; i < 16 && h.royale().is_active(); ++i) h.play_round();
     const MatchModel& m = h.royale().model();
-    std::vector<RoyaleSeat> all;
-    for (int i = 0; i < m.seat_count(); ++i) all.push_back(MatchFights::fight_seat(m, m.seat(i), "normal"));
-    std::stable_sort(all.begin(), all.end(),
-                     [](const RoyaleSeat& a, const RoyaleSeat& b) { return a["units"].size() > b["units"].size(); });
-    all.resize(20);
-    std::vector<SideRun::Seat> shared;
-    for (RoyaleSeat& seat : all) shared.push_back(std::make_shared<const RoyaleSeat>(std::move(seat)));
+    std::vector<int> living;
+    for (int i = 1; i < m.seat_count(); ++i)
+      if (m.seat(i).alive) living.push_back(i);
+    std::stable_sort(living.begin(), living.end(),
+                     [&m](int a, int b) { return m.seat(a).board.size() > m.seat(b).board.size(); });
+    living.resize(std::min<size_t>(living.size(), 20));
+    const size_t n = living.size();
     for (size_t k = 0; k < 50; ++k) {
-      s.pairs.emplace_back(shared[k % 20], shared[(k * 7 + 3) % 20 == k % 20 ? (k + 1) % 20 : (k * 7 + 3) % 20]);
+      const size_t a = k % n;
+      const size_t b = (k * 7 + 3) % n == a ? (k + 1) % n : (k * 7 + 3) % n;
+      s.pairs.emplace_back(living[a], living[b]);
       s.seeds.push_back(static_cast<int64_t>(1000 + k));
-      s.units += static_cast<double>((*s.pairs.back().first)["units"].size() + (*s.pairs.back().second)["units"].size());
+      s.units += static_cast<double>(m.seat(living[a]).board.size() + m.seat(living[b]).board.size());
     }
     s.units /= 100.0;
     return s;
@@ -57,18 +60,37 @@ const RoundSeats& round_seats() {
   return seats;
 }
 
+// The round's side fights, issued by the royale's match model (not timed:
+// the royale issues each as its pair's seats are done buying).
+std::vector<std::shared_ptr<SideFight>> issue(benchmark::State& state) {
+  const RoundSeats& seats = round_seats();
+  MatchHost& host = seats.royale->royale().host();
+  std::vector<std::shared_ptr<SideFight>> fights;
+  for (size_t k = 0; k < seats.pairs.size(); ++k) {
+    fights.push_back(host.side_fight(seats.pairs[k].first, seats.pairs[k].second, seats.seeds[k]));
+    if (!fights.back()) {
+      state.SkipWithError("the model issued no side fight");
+      fights.clear();
+      break;
+    }
+  }
+  return fights;
+}
+
 void BM_RoyaleRound(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   const RoundSeats& seats = round_seats();
   ThreadTaskPool pool(threads + 1, false);
   for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::shared_ptr<SideFight>> issued = issue(state);
+    state.ResumeTiming();
     SideFights fights(pool, threads, false, nullptr);
-    for (size_t k = 0; k < seats.pairs.size(); ++k) {
+    for (size_t k = 0; k < issued.size(); ++k) {
       SideRun run;
-      run.seat_a = seats.pairs[k].first;
-      run.seat_b = seats.pairs[k].second;
-      run.seed = seats.seeds[k];
-      run.catalog = catalogs().combat;
+      run.pair.seed = seats.seeds[k];
+      run.fight = std::move(issued[k]);
+      for (SideSeat& side : run.sides) side.difficulty = "normal";
       fights.add(std::move(run));
     }
     // The main thread polls once per "frame"; between frames it sleeps on the
@@ -105,15 +127,14 @@ BENCHMARK(BM_WholeHundredSeatRoyale)->Iterations(1)->Unit(benchmark::kSecond)->U
 
 namespace {
 
-// What setting up the round's runs costs (each task now makes its own).
+// What opening the round's side fights costs (each task opens its own).
 void BM_RoyaleRoundSetup(benchmark::State& state) {
-  const RoundSeats& seats = round_seats();
   for (auto _ : state) {
-    std::vector<std::shared_ptr<FightRun>> runs;
-    for (size_t k = 0; k < seats.pairs.size(); ++k)
-      runs.push_back(std::make_shared<FightRun>(*seats.pairs[k].first, *seats.pairs[k].second, seats.seeds[k],
-                                                catalogs().combat));
-    benchmark::DoNotOptimize(runs.size());
+    state.PauseTiming();
+    std::vector<std::shared_ptr<SideFight>> issued = issue(state);
+    state.ResumeTiming();
+    for (const std::shared_ptr<SideFight>& f : issued) f->begin();
+    benchmark::DoNotOptimize(issued.size());
   }
 }
 BENCHMARK(BM_RoyaleRoundSetup)->Unit(benchmark::kMillisecond);
@@ -163,3 +184,4 @@ void BM_RoyaleRoundInMatch(benchmark::State& state) {
 BENCHMARK(BM_RoyaleRoundInMatch)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
+

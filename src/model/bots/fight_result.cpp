@@ -54,16 +54,3 @@ SeatFightResult seat_fight_result(const SeatState& seat, int side, const FightRe
   out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
   return out;
 }
-
-FoughtSide fought_side(int seat, int side, const FightResult& r) {
-  FoughtSide f;
-  f.seat = seat;
-  f.side = side;
-  f.loser_side = r.loser_side;
-  f.hero_hp = side == 0 ? r.hero_hp_a : r.hero_hp_b;
-  f.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
-  f.tally = SeatTally::from_dict(side == 0 ? r.tally_a : r.tally_b);
-  for (const BoardRow& row : side == 0 ? r.survivors_a : r.survivors_b)
-    f.survivors.emplace_back(dict_int(row, "slot", -1), dict_str(row, "card_id", ""));
-  return f;
-}

@@ -40,5 +40,3 @@ struct FightResult {
 // others do not stay.
 SeatFightResult seat_fight_result(const SeatState& seat, int side, const FightResult& result);
 std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors);
-// The same fight's end for the seat on `side`, for the match model to read the result from.
-FoughtSide fought_side(int seat, int side, const FightResult& result);

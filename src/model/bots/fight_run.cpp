@@ -8,6 +8,7 @@
 #include "model/bots/ai_policy.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/det_rng.h"
+#include "model/match/match_fight.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ std::string difficulty_of(const RoyaleSeat& seat) {
 
 }  // namespace
 
-int FightRun::replies_of(const RoyaleSeat& seat) {
-  const int64_t width = dict_int64(seat, "reply_candidates", 0);
+int FightRun::replies_of(const RoyaleSeat& seat) { return replies_for(dict_int64(seat, "reply_candidates", 0)); }
+
+int FightRun::replies_for(int64_t width) {
   if (width <= 0) return AIPolicy::REPLY_CANDIDATES;
   // The search never checks more candidates than there are actions, so a
   // huge width from outside only needs to fit an int.
@@ -88,6 +90,27 @@ std::optional<CombatAction> FightRun::bot_move(const CombatState& state, int sid
   }
   return AIPolicy::choose_combat_action(state, side, line == HERO_RUSH ? DEFAULT_DIFFICULTY : line, rng, {},
                                         replies);
+}
+
+bool FightRun::play(SideFight& fight, const std::array<std::string, 2>& lines, const std::array<int, 2>& replies,
+                    int64_t budget_usec, const UsecClock& clock) {
+  fight.begin();
+  const UsecClock now = clock ? clock : UsecClock(&FightRun::monotonic_usec);
+  const int64_t started = budget_usec >= 0 ? now() : 0;
+  std::array<std::string, 2> line = lines;
+  for (std::string& l : line)
+    if (l.empty()) l = DEFAULT_DIFFICULTY;
+  while (!fight.over()) {
+    const size_t side = static_cast<size_t>(fight.side_to_move());
+    const std::optional<CombatAction> move =
+        bot_move(fight.fight().state, static_cast<int>(side), fight.seed(),
+                 static_cast<int64_t>(fight.fight().moves().size()), line[side], replies[side]);
+    // No move the fight takes costs the side its move; a fight that takes
+    // not even that has nothing left to play.
+    if (!(move && fight.move(*move)) && !fight.timeout()) return true;
+    if (budget_usec >= 0 && now() - started >= budget_usec) return fight.over();
+  }
+  return true;
 }
 
 void FightRun::_step() {

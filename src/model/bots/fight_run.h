@@ -25,6 +25,7 @@
 #include "model/combat/kill_bounty.h"
 
 class CombatCatalog;
+class SideFight;
 
 class FightRun {
  public:
@@ -46,6 +47,16 @@ class FightRun {
                                               const std::string& difficulty, int replies);
   // The width of the bot's reply search a seat record asks for.
   static int replies_of(const RoyaleSeat& seat);
+  // The width for a side that asks for `width` (0 or less: the policy's own).
+  static int replies_for(int64_t width);
+  // Plays a side fight the match model issued, both sides by the bot policy
+  // as a run of the same seats plays them (each side's line and reply width,
+  // the step's own generator, a time-out where the side has no move the
+  // fight takes), opening it first. A negative budget plays to the end;
+  // otherwise the call stops after the first move that finds the budget (in
+  // microseconds) used up. True once nothing is left to play.
+  static bool play(SideFight& fight, const std::array<std::string, 2>& lines, const std::array<int, 2>& replies,
+                   int64_t budget_usec = -1, const UsecClock& clock = {});
 
   // timers: the match's fight timers (the built-in ones for a fight of no match).
   FightRun(RoyaleSeat seat_a, RoyaleSeat seat_b, int64_t seed_value, std::shared_ptr<const CombatCatalog> catalog,

@@ -102,6 +102,7 @@ const char* error_code(MatchError error) {
     case MatchError::SERVER_ONLY: return "server_only";
     case MatchError::WRONG_SEAT: return "wrong_seat";
     case MatchError::OWNER_ONLY: return "owner_only";
+    case MatchError::FOREIGN_FIGHT: return "foreign_fight";
   }
   return "bad_command";
 }

@@ -94,6 +94,7 @@ enum class MatchError {
   SERVER_ONLY,     // only the match's owner may give it
   WRONG_SEAT,          // a seat's port was given another seat's command
   OWNER_ONLY,          // an owner's operation asked through a seat's port
+  FOREIGN_FIGHT,       // a side fight this match did not issue for the round being settled
 };
 
 enum class ShopRowId { RACIAL, GENERAL };

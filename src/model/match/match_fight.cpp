@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/combat/combat_catalog.h"
+#include "model/combat/combat_event.h"
 #include "model/match/match_fight_rows.h"
 #include "model/match/match_model.h"
 #include "model/match/tavern/economy_rules.h"
@@ -116,6 +117,14 @@ void MatchFight::count(const std::vector<Dict>& events) {
     _kills.take(e);
     FightRows::add_fingerprint(_fingerprint, _fingerprinted, e);
   }
+  // Most moves grant nothing: the economy's reading is skipped for them.
+  const bool grants = std::any_of(events.begin(), events.end(), [](const Dict& e) {
+    const Dict& type = dict::get(e, "type");
+    if (!type.is_string()) return false;
+    const std::string& t = type.get_ref<const std::string&>();
+    return t == CombatEvent::INCOME_GRANTED || t == CombatEvent::UPGRADE_DISCOUNTED;
+  });
+  if (!grants) return;
   for (int side : SIDES) {
     const size_t s = static_cast<size_t>(side);
     const EconomyRules::Granted g = EconomyRules::granted(events, side, _upgrade_cost[s]);
@@ -169,6 +178,19 @@ SeatFightResult MatchFight::read_result(const CombatState& end, int side, int se
   return r;
 }
 
+FoughtSide MatchFight::fought_side(int side) const {
+  FoughtSide f;
+  f.seat = seat_on(side);
+  f.side = side;
+  f.loser_side = state.loser_side;
+  f.hero_hp = state.hero_hp[static_cast<size_t>(side)];
+  f.xp = static_cast<int>(xp_of(side));
+  f.tally = SeatTally::from_dict(state.get_tally(side));
+  // In the order the fight's records list them.
+  for (const CombatUnit* u : state.living_units(side)) f.survivors.emplace_back(u->slot, u->card_id);
+  return f;
+}
+
 Dict MatchFight::to_dict() const {
   Dict d = Dict::object();
   d["seat_a"] = seat_a;
@@ -186,4 +208,72 @@ Dict MatchFight::to_dict() const {
   }
   d["state"] = state.to_dict();
   return d;
+}
+
+// ------------------------------------------------------------------ side fights
+
+SideFight::SideFight(const MatchModel& issuer, uint64_t ticket, int round,
+                     std::array<std::shared_ptr<const SeatState>, 2> copies, int64_t seed, bool ghost_b,
+                     CombatTimers clock, int move_cap)
+    : _issuer(&issuer),
+      _ticket(ticket),
+      _round(round),
+      _copies(std::move(copies)),
+      _seats{_copies[0]->index, _copies[1]->index},
+      _seed(seed),
+      _ghost_b(ghost_b),
+      _clock(clock),
+      _move_cap(move_cap),
+      _revision{_copies[0]->revision, _copies[1]->revision} {}
+
+void SideFight::begin() {
+  if (begun()) return;
+  CombatState opening = _issuer->side_opening(*_copies[0], *_copies[1], _seed, _ghost_b, _records);
+  FightSides sides;
+  sides.ghost_b = _ghost_b;
+  sides.host_plays = {true, true};
+  sides.move_cap = _move_cap;
+  _fight.emplace(_seats[0], _seats[1], _seed, std::move(opening), _clock,
+                 std::array<int, 2>{_copies[0]->economy.upgrade_cost, _copies[1]->economy.upgrade_cost}, sides);
+  _fight->begin();
+  close_if_over();
+}
+
+bool SideFight::move(const CombatAction& action) {
+  if (!_fight || action.side != _fight->side_to_move()) return false;
+  // The owner strikes and ends turns; a skill is a seat's, a time-out the clock's.
+  if (action.type != CombatAction::Type::ATTACK && action.type != CombatAction::Type::END_TURN) return false;
+  const bool ok = _fight->act(action).ok;
+  close_if_over();
+  return ok;
+}
+
+bool SideFight::timeout() {
+  if (!_fight || _fight->over()) return false;
+  const bool ok = _fight->act(CombatAction::timeout(_fight->side_to_move())).ok;
+  close_if_over();
+  return ok;
+}
+
+void SideFight::close_if_over() {
+  if (!_fight || !_fight->over()) return;
+  End end;
+  const MatchFight& f = *_fight;
+  for (int side : SIDES) {
+    const size_t s = static_cast<size_t>(side);
+    end.sides[s] = f.fought_side(side);
+    end.hero_hp[s] = f.state.hero_hp[s];
+    end.xp[s] = f.is_ghost(side) ? 0 : f.xp_of(side);
+  }
+  end.loser_side = f.state.loser_side;
+  end.end_reason = f.state.end_reason;
+  end.fingerprint = std::move(_fight->_fingerprint);
+  end.moves = std::move(_fight->_moves);
+  _end = std::move(end);
+  _fight.reset();
+}
+
+std::vector<CombatActionRecord> SideFight::take_moves() {
+  if (!_end) return {};
+  return std::exchange(_end->moves, {});
 }

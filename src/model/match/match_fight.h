@@ -10,7 +10,10 @@
 // itself once it is over (result_of), never taken from whoever watched it.
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dict.h"
@@ -21,9 +24,30 @@
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_timers.h"
 #include "model/combat/kill_bounty.h"
+#include "model/match/seat_tally.h"
 
+class MatchModel;
 struct SeatFightResult;
 struct SeatState;
+
+// How a fight the owner played ended for one of its seats: a side fight, or
+// the hosted fight's side the owner played, as the fight's end state gives it
+// (MatchFight::fought_side). The model reads the seat's result from it
+// (fought_result): hit points below zero count as zero, and of the seat's own
+// units those stay whose slot holds a unit of the same card at the end; the
+// fight's passing changes to them do not. The settlement's log record keeps
+// these, so a log replays without fighting again.
+struct FoughtSide {
+  int seat = -1;
+  int side = 0;         // the seat's side in that fight
+  int loser_side = -1;  // 0, 1, or -1 for a draw
+  int hero_hp = 0;
+  int xp = 0;
+  SeatTally tally;  // the side's tally at the end
+  std::vector<std::pair<int, std::string>> survivors;  // slot and card id of each unit standing at the end
+  Dict to_dict() const;
+  static FoughtSide from_dict(const Dict& d);
+};
 
 // How the host holds a fight's sides: side 1 may be a ghost (a copy of its
 // seat's board and hero, no hero to hit, settling nothing), and a side may be
@@ -91,6 +115,10 @@ class MatchFight {
   // What the fight did to the seat on `side`, the seat as it stands before
   // the result is applied (only what changed is set).
   SeatFightResult result_of(int side, const SeatState& seat) const;
+  // How the fight ended for the side as a fight the owner plays is settled:
+  // its hit points, the kills' experience, its tally at the end and which of
+  // its units stood (by slot and card).
+  FoughtSide fought_side(int side) const;
   // The one reading of a finished fight's result for the seat on `side`, from
   // its end state and totals: a hosted fight's, or a fight fought again from
   // its record (the royale's live fight).
@@ -108,6 +136,7 @@ class MatchFight {
   CombatEngine engine;
 
  private:
+  friend class SideFight;
   void count(const std::vector<Dict>& events);
 
   int _used_ms = 0;
@@ -119,4 +148,83 @@ class MatchFight {
   std::array<int, 2> _income{0, 0};
   std::array<int, 2> _start_upgrade_cost{0, 0};
   std::array<int, 2> _upgrade_cost{0, 0};  // after the fight's discounts so far
+};
+
+// A side fight: a fight of the round between two seats nobody watches live
+// (a royale's other pairs). The match model issues it (MatchModel::side_fight)
+// from its own opening of the seats as they stood then, the same opening as
+// its hosted fight's; whoever the owner hands it to (a worker thread) plays
+// both sides, strikes, end-of-turns and time-outs, as the owner plays a side
+// of the hosted fight. It holds its own copies and state and reads only the
+// match's rules and catalogues, which never change during a match, so it may
+// be fought on any thread while the match goes on. The model settles the
+// seats from the finished fight itself, and only a fight it issued for the
+// round being settled.
+class SideFight {
+ public:
+  SideFight(const SideFight&) = delete;
+  SideFight& operator=(const SideFight&) = delete;
+
+  // Opens the fight from its seats (once; later calls do nothing).
+  void begin();
+  bool begun() const { return _fight.has_value() || _end.has_value(); }
+  // A strike or an end of turn of the side to move; false: refused, nothing changed.
+  bool move(const CombatAction& action);
+  // The side to move loses its move; false when the fight takes none.
+  bool timeout();
+  bool over() const { return _end.has_value(); }
+  int side_to_move() const { return _fight ? _fight->side_to_move() : -1; }
+  // The running fight; only once begun and until it is over (its state is
+  // then let go on the thread that fought it, and its end kept).
+  const MatchFight& fight() const { return *_fight; }
+
+  // What a finished fight keeps of its end, read off its state by the fight itself.
+  struct End {
+    std::array<FoughtSide, 2> sides;  // each side's seat as the settlement reads it
+    std::array<int, 2> hero_hp{0, 0};
+    std::array<int64_t, 2> xp{0, 0};  // the kills' experience; none for a ghost
+    int loser_side = -1;
+    std::string end_reason;
+    std::string fingerprint;  // of every event, the opening's included
+    std::vector<CombatActionRecord> moves;
+  };
+  // Only once over.
+  const End& end() const { return *_end; }
+  // The seats' fight records its opening was made of, for the fight log; taken once.
+  std::array<Dict, 2> take_records() { return std::exchange(_records, {}); }
+  // Its moves, for the fight log; taken once (the settlement reads none).
+  std::vector<CombatActionRecord> take_moves();
+
+  int seat_on(int side) const { return _seats[static_cast<size_t>(side)]; }
+  int64_t seed() const { return _seed; }
+  bool ghost_b() const { return _ghost_b; }
+  // The round it was issued for.
+  int round() const { return _round; }
+  // The seat on `side` as the fight was issued from it.
+  const SeatState& seat_copy(int side) const { return *_copies[static_cast<size_t>(side)]; }
+  // The seat's revision the fight stands for: its result is applied only to a seat still there.
+  uint64_t revision(int side) const { return _revision[static_cast<size_t>(side)]; }
+
+ private:
+  friend class MatchModel;
+  // Keeps the end of a fight that is over and lets its state go.
+  void close_if_over();
+  SideFight(const MatchModel& issuer, uint64_t ticket, int round,
+            std::array<std::shared_ptr<const SeatState>, 2> copies, int64_t seed, bool ghost_b, CombatTimers clock,
+            int move_cap);
+
+  const MatchModel* const _issuer;
+  const uint64_t _ticket;
+  const int _round;
+  const std::array<std::shared_ptr<const SeatState>, 2> _copies;
+  const std::array<int, 2> _seats;
+  const int64_t _seed;
+  const bool _ghost_b;
+  const CombatTimers _clock;
+  const int _move_cap;
+  // Written on the owner's thread only (a fight carried over), never read by whoever fights it.
+  std::array<uint64_t, 2> _revision{0, 0};
+  std::array<Dict, 2> _records;
+  std::optional<MatchFight> _fight;
+  std::optional<End> _end;
 };

@@ -42,6 +42,14 @@ class MatchHost {
   // The move of a side the host plays (a royale's opponent, a ghost).
   Outcome fight_host_move(const CombatAction& action) { return _model.fight_host_move(action); }
   Outcome fight_clock(int ms) { return _model.fight_clock(ms); }
+  // A side fight of the round (a pair nobody watches), fought wherever the
+  // owner puts it and handed back finished in the round's settlement, which
+  // the model reads from the fight itself.
+  std::shared_ptr<SideFight> side_fight(int seat_a, int seat_b, int64_t seed, bool ghost_b = false,
+                                        MatchError* error = nullptr) {
+    return _model.side_fight(seat_a, seat_b, seed, ghost_b, error);
+  }
+  bool carry_side_fight(SideFight& earlier, const SideFight& later) { return _model.carry_side_fight(earlier, later); }
   Outcome fight_timeout() { return _model.fight_timeout(); }
   // A story battle's round end and its tavern.
   Outcome end_story_round() { return _model.end_story_round(); }

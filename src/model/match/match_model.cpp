@@ -573,6 +573,16 @@ void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
 }
 
 Outcome MatchModel::settle(const RoundSettlement& settlement) {
+  // Only the model reads a fought seat's result, from a fight it issued.
+  if (!settlement.fought.empty()) {
+    Outcome refused;
+    refused.error = MatchError::BAD_COMMAND;
+    return refused;
+  }
+  return settle_now(settlement, false);
+}
+
+Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
   Outcome out;
   const bool early = _state.phase == MatchPhase::BUY && !_state.deferred.empty();
   if (!_setup.external_fights || (_state.phase != MatchPhase::COMBAT && !early)) {
@@ -583,10 +593,30 @@ Outcome MatchModel::settle(const RoundSettlement& settlement) {
     out.error = MatchError::FIGHT_RUNNING;
     return out;
   }
+  // What is settled and logged: the side fights' seats as the model reads them (a log's as it kept them).
+  RoundSettlement settlement;
+  settlement.results = given.results;
+  settlement.fatigue = given.fatigue;
+  settlement.fatigue_blood = given.fatigue_blood;
+  settlement.fatigue_seats = given.fatigue_seats;
+  settlement.spared = given.spared;
+  if (from_log) {
+    settlement.fought = given.fought;
+  } else if (const MatchError e = read_side_fights(given, settlement.fought); e != MatchError::OK) {
+    out.error = e;
+    return out;
+  }
   if (const MatchError e = settlement_check(settlement); e != MatchError::OK) {
     out.error = e;
     return out;
   }
+  // Each side fight settles once; those of rounds gone by (superseded, never handed back) go too.
+  const int round = settled_round();
+  std::erase_if(_side_open, [&](const std::pair<uint64_t, int>& t) {
+    if (t.second < round) return true;
+    return std::any_of(given.side_fights.begin(), given.side_fights.end(),
+                       [&t](const std::shared_ptr<const SideFight>& f) { return f->_ticket == t.first; });
+  });
   if (_setup.story) _story_fought = seat(_setup.story->seat).board;
   // The hosted fight's seats are settled from the fight itself.
   apply_hosted_results(out);
@@ -717,7 +747,7 @@ Outcome MatchModel::close_match() {
 
 Outcome MatchModel::replay(const Command& record) {
   switch (record.kind) {
-    case CommandKind::SETTLE: return settle(RoundSettlement::from_dict(record.data, _catalogs.combat.get()));
+    case CommandKind::SETTLE: return settle_now(RoundSettlement::from_dict(record.data, _catalogs.combat.get()), true);
     case CommandKind::OPEN_ROUND: return open_round(record.index);
     case CommandKind::CLOSE_MATCH: return close_match();
     case CommandKind::FIGHT_START: {

@@ -13,11 +13,13 @@
 //
 // Fights are resolved through the FightResolver the owner gives: the headless
 // fight of the bots' model, or a test's own.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/match/match_command.h"
@@ -139,29 +141,16 @@ struct SeatFightResult {
   static SeatFightResult from_dict(const Dict& d, const CombatCatalog* catalog);
 };
 
-// How a fight the owner fought outside the model ended for one of its seats:
-// a royale's side fight played by the bot policy, or its live fight's
-// opponent, as the fight's end state gives it. The model reads the seat's
-// result from it (fought_result): hit points below zero count as zero, and
-// of the seat's own units those stay whose slot holds a unit of the same card
-// at the end; the fight's passing changes to them do not.
-struct FoughtSide {
-  int seat = -1;
-  int side = 0;         // the seat's side in that fight
-  int loser_side = -1;  // 0, 1, or -1 for a draw
-  int hero_hp = 0;
-  int xp = 0;
-  SeatTally tally;  // the side's tally at the end
-  std::vector<std::pair<int, std::string>> survivors;  // slot and card id of each unit standing at the end
-  Dict to_dict() const;
-  static FoughtSide from_dict(const Dict& d);
-};
-
 struct RoundSettlement {
   std::vector<SeatFightResult> results;  // applied in order
-  // Then these, each read by the model from the seat as it stands. A fought
-  // seat is settled once: a settlement naming it twice (here, among the
-  // results, or as a hosted fight's seat) is refused and changes nothing.
+  // Then the side fights the model issued for the round (MatchModel::side_fight),
+  // each finished: the model reads each seat's result from the fight itself.
+  // A seat whose revision moved since its fight was issued keeps its state.
+  std::vector<std::shared_ptr<const SideFight>> side_fights;
+  // The side fights' seats as the model read them: only a log's settlement
+  // record carries them (a settlement given with them is refused). A fought
+  // seat is settled once: a settlement naming it twice (among the side
+  // fights, the results, or as a hosted fight's seat) is refused and changes nothing.
   std::vector<FoughtSide> fought;
   int fatigue = 0;                       // hero damage to every living seat after the fights
   bool fatigue_blood = true;             // the fatigue paid counts into the "blood" tally
@@ -188,6 +177,9 @@ struct MatchState {
 
 class MatchModel {
  public:
+  // The moves after which a side fight closes when the match sets no cap.
+  static constexpr int SIDE_FIGHT_MOVE_CAP = 400;
+
   MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver fights);
 
   const MatchState& state() const { return _state; }
@@ -253,8 +245,24 @@ class MatchModel {
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
 
-  // What a fight fought outside the model did to its seat, read from the seat as it stands.
+  // What a fight the owner played did to its seat, read from the seat as it stands.
   SeatFightResult fought_result(const FoughtSide& fought) const;
+
+  // ---- the round's side fights (match_model_fight.cpp), for a match whose owner fights its rounds
+  // A fight of two seats as they stand (seat_a on side 0; side 1 a ghost when
+  // ghost_b: its seat may be out of the match and the fight settles nothing
+  // for it), in a buy or combat phase whose seats are all prepared, for the
+  // round under way. Null when refused (`error` says why). Nothing is logged:
+  // the settlement that takes it logs what it settled.
+  std::shared_ptr<SideFight> side_fight(int seat_a, int seat_b, int64_t seed, bool ghost_b = false,
+                                        MatchError* error = nullptr);
+  // An earlier side fight of the round (begun or not) stands for a later one
+  // of the same seats and seed whose seats still open alike (the buy phase's
+  // last steps left what a fight is made of as it was): it settles the seats
+  // at their revisions as the later one was issued, and the later one is
+  // withdrawn. False (nothing changed) when they differ or either is not the
+  // model's own for the round.
+  bool carry_side_fight(SideFight& earlier, const SideFight& later);
   // ---- a story battle's records (story_round.cpp), each logged as the owner's record
   // After the round's settlement: notes the watched cards that fell and
   // decides the battle; undecided, the next round's wave joins the enemy.
@@ -286,6 +294,8 @@ class MatchModel {
   friend struct Board;
   // Tests arrange a seat as a case needs it (defined by the tests only).
   friend struct MatchModelTestAccess;
+  // A side fight opens through the model's own opening, on whichever thread fights it.
+  friend class SideFight;
 
   // A copy without the log, for a dry run.
   struct Scratch {};
@@ -322,6 +332,20 @@ class MatchModel {
   void report_fight_move(std::vector<Dict> events, bool new_turn, Outcome& out);
   void log_owner(Command record);
   void apply_hosted_results(Outcome& out);
+  // The opening of two seat copies (the hosted fight's, a side fight's); the
+  // seat records it was made of go to `records` when given. Reads only the
+  // match's rules and catalogues.
+  CombatState opening_of(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
+                         std::array<Dict, 2>* records) const;
+  CombatState side_opening(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
+                           std::array<Dict, 2>& records) const {
+    return opening_of(a, b, seed, ghost_b, &records);
+  }
+  // The round a settlement now settles: the one before an early buy phase's.
+  int settled_round() const;
+  // The side fights' seats as the settlement reads them, or why it is refused.
+  MatchError read_side_fights(const RoundSettlement& settlement, std::vector<FoughtSide>& fought) const;
+  Outcome settle_now(const RoundSettlement& settlement, bool from_log);
   // A settlement's fought sides name known seats, each once, and none a result or the hosted fight names.
   MatchError settlement_check(const RoundSettlement& settlement) const;
   MatchError do_buy(SeatState& seat, const Command& c, Outcome& out);
@@ -354,6 +378,9 @@ class MatchModel {
   std::vector<Command> _log;
   std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
   std::optional<MatchFight> _fight;  // the round's hosted fight, until the round is settled
+  // The side fights issued and not yet settled: ticket and round.
+  std::vector<std::pair<uint64_t, int>> _side_open;
+  uint64_t _side_tickets = 0;
   // A story battle: the player's board as the round's fight began, and the tavern's offers at their prices.
   std::vector<CombatUnit> _story_fought;
   std::vector<CardPtr> _story_cards;

@@ -2,6 +2,7 @@
 // the seat to move gives its moves as commands, and the fight's own result
 // settles the two seats.
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "core/hashing.h"
@@ -52,30 +53,39 @@ std::string MatchModel::state_fingerprint() const {
 }
 
 CombatState MatchModel::fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b) const {
-  const int seats[2] = {seat_a, seat_b};
-  if (_setup.record_fights) {
-    // The opening of the seats' fight records, as a side fight of the same
-    // seats opens; the units keep their seats' keys (the records drop them),
-    // which no fight reads.
-    FightRows::SeatRecord records[2];
+  return opening_of(seat(seat_a), seat(seat_b), seed, ghost_b, nullptr);
+}
+
+CombatState MatchModel::opening_of(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
+                                   std::array<Dict, 2>* kept) const {
+  const SeatState* seats[2] = {&a, &b};
+  std::array<FightRows::SeatRecord, 2> records;
+  if (_setup.record_fights || kept) {
     for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
-      records[side] = FightRows::seat_record(*this, seat(seats[side]));
+      records[side] = FightRows::seat_record(*this, *seats[side]);
       records[side]["is_ghost"] = side == CombatState::SIDE_B && ghost_b;
     }
+  }
+  if (_setup.record_fights) {
+    // The opening of the seats' fight records, as the royale's fight log
+    // keeps them; the units keep their seats' keys (the records drop them),
+    // which no fight reads.
     CombatState opening = FightRows::build_state(records[0], records[1], seed, _catalogs.combat);
     for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
-      const SeatState& st = seat(seats[side]);
+      const SeatState& st = *seats[side];
       opening.used_skills[static_cast<size_t>(side)] = st.hero.used_skills;
       for (CombatUnit* u : opening.living_units(side))
         if (const CombatUnit* had = st.unit_at(u->slot); had && had->card_id == u->card_id) u->instance_key = had->instance_key;
     }
+    if (kept) *kept = std::move(records);
     return opening;
   }
+  if (kept) *kept = std::move(records);
   CombatState opening(CombatState::DEFAULT_SLOTS);
   opening.catalog = _catalogs.combat;
   opening.set_seed(seed);
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
-    const SeatState& st = seat(seats[side]);
+    const SeatState& st = *seats[side];
     const size_t s = static_cast<size_t>(side);
     opening.hero_present[s] = !(side == CombatState::SIDE_B && ghost_b);
     opening.hero_hp[s] = st.hero.hp;
@@ -229,19 +239,10 @@ void MatchModel::apply_hosted_results(Outcome& out) {
     if (_fight->is_ghost(side)) continue;
     const int index = _fight->seat_on(side);
     if (_fight->host_plays(side)) {
-      // A side the owner played is read as a fight fought outside the model
-      // is (its own units that stood, its hit points and the kills'
-      // experience); its tally stays as its buy phase left it.
-      FoughtSide f;
-      f.seat = index;
-      f.side = side;
-      f.loser_side = _fight->state.loser_side;
-      f.hero_hp = _fight->state.hero_hp[static_cast<size_t>(side)];
-      f.xp = static_cast<int>(_fight->xp_of(side));
-      // In the order the fight's records list them.
-      for (const CombatUnit* u : std::as_const(_fight->state).living_units(side))
-        f.survivors.emplace_back(u->slot, u->card_id);
-      SeatFightResult r = fought_result(f);
+      // A side the owner played is read as a side fight's seat is (its own
+      // units that stood, its hit points and the kills' experience); its
+      // tally stays as its buy phase left it.
+      SeatFightResult r = fought_result(_fight->fought_side(side));
       r.tally = SeatTally{};
       apply_fight_result(r, out);
       continue;
@@ -250,7 +251,96 @@ void MatchModel::apply_hosted_results(Outcome& out) {
   }
 }
 
-// ------------------------------------------------------------------ fights fought by the owner
+// ------------------------------------------------------------------ side fights
+
+std::shared_ptr<SideFight> MatchModel::side_fight(int seat_a, int seat_b, int64_t seed, bool ghost_b,
+                                                  MatchError* error) {
+  auto refuse = [error](MatchError e) {
+    if (error) *error = e;
+    return std::shared_ptr<SideFight>();
+  };
+  const bool phase = _state.phase == MatchPhase::COMBAT || (_state.phase == MatchPhase::BUY && _state.deferred.empty());
+  if (!_setup.external_fights || !phase) return refuse(MatchError::WRONG_PHASE);
+  for (int s : {seat_a, seat_b}) {
+    if (s < 0 || s >= seat_count()) return refuse(MatchError::UNKNOWN_SEAT);
+    // A ghost is fought from the board its seat kept, in the match or out of it.
+    if (!seat(s).alive && !(s == seat_b && ghost_b)) return refuse(MatchError::SEAT_ELIMINATED);
+  }
+  if (seat_a == seat_b || seed < 0) return refuse(MatchError::BAD_COMMAND);
+  if (error) *error = MatchError::OK;
+  const uint64_t ticket = ++_side_tickets;
+  _side_open.emplace_back(ticket, _state.round);
+  std::array<std::shared_ptr<const SeatState>, 2> copies{std::make_shared<const SeatState>(seat(seat_a)),
+                                                         std::make_shared<const SeatState>(seat(seat_b))};
+  // The same clock and move cap as the hosted fight; a match without a cap
+  // still closes its side fights, which nobody times out.
+  const int cap = _setup.fight_move_cap > 0 ? _setup.fight_move_cap : SIDE_FIGHT_MOVE_CAP;
+  return std::shared_ptr<SideFight>(new SideFight(*this, ticket, _state.round, std::move(copies), seed, ghost_b,
+                                                  _setup.fight_clock ? *_setup.fight_clock : CombatTimers::from_rules(_setup.rules),
+                                                  cap));
+}
+
+namespace {
+
+// Whether two copies of a seat open the same fight: what its opening is made
+// of (the board, the hero, gold, tally, the passives' sources) is equal. The
+// revision alone would not do: the buy phase's closing steps touch every
+// board, and most leave it as it was.
+bool opens_alike(const SeatState& a, const SeatState& b) {
+  if (a.index != b.index) return false;
+  if (a.revision == b.revision) return true;
+  return a.hero.hp == b.hero.hp && a.hero.max_hp() == b.hero.max_hp() && a.hero.hero_id == b.hero.hero_id &&
+         a.hero.level == b.hero.level && a.economy.gold == b.economy.gold && a.economy.tally == b.economy.tally &&
+         a.hero.skills == b.hero.skills && a.hero.comeback == b.hero.comeback && a.board == b.board &&
+         a.hero.used_skills == b.hero.used_skills && a.economy.upgrade_cost == b.economy.upgrade_cost;
+}
+
+}  // namespace
+
+bool MatchModel::carry_side_fight(SideFight& earlier, const SideFight& later) {
+  auto open = [this](const SideFight& f) {
+    return f._issuer == this && f.round() == _state.round &&
+           std::any_of(_side_open.begin(), _side_open.end(), [&f](const auto& t) { return t.first == f._ticket; });
+  };
+  if (&earlier == &later || !open(earlier) || !open(later)) return false;
+  if (earlier.seed() != later.seed() || earlier.ghost_b() != later.ghost_b()) return false;
+  for (int side : {0, 1})
+    if (!opens_alike(earlier.seat_copy(side), later.seat_copy(side))) return false;
+  earlier._revision = later._revision;
+  std::erase_if(_side_open, [&later](const auto& t) { return t.first == later._ticket; });
+  return true;
+}
+
+int MatchModel::settled_round() const {
+  const bool early = _state.phase == MatchPhase::BUY && !_state.deferred.empty();
+  return early ? _state.round - 1 : _state.round;
+}
+
+MatchError MatchModel::read_side_fights(const RoundSettlement& settlement, std::vector<FoughtSide>& fought) const {
+  std::vector<uint64_t> tickets;
+  for (const std::shared_ptr<const SideFight>& f : settlement.side_fights) {
+    if (!f) return MatchError::BAD_COMMAND;
+    const bool issued = f->_issuer == this && f->round() == settled_round() &&
+                        std::any_of(_side_open.begin(), _side_open.end(),
+                                    [&f](const auto& t) { return t.first == f->_ticket; });
+    if (!issued) return MatchError::FOREIGN_FIGHT;
+    if (!f->over()) return MatchError::FIGHT_RUNNING;
+    tickets.push_back(f->_ticket);
+  }
+  std::sort(tickets.begin(), tickets.end());
+  if (std::adjacent_find(tickets.begin(), tickets.end()) != tickets.end()) return MatchError::BAD_COMMAND;
+  for (const std::shared_ptr<const SideFight>& f : settlement.side_fights) {
+    for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+      if (side == CombatState::SIDE_B && f->ghost_b()) continue;
+      // A seat that changed after its fight was issued keeps what it has.
+      if (seat(f->seat_on(side)).revision != f->revision(side)) continue;
+      fought.push_back(f->end().sides[static_cast<size_t>(side)]);
+    }
+  }
+  return MatchError::OK;
+}
+
+// ------------------------------------------------------------------ fights the owner played
 
 Dict FoughtSide::to_dict() const {
   Dict d = Dict::object();

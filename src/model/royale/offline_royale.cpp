@@ -352,34 +352,27 @@ RoyaleSeat OfflineRoyale::seat_for(const std::string& id, bool as_ghost) const {
 }
 
 SideSeat OfflineRoyale::side_seat(const std::string& id, bool as_ghost) const {
-  // What seat_for makes, in typed form: the worker makes the record of it.
   SideSeat side;
   side.participant_id = id;
   side.is_ghost = as_ghost;
-  const int s = seat_of(id);
-  if (s < 0) return side;
   const Bot* b = bot(id);
-  side.seat = std::make_shared<const SeatState>(seat_state(s));
-  side.model = _model;
   side.difficulty = b ? b->difficulty : _config.difficulty;
   side.name = as_ghost ? ghost_text(id) : display_name(id);
   return side;
 }
 
-SideRun OfflineRoyale::make_run(const RoyalePair& pair) const {
+std::optional<SideRun> OfflineRoyale::make_run(const RoyalePair& pair) {
+  const int a = seat_of(pair.a);
+  const int b = seat_of(pair.b_real);
+  if (a < 0 || b < 0) return std::nullopt;
   SideRun r;
   r.pair = pair;
-  std::array<SideSeat, 2> sides{side_seat(pair.a, false), side_seat(pair.b_real, pair.is_ghost)};
+  r.fight = _host->side_fight(a, b, pair.seed, pair.is_ghost);
+  if (!r.fight) return std::nullopt;
+  r.sides = {side_seat(pair.a, false), side_seat(pair.b_real, pair.is_ghost)};
   const bool bots_only = pair.a != PLAYER_ID && pair.b_real != PLAYER_ID;
   if (bots_only && living_bots() > AIPolicy::LIGHT_SEARCH_BOTS)
-    for (SideSeat& side : sides) side.reply_candidates = AIPolicy::LIGHT_REPLY_CANDIDATES;
-  r.sides = std::move(sides);
-  r.seat_index = {seat_of(pair.a), pair.is_ghost ? -1 : seat_of(pair.b_real)};
-  for (int k = 0; k < 2; ++k)
-    if (r.seat_index[static_cast<size_t>(k)] >= 0)
-      r.revision[static_cast<size_t>(k)] = seat_state(r.seat_index[static_cast<size_t>(k)]).revision;
-  r.seed = pair.seed;
-  r.catalog = _catalogs.combat;
+    for (SideSeat& side : r.sides) side.reply_candidates = AIPolicy::LIGHT_REPLY_CANDIDATES;
   return r;
 }
 
@@ -600,7 +593,7 @@ void OfflineRoyale::start_early_side_fights() {
     bool known = false;
     for (const SideRun& r : _early->runs()) known = known || r.pair.fight_id == p.fight_id;
     if (known || !final_seat(p.a) || !final_seat(p.b_real)) continue;
-    _early->add(make_run(p));
+    if (std::optional<SideRun> run = make_run(p)) _early->add(std::move(*run));
   }
 }
 
@@ -653,31 +646,32 @@ void OfflineRoyale::start_side_fights() {
   _side_list_generation = _side_generation;
   for (const RoyalePair& p : _pairs) {
     if (p.is_focus) continue;
-    SideRun fresh = make_run(p);
+    std::optional<SideRun> fresh = make_run(p);
+    if (!fresh) continue;
     SideRun early;
-    if (_early && _early->take(p.fight_id, early) && early.pair.seed == p.seed && early.same_fight(fresh)) {
-      early.revision = fresh.revision;
+    // An early fight of seats that still open alike stands for the fresh one (the model says whether they do).
+    if (_early && _early->take(p.fight_id, early) && early.same_play(*fresh) &&
+        _host->carry_side_fight(*early.fight, *fresh->fight)) {
       _side->add(std::move(early));
       continue;
     }
     // An early run not taken over may still be fought by the early list's
     // workers, which the superseded list keeps until they are done.
-    _side->add(std::move(fresh));
+    _side->add(std::move(*fresh));
   }
   supersede(_early);
   _side->poll();
 }
 
-Dict OfflineRoyale::record_of(SideRun& run, FightResult& result) const {
+Dict OfflineRoyale::record_of(SideRun& run) const {
   const RoyalePair& p = run.pair;
+  SideFight& f = *run.fight;
   // The run is done with: its seat records and moves go into the record.
+  std::array<Dict, 2> seats = f.take_records();
+  for (size_t k = 0; k < 2; ++k) run.sides[k].name_record(seats[k]);
   Dict actions = Dict::array();
-  for (CombatActionRecord& a : result.actions) actions.push_back(std::move(a));
-  result.actions.clear();
-  auto seat_record = [&run](int side) -> Dict {
-    if (run.sides) return std::move(run.made[static_cast<size_t>(side)]);
-    return side == 0 ? *run.seat_a : *run.seat_b;
-  };
+  for (CombatActionRecord& a : f.take_moves()) actions.push_back(std::move(a));
+  const SideFight::End& end = f.end();
   // Keys set one by one: a braced list would copy the seat records and moves it is given.
   Dict record = Dict::object();
   record["fight_id"] = p.fight_id;
@@ -687,20 +681,16 @@ Dict OfflineRoyale::record_of(SideRun& run, FightResult& result) const {
   record["ghost_source"] = p.ghost_source;
   record["is_focus"] = false;
   record["has_human"] = false;
-  record["seat_a"] = seat_record(0);
-  record["seat_b"] = seat_record(1);
+  record["seat_a"] = std::move(seats[0]);
+  record["seat_b"] = std::move(seats[1]);
   record["a_id"] = p.a;
   record["b_id"] = p.b_real;
   record["a_name"] = display_name(p.a);
   record["b_name"] = p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real);
   record["actions"] = std::move(actions);
-  record["event_fingerprint"] = result.event_fingerprint;
-  record["result"] = Dict{{"hero_hp_a", result.hero_hp_a},
-                          {"hero_hp_b", result.hero_hp_b},
-                          {"end_reason", result.end_reason},
-                          {"loser_side", result.loser_side},
-                          {"xp_a", result.xp_a},
-                          {"xp_b", result.xp_b}};
+  record["event_fingerprint"] = end.fingerprint;
+  record["result"] = Dict{{"hero_hp_a", end.hero_hp[0]}, {"hero_hp_b", end.hero_hp[1]}, {"end_reason", end.end_reason},
+                          {"loser_side", end.loser_side}, {"xp_a", end.xp[0]},       {"xp_b", end.xp[1]}};
   record["pending"] = false;
   return record;
 }
@@ -759,17 +749,12 @@ void OfflineRoyale::play_live_moves(const std::vector<CombatActionRecord>& playe
 
 void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
   RoundSettlement settlement;
+  // The model settles each fight's seats from the fight itself.
+  settlement.side_fights = list.finished_fights();
   for (SideRun& run : list.runs()) {
-    FightResult& result = *run.result;
-    _fight_log.push_back(record_of(run, result));
+    if (!run.done || !run.fight->over()) continue;
+    _fight_log.push_back(record_of(run));
     _finished_fight_ids.insert(run.pair.fight_id);
-    for (int side = 0; side < 2; ++side) {
-      const int seat = run.seat_index[static_cast<size_t>(side)];
-      if (seat < 1) continue;  // the player is never changed by a side fight; a ghost's source neither
-      // A seat that changed after the fight was queued keeps what it has.
-      if (seat_state(seat).revision != run.revision[static_cast<size_t>(side)]) continue;
-      settlement.fought.push_back(fought_side(seat, side, result));
-    }
   }
   const int round_number = playout ? _playout_round : _fought_round;
   settlement.fatigue = fatigue_for(round_number);
@@ -992,7 +977,8 @@ void OfflineRoyale::playout_step() {
     }
     if (_model->state().phase != MatchPhase::COMBAT) return;
     _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
-    for (const RoyalePair& p : _pairs) _side->add(make_run(p));
+    for (const RoyalePair& p : _pairs)
+      if (std::optional<SideRun> run = make_run(p)) _side->add(std::move(*run));
     _playout_stage = PlayoutStage::FIGHT;
   }
   if (!_side->poll()) return;

@@ -213,9 +213,10 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void place_fallen();
   std::string ghost_text(const std::string& source_id) const;
   RoyaleSeat seat_for(const std::string& participant_id, bool as_ghost) const;
-  // The typed seat a side fight is queued with (what seat_for makes of it).
+  // How a side fight's side is played and named (as seat_for names it).
   SideSeat side_seat(const std::string& participant_id, bool as_ghost) const;
-  SideRun make_run(const RoyalePair& pair) const;
+  // The pair's side fight, issued by the match model; none when it issues none.
+  std::optional<SideRun> make_run(const RoyalePair& pair);
   int fatigue_for(int round_number) const;
   bool round_limit_reached(int round_number) const;
 
@@ -231,8 +232,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   void start_side_fights();
   void supersede(std::unique_ptr<SideFights>& list);
   void collect_superseded();
-  // The fight log's record of a collected run, which gives up its seat records and moves.
-  Dict record_of(SideRun& run, FightResult& result) const;
+  // The fight log's record of a collected run, whose fight gives up its seat records and moves.
+  Dict record_of(SideRun& run) const;
   void apply_side_results(SideFights& list, bool playout);
   // The bot's move for the live fight's side to move, as a headless run of its records decides it.
   std::optional<CombatAction> live_bot_move() const;

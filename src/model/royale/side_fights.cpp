@@ -2,70 +2,29 @@
 
 #include <algorithm>
 
-#include "model/bots/match_fights.h"
-
 // ------------------------------------------------------------------ one side
 
-RoyaleSeat SideSeat::record() const {
-  RoyaleSeat out;
-  if (seat && model) {
-    out = MatchFights::fight_seat(*model, *seat, difficulty);
-    out["participant_id"] = participant_id;
-    out["name"] = name;
-  } else {
-    out = Dict::object();
-    out["units"] = Dict::array();
-    out["participant_id"] = participant_id;
-  }
-  out["is_ghost"] = is_ghost;
-  if (reply_candidates > 0) out["reply_candidates"] = reply_candidates;
-  return out;
+void SideSeat::name_record(RoyaleSeat& record) const {
+  record["is_ghost"] = is_ghost;
+  record["difficulty"] = difficulty;
+  record["participant_id"] = participant_id;
+  record["name"] = name;
+  if (reply_candidates > 0) record["reply_candidates"] = reply_candidates;
 }
-
-namespace {
-
-// Whether two copies of a seat make the same fight record: what the record is
-// made of (the board, the hero, gold, tally, the passives' sources) is equal.
-// The revision alone would not do: the buy phase's closing steps touch every
-// board, and most leave it as it was.
-bool same_fight_seat(const SeatState& a, const SeatState& b) {
-  if (a.index != b.index) return false;
-  if (a.revision == b.revision) return true;
-  return a.hero.hp == b.hero.hp && a.hero.max_hp() == b.hero.max_hp() && a.hero.hero_id == b.hero.hero_id &&
-         a.hero.level == b.hero.level && a.economy.gold == b.economy.gold && a.economy.tally == b.economy.tally &&
-         a.hero.skills == b.hero.skills && a.hero.comeback == b.hero.comeback && a.board == b.board;
-}
-
-}  // namespace
 
 bool SideSeat::same_as(const SideSeat& o) const {
-  if (static_cast<bool>(seat) != static_cast<bool>(o.seat)) return false;
-  if (seat && !same_fight_seat(*seat, *o.seat)) return false;
-  return model == o.model && difficulty == o.difficulty && participant_id == o.participant_id && name == o.name &&
+  return difficulty == o.difficulty && participant_id == o.participant_id && name == o.name &&
          is_ghost == o.is_ghost && reply_candidates == o.reply_candidates;
 }
 
-const RoyaleSeat& SideRun::record(int side) const {
-  if (sides) return made[static_cast<size_t>(side)];
-  return side == 0 ? *seat_a : *seat_b;
-}
-
-bool SideRun::same_fight(const SideRun& o) const {
-  if (seed != o.seed || static_cast<bool>(sides) != static_cast<bool>(o.sides)) return false;
-  if (sides) return (*sides)[0].same_as((*o.sides)[0]) && (*sides)[1].same_as((*o.sides)[1]);
-  return *seat_a == *o.seat_a && *seat_b == *o.seat_b;
+bool SideRun::same_play(const SideRun& o) const {
+  return pair.seed == o.pair.seed && sides[0].same_as(o.sides[0]) && sides[1].same_as(o.sides[1]);
 }
 
 // ------------------------------------------------------------------ one fight
 
-void SideFightSlot::make_records() {
-  if (!sides) return;
-  for (size_t k = 0; k < 2; ++k) made[k] = (*sides)[k].record();
-}
-
-const RoyaleSeat& SideFightSlot::record(int side) const {
-  if (sides) return made[static_cast<size_t>(side)];
-  return side == 0 ? *seat_a : *seat_b;
+bool SideFightSlot::play(int64_t budget_usec, const FightRun::UsecClock& clock) {
+  return FightRun::play(*fight, lines, replies, budget_usec, clock);
 }
 
 bool SideFightSlot::done() const {
@@ -78,10 +37,9 @@ void SideFightSlot::wait_done() const {
   _cv.wait(lock, [this] { return _done; });
 }
 
-void SideFightSlot::finish(std::shared_ptr<FightResult> outcome) {
+void SideFightSlot::finish() {
   {
     std::lock_guard<std::mutex> lock(_mutex);
-    result = std::move(outcome);
     state.store(DONE);
     _done = true;
   }
@@ -107,10 +65,8 @@ int SideFights::Queue::waiting() {
 
 void SideFights::_work(const std::shared_ptr<Queue>& queue) {
   while (std::shared_ptr<SideFightSlot> slot = queue->take()) {
-    slot->make_records();
-    FightRun run(slot->record(0), slot->record(1), slot->seed, slot->catalog);
-    run.advance(-1);
-    slot->finish(std::make_shared<FightResult>(run.outcome()));
+    slot->play();
+    slot->finish();
   }
 }
 
@@ -128,11 +84,11 @@ SideFights::~SideFights() { reap_all(); }
 void SideFights::add(SideRun run) {
   if (!run.slot) {
     run.slot = std::make_shared<SideFightSlot>();
-    run.slot->seat_a = run.seat_a;
-    run.slot->seat_b = run.seat_b;
-    run.slot->sides = run.sides;
-    run.slot->seed = run.seed;
-    run.slot->catalog = run.catalog;
+    run.slot->fight = run.fight;
+    for (size_t k = 0; k < 2; ++k) {
+      run.slot->lines[k] = run.sides[k].difficulty;
+      run.slot->replies[k] = FightRun::replies_for(run.sides[k].reply_candidates);
+    }
   }
   {
     std::lock_guard<std::mutex> lock(_queue->mutex);
@@ -155,12 +111,14 @@ int SideFights::done_count() const {
   return n;
 }
 
-// Takes a finished slot's outcome and records over into its run (nothing is copied).
-static void take_finished(SideRun& r) {
-  r.result = std::move(r.slot->result);
-  if (r.sides) r.made = std::move(r.slot->made);
-  r.done = true;
+std::vector<std::shared_ptr<const SideFight>> SideFights::finished_fights() const {
+  std::vector<std::shared_ptr<const SideFight>> out;
+  for (const SideRun& r : _runs)
+    if (r.done && r.fight->over()) out.push_back(r.fight);
+  return out;
 }
+
+static void take_finished(SideRun& r) { r.done = true; }
 
 void SideFights::_collect() {
   for (SideRun& r : _runs) {
@@ -181,17 +139,12 @@ bool SideFights::poll(bool start) {
     const int64_t frame_start = _clock();
     for (SideRun& r : _runs) {
       if (r.done) continue;
-      if (!r.run) {
-        r.slot->claim();
-        r.slot->make_records();
-        r.run = std::make_shared<FightRun>(r.slot->record(0), r.slot->record(1), r.seed, r.catalog);
-      }
+      r.slot->claim();
       const int64_t spent = _clock() - frame_start;
       const int64_t budget = std::max(MIN_SLICE_USEC, COOP_FRAME_BUDGET_USEC - spent);
-      if (r.run->advance(budget)) {
-        r.slot->finish(std::make_shared<FightResult>(r.run->outcome()));
+      if (r.slot->play(budget)) {
+        r.slot->finish();
         take_finished(r);
-        r.run.reset();
       }
       if (!r.done || _clock() - frame_start >= COOP_FRAME_BUDGET_USEC) break;
     }

@@ -5,17 +5,16 @@
 // until none waits, so no thread idles while a fight is left. Without threads
 // the runs advance in cooperative slices on the caller's thread. The caller
 // polls once per frame, never blocks on a running fight, and takes the
-// outcomes in the list's order.
+// finished fights in the list's order.
 //
-// The seats are shared read-only with the workers: a run is queued with a
-// typed copy of each model seat as it stood (SideSeat), and the worker turns
-// it into the fight's seat record, fights, and hands back the outcome and the
-// records (for the fight log, moved there, not copied). Each run's fight (its
-// state, engine and events) is made and freed on the worker's thread: the
-// caller's thread builds no seat dictionary and frees no fight. What a worker
-// touches is shared with the list, so a list dropped mid-round leaves no task
-// touching freed state, and a run taken into another list keeps its fight,
-// begun or not.
+// Each run's fight is a side fight the match model issued (a copy of each
+// seat as it stood, opened by the model's own opening once a worker takes
+// it); the worker plays both sides by the bot policy, and the finished fight
+// goes back to the model, which settles its seats from it. Each fight's state
+// and records are made on the thread that fights it: the caller's thread
+// builds no seat dictionary. What a worker touches is shared with the list,
+// so a list dropped mid-round leaves no task touching freed state, and a run
+// taken into another list keeps its fight, begun or not.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -23,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,41 +30,27 @@
 #include "model/match/match_model.h"
 #include "model/royale/royale_pairing.h"
 
-// One side of a queued fight: the model's seat as it stood when the fight
-// was queued (none: an empty side) and how the royale names it. The worker
-// makes the fight's seat record of it; the match model it names is read only
-// for its rules and catalogues, which never change during a match.
+// One side of a queued fight as the royale plays and names it: the bot line
+// that plays it and the names its fight record carries.
 struct SideSeat {
-  std::shared_ptr<const SeatState> seat;
-  const MatchModel* model = nullptr;
   std::string difficulty;
   std::string participant_id;
   std::string name;
   bool is_ghost = false;
   int reply_candidates = 0;  // 0: the bot policy's own width
 
-  // The fight's seat record, as the royale's fight log keeps it.
-  RoyaleSeat record() const;
-  // The same fight side: the same seat, making the same record, named and played alike.
+  // The fight's seat record (the model's) named as the royale's fight log keeps it.
+  void name_record(RoyaleSeat& record) const;
+  // Played and named alike.
   bool same_as(const SideSeat& other) const;
 };
 
-// One fight as the workers see it: what it is fought from, and its outcome.
+// One fight as the workers see it.
 struct SideFightSlot {
   enum State { WAITING, FIGHTING, DONE };
-  // Either the seat records themselves, or the typed seats they are made from
-  // (then the worker fills the records in before it fights).
-  std::shared_ptr<const RoyaleSeat> seat_a;
-  std::shared_ptr<const RoyaleSeat> seat_b;
-  std::optional<std::array<SideSeat, 2>> sides;
-  int64_t seed = 0;
-  std::shared_ptr<const CombatCatalog> catalog;
-
-  // The seat records made from the typed seats, by the one thread that
-  // fights the slot, before its fight; the list moves them out once done.
-  std::array<RoyaleSeat, 2> made;
-  void make_records();
-  const RoyaleSeat& record(int side) const;
+  std::shared_ptr<SideFight> fight;
+  std::array<std::string, 2> lines;
+  std::array<int, 2> replies{0, 0};
 
   // Taken once, by one worker of whichever list holds it, or by the cooperative list.
   std::atomic<int> state{WAITING};
@@ -74,13 +58,13 @@ struct SideFightSlot {
     int expected = WAITING;
     return state.compare_exchange_strong(expected, FIGHTING);
   }
-  // Set by the worker before it marks the slot done; the list takes it over.
-  std::shared_ptr<FightResult> result;
+  // Plays the fight (a negative budget: to its end); true once it is done.
+  bool play(int64_t budget_usec = -1, const FightRun::UsecClock& clock = {});
 
   bool done() const;
   // Blocks until the worker fighting it is done.
   void wait_done() const;
-  void finish(std::shared_ptr<FightResult> outcome);
+  void finish();
 
  private:
   mutable std::mutex _mutex;
@@ -89,35 +73,16 @@ struct SideFightSlot {
 };
 
 struct SideRun {
-  using Seat = std::shared_ptr<const RoyaleSeat>;
   RoyalePair pair;
-  // Never changed once the run is added: workers read them as they stand.
-  // Either the seat records are given, or the typed seats they are made from
-  // (then the records are set once the fight is collected).
-  Seat seat_a;
-  Seat seat_b;
-  std::optional<std::array<SideSeat, 2>> sides;
-  // The records made from the typed seats, set once the fight is collected.
-  std::array<RoyaleSeat, 2> made;
-  // A side's seat record: the given one, or the one made of its typed seat.
-  const RoyaleSeat& record(int side) const;
-  // The same fight as another run: the same seed, and the same seats alike.
-  bool same_fight(const SideRun& other) const;
-  // Model seats of the two sides and their revisions when the run was made;
-  // a result is applied only to a seat that is still at that revision.
-  std::array<int, 2> seat_index{-1, -1};
-  std::array<uint64_t, 2> revision{0, 0};
-  int64_t seed = 0;
-  std::shared_ptr<const CombatCatalog> catalog;
-  // Made on the caller's thread in cooperative mode (its set-up already
-  // fights the combat's start); a worker makes and drops its own.
-  std::shared_ptr<FightRun> run;
+  // How each side is played and named; never changed once the run is added.
+  std::array<SideSeat, 2> sides;
+  // The fight the match model issued for the pair.
+  std::shared_ptr<SideFight> fight;
+  // Played and named alike as another run (whether the fights open alike is the model's to say).
+  bool same_play(const SideRun& other) const;
   // The worker's view of the run, made when the run is added.
   std::shared_ptr<SideFightSlot> slot;
-  // The finished fight's outcome (FightRun::outcome: no event list); set once
-  // done, and the run's own (its actions may be moved out).
-  std::shared_ptr<FightResult> result;
-  bool done = false;  // the fight has finished and its outcome was collected
+  bool done = false;  // the fight has finished and was collected
 };
 
 class SideFights {
@@ -149,6 +114,8 @@ class SideFights {
   int total() const { return static_cast<int>(_runs.size()); }
   bool all_done() const { return done_count() == total(); }
   std::vector<SideRun>& runs() { return _runs; }
+  // The finished fights in the list's order, for the round's settlement.
+  std::vector<std::shared_ptr<const SideFight>> finished_fights() const;
   const std::vector<SideRun>& runs() const { return _runs; }
   // Takes the run of this fight id out (an early run the round takes over).
   bool take(const std::string& fight_id, SideRun& out);

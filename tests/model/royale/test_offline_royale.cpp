@@ -665,6 +665,20 @@ TEST(OfflineRoyale, ARoyaleReplayedFromItsMatchLogEndsAsItsFirstRun) {
   }
 }
 
+// Whole royales to the player's end, their side fights settled by the model
+// from the fights it issued: the match log alone replays them, on one
+// side-fight thread and on four.
+TEST(OfflineRoyale, WholeRoyalesReplayFromTheirMatchLogsOnOneAndFourThreads) {
+  for (int cores : {2, 5}) {
+    ThreadTaskPool pool(cores, false);
+    RoyaleEnv env;
+    env.pool = &pool;
+    env.cores = cores;
+    expect_log_replays(10, 4242, 1000, env);
+    expect_log_replays(100, 77, 1000, env);
+  }
+}
+
 // The live fight as the model holds it is the one its record replays: the
 // record's moves fought again from its seat records give the model's own
 // event fingerprint and hit points, and the opponent's seat is settled from
@@ -709,8 +723,9 @@ TEST(OfflineRoyale, TheLiveFightIsTheModelsAndItsRecordReplaysIt) {
 }
 
 // The model reads a fought seat's result itself and settles it once: a
-// settlement naming such a seat twice, or a seat it does not have, is
-// refused and leaves the state and the log as they were.
+// settlement record naming such a seat twice, or a seat it does not have, is
+// refused and leaves the state and the log as they were; the owner cannot
+// hand the model a fought seat at all (only a fight the model issued).
 TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
   HeadlessRoyale h(config(6, 12), catalogs(), RoyaleEnv{});
   OfflineRoyale& r = h.royale();
@@ -729,11 +744,19 @@ TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
   f.xp = 3;
   // The first unit stood to the end; a unit the seat never had is ignored.
   f.survivors = {{before.board.front().slot, before.board.front().card_id}, {6, "no_such_card"}};
+  auto record_of = [](const RoundSettlement& s) {
+    Command c;
+    c.kind = CommandKind::SETTLE;
+    c.seat = -1;
+    c.data = s.to_dict();
+    return c;
+  };
 
   struct Case {
     const char* name;
     std::vector<FoughtSide> fought;
     std::vector<SeatFightResult> results;
+    bool from_log;
     MatchError error;
   };
   FoughtSide unknown = f;
@@ -741,9 +764,10 @@ TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
   SeatFightResult also;
   also.seat = bot_seat;
   const std::vector<Case> refused = {
-      {"twice among the fought", {f, f}, {}, MatchError::BAD_COMMAND},
-      {"fought and a result", {f}, {also}, MatchError::BAD_COMMAND},
-      {"an unknown seat", {unknown}, {}, MatchError::UNKNOWN_SEAT},
+      {"a fought seat from the owner", {f}, {}, false, MatchError::BAD_COMMAND},
+      {"twice among the fought", {f, f}, {}, true, MatchError::BAD_COMMAND},
+      {"fought and a result", {f}, {also}, true, MatchError::BAD_COMMAND},
+      {"an unknown seat", {unknown}, {}, true, MatchError::UNKNOWN_SEAT},
   };
   for (const Case& c : refused) {
     const std::string state = r.model().state_fingerprint();
@@ -751,7 +775,7 @@ TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
     RoundSettlement s;
     s.fought = c.fought;
     s.results = c.results;
-    EXPECT_EQ(r.host().settle(s).error, c.error) << c.name;
+    EXPECT_EQ((c.from_log ? r.host().replay(record_of(s)) : r.host().settle(s)).error, c.error) << c.name;
     EXPECT_EQ(r.model().state_fingerprint(), state) << c.name;
     EXPECT_EQ(r.model().log_sha256(), log) << c.name;
   }
@@ -764,7 +788,7 @@ TEST(OfflineRoyale, AFoughtSeatIsSettledOnceAndFromItsOwnBoard) {
   RoundSettlement s;
   s.fought = {f};
   s.spared = {bot_seat};
-  ASSERT_TRUE(r.host().settle(s).ok());
+  ASSERT_TRUE(r.host().replay(record_of(s)).ok());
   const SeatState& after = r.model().seat(bot_seat);
   EXPECT_EQ(after.hero.hp, 0);
   ASSERT_EQ(after.board.size(), 1u);
@@ -800,9 +824,23 @@ TEST(OfflineRoyale, EarlyFightsOfUnchangedSeatsAreNotFoughtAgain) {
   EXPECT_EQ(play(true), play(false));
 }
 
-// What the match model was given to settle is what the fight log's fights,
-// fought again from their records, give: every fought seat of a whole
-// royale, the play-out included.
+// How a fight fought again from its record ended for one of its seats.
+FoughtSide fought_of(int seat, int side, const FightResult& r) {
+  FoughtSide f;
+  f.seat = seat;
+  f.side = side;
+  f.loser_side = r.loser_side;
+  f.hero_hp = side == 0 ? r.hero_hp_a : r.hero_hp_b;
+  f.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
+  f.tally = SeatTally::from_dict(side == 0 ? r.tally_a : r.tally_b);
+  for (const BoardRow& row : side == 0 ? r.survivors_a : r.survivors_b)
+    f.survivors.emplace_back(dict_int(row, "slot", -1), dict_str(row, "card_id", ""));
+  return f;
+}
+
+// What the match model read off its side fights and settled is what the
+// fight log's fights, fought again from their records, give: every fought
+// seat of a whole royale, the play-out included.
 TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
   HeadlessRoyale h(config(12, 777), catalogs(), RoyaleEnv{});
   h.play_to_end();
@@ -820,8 +858,8 @@ TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
       ++focus_fights;
       continue;
     }
-    if (a >= 1) from_log.push_back(fought_side(a, 0, again).to_dict().dump());
-    if (b >= 1) from_log.push_back(fought_side(b, 1, again).to_dict().dump());
+    if (a >= 1) from_log.push_back(fought_of(a, 0, again).to_dict().dump());
+    if (b >= 1) from_log.push_back(fought_of(b, 1, again).to_dict().dump());
   }
   std::vector<std::string> settled;
   int hosted = 0;
