@@ -7,6 +7,7 @@
 #include "model/bots/hosted_duel.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/det_rng.h"
+#include "model/match/match_fight.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "model/bots/ai_policy.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/compiled_skill.h"
+#include "model/match/match_fight.h"
 
 FightSeatPlayer::FightSeatPlayer(MatchModel& model, int seat, std::string difficulty)
     : _model(model), _seat(seat), _difficulty(std::move(difficulty)) {}

@@ -1,6 +1,7 @@
 #include "model/bots/hosted_duel.h"
 
 #include "model/bots/royale_fight_sim.h"
+#include "model/match/match_fight.h"
 #include "model/match/rules/shop_rules.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dict.h"
+#include "core/dict_fwd.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_unit.h"
 

@@ -17,6 +17,7 @@
 #include "model/data/elemental_fusion.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_streams.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "model/match/tavern/economy_rules.h"
@@ -176,6 +177,10 @@ MatchModel::MatchModel(const MatchModel& from, Scratch)
       _state(from._state),
       _neutral_shop_cards(from._neutral_shop_cards),
       _fight(from._fight) {}
+
+MatchModel::~MatchModel() = default;
+MatchModel::MatchModel(const MatchModel&) = default;
+MatchModel::MatchModel(MatchModel&&) noexcept = default;
 
 std::string MatchModel::resolve_faction(const std::string& raw) const {
   if (_catalogs.factions) return _catalogs.factions->resolve_id(raw);

@@ -23,7 +23,10 @@
 #include <vector>
 
 #include "model/match/match_command.h"
-#include "model/match/match_fight.h"
+#include "core/deep_ptr.h"
+#include "model/combat/combat_state.h"
+#include "model/combat/combat_timers.h"
+#include "model/match/fight_sides.h"
 #include "model/match/match_phase.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
@@ -34,9 +37,11 @@ class CardDatabase;
 class BotTuning;
 class CombatCatalog;
 class CombatEngine;
-class CombatState;
 class FactionDatabase;
 class HeroDatabase;
+class MatchFight;
+class SideFight;
+class CombatAction;
 
 
 // Read-only catalogues a match reads; loaded before the first match starts.
@@ -181,6 +186,10 @@ class MatchModel {
   static constexpr int SIDE_FIGHT_MOVE_CAP = 400;
 
   MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver fights);
+  // Out of line: the hosted fight's type is complete only there.
+  ~MatchModel();
+  MatchModel(const MatchModel&);
+  MatchModel(MatchModel&&) noexcept;
 
   const MatchState& state() const { return _state; }
   const SeatState& seat(int index) const { return _state.seats.at(static_cast<size_t>(index)); }
@@ -241,7 +250,7 @@ class MatchModel {
   // The side to move loses its move (its time ran out, or it gave none the fight takes).
   Outcome fight_timeout();
   // The running or finished fight of the round; null when none is hosted.
-  const MatchFight* fight() const { return _fight ? &*_fight : nullptr; }
+  const MatchFight* fight() const { return _fight.get(); }
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
 
@@ -338,9 +347,7 @@ class MatchModel {
   CombatState opening_of(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
                          std::array<Dict, 2>* records) const;
   CombatState side_opening(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
-                           std::array<Dict, 2>& records) const {
-    return opening_of(a, b, seed, ghost_b, &records);
-  }
+                           std::array<Dict, 2>& records) const;
   // The round a settlement now settles: the one before an early buy phase's.
   int settled_round() const;
   // The side fights' seats as the settlement reads them, or why it is refused.
@@ -377,7 +384,9 @@ class MatchModel {
   MatchState _state;
   std::vector<Command> _log;
   std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
-  std::optional<MatchFight> _fight;  // the round's hosted fight, until the round is settled
+  // The round's hosted fight, until the round is settled; held by pointer so
+  // this header names the fight without the combat engine's.
+  DeepPtr<MatchFight> _fight;
   // The side fights issued and not yet settled: ticket and round.
   std::vector<std::pair<uint64_t, int>> _side_open;
   uint64_t _side_tickets = 0;

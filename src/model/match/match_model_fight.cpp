@@ -9,6 +9,7 @@
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/compiled_skill.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_fight_rows.h"
 #include "model/match/match_model.h"
 #include "model/match/match_streams.h"
@@ -50,6 +51,11 @@ std::string MatchModel::state_fingerprint() const {
   Dict d = _state.to_dict();
   if (_fight) d["fight"] = _fight->to_dict();
   return Hashing::sha256_hex(d.dump());
+}
+
+CombatState MatchModel::side_opening(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
+                                     std::array<Dict, 2>& records) const {
+  return opening_of(a, b, seed, ghost_b, &records);
 }
 
 CombatState MatchModel::fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b) const {
@@ -122,9 +128,10 @@ Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides
         MatchStreams::derive(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1 | 1) & 0x7FFFFFFFull);
 
   CombatState opening = fight_opening(seat_a, seat_b, seed, sides.ghost_b);
-  _fight.emplace(seat_a, seat_b, seed, std::move(opening),
-                 _setup.fight_clock ? *_setup.fight_clock : CombatTimers::from_rules(_setup.rules),
-                 std::array<int, 2>{seat(seat_a).economy.upgrade_cost, seat(seat_b).economy.upgrade_cost}, sides);
+  _fight.emplace(
+      seat_a, seat_b, seed, std::move(opening),
+      _setup.fight_clock ? *_setup.fight_clock : CombatTimers::from_rules(_setup.rules),
+      std::array<int, 2>{seat(seat_a).economy.upgrade_cost, seat(seat_b).economy.upgrade_cost}, sides);
   Outcome out;
   emit(out, MatchEventKind::FIGHT_STARTED, seat_a, seat_b);
   report_fight_move(_fight->begin(), true, out);

@@ -2,6 +2,7 @@
 
 #include "model/combat/combat_state.h"
 #include "model/data/card_data.h"
+#include "model/match/match_fight.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/tavern/purchase_rules.h"
 

@@ -1,6 +1,7 @@
 #include "model/royale/headless_royale.h"
 
 #include "model/bots/fight_seat_player.h"
+#include "model/match/match_fight.h"
 
 HeadlessRoyale::HeadlessRoyale(RoyaleConfig config, const MatchCatalogs& catalogs, RoyaleEnv env,
                                std::string player_difficulty)

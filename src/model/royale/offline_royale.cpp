@@ -12,6 +12,7 @@
 #include "model/bots/royale_fight_sim.h"
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_streams.h"
 #include "model/match/tavern/economy_rules.h"
 #include "model/match/rules/shop_rules.h"

@@ -1,5 +1,7 @@
 #include "model/royale/side_fights.h"
 
+#include "model/match/match_fight.h"
+
 #include <algorithm>
 
 // ------------------------------------------------------------------ one side

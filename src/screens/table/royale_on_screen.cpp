@@ -16,6 +16,7 @@
 #include "model/data/card_database.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "model/match/match_fight.h"
 #include "model/royale/offline_royale.h"
 #include "model/royale/royale_config.h"
 #include "model/royale/royale_names.h"

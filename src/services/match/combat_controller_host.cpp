@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "model/bots/fight_seat_player.h"
 #include "model/combat/combat_engine.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_model.h"
 #include "services/match/combat_controller.h"
 

@@ -17,6 +17,7 @@
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_host.h"
 #include "model/match/match_streams.h"
 #include "services/app/clock.h"

@@ -16,6 +16,7 @@
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/kill_bounty.h"
+#include "model/match/match_fight.h"
 
 using match_test::catalogs;
 

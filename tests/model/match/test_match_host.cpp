@@ -16,6 +16,7 @@
 #include "model/combat/combat_state.h"
 #include "model/data/card_database.h"
 #include "model/data/elemental_fusion.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_host.h"
 #include "model/match/tavern/buy_board_ops.h"
 

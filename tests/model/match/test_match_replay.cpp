@@ -23,6 +23,7 @@
 #include "model/bots/headless_match.h"
 #include "model/bots/hosted_duel.h"
 #include "model/bots/match_fights.h"
+#include "model/match/match_fight.h"
 
 using match_test::catalogs;
 

@@ -10,6 +10,7 @@
 #include "match_model_support.h"
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/fight_run.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_host.h"
 
 using match_test::catalogs;

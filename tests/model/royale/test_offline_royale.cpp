@@ -12,6 +12,7 @@
 #include "model/bots/fight_result.h"
 #include "model/bots/fight_run.h"
 #include "model/bots/royale_fight_sim.h"
+#include "model/match/match_fight.h"
 #include "royale_support.h"
 #include "services/match/task_pool.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/combat/combat_state.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_model.h"
 
 struct MatchModelTestAccess {

@@ -6,6 +6,7 @@
 #include "shown_seat.h"
 #include <QCoreApplication>
 
+#include "model/match/match_fight.h"
 #include "services/bots/ai_controller.h"
 #include <QTemporaryDir>
 #include <fstream>

@@ -3,6 +3,8 @@
 // server's own view of its seat, and the duel still plays to its end.
 #include "room_player.h"
 
+#include "model/match/match_fight.h"
+
 using namespace room_test;
 
 namespace {
