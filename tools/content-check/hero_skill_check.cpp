@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/dict.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -15,6 +16,7 @@
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/hero_database.h"
 
 const std::vector<std::string> HeroSkillCheck::ACTIVE_EFFECTS = {

@@ -5,7 +5,9 @@
 #include <limits>
 #include <utility>
 
+#include "core/dict.h"
 #include "core/text.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 
@@ -183,3 +185,5 @@ TargetRef TargetRef::from_dict(const Dict& ref) {
   t.source_uid = ref_field(ref, "source_uid");
   return t;
 }
+
+std::string TargetRef::dump() const { return to_dict().dump(); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "model/data/compiled_skill.h"
+#include "model/data/skill_handle.h"
 
 // A unit by uid, a hero by side or a board slot by side and slot. A copy
 // summon's second aim also names the unit copied (source_uid). A field read
@@ -46,7 +46,7 @@ struct TargetRef {
   // Reads "kind" ("unit", "hero", "slot"; anything else names nothing) and the
   // whole-number fields; other keys are not kept.
   static TargetRef from_dict(const Dict& ref);
-  std::string dump() const { return to_dict().dump(); }
+  std::string dump() const;
 
   bool operator==(const TargetRef&) const = default;
 };

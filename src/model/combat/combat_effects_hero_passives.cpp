@@ -14,6 +14,7 @@
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/content_limits.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/content_limits.h"
 #include "model/data/elemental_fusion.h"
 

@@ -10,6 +10,7 @@
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/data/card_data.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/card_data.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
 #include "model/data/card_data.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "core/dict.h"
 #include "model/combat/combat_catalog.h"
+#include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/match/match_fight_rows.h"
 #include "model/match/match_model.h"
@@ -26,11 +28,13 @@ MatchFight::MatchFight(int a, int b, int64_t seed_value, CombatState opening, Co
       clock(rules),
       sides(fight_sides),
       state(std::move(opening)),
-      engine(state),
+      engine(std::make_unique<CombatEngine>(state)),
       _start_upgrade_cost(upgrade_costs),
       _upgrade_cost(upgrade_costs) {
   _start_hp = {state.hero_hp[0], state.hero_hp[1]};
 }
+
+MatchFight::~MatchFight() = default;
 
 MatchFight::MatchFight(const MatchFight& o)
     : seat_a(o.seat_a),
@@ -39,7 +43,7 @@ MatchFight::MatchFight(const MatchFight& o)
       clock(o.clock),
       sides(o.sides),
       state(o.state),
-      engine(state),
+      engine(std::make_unique<CombatEngine>(state)),
       _used_ms(o._used_ms),
       _moves(o._moves),
       _fingerprint(o._fingerprint),
@@ -51,7 +55,7 @@ MatchFight::MatchFight(const MatchFight& o)
       _upgrade_cost(o._upgrade_cost) {}
 
 std::vector<Dict> MatchFight::begin() {
-  std::vector<Dict> events = engine.begin(CombatRules::FIRST_BY_BOARDS);
+  std::vector<Dict> events = engine->begin(CombatRules::FIRST_BY_BOARDS);
   // The banks come from this match's clock rules: the strikes each side
   // opens with, counted as the engine counts them.
   for (int side : SIDES) {
@@ -69,8 +73,8 @@ std::vector<Dict> MatchFight::begin() {
 ApplyResult MatchFight::act(const CombatAction& action) {
   const std::array<double, 2> banks = state.time_bank;
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
-  if (!skill && !over()) engine.spend_time(state.current_side, _used_ms / 1000.0);
-  ApplyResult result = engine.apply(action);
+  if (!skill && !over()) engine->spend_time(state.current_side, _used_ms / 1000.0);
+  ApplyResult result = engine->apply(action);
   if (!result.ok) {
     state.time_bank = banks;
     return result;
@@ -80,7 +84,7 @@ ApplyResult MatchFight::act(const CombatAction& action) {
   _moves.push_back(action.to_dict());
   if (sides.move_cap > 0 && static_cast<int>(_moves.size()) >= sides.move_cap) {
     for (int i = 0; i < CLOSING_END_TURNS && !over(); ++i) {
-      ApplyResult closing = engine.apply(CombatAction::end_turn(state.current_side));
+      ApplyResult closing = engine->apply(CombatAction::end_turn(state.current_side));
       result.events.append(std::move(closing.events));
     }
   }
@@ -228,7 +232,9 @@ SideFight::SideFight(const MatchModel& issuer, uint64_t ticket, int round,
 
 void SideFight::begin() {
   if (begun()) return;
-  CombatState opening = _issuer->side_opening(*_copies[0], *_copies[1], _seed, _ghost_b, _records);
+  std::array<Dict, 2> records;
+  CombatState opening = _issuer->side_opening(*_copies[0], *_copies[1], _seed, _ghost_b, records);
+  for (size_t i = 0; i < records.size(); ++i) _records[i] = std::move(records[i]);
   FightSides sides;
   sides.ghost_b = _ghost_b;
   sides.host_plays = {true, true};
@@ -276,4 +282,13 @@ void SideFight::close_if_over() {
 std::vector<CombatActionRecord> SideFight::take_moves() {
   if (!_end) return {};
   return std::exchange(_end->moves, {});
+}
+
+std::array<Dict, 2> SideFight::take_records() {
+  std::array<Dict, 2> out;
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = std::move(_records[i].edit());
+    _records[i] = DictBox();
+  }
+  return out;
 }

@@ -16,10 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/dict.h"
-#include "model/combat/apply_result.h"
+#include "core/dict_box.h"
+#include "core/dict_fwd.h"
 #include "model/combat/combat_action.h"
-#include "model/combat/combat_engine.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_timers.h"
@@ -27,6 +26,8 @@
 #include "model/match/fight_sides.h"
 #include "model/match/seat_tally.h"
 
+struct ApplyResult;
+class CombatEngine;
 class MatchModel;
 struct SeatFightResult;
 struct SeatState;
@@ -49,6 +50,7 @@ class MatchFight {
   static constexpr int CLOSING_END_TURNS = 4;
   // A copy runs on its own state and engine (a copied match).
   MatchFight(const MatchFight& other);
+  ~MatchFight();
   MatchFight& operator=(const MatchFight&) = delete;
 
   // The opening: the fight's first events; the banks are filled from the clock rules.
@@ -103,7 +105,8 @@ class MatchFight {
   const CombatTimers clock;
   const FightSides sides;
   CombatState state;
-  CombatEngine engine;
+  // Bound to `state`; behind a pointer so this header needs only the engine's name.
+  std::unique_ptr<CombatEngine> engine;
 
  private:
   friend class SideFight;
@@ -161,7 +164,7 @@ class SideFight {
   // Only once over.
   const End& end() const { return *_end; }
   // The seats' fight records its opening was made of, for the fight log; taken once.
-  std::array<Dict, 2> take_records() { return std::exchange(_records, {}); }
+  std::array<Dict, 2> take_records();
   // Its moves, for the fight log; taken once (the settlement reads none).
   std::vector<CombatActionRecord> take_moves();
 
@@ -194,7 +197,7 @@ class SideFight {
   const int _move_cap;
   // Written on the owner's thread only (a fight carried over), never read by whoever fights it.
   std::array<uint64_t, 2> _revision{0, 0};
-  std::array<Dict, 2> _records;
+  std::array<DictBox, 2> _records;
   std::optional<MatchFight> _fight;
   std::optional<End> _end;
 };

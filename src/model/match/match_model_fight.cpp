@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/hashing.h"
+#include "model/combat/apply_result.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/compiled_skill.h"

@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "core/dict.h"
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_rules.h"
+#include "model/data/compiled_skill.h"
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dict.h"
 #include "core/dict_fwd.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_state.h"

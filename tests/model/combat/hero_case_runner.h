@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dict.h"
 #include "effect_case_runner.h"
+#include "model/data/compiled_skill.h"
 
 namespace hero_cases {
 

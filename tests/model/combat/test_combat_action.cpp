@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dict.h"
 #include "model/combat/combat_action.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "combat_test_support.h"
+#include "core/dict.h"
 #include "model/combat/apply_result.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_event_log.h"
 #include "model/combat/combat_state.h"
+#include "model/data/compiled_skill.h"
 
 using combat_test::make_unit;
 

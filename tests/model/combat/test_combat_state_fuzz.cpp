@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "combat_test_support.h"
+#include "core/dict.h"
 #include "core/hashing.h"
 #include "core/log.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
+#include "model/data/compiled_skill.h"
 #include "snapshot_text_check.h"
 
 using combat_test::make_card;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dict.h"
 #include "core/log.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "combat_test_support.h"
+#include "core/dict.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
+#include "model/data/compiled_skill.h"
 
 using combat_test::make_card;
 using combat_test::make_unit;

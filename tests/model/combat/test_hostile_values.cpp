@@ -7,11 +7,13 @@
 #include <set>
 
 #include "combat_test_support.h"
+#include "core/dict.h"
 #include "core/log.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_policy.h"
+#include "model/data/compiled_skill.h"
 
 namespace {
 

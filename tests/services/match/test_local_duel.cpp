@@ -3,6 +3,7 @@
 // buys, sells, rerolls, freezes and upgrades in the buy phases and attacks
 // in the fights (the first ready unit at its first legal target); the bot
 // plays its own side. Time runs on the manual clock and the frame clock.
+#include "model/combat/combat_engine.h"
 #include "shown_seat.h"
 #include <QCoreApplication>
 
