@@ -13,6 +13,7 @@
 #include "bench_content.h"
 #include "model/bots/fight_seat_player.h"
 #include "model/bots/hosted_duel.h"
+#include "model/match/match_fight.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_content.h"
+#include "model/match/match_fight.h"
 #include "model/royale/headless_royale.h"
 #include "services/match/task_pool.h"
 
