@@ -8,7 +8,6 @@
 #include "dev_room_common.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/fight_run.h"
-#include "model/bots/match_fights.h"
 #include "model/match/match_streams.h"
 #include "model/match/rules/shop_rules.h"
 
@@ -29,20 +28,16 @@ Dict list_of(const std::vector<Dict>& items) {
   return a;
 }
 
-
-Dict actions_of(const std::vector<CombatActionRecord>& actions) {
-  Dict a = Dict::array();
-  for (const CombatActionRecord& r : actions) a.push_back(r);
-  return a;
-}
-
 }  // namespace
 
 DevRoyaleRoom::DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules,
                              const MatchCatalogs& catalogs, DevRoomTimes times, Send send)
     : _room_id(std::move(room_id)), _seats(std::move(seats)), _rules(rules), _times(times), _send(std::move(send)) {
   if (static_cast<int>(_seats.size()) > MAX_SEATS) _seats.resize(MAX_SEATS);
-  _host = std::make_unique<MatchHost>(DevRoom::setup_of(seed, _seats, rules), catalogs, FightResolver{});
+  MatchSetup setup = DevRoom::setup_of(seed, _seats, rules);
+  // The side fights open from the seats' fight records, as a client's run of a bot fight job does.
+  setup.record_fights = true;
+  _host = std::make_unique<MatchHost>(std::move(setup), catalogs, FightResolver{});
   _seed = _host->model().seed();
   _rng = MatchStreams::stream(_seed, StreamKind::ROYALE, 0);
   for (int i = 0; i < _host->seat_count(); ++i) {
@@ -276,7 +271,6 @@ void DevRoyaleRoom::after_buy_command(int64_t now_ms) {
 // ---- the round's fights
 
 void DevRoyaleRoom::run_fights(int64_t now_ms) {
-  const MatchModel& model = _host->model();
   _fights.clear();
   const bool light = static_cast<int>(living().size()) > AIPolicy::LIGHT_SEARCH_BOTS;
   for (const RoyalePair& p : _pairs) {
@@ -284,22 +278,29 @@ void DevRoyaleRoom::run_fights(int64_t now_ms) {
     f.pair = p;
     const int a = seat_number(p.a), b = seat_number(p.b_real);
     if (a < 0 || b < 0) continue;
+    f.fight = _host->side_fight(a, b, p.seed, p.is_ghost);
+    if (!f.fight) continue;
     f.seat_index = {a, p.is_ghost ? -1 : b};
-    f.seat_a = MatchFights::fight_seat(model, model.seat(a), _seats[static_cast<size_t>(a)].difficulty);
-    f.seat_b = MatchFights::fight_seat(model, model.seat(b), _seats[static_cast<size_t>(b)].difficulty);
-    f.seat_a["participant_id"] = p.a;
-    f.seat_b["participant_id"] = p.b_real;
-    f.seat_a["name"] = _seats[static_cast<size_t>(a)].name;
-    f.seat_b["name"] = _seats[static_cast<size_t>(b)].name;
-    f.seat_a["is_ghost"] = false;
-    f.seat_b["is_ghost"] = p.is_ghost;
-    if (light) {
-      f.seat_a["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
-      f.seat_b["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+    const std::array<int, 2> seats{a, b};
+    const std::array<std::string, 2> lines{_seats[static_cast<size_t>(a)].difficulty,
+                                           _seats[static_cast<size_t>(b)].difficulty};
+    const int width = light ? AIPolicy::LIGHT_REPLY_CANDIDATES : 0;
+    FightRun::play(*f.fight, lines, {width, width});
+    // A fight that takes no move before its end settles nothing: its seats keep their state.
+    if (!f.fight->over()) continue;
+    // The model's seat records of the opening, named as a client's run reads them.
+    std::array<Dict, 2> records = f.fight->take_records();
+    for (size_t k = 0; k < 2; ++k) {
+      records[k]["difficulty"] = lines[k];
+      records[k]["participant_id"] = k == 0 ? p.a : p.b_real;
+      records[k]["name"] = _seats[static_cast<size_t>(seats[k])].name;
+      if (light) records[k]["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
     }
-    FightRun run(f.seat_a, f.seat_b, p.seed, model.catalogs().combat);
-    run.advance(-1);
-    f.own = run.outcome();
+    f.seat_a = std::move(records[0]);
+    f.seat_b = std::move(records[1]);
+    Dict actions = Dict::array();
+    for (CombatActionRecord& m : f.fight->take_moves()) actions.push_back(std::move(m));
+    const SideFight::End& end = f.fight->end();
     f.record = Dict{{"fight_id", p.fight_id},
                     {"round", std::max(0, round() - 1)},
                     {"seed", std::to_string(p.seed)},
@@ -309,12 +310,12 @@ void DevRoyaleRoom::run_fights(int64_t now_ms) {
                     {"seat_b_index", b},
                     {"is_ghost", p.is_ghost},
                     {"ghost_source", p.is_ghost ? Dict(b) : Dict()},
-                    {"actions", actions_of(f.own.actions)},
-                    {"event_fingerprint", f.own.event_fingerprint},
-                    {"result", Dict{{"loser_side", f.own.loser_side},
-                                    {"hero_hp_a", f.own.hero_hp_a},
-                                    {"hero_hp_b", f.own.hero_hp_b},
-                                    {"end_reason", f.own.end_reason}}},
+                    {"actions", std::move(actions)},
+                    {"event_fingerprint", end.fingerprint},
+                    {"result", Dict{{"loser_side", end.loser_side},
+                                    {"hero_hp_a", end.hero_hp[0]},
+                                    {"hero_hp_b", end.hero_hp[1]},
+                                    {"end_reason", end.end_reason}}},
                     {"pending", false}};
     _fights.push_back(std::move(f));
   }
@@ -381,7 +382,7 @@ void DevRoyaleRoom::answer(int seat, const Dict& payload) {
     }
     const auto actions = payload.find("actions");
     // Key order is the sender's: the actions are compared in canonical form.
-    const bool same = text_of(payload, "event_fingerprint") == f.own.event_fingerprint && actions != payload.end() &&
+    const bool same = text_of(payload, "event_fingerprint") == f.fight->end().fingerprint && actions != payload.end() &&
                       actions->is_array() &&
                       ContentCanonical::canonical(*actions) == ContentCanonical::canonical(f.record["actions"]);
     // Either way the room's own run is what the match takes.
@@ -421,10 +422,8 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
   RoundSettlement settlement;
   std::vector<Dict> summaries;
   for (Fight& f : _fights) {
-    for (int side = 0; side < 2; ++side) {
-      const int s = f.seat_index[static_cast<size_t>(side)];
-      if (s >= 0) settlement.results.push_back(seat_fight_result(model.seat(s), side, f.own));
-    }
+    // The model reads each seat's result from the fight itself.
+    settlement.side_fights.push_back(f.fight);
     summaries.push_back(Dict{{"fight_id", f.pair.fight_id},
                              {"seat_a_index", f.record["seat_a_index"]},
                              {"seat_b_index", f.record["seat_b_index"]},
@@ -438,20 +437,23 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
     _records.erase(_record_order.front());
     _record_order.erase(_record_order.begin());
   }
-  // A seat that left falls with this round's settlement.
-  for (int s = 0; s < seat_count(); ++s)
-    if (_left[static_cast<size_t>(s)] && model.seat(s).alive) {
-      SeatFightResult gone;
-      gone.seat = s;
-      gone.hero_hp = 0;
-      settlement.results.push_back(gone);
-    }
   settlement.fatigue = ShopRules::fatigue_damage(round(), _rules.fatigue_from_round(), _rules.fatigue_step());
   // Seats the model still holds alive, a seat that left among them.
   std::vector<int> before;
   for (int s = 0; s < seat_count(); ++s)
     if (model.seat(s).alive) before.push_back(s);
   _host->settle(settlement);
+  // A seat that left falls with this round's settlement: after its fight has
+  // settled it (and its opponent), since a settlement names a seat once.
+  RoundSettlement leaving;
+  for (int s = 0; s < seat_count(); ++s)
+    if (_left[static_cast<size_t>(s)] && model.seat(s).alive) {
+      SeatFightResult gone;
+      gone.seat = s;
+      gone.hero_hp = 0;
+      leaving.results.push_back(gone);
+    }
+  if (!leaving.results.empty()) _host->settle(leaving);
   _summaries[round_index] = summaries;
   _fights.clear();
   for (const RoyalePair& p : _pairs) {

@@ -5,11 +5,12 @@
 // the offline royale's are). Each client holds its seat's port and is sent its
 // seat's view; the bots buy through their own ports. Every round the living
 // seats are paired with the offline royale's pairing (a ghost copy for an odd
-// count), the room fights every pair headless with the bot policy, and hands
-// some of the fights between bots to connected clients as "bot_fight_job":
-// an answer is checked against the room's own run and only counted when it
-// agrees, so a forged result never reaches the match. The settlements are the
-// owner's records of the model's log, so the log replays headless.
+// count), the room plays each pair's side fight, issued by the model, with
+// the bot policy, and hands some of the fights between bots to connected
+// clients as "bot_fight_job": an answer is checked against the room's own run
+// and only counted when it agrees, so a forged result never reaches the
+// match. The model settles each seat from its own fight; the settlements are
+// the owner's records of the model's log, so the log replays headless.
 #include <array>
 #include <map>
 #include <memory>
@@ -20,8 +21,9 @@
 
 #include "dev_hosted_room.h"
 #include "model/bots/bot_seat_player.h"
-#include "model/bots/fight_result.h"
+#include "model/bots/royale_fight_sim.h"
 #include "model/combat/det_rng.h"
+#include "model/match/match_fight.h"
 #include "model/match/match_host.h"
 #include "model/royale/royale_pairing.h"
 
@@ -84,7 +86,8 @@ class DevRoyaleRoom : public DevHostedRoom {
     RoyalePair pair;
     std::array<int, 2> seat_index{-1, -1};  // -1 for a ghost's side
     RoyaleSeat seat_a, seat_b;
-    FightResult own;
+    // The model's fight of the pair, played by the room; it settles the pair's seats.
+    std::shared_ptr<SideFight> fight;
     Dict record;
     std::set<int> asked;     // seats whose answer is awaited
     std::set<int> declined;  // seats that declined it (never asked again)

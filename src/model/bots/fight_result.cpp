@@ -42,15 +42,3 @@ std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector
   }
   return kept;
 }
-
-SeatFightResult seat_fight_result(const SeatState& seat, int side, const FightResult& r) {
-  SeatFightResult out;
-  out.seat = seat.index;
-  out.hero_hp = std::max(0, side == 0 ? r.hero_hp_a : r.hero_hp_b);
-  out.xp = static_cast<int>(side == 0 ? r.xp_a : r.xp_b);
-  out.tally = SeatTally::from_dict(side == 0 ? r.tally_a : r.tally_b);
-  out.outcome = r.loser_side < 0 ? 0 : (r.loser_side == side ? -1 : 1);
-  out.replace_board = true;
-  out.survivors = surviving_units(seat, side == 0 ? r.survivors_a : r.survivors_b);
-  return out;
-}

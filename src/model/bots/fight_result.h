@@ -34,9 +34,4 @@ struct FightResult {
   Dict to_dict() const;
 };
 
-// What the fight settles on one of its seats (side 0 or 1): hit points,
-// experience, tally, outcome and the seat's own units that lived through it;
-// units that fell leave the board, and the fight's passing changes to the
-// others do not stay.
-SeatFightResult seat_fight_result(const SeatState& seat, int side, const FightResult& result);
 std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors);

@@ -1,7 +1,12 @@
 // The server's royale rooms over the real socket: a scripted client among
 // server bots to the end, the bot fights it is handed, a forged answer, the
-// fight log, the search of several clients, resume, leaving, and the log
-// replayed headless.
+// fight log, the seats settled from the model's own fights, the search of
+// several clients, resume, leaving, and the log replayed headless.
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "model/bots/fight_run.h"
 #include "room_player.h"
 
@@ -76,6 +81,29 @@ RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false, bool d
     }
   }
   ADD_FAILURE() << "the royale did not end";
+  return out;
+}
+
+// The owner's settlement records of the room's log, in order.
+std::vector<Dict> settlements_of(const DevRoyaleRoom& room) {
+  std::vector<Dict> out;
+  for (const Dict& c : dict_arr(room.log_record(), "log"))
+    if (dict_str(c, "kind") == "settle") out.push_back(c["data"]);
+  return out;
+}
+
+// A seat's board as slot and card id, in slot order.
+std::vector<std::pair<int, std::string>> board_of(const SeatState& seat) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const CombatUnit& u : seat.board) out.emplace_back(u.slot, u.card_id);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::pair<int, std::string>> survivors_of(const Dict& fought) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const Dict& u : dict_arr(fought, "survivors")) out.emplace_back(dict_int(u, "slot"), dict_str(u, "card_id"));
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -467,4 +495,115 @@ TEST(DevRoyaleRooms, AClientLeavingWhileTheOtherWaitsLetsTheRoundBeFought) {
   for (const QJsonValue& e : out)
     leaver = leaver || (e.toObject().value("side") == started.value("side") && e.toObject().value("placement").toInt() == 4);
   EXPECT_TRUE(leaver);
+}
+
+TEST(DevRoyaleRooms, EachSeatIsSettledFromTheModelsOwnFight) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options, 11);
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(5));
+  const QString room_id = me.await("online_match_started").value("room_id").toString();
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.state = me.await("buy_state").value("state").toObject();
+  me.play_buy_phase(1);
+  me.await("royale_round_results");
+  const int mine = 0;  // the one client; the bots buy their next round at once
+  me.peer.send("get_fight_log", QJsonObject{});
+  const QJsonArray fights = me.await("fight_log").value("fights").toArray();
+  ASSERT_EQ(fights.size(), 3);
+
+  const DevRoyaleRoom* room = rs.server->rooms().royale(room_id);
+  ASSERT_NE(room, nullptr);
+  const std::vector<Dict> settled = settlements_of(*room);
+  ASSERT_EQ(settled.size(), 1u);
+  const Dict& round = settled.front();
+  // The room names no result of its own: the model read every seat off its fight.
+  EXPECT_TRUE(dict_arr(round, "results").empty());
+  const Dict fought = dict_arr(round, "fought");
+  std::map<int, Dict> by_seat;
+  for (const Dict& f : fought) EXPECT_TRUE(by_seat.emplace(dict_int(f, "seat"), f).second) << f.dump();
+  // Two pairs and a ghost: every seat fights once, the ghost's copy settles nothing.
+  EXPECT_EQ(by_seat.size(), 5u);
+  const int fatigue = dict_int(round, "fatigue");
+  for (const auto& [seat, f] : by_seat) {
+    const SeatState& st = room->model().seat(seat);
+    EXPECT_EQ(st.hero.hp, std::max(0, std::max(0, dict_int(f, "hero_hp")) - fatigue)) << seat;
+  }
+  // The client's board is what stood at its fight's end, as the model read it.
+  EXPECT_EQ(board_of(room->model().seat(mine)), survivors_of(by_seat[mine]));
+  EXPECT_GT(me.done["buy"], 0);
+
+  // The fight log's results are the same fights' ends.
+  for (const QJsonValue& v : fights) {
+    const Dict record = as_dict(v.toObject());
+    const int a = dict_int(record, "seat_a_index"), b = dict_int(record, "seat_b_index");
+    ASSERT_TRUE(by_seat.count(a)) << a;
+    EXPECT_EQ(dict_int(by_seat[a], "side"), 0);
+    EXPECT_EQ(dict_int(record["result"], "hero_hp_a"), dict_int(by_seat[a], "hero_hp"));
+    EXPECT_EQ(dict_int(record["result"], "loser_side"), dict_int(by_seat[a], "loser_side"));
+    if (dict_bool(record, "is_ghost")) continue;
+    ASSERT_TRUE(by_seat.count(b)) << b;
+    EXPECT_EQ(dict_int(by_seat[b], "side"), 1);
+    EXPECT_EQ(dict_int(record["result"], "hero_hp_b"), dict_int(by_seat[b], "hero_hp"));
+  }
+  // A client's run of a record's seats meets the room's fight.
+  const Dict first = as_dict(fights[0].toObject());
+  FightRun run(first["seat_a"], first["seat_b"], RoyaleFightSim::seed_of(first["seed"]), content().content.catalogs().combat);
+  run.advance(-1);
+  EXPECT_EQ(run.outcome().event_fingerprint, dict_str(first, "event_fingerprint"));
+}
+
+TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettledItsOpponent) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 1'000;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
+  a.peer.send("find_match", royale_search(4, false, "Ann"));
+  a.await("queue_update");
+  b.peer.send("find_match", royale_search(4, false, "Bob"));
+  b.await("queue_update");
+  rs.advance(1'000);
+  const QJsonObject started = a.await("online_match_started");
+  const QString room_id = started.value("room_id").toString();
+  const int leaver = started.value("side").toInt();
+  const int stayer = b.await("online_match_started").value("side").toInt();
+  for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  a.await("buy_state");
+  b.state = b.await("buy_state").value("state").toObject();
+  b.play_buy_phase(1);
+  a.peer.send("leave_match");
+  ASSERT_TRUE(wait_for([&] { return rs.server->rooms().royale(room_id)->place_of(leaver) == 4; }));
+  rs.advance(1);
+  b.await("royale_round_results");
+
+  const DevRoyaleRoom* room = rs.server->rooms().royale(room_id);
+  ASSERT_NE(room, nullptr);
+  const std::vector<Dict> settled = settlements_of(*room);
+  // The fights settle first, then the leaving: a settlement names a seat once.
+  ASSERT_EQ(settled.size(), 2u);
+  std::map<int, Dict> by_seat;
+  for (const Dict& f : dict_arr(settled[0], "fought")) by_seat[dict_int(f, "seat")] = f;
+  ASSERT_EQ(by_seat.size(), 4u);  // four seats, two pairs, the leaver among them
+  ASSERT_TRUE(by_seat.count(leaver));
+  const Dict gone = dict_arr(settled[1], "results");
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(dict_int(gone[0], "seat"), leaver);
+  EXPECT_FALSE(room->model().seat(leaver).alive);
+  EXPECT_EQ(room->place_of(leaver), 4);
+
+  // Every other seat, the leaver's opponent among them, is settled from its fight.
+  for (const auto& [seat, f] : by_seat) {
+    if (seat == leaver) continue;
+    const SeatState& st = room->model().seat(seat);
+    EXPECT_EQ(st.hero.hp, std::max(0, std::max(0, dict_int(f, "hero_hp")) - dict_int(settled[0], "fatigue"))) << seat;
+  }
+  // The client that stayed has not played its next turn: its board is its fight's end.
+  EXPECT_EQ(board_of(room->model().seat(stayer)), survivors_of(by_seat[stayer]));
+
+  // Both settlements replay headless to the room's state.
+  const DevRoom::Replayed replayed = DevRoom::replay(room->log_record(), content().rules, content().content.catalogs());
+  ASSERT_TRUE(replayed.ok) << replayed.error;
+  EXPECT_EQ(replayed.fingerprint, room->fingerprint());
 }
