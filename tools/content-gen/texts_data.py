@@ -134,6 +134,7 @@ REJECTS = {
     "fight_running": ("The fight is still going on.", "Бой ещё идёт."),
     "fight_refused": ("The fight does not allow that move.", "В бою такой ход невозможен."),
     "server_only": ("Only the host can do that.", "Это может только хозяин матча."),
+    "foreign_fight": ("That fight is not one of this round of the match.", "Этот бой не из этого раунда матча."),
     # A seat's port refuses these before the match model is asked.
     "wrong_seat": ("That is another player's move.", "Это ход другого игрока."),
     "owner_only": ("Only the host of the match may do that.", "Это может сделать только хозяин матча."),
