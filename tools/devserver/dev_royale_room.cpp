@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <QtGlobal>
+
 #include "core/content_canonical.h"
 #include "dev_room.h"
 #include "dev_room_common.h"
@@ -442,7 +444,11 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
   std::vector<int> before;
   for (int s = 0; s < seat_count(); ++s)
     if (model.seat(s).alive) before.push_back(s);
-  _host->settle(settlement);
+  // The room builds only settlements the model takes; a refusal is a fault worth a line in the log.
+  const auto warn_refused = [this](const Outcome& out) {
+    if (!out.ok()) qWarning("devserver: royale round %d was not settled: %s", round(), error_code(out.error));
+  };
+  warn_refused(_host->settle(settlement));
   // A seat that left falls with this round's settlement: after its fight has
   // settled it (and its opponent), since a settlement names a seat once.
   RoundSettlement leaving;
@@ -453,7 +459,7 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
       gone.hero_hp = 0;
       leaving.results.push_back(gone);
     }
-  if (!leaving.results.empty()) _host->settle(leaving);
+  if (!leaving.results.empty()) warn_refused(_host->settle(leaving));
   _summaries[round_index] = summaries;
   _fights.clear();
   for (const RoyalePair& p : _pairs) {
