@@ -107,6 +107,18 @@ std::vector<std::pair<int, std::string>> survivors_of(const Dict& fought) {
   return out;
 }
 
+// Ann and Bob search a four-seat royale and meet in one room, filled with bots
+// after the options' wait (1 s); what each was told as the match started.
+std::pair<QJsonObject, QJsonObject> two_clients_meet(RoomServer& rs, RoomPlayer& a, RoomPlayer& b) {
+  a.peer.send("find_match", royale_search(4, false, "Ann"));
+  a.await("queue_update");
+  b.peer.send("find_match", royale_search(4, false, "Bob"));
+  b.await("queue_update");
+  rs.advance(1'000);
+  QJsonObject sa = a.await("online_match_started");
+  return {sa, b.await("online_match_started")};
+}
+
 }  // namespace
 
 TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) {
@@ -472,14 +484,8 @@ TEST(DevRoyaleRooms, AClientLeavingWhileTheOtherWaitsLetsTheRoundBeFought) {
   options.times.bot_jobs_per_client = 0;
   RoomServer rs(options);
   RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
-  a.peer.send("find_match", royale_search(4, false, "Ann"));
-  a.await("queue_update");
-  b.peer.send("find_match", royale_search(4, false, "Bob"));
-  b.await("queue_update");
-  rs.advance(1'000);
-  const QJsonObject started = a.await("online_match_started");
+  const QJsonObject started = two_clients_meet(rs, a, b).first;
   const QString room_id = started.value("room_id").toString();
-  b.await("online_match_started");
   for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
   for (RoomPlayer* p : {&a, &b}) p->await("buy_state");
   b.intent("end_turn");
@@ -560,15 +566,10 @@ TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettled
   options.times.bot_jobs_per_client = 0;
   RoomServer rs(options);
   RoomPlayer a(rs.server->ws_url()), b(rs.server->ws_url());
-  a.peer.send("find_match", royale_search(4, false, "Ann"));
-  a.await("queue_update");
-  b.peer.send("find_match", royale_search(4, false, "Bob"));
-  b.await("queue_update");
-  rs.advance(1'000);
-  const QJsonObject started = a.await("online_match_started");
+  const auto [started, b_started] = two_clients_meet(rs, a, b);
   const QString room_id = started.value("room_id").toString();
   const int leaver = started.value("side").toInt();
-  const int stayer = b.await("online_match_started").value("side").toInt();
+  const int stayer = b_started.value("side").toInt();
   for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
   a.await("buy_state");
   b.state = b.await("buy_state").value("state").toObject();
