@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "../services/app/journal_player.h"
 #include "../tools/devserver/room_player.h"
 #include "menu_drive.h"
 #include "model/data/i18n_manager.h"
@@ -93,27 +94,6 @@ TEST_F(ProgramMenuOnline, TheEyebrowCarriesTheSeasonAndThePosterTheTournamentBad
   EXPECT_FALSE(poster->badge_shown()) << "lost at the next answer that needs nothing";
 }
 
-// A music player that keeps playing what it was given.
-class LoopPlayer : public AudioPlayer {
- public:
-  explicit LoopPlayer(std::vector<std::string>* journal) : _journal(journal) {}
-  void play(const std::shared_ptr<AudioStream>& s) override {
-    _stream = s;
-    if (_journal && s) _journal->push_back(s->path.toStdString());
-  }
-  void stop() override { _stream.reset(); }
-  bool is_playing() const override { return _stream != nullptr; }
-  std::shared_ptr<AudioStream> stream() const override { return _stream; }
-  void set_volume_db(double db) override { _db = db; }
-  double volume_db() const override { return _db; }
-  void set_bus_gain(double) override {}
-
- private:
-  std::vector<std::string>* _journal;
-  std::shared_ptr<AudioStream> _stream;
-  double _db = 0;
-};
-
 class ProgramMenuMusic : public ProgramFixture {
  protected:
   void SetUp() override {
@@ -121,7 +101,7 @@ class ProgramMenuMusic : public ProgramFixture {
     options.threaded_bots = false;
     options.keyring = false;
     options.player_factory = [this](AudioManager::Role role) {
-      return std::make_unique<LoopPlayer>(role == AudioManager::Role::Music ? &music : nullptr);
+      return std::make_unique<JournalPlayer>(role == AudioManager::Role::Music ? &music : nullptr, true);
     };
     start_program(options, 43);
     step(90);  // the music's fade
