@@ -290,10 +290,11 @@ TEST(LobbyRoom, LeaveAndInviteGuards) {
 
 // A short window scrolls the choices rather than squash the host's pickers.
 TEST(LobbyRoom, AShortRoomKeepsEveryPickerItsFullHeight) {
+  // Inside a window, as the program holds it: the window's height is all it
+  // gets. Made first, so the room goes first and leaves the window as it goes.
+  QWidget window;
   RoomEnv env;
   env.open(lobby("online_royale", 10, Dict{member("a", "player", false)}));
-  // Inside a window, as the program holds it: the window's height is all it gets.
-  QWidget window;
   env.room.setParent(&window);
   window.resize(1150, 720);
   window.show();
@@ -306,5 +307,4 @@ TEST(LobbyRoom, AShortRoomKeepsEveryPickerItsFullHeight) {
       EXPECT_GE(box->height(), box->sizeHint().height()) << box->objectName().toStdString() << " at " << height;
     }
   }
-  env.room.setParent(nullptr);  // the room is the fixture's, not the window's to free
 }

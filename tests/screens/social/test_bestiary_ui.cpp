@@ -28,6 +28,15 @@ class BestiaryUITest : public UiContentTest {
     page->resize(1280, 720);
     return *page;
   }
+  // The page of a card fixture shown in a window, as the program holds it.
+  BestiaryUI& shown_in_window(const char* card_file) {
+    load_fixture(card_file);
+    BestiaryUI& p = make(small_cards, small_heroes);
+    p.setParent(&window);
+    window.show();
+    p.show();
+    return p;
+  }
   static QStringList ids(const std::vector<BestiaryUI::Group>& groups) {
     QStringList out;
     for (const auto& g : groups) {
@@ -39,6 +48,8 @@ class BestiaryUITest : public UiContentTest {
   }
   CardDatabase small_cards;
   HeroDatabase small_heroes;
+  // Before the page: the page goes first and leaves the window as it goes.
+  QWidget window;
   std::unique_ptr<BestiaryUI> page;
 };
 
@@ -47,19 +58,13 @@ class BestiaryUITest : public UiContentTest {
 TEST_F(BestiaryUITest, ArtFollowsTheWindowHeight) {
   const std::pair<int, QSize> cases[] = {{500, {187, 280}}, {1000, {280, 420}}, {400, {160, 240}}, {640, {280, 420}}};
   for (const auto& [h, size] : cases) EXPECT_EQ(BestiaryUI::art_size(h), size) << h;
-  load_fixture("one_faction.json");
-  QWidget window;
-  BestiaryUI& p = make(small_cards, small_heroes);
-  p.setParent(&window);
-  window.show();
-  p.show();
+  BestiaryUI& p = shown_in_window("one_faction.json");
   for (const auto& [h, size] : cases) {
     window.resize(1280, h);
     p.resize(1280, h);
     QCoreApplication::processEvents();
     EXPECT_EQ(p.shown_art_size(), size) << h;
   }
-  p.setParent(nullptr);
 }
 
 TEST_F(BestiaryUITest, ListsGroupByFactionInCatalogueOrderThenLeftoversAlphabetically) {
@@ -151,12 +156,7 @@ TEST_F(BestiaryUITest, BackHidesThePageAndSaysSo) {
 // A page too narrow for the list, the art and the text side by side puts
 // the detail under the list, and the two never overlap.
 TEST_F(BestiaryUITest, ANarrowPageStacksTheDetailUnderTheList) {
-  load_fixture("one_faction.json");
-  QWidget window;
-  BestiaryUI& p = make(small_cards, small_heroes);
-  p.setParent(&window);
-  window.show();
-  p.show();
+  BestiaryUI& p = shown_in_window("one_faction.json");
   const struct {
     QSize size;
     bool stacked;
@@ -172,5 +172,4 @@ TEST_F(BestiaryUITest, ANarrowPageStacksTheDetailUnderTheList) {
     EXPECT_FALSE(list->geometry().intersects(detail->geometry())) << c.size.width();
     EXPECT_LE(detail->geometry().right(), p.width()) << c.size.width();
   }
-  p.setParent(nullptr);
 }
