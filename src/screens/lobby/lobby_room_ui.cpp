@@ -60,6 +60,20 @@ std::string mode_of(const Dict& state) {
   return dict_str(options_of(state), "mode", "online_1v1") == "online_royale" ? "online_royale" : "online_1v1";
 }
 
+// A frameless scroll area over the room's own background holding `content`
+// at its width; `sideways`: a content wider than the area scrolls sideways too.
+QScrollArea* clear_scroll(QWidget* parent, const char* name, QWidget* content, bool sideways) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName(name);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  if (!sideways) scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);  // the area turns it on
+  return scroll;
+}
+
 // Selects the item of that numeric or text id without telling anyone; an unknown one leaves the box.
 void select_quietly(QComboBox* box, const QVariant& id) {
   const int i = box->findData(id);
@@ -141,30 +155,19 @@ void LobbyRoomUI::build() {
   auto* members = new QVBoxLayout();
   _members_caption = new QLabel(this);
   _members_caption->setObjectName("MembersCaption");
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName("MembersScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  _members_host = new QWidget(scroll);
+  _members_host = new QWidget;
   _members_host->setObjectName("Members");
   _members_layout = new QVBoxLayout(_members_host);
   _members_layout->setContentsMargins(0, 0, 0, 0);
   _members_layout->addStretch(1);
-  scroll->setWidget(_members_host);
-  scroll->viewport()->setAutoFillBackground(false);
-  _members_host->setAutoFillBackground(false);
+  QScrollArea* scroll = clear_scroll(this, "MembersScroll", _members_host, true);
   members->addWidget(_members_caption);
   members->addWidget(scroll, 1);
   left->addLayout(members, 1);
   columns->addLayout(left, 3);
 
   // The choices scroll in a short window rather than squash their pickers.
-  auto* side_scroll = new QScrollArea(this);
-  side_scroll->setObjectName("ChoicesScroll");
-  side_scroll->setWidgetResizable(true);
-  side_scroll->setFrameShape(QFrame::NoFrame);
-  side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* side_host = new QWidget(side_scroll);
+  auto* side_host = new QWidget;
   side_host->setObjectName("Choices");
   auto* side = new QVBoxLayout(side_host);
   side->setContentsMargins(0, 0, 0, 0);
@@ -210,10 +213,7 @@ void LobbyRoomUI::build() {
   _host_box->hide();
   side->addWidget(_host_box);
   side->addStretch(1);
-  side_scroll->setWidget(side_host);
-  side_scroll->viewport()->setAutoFillBackground(false);
-  side_host->setAutoFillBackground(false);
-  columns->addWidget(side_scroll, 2);
+  columns->addWidget(clear_scroll(this, "ChoicesScroll", side_host, false), 2);
   v->addLayout(columns, 1);
 
   auto* footer = new QHBoxLayout();
