@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "core/damaged_file.h"
 #include "core/file_io.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace {
@@ -119,8 +121,16 @@ bool ConfigFile::parse(const std::string& content) {
       continue;
     }
     Dict value;
-    // A bare word written by hand reads as text rather than losing the key.
-    if (!parse_dict(raw_value, value)) value = raw_value;
+    if (!parse_dict(raw_value, value)) {
+      // A bare word written by hand reads as text rather than losing the key;
+      // a quoted text, list or object that does not close is damage.
+      const char first = raw_value.empty() ? '\0' : raw_value.front();
+      if (first == '"' || first == '[' || first == '{') {
+        clean = false;
+        continue;
+      }
+      value = raw_value;
+    }
     Entry& e = _entry(*section, key);
     e.value = value;
     e.read_value = std::move(value);
@@ -286,7 +296,18 @@ void ConfigFile::clear() {
 bool ConfigFile::update_key(const std::string& path, const std::string& section, const std::string& key,
                             const Dict& value) {
   ConfigFile cfg;
-  if (cfg.load(path) == LoadStatus::Unreadable) return false;
+  const LoadStatus status = cfg.load(path);
+  if (status == LoadStatus::Unreadable) return false;
+  if (status == LoadStatus::Damaged) {
+    // The damaged file is kept whole beside it; what of it reads goes on.
+    const std::string aside = DamagedFile::keep_aside(path);
+    if (aside.empty()) return false;
+    Log::warning("ConfigFile: " + path + " had lines that do not read; kept as " + aside + ".");
+    ConfigFile clean;
+    for (const std::string& s : cfg.sections())
+      for (const std::string& k : cfg.keys(s)) clean.set(s, k, cfg.get(s, k));
+    cfg = clean;
+  }
   cfg.set(section, key, value);
   return cfg.save(path);
 }

@@ -762,10 +762,24 @@ void Program::wire_user_file_notices() {
                      const std::string text = replaced_account_notice(reason.toStdString(), previous.toStdString(), i18n);
                      notifications.show_alert(QString::fromStdString(text), NOTICE_SEC);
                    });
+  // A history file damaged while the game ran is kept aside the same way as at start.
+  QObject::connect(&_replays->history(), &LocalHistory::file_kept_aside, &notifications,
+                   [&notifications, i18n](const QString& name) {
+                     const std::string names = name.toStdString();
+                     const std::string fallback = "Damaged files were kept aside as .bad copies: " + names + ".";
+                     const std::string text = i18n ? i18n->t("ui.user_files.kept_aside", Dict{{"files", names}}, fallback) : fallback;
+                     notifications.show_warning(QString::fromStdString(text), NOTICE_SEC);
+                   });
 }
 
 void Program::tell_kept_files() {
   if (_kept_files_told) return;
+  // The first-run name dialog would cover the notice: it is told once the dialog closes.
+  if (auto* layer = _window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) {
+    QObject::connect(layer, &QObject::destroyed, &_window, [this] { tell_kept_files(); }, Qt::QueuedConnection);
+    return;
+  }
+  if (name_prompt_coming()) return;  // ask_name_once tells it after the dialog
   _kept_files_told = true;
   const std::string text = kept_files_notice(_user_files, _content.i18n());
   if (!text.empty()) _notifications.show_warning(QString::fromStdString(text), NOTICE_SEC);
@@ -880,9 +894,17 @@ void Program::start(bool run_frames) {
   }
 }
 
+bool Program::name_prompt_coming() const {
+  return !_name_prompt_done && _sign_in_at_start && _replay_at_start.empty();
+}
+
 void Program::ask_name_once() {
   if (_window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) return;
-  if (!NameDialog::should_ask(*_server, *_profile, *_platform)) return;
+  _name_prompt_done = true;
+  if (!NameDialog::should_ask(*_server, *_profile, *_platform)) {
+    if (qobject_cast<MainMenuUI*>(_scenes.current_scene())) tell_kept_files();
+    return;
+  }
   auto* layer = new QWidget(&_window);
   layer->setObjectName("NameLayer");
   layer->setGeometry(_window.rect());
@@ -894,6 +916,9 @@ void Program::ask_name_once() {
   });
   layer->show();
   layer->raise();
+  QObject::connect(layer, &QObject::destroyed, &_window, [this] {
+    if (qobject_cast<MainMenuUI*>(_scenes.current_scene())) tell_kept_files();
+  }, Qt::QueuedConnection);
 }
 
 void Program::wire_living_art() {

@@ -238,6 +238,8 @@ class Program {
   void wire_results();
   void wire_skin_to_match();
   void ask_name_once();
+  // Whether the first-run name prompt is still to be asked at this start.
+  bool name_prompt_coming() const;
   void wire_match_settings(GameBoard* board);
   void wire_error_reports(const Options& options);
   // The update questions and progress over a menu.
@@ -305,6 +307,7 @@ class Program {
   // aside before any service reads it (and writes over it).
   UserFiles _user_files;
   bool _kept_files_told = false;
+  bool _name_prompt_done = false;
   PatchLoader _patches;
   GameVersion _version;
   // The general generator: cosmetic draws and the seeds of matches given

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/config_file.h"
+#include "model/campaign/campaign_state.h"
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_cosmetics.h"
 #include "screens/home/home_mode_choice.h"
@@ -12,8 +13,10 @@
 #include "services/app/launch_stats.h"
 #include "services/app/profile_manager.h"
 #include "services/app/strategy_hints.h"
+#include "services/app/trial_progress.h"
 #include "services/app/tutorial_state.h"
 #include "services/online/resume_store.h"
+#include "services/replay/local_history.h"
 
 namespace {
 
@@ -59,6 +62,28 @@ std::vector<UserFiles::File> program_user_files() {
       config(HomeModeChoice::FILE_NAME),
       config(FeedbackDialog::DRAFT_PATH),
       config(ArtSettings::FILE_NAME),
+      config(TrialProgress::SAVE_PATH, {{TrialProgress::SECTION, "*", Kind::Flag}}),
+      {CampaignState::SAVE_PATH, Form::JsonObject, CampaignState::MAX_SAVE_BYTES,
+       {{"", "version", Kind::Whole},
+        {"", "current_node_id", Kind::Text},
+        {"", "current_chapter_id", Kind::Text},
+        {"", "unlocked_locations", Kind::List},
+        {"", "unlocked_chapters", Kind::List},
+        {"", "story_flags", Kind::Object},
+        {"", "relationships", Kind::Object},
+        {"", "characters_alive", Kind::Object},
+        {"", "kyle_campaign_abilities", Kind::List},
+        {"", "campaign_cards", Kind::List},
+        {"", "campaign_gold", Kind::Whole},
+        {"", "hero_rewards", Kind::Object},
+        {"", "hero_loadout", Kind::Object},
+        {"", "pending_reward", Kind::Object},
+        {"", "discovered_nodes", Kind::Object},
+        {"", "chapter_outcomes", Kind::Object},
+        {"", "checkpoints", Kind::Object},
+        {"", "newly_unlocked_locations", Kind::List},
+        {"", "before_combat", Kind::Object}}},
+      {std::string(LocalHistory::DIR) + LocalHistory::INDEX_FILE, Form::JsonArray, LocalHistory::MAX_INDEX_BYTES, {}},
   };
 }
 
@@ -72,6 +97,11 @@ std::string kept_files_notice(const UserFiles& files, const I18nManager* i18n) {
 }
 
 std::string replaced_account_notice(const std::string& reason, const std::string& previous, const I18nManager* i18n) {
+  if (reason == "other_server") {
+    const std::string fallback = "Your account " + previous +
+                                 " belongs to another server and is kept for it; a guest account is used on this one.";
+    return i18n ? i18n->t("ui.online.account_other_server", Dict{{"name", previous}}, fallback) : fallback;
+  }
   const bool lost = reason == "token_missing" && !previous.empty();
   const std::string key = lost ? "ui.online.account_token_lost" : "ui.online.account_files_damaged";
   const std::string fallback = "Your online account could not be read; a new guest account is made.";

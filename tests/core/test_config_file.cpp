@@ -77,6 +77,32 @@ TEST_F(ConfigFileTest, UpdateKeyRewritesOneKeyAndKeepsTheRest) {
   EXPECT_EQ(cfg.get_str("ui", "language"), "en");
 }
 
+// A quoted text, list or object that never closes is damage, not a bare word.
+TEST_F(ConfigFileTest, AValueThatDoesNotCloseIsDamage) {
+  for (const char* line : {"name=\"Ann", "list=[1, 2", "obj={\"a\": 1"}) {
+    SCOPED_TRACE(line);
+    std::ofstream(path("q.cfg"), std::ios::trunc) << "[ui]\nhints=true\n" << line << "\n";
+    ConfigFile cfg;
+    EXPECT_EQ(cfg.load(path("q.cfg")), ConfigFile::LoadStatus::Damaged);
+    EXPECT_TRUE(cfg.get_bool("ui", "hints"));
+    EXPECT_EQ(cfg.keys("ui").size(), 1u);
+  }
+}
+
+// One key set in a damaged file: the file is kept whole beside it first, and
+// what of it reads goes on with the new key.
+TEST_F(ConfigFileTest, UpdateKeyOverADamagedFileKeepsItAside) {
+  const std::string damaged = "[won]\ntrial_a=true\ntrial_b=\"yes\ngarbage\n";
+  std::ofstream(path("trials.cfg")) << damaged;
+  ASSERT_TRUE(ConfigFile::update_key(path("trials.cfg"), "won", "trial_c", true));
+  EXPECT_EQ(FileIO::read(path("trials.cfg.bad")).data, damaged);
+  ConfigFile cfg;
+  ASSERT_EQ(cfg.load(path("trials.cfg")), ConfigFile::LoadStatus::Ok);
+  EXPECT_TRUE(cfg.get_bool("won", "trial_a"));
+  EXPECT_TRUE(cfg.get_bool("won", "trial_c"));
+  EXPECT_FALSE(cfg.has_key("won", "trial_b"));
+}
+
 TEST_F(ConfigFileTest, AtomicWriteLeavesNoTemporaryAndKeepsOldFileOnFailure) {
   ASSERT_TRUE(FileIO::write_atomic(path("a.txt"), "first"));
   ASSERT_TRUE(FileIO::write_atomic(path("a.txt"), "second"));
@@ -130,18 +156,35 @@ TEST_F(ConfigFileTest, EveryLineNotChangedIsWrittenBackByteForByte) {
   EXPECT_TRUE(cfg.get_bool("display", "vsync"));
   EXPECT_EQ(cfg.to_text(), original);
 
+
+  // Setting keys in a file that reads whole rewrites only those keys. (A
+  // damaged file is first kept aside whole: see UpdateKeyOverADamagedFileKeepsItAside.)
+  const std::string sound =
+      "; written by hand\n"
+      "[audio] ; loud\n"
+      "music = 70\n"
+      "seed=12345678901234567890123\n"
+      "\n"
+      "# display\n"
+      "[display]\r\n"
+      "vsync=true\r\n"
+      "scale=1.50\n"
+      "[ui]\n"
+      "language=\"en\"";
+  std::ofstream(path("s.cfg"), std::ios::binary | std::ios::trunc) << sound;
   ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "display", "scale", 2));
   EXPECT_EQ(read_all(path("s.cfg")),
-            "stray=1\n; written by hand\n[audio] ; loud\nmusic = 70\nseed=12345678901234567890123\n\n# display\n"
-            "[display]\r\nvsync=true\r\nscale=2\n[broken\nlost=2\n[ui]\nlanguage=\"en\"");
+            "; written by hand\n[audio] ; loud\nmusic = 70\nseed=12345678901234567890123\n\n# display\n"
+            "[display]\r\nvsync=true\r\nscale=2\n[ui]\nlanguage=\"en\"");
   // A new key follows its section's last line; a new section goes last.
   ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "audio", "sfx", 40));
   ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "ui", "hints", true));
   ASSERT_TRUE(ConfigFile::update_key(path("s.cfg"), "net", "port", 7000));
   EXPECT_EQ(read_all(path("s.cfg")),
-            "stray=1\n; written by hand\n[audio] ; loud\nmusic = 70\nseed=12345678901234567890123\nsfx=40\n\n"
-            "# display\n[display]\r\nvsync=true\r\nscale=2\n[broken\nlost=2\n[ui]\nlanguage=\"en\"\nhints=true\n"
+            "; written by hand\n[audio] ; loud\nmusic = 70\nseed=12345678901234567890123\nsfx=40\n\n"
+            "# display\n[display]\r\nvsync=true\r\nscale=2\n[ui]\nlanguage=\"en\"\nhints=true\n"
             "\n[net]\nport=7000\n");
+  EXPECT_FALSE(FileIO::exists(path("s.cfg.bad")));
 }
 
 TEST_F(ConfigFileTest, ErasedKeysAndSectionsLeaveTheFileAndRepeatedKeysKeepTheLastValue) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "core/dict.h"
+#include "core/outside_values.h"
 
 namespace {
 
@@ -102,6 +106,79 @@ TEST(DictParse, UnsignedNumbersBeyondTheSignedRangeSaturate) {
   ASSERT_TRUE(parse_dict("-9223372036854775808", v));
   EXPECT_EQ(dict::to_int(v), INT64_MIN);
   EXPECT_EQ(dict_int(Dict{{"n", 18446744073709551615ULL}}, "n"), INT32_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers from a message, a replay or a file, held to the field's range.
+TEST(DictReads, WholeNumbersFromOutsideStayInTheirRange) {
+  constexpr int64_t LO = -1000000000, HI = 1000000000;
+  struct Case {
+    Dict value;
+    std::optional<int64_t> whole, rounded;
+  } cases[] = {
+      {Dict(INT32_MIN), LO, LO},
+      {Dict(INT32_MAX), HI, HI},
+      {Dict(INT64_MIN), LO, LO},
+      {Dict(UINT64_MAX), HI, HI},
+      {Dict(9.3e18), HI, HI},
+      {Dict(-9.3e18), LO, LO},
+      {Dict(3e9), HI, HI},
+      {Dict(2.6), 2, 3},
+      {Dict(-2.6), -2, -3},
+      {Dict(std::numeric_limits<double>::quiet_NaN()), std::nullopt, std::nullopt},
+      {Dict(std::numeric_limits<double>::infinity()), HI, HI},
+      {Dict(42), 42, 42},
+      {Dict("42"), std::nullopt, std::nullopt},
+      {Dict(true), std::nullopt, std::nullopt},
+      {Dict(), std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dict::whole_in(c.value, LO, HI), c.whole) << c.value.dump();
+    EXPECT_EQ(dict::rounded_in(c.value, LO, HI), c.rounded) << c.value.dump();
+  }
+  EXPECT_EQ(dict::whole_in(Dict(UINT64_MAX), 0, 100), 100);
+  EXPECT_EQ(dict::whole_in(Dict(-5), 1, 100), 1);
+}
+
+// A file cut short or garbled keeps its whole first members; a number at the
+// cut may itself be cut, so it is dropped.
+TEST(DictParse, WhatStillReadsOfADamagedObjectOrListIsSalvaged) {
+  struct Case {
+    const char* text;
+    const char* salvaged;  // nullptr: nothing reads
+  } cases[] = {
+      {R"({"gold":4242,"chapters":["ch1","ch2"]})", R"({"gold":4242,"chapters":["ch1","ch2"]})"},
+      {R"({"gold":4242,"chapters":["ch1","ch2"])", R"({"gold":4242,"chapters":["ch1","ch2"]})"},
+      {R"({"gold":4242,"chapters":["ch1","c)", R"({"gold":4242})"},
+      {R"({"name":"Ann","gold":4242)", R"({"name":"Ann"})"},
+      {R"({"a":1,"b":tru,"c":3})", R"({"a":1})"},
+      {"[{\"id\":\"m1\"},{\"id\":\"m2\"},{\"id\":\"m3\"}", R"([{"id":"m1"},{"id":"m2"},{"id":"m3"}])"},
+      {"[\n  {\"id\": \"m1\"},\n  {\"id\": \"m2\"},\n  {\"id\": \"m3\"}\n", R"([{"id":"m1"},{"id":"m2"},{"id":"m3"}])"},
+      {"[{\"id\":\"m1\"},{\"id\":\"m2\"},{\"id\":\"m", R"([{"id":"m1"},{"id":"m2"}])"},
+      {"\xEF\xBB\xBF [1,2,", "[1,2]"},
+      {R"({"a":"x,y","b":{"c":[1,2)", R"({"a":"x,y"})"},
+      {"{", "{}"},
+      {"garbage", nullptr},
+      {"", nullptr},
+      {"7", nullptr},
+  };
+  for (const Case& c : cases) {
+    Dict out = Dict("untouched");
+    const bool ok = salvage_dict(c.text, out);
+    EXPECT_EQ(ok, c.salvaged != nullptr) << c.text;
+    if (c.salvaged) {
+      EXPECT_EQ(out, Dict::parse(c.salvaged)) << c.text;
+    } else {
+      EXPECT_EQ(out, Dict("untouched")) << c.text;
+    }
+  }
+  // Deep damage is not read past the depth limit either.
+  Dict out;
+  EXPECT_TRUE(salvage_dict("[1," + std::string(5000, '['), out));
+  EXPECT_EQ(out, Dict::parse("[1]"));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include "../model/replay/replay_fixtures.h"
@@ -21,10 +23,12 @@
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
+#include "screens/vfx/vfx_overlay.h"
 #include "services/app/services.h"
 #include "model/data/hero_database.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
+#include "services/match/player_state.h"
 #include "services/online/online_client.h"
 
 namespace {
@@ -169,6 +173,64 @@ TEST_F(ProgramReplaysTest, RetypedReplaysPlayThroughTheGamesOwnDispatch) {
     EXPECT_DOUBLE_EQ(program->frames().time_scale(), 1.0);
   }
   EXPECT_GT(played, 0) << "some retyped replays still reach their end";
+}
+
+// Numbers at the edges of what a message may hold, from a replay through the
+// game's own dispatch: the gold, the round and every floating number the
+// screens show stay within the bounds the game counts in.
+TEST_F(ProgramReplaysTest, NumbersAtTheEdgesOfTheirRangeStayInBounds) {
+  constexpr int64_t BOUND = 1000000000;
+  struct Case {
+    const char* what;
+    std::function<void(Dict& message, int index)> change;
+  } cases[] = {
+      {"buy_state gold INT_MIN",
+       [](Dict& m, int) {
+         if (m["type"] == "buy_state") m["payload"]["state"]["gold"] = std::numeric_limits<int32_t>::min();
+       }},
+      {"gold swinging across the int range",
+       [](Dict& m, int i) {
+         if (m["type"] == "buy_state" || m["type"] == "buy_update")
+           m["payload"]["state"]["gold"] = i % 2 ? std::numeric_limits<int32_t>::max() : -std::numeric_limits<int32_t>::max();
+       }},
+      {"round 3e9", [](Dict& m, int) {
+         if (m["type"] == "buy_state" || m["type"] == "combat_start") m["payload"]["round"] = 3e9;
+       }},
+      {"buy_update gold -2^63",
+       [](Dict& m, int) {
+         if (m["type"] == "buy_update") m["payload"]["state"]["gold"] = std::numeric_limits<int64_t>::min();
+       }},
+  };
+  const Dict base = ReplayFormat::read(replay_test::fixture("duel_3_rounds.qreplay"), false).document;
+  LogCapture quiet;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dict doc = base;
+    int index = 0;
+    for (Dict& m : doc["timeline"]) c.change(m, index++);
+    ASSERT_TRUE(program->replays().play_bytes(replay_test::bytes_of(doc)));
+    ReplayController* controller = program->replays().controller();
+    ASSERT_TRUE(controller);
+    controller->set_speed(4.0);
+    for (int frame = 0; frame < 60 * 60 && !controller->ended(); ++frame) {
+      step();
+      ASSERT_LE(std::abs(int64_t{program->match().player()->gold()}), BOUND);
+      ASSERT_GE(program->match().match()->match_round(), 0);
+      ASSERT_LE(program->match().match()->match_round(), BOUND);
+      for (VFXOverlay* overlay : program->window().findChildren<VFXOverlay*>())
+        for (const VFXOverlay::FloatingText& t : overlay->texts()) {
+          bool ok = false;
+          const qlonglong n = t.text.toLongLong(&ok);
+          if (!ok) continue;
+          EXPECT_TRUE(t.text.startsWith('+') || t.text.startsWith('-')) << t.text.toStdString();
+          EXPECT_LE(std::abs(n), BOUND) << t.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(controller->ended());
+    controller->exit_playback();
+    step(3);
+    ASSERT_TRUE(menu_shown());
+  }
 }
 
 TEST_F(ProgramReplaysTest, TheResultsFeedbackFormAttachesTheMatchsReplay) {

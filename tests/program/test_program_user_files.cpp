@@ -15,11 +15,13 @@
 
 #include "../services/app/journal_player.h"
 #include "../tools/devserver/event_wait.h"
+#include "core/config_file.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "dev_server.h"
 #include "program/wiring_user_files.h"
+#include "screens/menu/name_dialog.h"
 #include "program/program.h"
 #include "services/app/clock.h"
 
@@ -86,6 +88,7 @@ TEST_F(ProgramUserFiles, ADamagedFileAtStartIsKeptAsideAndThePlayerIsTold) {
     const char* file;
     std::string text;  // "" with fifo: a FIFO stands there
     bool fifo = false;
+    bool folder = false;  // a folder stands where the file belongs
   } cases[] = {
       {"profile.save", R"({"player_name":"Ann","mmr":1500,"wins":12)"},
       {"profile.save", R"({"player_name":["Ann"],"mmr":1500})"},
@@ -95,6 +98,12 @@ TEST_F(ProgramUserFiles, ADamagedFileAtStartIsKeptAsideAndThePlayerIsTold) {
       {"secrets/account_tokens.json", std::string(100, '[') + std::string(100, ']')},
       {"achievements.cfg", "[achievements]\nfirst_win=\"yes\"\n"},
       {"online_resume.cfg", "[resume]\nroom_id=\"r1\"\ndeadline_unix=\"soon\"\n"},
+      {"campaign_save.json", R"({"campaign_gold": 4242, "unlocked_chapters": ["prologue", "chapter_1"])"},
+      {"campaign_save.json", std::string(100000, '{')},
+      {"history/index.json", "[{\"id\": \"m1\"}, {\"id\": \"m2\"}"},
+      {"trials.cfg", "[won]\ntrial_first_blood=\"yes\n"},
+      {"profile.save", "", false, true},
+      {"secrets/account_tokens.json", "", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.text.substr(0, 40));
@@ -103,6 +112,8 @@ TEST_F(ProgramUserFiles, ADamagedFileAtStartIsKeptAsideAndThePlayerIsTold) {
     if (c.fifo) {
       fs::create_directories(path.parent_path());
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (c.folder) {
+      fs::create_directories(path);
     } else {
       write(path, c.text);
     }
@@ -113,6 +124,8 @@ TEST_F(ProgramUserFiles, ADamagedFileAtStartIsKeptAsideAndThePlayerIsTold) {
     const fs::path aside = path.string() + ".bad";
     if (c.fifo) {
       EXPECT_TRUE(fs::is_fifo(fs::symlink_status(aside)));
+    } else if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(aside));
     } else {
       EXPECT_EQ(read(aside), c.text);
     }
@@ -238,13 +251,14 @@ TEST_F(ProgramAccountFiles, ALostTokenIsToldBeforeANewGuestIsMade) {
   first_account(folder());
   const fs::path tokens = folder() / ACCOUNT_TOKENS_FILE;
   const std::string text = read(tokens);
-  write(tokens, text.substr(0, text.size() - 3));
+  // Cut inside its first entry: nothing of it reads.
+  write(tokens, text.substr(0, 12));
   auto program = run(folder());
   ASSERT_EQ(replaced.size(), 1u);
   EXPECT_EQ(replaced[0].first, "files_damaged");
   EXPECT_EQ(replaced[0].second, 1);  // said while the old account was the only one
   EXPECT_EQ(server.account_count(), 2);
-  EXPECT_EQ(read(tokens.string() + ".bad"), text.substr(0, text.size() - 3));
+  EXPECT_EQ(read(tokens.string() + ".bad"), text.substr(0, 12));
   const std::string notice = replaced_account_notice("files_damaged", "", program->content().i18n());
   EXPECT_TRUE(any_names(toast_texts(*program), notice));
 
@@ -256,4 +270,92 @@ TEST_F(ProgramAccountFiles, ALostTokenIsToldBeforeANewGuestIsMade) {
   ASSERT_EQ(replaced.size(), 1u);
   EXPECT_EQ(replaced[0].first, "token_missing");
   EXPECT_EQ(server.account_count(), 3);
+}
+
+// The token store cut short after the account's token: the token still
+// reads, so the account is kept; the damaged file is kept aside all the same.
+TEST_F(ProgramAccountFiles, ATokenStoreCutAfterTheTokenKeepsTheAccount) {
+  const QString id = first_account(folder());
+  const fs::path tokens = folder() / ACCOUNT_TOKENS_FILE;
+  const std::string text = read(tokens);
+  const std::string key = ServerAPI::token_key(server.base_url(), id).toStdString();
+  const size_t after = text.find("\",", text.find(key) + key.size() + 3);
+  ASSERT_NE(after, std::string::npos) << "the token is not the store's last entry";
+  write(tokens, text.substr(0, after + 4));
+  auto program = run(folder());
+  EXPECT_EQ(program->server().account().player_id, id);
+  EXPECT_EQ(server.account_count(), 1);
+  EXPECT_TRUE(replaced.empty());
+  EXPECT_EQ(read(tokens.string() + ".bad"), text.substr(0, after + 4));
+}
+
+// account.cfg names the same server spelled another way: the account is
+// kept. One of another server is kept for that server, and the player hears
+// why this one gets a guest.
+TEST_F(ProgramAccountFiles, TheServerIsComparedByItsAddressNotItsSpelling) {
+  QString id;
+  std::string name;
+  {
+    auto first = run(folder());
+    id = first->server().account().player_id;
+    name = first->server().account().username.toStdString();
+  }
+  const fs::path cfg = folder() / ACCOUNT_FILE;
+  const std::string base = server.base_url().toStdString();
+  for (const std::string& spelling : {base + "/", base + "//", "HTTP://127.0.0.1:" + std::to_string(server.port()) + "/"}) {
+    SCOPED_TRACE(spelling);
+    ConfigFile file;
+    ASSERT_EQ(file.load(cfg.string()), ConfigFile::LoadStatus::Ok);
+    file.set("account", "server", spelling);
+    ASSERT_TRUE(file.save(cfg.string()));
+    auto program = run(folder());
+    EXPECT_EQ(program->server().account().player_id, id);
+    EXPECT_EQ(server.account_count(), 1);
+    EXPECT_TRUE(replaced.empty());
+  }
+  // The account made on another server: account.cfg and the token store name that server.
+  const QString other = "http://127.0.0.1:1";
+  const fs::path tokens = folder() / ACCOUNT_TOKENS_FILE;
+  const Dict stored = Dict::parse(read(tokens));
+  const std::string token = dict_str(stored, ServerAPI::token_key(server.base_url(), id).toStdString());
+  ASSERT_FALSE(token.empty());
+  write(tokens, Dict{{ServerAPI::token_key(other, id).toStdString(), token},
+                     {ServerAPI::last_account_key(other).toStdString(), id.toStdString()}}
+                    .dump());
+  ::chmod(tokens.c_str(), 0600);
+  ConfigFile file;
+  ASSERT_EQ(file.load(cfg.string()), ConfigFile::LoadStatus::Ok);
+  file.set("account", "server", other.toStdString());
+  ASSERT_TRUE(file.save(cfg.string()));
+  auto program = run(folder());
+  EXPECT_NE(program->server().account().player_id, id);
+  ASSERT_EQ(replaced.size(), 1u);
+  EXPECT_EQ(replaced[0].first, "other_server");
+  EXPECT_EQ(server.account_count(), 2);
+  const std::string notice = replaced_account_notice("other_server", name, program->content().i18n());
+  EXPECT_NE(notice.find(name), std::string::npos);
+  EXPECT_TRUE(any_names(toast_texts(*program), notice));
+  // The old account stays in the file for its own server.
+  ASSERT_EQ(file.load(cfg.string()), ConfigFile::LoadStatus::Ok);
+  bool kept = false;
+  for (const std::string& section : file.sections())
+    if (file.get_str(section, "server") == "http://127.0.0.1:1" && file.get_str(section, "id") == id.toStdString()) kept = true;
+  EXPECT_TRUE(kept);
+}
+
+// The first-run name dialog would cover the notice of a kept file: it is told
+// once the dialog closes, over the main menu.
+TEST_F(ProgramAccountFiles, TheKeptFilesNoticeWaitsForTheNameDialog) {
+  write(folder() / "achievements.cfg", "[achievements]\nfirst_win=\"yes\"\n");
+  auto program = run(folder());
+  ASSERT_TRUE(program->user_files().was_kept("achievements.cfg"));
+  ASSERT_TRUE(wait_for([&] { return program->window().findChild<NameDialog*>() != nullptr; }));
+  EXPECT_FALSE(any_names(toast_texts(*program), "achievements.cfg")) << "said under the dialog";
+  program->window().findChild<NameDialog*>()->later();
+  // The dialog's layer goes with the event loop's deferred deletes, which this wait runs by hand.
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return any_names(toast_texts(*program), "achievements.cfg");
+  }));
+  EXPECT_FALSE(program->window().findChild<NameDialog*>());
 }

@@ -49,6 +49,18 @@ class HostileContent(unittest.TestCase):
                 self.assertIn(result.returncode, (0, 1), result.stdout[-2000:] + result.stderr[-2000:])
                 subprocess.run(["rm", "-rf", root])
 
+    def test_a_data_file_that_does_not_read_fails_the_check_by_name(self):
+        deep = "[" * 100000 + "]" * 100000
+        for name in ("strategies.json", "play_modes.json", "strategy_tiers.json"):
+            for what, text in (("deep", deep), ("cut short", '{"a": [1, 2')):
+                with self.subTest(name=name, what=what):
+                    root = root_with({os.path.join("data", name): text})
+                    result = subprocess.run([CHECKER, root], capture_output=True, text=True, timeout=120)
+                    subprocess.run(["rm", "-rf", root])
+                    out = result.stdout + result.stderr
+                    self.assertEqual(result.returncode, 1, out[-2000:])
+                    self.assertIn("data/" + name + " cannot be read", out)
+
     def test_a_play_mode_picture_without_a_file_is_reported(self):
         with open(os.path.join(CONTENT, "data", "play_modes.json")) as f:
             modes = f.read()

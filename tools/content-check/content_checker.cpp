@@ -1,6 +1,7 @@
 #include "content_checker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -35,6 +36,10 @@ const char* const HEROES_FILE = "data/heroes.json";
 const char* const CARDS_FILE = "data/cards.json";
 const char* const RULES_FILE = "data/rules.json";
 const char* const STRATEGIES_FILE = "data/strategies.json";
+const char* const PLAY_MODES_FILE = "data/play_modes.json";
+const char* const STRATEGY_TIERS_FILE = "data/strategy_tiers.json";
+// No data file of these comes near it.
+constexpr size_t MAX_DATA_FILE_BYTES = 8u << 20;
 
 // Card abilities whose payload is one card id (with an optional ":combat"
 // suffix, "tier:N" or empty for a random card).
@@ -233,11 +238,38 @@ bool ContentChecker::run() {
     r.detail = trials.detail;
   }
 
+  // Data files read by the game with no checker of their own: one that does
+  // not read would leave its screen or the bots on defaults without a word.
+  for (const char* file : {STRATEGIES_FILE, PLAY_MODES_FILE, STRATEGY_TIERS_FILE}) check_readable_json(file);
+
   check_locale_keys(*i18n, factions, heroes, cards);
   check_card_references(cards);
   check_skill_references(heroes, cards);
   check_ability_keys(cards);
   return true;
+}
+
+void ContentChecker::check_readable_json(const std::string& file) {
+  LogCapture quiet;  // the reader's own warning is said below, with the file's name
+  const std::string path = Paths::join(_root, file);
+  const FileReadResult r = FileIO::read(path, MAX_DATA_FILE_BYTES);
+  if (!r.exists) return;
+  FileReport& report_of = report(file);
+  Dict d;
+  std::string error;
+  if (!r.ok) {
+    error = r.error == EFBIG ? "larger than " + std::to_string(MAX_DATA_FILE_BYTES) + " bytes" : "no readable regular file";
+  } else if (!parse_dict(r.data, d, error)) {
+    // error says why
+  } else if (!d.is_object() && !d.is_array()) {
+    error = "neither a JSON object nor a list";
+  }
+  if (!error.empty()) {
+    report_of.findings.push_back({LogLevel::Error, "ContentCheck: " + file + " cannot be read: " + error + "."});
+    report_of.detail = "not read";
+  } else if (report_of.detail.empty()) {
+    report_of.detail = "read";
+  }
 }
 
 void ContentChecker::check_locale_keys(const I18nManager& i18n, const FactionDatabase& factions,

@@ -58,6 +58,8 @@ class ContentChecker {
   }
   void note(const std::string& file, LogLevel level, const std::string& text);
 
+  // An error when the data file stands but is not a readable JSON object or list.
+  void check_readable_json(const std::string& file);
   void check_locale_keys(const I18nManager& i18n, const FactionDatabase& factions, const HeroDatabase& heroes,
                          const CardDatabase& cards);
   void check_card_references(const CardDatabase& cards);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dev_option_file.h"
+
 namespace {
 
 constexpr qint64 MAX_SEED_BYTES = 64LL * 1024 * 1024;
@@ -131,13 +133,10 @@ bool DevProfiles::add_match(const QJsonObject& match, const QByteArray& replay, 
 }
 
 bool DevProfiles::load_matches(const QString& path, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > MAX_SEED_BYTES) {
-    if (error) *error = QStringLiteral("cannot read the match file %1 (at most 64 MiB)").arg(path);
-    return false;
-  }
+  QByteArray bytes;
+  if (!read_option_file(path, MAX_SEED_BYTES, QStringLiteral("match file"), &bytes, error)) return false;
   QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value("matches").isArray()) {
     if (error) *error = QStringLiteral("the match file %1 is no JSON object with a \"matches\" array").arg(path);
     return false;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "dev_option_file.h"
 #include "dev_secrets.h"
 
 namespace {
@@ -292,13 +293,10 @@ bool DevServer::set_faults(const QJsonObject& faults, QString* error) {
 }
 
 bool DevServer::load_faults(const QString& path, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("cannot read the fault script %1").arg(path);
-    return false;
-  }
+  QByteArray bytes;
+  if (!read_option_file(path, MAX_SCRIPT_BYTES, QStringLiteral("fault script"), &bytes, error)) return false;
   QJsonParseError err{};
-  QJsonDocument doc = QJsonDocument::fromJson(f.read(MAX_SCRIPT_BYTES), &err);
+  QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) {
     if (error) *error = QStringLiteral("the fault script %1 is not a JSON object").arg(path);
     return false;
@@ -709,13 +707,10 @@ bool DevServer::set_look_seed(const QJsonObject& seed, QString* error) {
 }
 
 bool DevServer::load_look_seed(const QString& path, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("cannot read the look seed ") + path;
-    return false;
-  }
+  QByteArray bytes;
+  if (!read_option_file(path, MAX_SCRIPT_BYTES, QStringLiteral("look seed"), &bytes, error)) return false;
   QJsonParseError parse{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
   if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
     if (error) *error = QStringLiteral("the look seed %1 is not a JSON object").arg(path);
     return false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/gzip.h"
+#include "dev_option_file.h"
 
 namespace {
 
@@ -87,12 +88,9 @@ bool DevTournaments::add(const QJsonObject& seed, QString* error) {
 }
 
 bool DevTournaments::load(const QString& path, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("cannot read %1").arg(path);
-    return false;
-  }
-  const QJsonDocument doc = QJsonDocument::fromJson(f.read(4 * 1024 * 1024));
+  QByteArray bytes;
+  if (!read_option_file(path, 4 * 1024 * 1024, QStringLiteral("tournament file"), &bytes, error)) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes);
   if (!doc.isObject() || !doc.object().value("tournaments").isArray()) {
     if (error) *error = QStringLiteral("%1 holds no {\"tournaments\": [...]}").arg(path);
     return false;

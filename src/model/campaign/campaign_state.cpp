@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <random>
 
+#include "core/damaged_file.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "core/text.h"
 #include "model/campaign/campaign_rewards.h"
 
@@ -470,6 +472,11 @@ Dict CampaignState::to_save() const {
 }
 
 bool CampaignState::save_progress() {
+  if (_damaged_in_place) {
+    // A damaged save that could not be moved aside is not written over.
+    save_failed.emit(save_path);
+    return false;
+  }
   int error = 0;
   if (!FileIO::write_atomic(save_path, to_save().dump(1, '\t') + "\n", &error)) {
     Log::warning(text::fmt("CampaignState: cannot write %s", {save_path}));
@@ -512,12 +519,27 @@ void CampaignState::read_save(const Dict& d) {
 }
 
 bool CampaignState::load_save() {
-  const FileReadResult file = FileIO::read(save_path);
+  const FileReadResult file = FileIO::read(save_path, MAX_SAVE_BYTES);
   Dict data;
-  if (!file.ok || !parse_dict(file.data, data) || !data.is_object()) {
-    if (file.exists) Log::warning(text::fmt("CampaignState: %s is damaged; starting from the defaults", {save_path}));
-    fill_defaults();
-    return false;
+  const bool whole = file.ok && parse_dict(file.data, data) && data.is_object();
+  if (!whole) {
+    if (!file.exists) {
+      fill_defaults();
+      return false;
+    }
+    // Never written over: the damaged save is kept whole beside it and what
+    // of it still reads goes on.
+    Dict kept;
+    const bool readable = file.ok && salvage_dict(file.data, kept) && kept.is_object() && !kept.empty();
+    const std::string aside = DamagedFile::keep_aside(save_path);
+    _damaged_in_place = aside.empty();
+    Log::warning(text::fmt("CampaignState: %s is damaged; kept as %s",
+                           {save_path, aside.empty() ? "nothing (it could not be moved)" : aside}));
+    if (aside.empty() || !readable) {
+      fill_defaults();
+      return false;
+    }
+    data = std::move(kept);
   }
   read_save(data);
   if (is_in_campaign_combat()) {
@@ -528,7 +550,7 @@ bool CampaignState::load_save() {
   if (contains(unlocked_locations, OLD_LOCATION)) append_unique(unlocked_locations, DEFAULT_LOCATION);
   if (dict_int(data, "version", 1) < 2) append_unique(unlocked_chapters, DEFAULT_CHAPTER);
   fill_defaults();
-  return true;
+  return whole;
 }
 
 // ---- rewards and loadout

@@ -27,6 +27,9 @@ struct CampaignStateSetup {
 class CampaignState {
  public:
   static constexpr const char* SAVE_PATH = "campaign_save.json";
+  // No save comes near it (a whole campaign is a few kilobytes); a larger
+  // file is not read.
+  static constexpr size_t MAX_SAVE_BYTES = 4u << 20;
   static constexpr int SAVE_VERSION = 3;
 
   explicit CampaignState(CampaignStateSetup setup);
@@ -133,4 +136,5 @@ class CampaignState {
 
   const CampaignRewards* _rewards = nullptr;
   std::function<uint64_t()> _seed_source;
+  bool _damaged_in_place = false;  // a damaged save that could not be moved aside
 };

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "core/outside_values.h"
 #include "core/paths.h"
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
 #include "model/data/ability_data.h"
@@ -189,7 +191,7 @@ std::vector<std::pair<std::string, int>> CardPreviewContent::mutation_counts(con
   const std::string prefix = CombatEffects::MUTATION_STATUS_PREFIX;
   for (auto it = statuses.begin(); it != statuses.end(); ++it) {
     if (it.key().rfind(prefix, 0) != 0 || !it->is_number()) continue;
-    const int n = it->get<int>();
+    const int n = static_cast<int>(dict::whole_in(*it, 0, sat::LIMIT).value_or(0));
     if (n > 0) out.emplace_back(it.key().substr(prefix.size()), n);
   }
   return out;

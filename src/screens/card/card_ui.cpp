@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <atomic>
 
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/combat/combat_unit.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
@@ -30,7 +32,7 @@ int int_or(const Dict& d, const char* key, int fallback) {
   if (!d.is_object() || !d.contains(key)) return fallback;
   const Dict& v = d[key];
   if (v.is_number_integer()) return int(std::clamp<int64_t>(v.get<int64_t>(), -1000000000, 1000000000));
-  if (v.is_number()) return int(v.get<double>());
+  if (v.is_number()) return static_cast<int>(dict::whole_in(v, -sat::LIMIT, sat::LIMIT).value_or(fallback));
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   return fallback;
 }

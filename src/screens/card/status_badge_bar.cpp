@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/status_catalog.h"
 #include "screens/card/card_text.h"
 #include "screens/card/status_icon.h"
@@ -22,7 +24,7 @@ int64_t int_of(const Dict& statuses, const std::string& key) {
   if (!statuses.is_object() || !statuses.contains(key)) return 0;
   const Dict& v = statuses[key];
   if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number()) return int64_t(v.get<double>());
+  if (v.is_number()) return dict::whole_in(v, -sat::LIMIT, sat::LIMIT).value_or(0);
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/outside_values.h"
 #include "model/data/i18n_manager.h"
 #include "screens/cosmetics/appearance.h"
 #include "screens/cosmetics/look_chip.h"
@@ -308,7 +309,7 @@ QString FriendsUI::status_label_for(const Dict& entry) const {
   const auto ago = entry.find("last_seen_ago_sec");
   if (ago == entry.end() || !ago->is_number()) return t("ui.friends.status.offline");
   return t("ui.friends.status.offline_last",
-           Dict{{"ago", last_seen_text(std::max<int64_t>(0, ago->get<int64_t>())).toStdString()}});
+           Dict{{"ago", last_seen_text(dict::whole_in(*ago, 0, int64_t{1} << 40).value_or(0)).toStdString()}});
 }
 
 bool FriendsUI::can_watch_friend(const Dict& entry) { return dict_bool(entry, "can_watch", false); }

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "core/log.h"
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/card_database.h"
 #include "model/data/elemental_fusion.h"
 #include "model/match/rules/shop_rules.h"
@@ -25,8 +27,7 @@
 namespace {
 
 int arg_int(const Dict& args, const char* key, int fallback) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_number() ? static_cast<int>(it->get<double>()) : fallback;
+  return static_cast<int>(dict::whole_in(dict::get(args, key), -sat::LIMIT, sat::LIMIT).value_or(fallback));
 }
 
 std::string arg_str(const Dict& args, const char* key) {

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/outside_values.h"
 #include "core/paths.h"
+#include "core/saturating.h"
 #include "model/data/i18n_manager.h"
 #include "model/royale/royale_names.h"
 #include "model/royale/royale_standings_source.h"
@@ -400,7 +402,7 @@ QString OpponentRosterBar::last_fight_line(const std::string& pid) const {
       if (side < 0) continue;
       const Dict& result = dict::get(rec, "result").is_object() ? rec["result"] : rec;
       const Dict& loser_v = dict::get(result, "loser_side");
-      const int loser = loser_v.is_number() ? static_cast<int>(loser_v.get<int64_t>()) : -1;
+      const int loser = static_cast<int>(dict::whole_in(loser_v, -sat::LIMIT, sat::LIMIT).value_or(-1));
       const std::string other_key = side == 0 ? "b_name" : "a_name";
       std::string other = dict_str(rec, other_key, "");
       QString name;

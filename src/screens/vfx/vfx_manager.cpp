@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "core/log.h"
+#include "core/saturating.h"
 #include "core/text.h"
 #include "screens/card/card_ui.h"
 #include "screens/card/card_zone.h"
@@ -410,7 +411,8 @@ void VFXManager::on_entity_died(const std::string& entity_id) {
 
 void VFXManager::on_gold_changed(const std::string& player_id, int new_amount) {
   (void)player_id;  // the hub carries only the local player's gold
-  const int delta = new_amount - _last_gold;
+  // Gold from a server or a replay may swing across the whole int range.
+  const int delta = sat::sub(new_amount, _last_gold);
   _last_gold = new_amount;
   if (delta == 0) return;
   const bool active = _view && _view->match_active();
@@ -444,7 +446,7 @@ void VFXManager::show_gold_change(int delta) {
       float_text(at.toPoint(), QString("+%1").arg(delta), GOLD_GAIN_COLOR);
       play_resolved(VFXDefaults::resolve_gold(), nullptr, anchor);
     } else {
-      float_text(at.toPoint(), QString("-%1").arg(-delta), GOLD_LOSS_COLOR);
+      float_text(at.toPoint(), QString("-%1").arg(sat::neg(delta)), GOLD_LOSS_COLOR);
     }
   };
   const double hold = _view ? _view->gold_hold_sec() : 0.0;

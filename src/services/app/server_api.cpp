@@ -184,6 +184,25 @@ ServerAPI::~ServerAPI() {
   }
 }
 
+// Two spellings of one server: scheme and host without case, the default
+// port left out, no trailing slash.
+QString ServerAPI::normal_server(const QString& address) {
+  QUrl url(address.trimmed());
+  if (!url.isValid() || url.host().isEmpty()) {
+    QString plain = address.trimmed();
+    while (plain.endsWith('/')) plain.chop(1);
+    return plain.toLower();
+  }
+  const QString scheme = url.scheme().toLower();
+  const int fallback = (scheme == "https" || scheme == "wss") ? 443 : 80;
+  QString path = url.path();
+  while (path.endsWith('/')) path.chop(1);
+  const int port = url.port(fallback);
+  return scheme + "://" + url.host().toLower() + (port == fallback ? QString() : ":" + QString::number(port)) + path;
+}
+
+bool ServerAPI::same_server(const QString& a, const QString& b) { return normal_server(a) == normal_server(b); }
+
 bool ServerAPI::has_account() const { return !_acc.token.isEmpty() && _acc.server == _base; }
 
 QString ServerAPI::token_key(const QString& server, const QString& player_id) {
@@ -349,6 +368,14 @@ void ServerAPI::load_account() {
   } else {
     _acc.token = read_token(_acc.server, _acc.player_id);
   }
+  if (!_acc.server.isEmpty() && _acc.server != _base && same_server(_acc.server, _base)) {
+    // The same server spelled another way (a trailing slash, capitals, the
+    // default port): the account is this server's; its token moves to this
+    // spelling's key at the next save.
+    if (!_acc.token.isEmpty() && write_token(_base, _acc.player_id, _acc.token))
+      _secrets.remove(token_key(_acc.server, _acc.player_id));
+    _acc.server = _base;
+  }
   if (_acc.token.isEmpty() && (_acc.server.isEmpty() || _acc.server == _base)) recover_from_store();
   if (_acc.token.isEmpty() || _acc.server == _base || _acc.server.isEmpty()) return;
   // The account belongs to another base address: keep it (its token stays in
@@ -357,8 +384,10 @@ void ServerAPI::load_account() {
   Log::warning(s(QString("ServerAPI: the saved account belongs to '%1'; using '%2'.").arg(_acc.server, _base)));
   _others[_acc.server] = {_acc.player_id, _acc.username};
   _recover_name = _acc.username.trimmed();
+  _other_server_account = _acc.username.isEmpty() ? _acc.player_id : _acc.username;
   AccountState fresh;
-  auto here = _others.find(_base);
+  auto here = std::find_if(_others.begin(), _others.end(),
+                           [this](const auto& other) { return same_server(other.first, _base); });
   if (here != _others.end()) {
     const QString token = read_token(_base, here->second.first);
     if (!token.isEmpty()) {
@@ -398,6 +427,8 @@ QString ServerAPI::replacement_reason() const {
   // Damaged files say more than a missing token: they are kept aside for the player.
   if (_files_damaged) return "files_damaged";
   if (!_lost_name.isEmpty()) return "token_missing";
+  // The saved account is kept for the server it belongs to; this one gets a guest.
+  if (!_other_server_account.isEmpty()) return "other_server";
   return {};
 }
 
@@ -504,8 +535,9 @@ void ServerAPI::ensure_account(const QString& display_name, bool allow_variant, 
     // The player hears of it before a new guest takes the place of an account held before.
     const QString reason = replacement_reason();
     if (!reason.isEmpty()) {
-      const QString previous = _lost_name;
+      const QString previous = reason == "other_server" ? _other_server_account : _lost_name;
       _lost_name.clear();
+      _other_server_account.clear();
       _files_damaged = false;
       Log::warning(s("ServerAPI: the account held before cannot be used (" + reason + "); registering a new guest."));
       Q_EMIT account_replaced(reason, previous);

@@ -115,6 +115,9 @@ class ServerAPI : public QObject, public AccountNameSource {
   // The secret store's names of a server's account token and of its last account.
   static QString token_key(const QString& server, const QString& player_id);
   static QString last_account_key(const QString& server);
+  // One server however its address is spelled (case, default port, trailing slash).
+  static QString normal_server(const QString& address);
+  static bool same_server(const QString& a, const QString& b);
 
   using TokenFn = std::function<void(const QString& token)>;
   using OutcomeFn = std::function<void(const AccountOutcome&)>;
@@ -304,6 +307,7 @@ class ServerAPI : public QObject, public AccountNameSource {
   QString _recover_name;  // the username of an account parked for another server
   bool _files_damaged = false;
   QString _lost_name;  // an account of this server whose token could not be found
+  QString _other_server_account;  // the name of the saved account kept for another server
   std::map<QString, std::pair<QString, QString>> _others;  // server -> (id, username)
 
   void friend_action(const QString& action, const QString& username, const QByteArray& method, const QString& path,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/outside_values.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "services/app/clock.h"
@@ -190,7 +191,8 @@ int64_t Updater::pending_patch_size() const {
   auto patch = _manifest.find("patch");
   if (patch == _manifest.end() || !patch->is_object()) return 0;
   auto size = patch->find("size");
-  return size != patch->end() && size->is_number() ? size->get<int64_t>() : 0;
+  // A size from outside: no patch comes near a terabyte.
+  return size != patch->end() ? dict::whole_in(*size, 0, int64_t{1} << 40).value_or(0) : 0;
 }
 
 QString Updater::patch_dir() const { return QString::fromStdString(_patches.patch_dir); }

@@ -11,6 +11,7 @@
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "core/paths.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +66,15 @@ std::string config_fault(const UserFiles::File& file, const std::string& text, s
 std::string json_fault(const UserFiles::File& file, const std::string& text, std::string& readable) {
   Dict d;
   std::string error;
-  if (!parse_dict(text, d, error)) return error;
+  const bool list = file.form == UserFiles::Form::JsonArray;
+  if (!parse_dict(text, d, error)) {
+    // A file cut short keeps its whole first members.
+    Dict kept;
+    if (salvage_dict(text, kept) && (list ? kept.is_array() : kept.is_object()) && !kept.empty())
+      readable = kept.dump(-1, ' ', false, Dict::error_handler_t::replace);
+    return error;
+  }
+  if (list) return d.is_array() ? "" : "not a JSON list";
   if (!d.is_object()) return "not a JSON object";
   std::string fault;
   Dict clean = Dict::object();
@@ -94,11 +103,6 @@ bool write_back(const std::string& path, const std::string& data, bool owner_onl
   return f.commit();
 }
 
-bool stands(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
 }  // namespace
 
 UserFiles::UserFiles(std::string folder, const std::vector<File>& table)
@@ -115,40 +119,17 @@ std::string UserFiles::fault_of(const File& file, const std::string& text, std::
   return file.form == Form::Config ? config_fault(file, text, readable) : json_fault(file, text, readable);
 }
 
-std::string UserFiles::keep_aside(const std::string& path) {
-  std::string target;
-  fs::file_time_type oldest = fs::file_time_type::max();
-  for (int i = 0; i < MAX_KEPT && target.empty(); ++i) {
-    const std::string name = path + KEPT_MARK + (i == 0 ? "" : "." + std::to_string(i));
-    if (!stands(name)) {
-      target = name;
-      break;
-    }
-  }
-  if (target.empty()) {
-    // Every name is taken: the oldest copy gives way.
-    for (int i = 0; i < MAX_KEPT; ++i) {
-      const std::string name = path + KEPT_MARK + (i == 0 ? "" : "." + std::to_string(i));
-      std::error_code ec;
-      const fs::file_time_type t = fs::last_write_time(name, ec);
-      if (!ec && t < oldest) {
-        oldest = t;
-        target = name;
-      }
-    }
-    if (target.empty()) target = path + KEPT_MARK;
-  }
-  std::error_code ec;
-  fs::rename(path, target, ec);
-  return ec ? std::string() : target;
-}
-
 void UserFiles::check(const File& file) {
   const std::string path = Paths::join(_folder, file.name);
   const FileReadResult r = FileIO::read(path, file.max_bytes);
-  if (!r.exists) return;
   std::string fault, readable;
-  if (!r.ok) {
+  std::error_code ec;
+  if (!r.exists && fs::is_directory(fs::symlink_status(path, ec))) {
+    // A folder where the file belongs: every write of the file would fail.
+    fault = "a folder, not a file";
+  } else if (!r.exists) {
+    return;
+  } else if (!r.ok) {
     if (r.error != EFBIG && r.error != EINVAL) {
       // Not ours to read (permissions): left as it is; its reader refuses to write over it too.
       Log::warning("UserFiles: " + file.name + " cannot be read (error " + std::to_string(r.error) + ").");

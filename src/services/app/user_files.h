@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/damaged_file.h"
+#include "core/damaged_file.h"
+
 class UserFiles {
  public:
-  static constexpr int MAX_KEPT = 10;
-  static constexpr const char* KEPT_MARK = ".bad";
+  static constexpr int MAX_KEPT = DamagedFile::MAX_KEPT;
+  static constexpr const char* KEPT_MARK = DamagedFile::MARK;
 
-  enum class Form { Config, JsonObject };
+  enum class Form { Config, JsonObject, JsonArray };
   enum class Kind { Text, Whole, Number, Flag, Object, List };
   // A field the file's reader takes with one type; key "*" stands for every
   // key of the section (the section is ignored in a JSON object).
@@ -50,7 +53,7 @@ class UserFiles {
   static std::string fault_of(const File& file, const std::string& text, std::string& readable);
   // Moves path to its first free kept name; the kept path, or empty when the
   // move failed.
-  static std::string keep_aside(const std::string& path);
+  static std::string keep_aside(const std::string& path) { return DamagedFile::keep_aside(path); }
 
  private:
   void check(const File& file);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
@@ -70,19 +72,24 @@ void GameManager::on_online_hero_rejected(const std::string& reason, const std::
   notify("warning", "ui.online.hero_rejected", "Hero not accepted: {reason}", Dict{{"reason", reason}}, WARNING_SEC);
 }
 
+namespace {
+constexpr double MAX_DEADLINE_SEC = 86400.0;
+}  // namespace
+
 // ---------------------------------------------------------------- buy phase
 
 // The server's room numbers its rounds from 1; the match counts the rounds played.
 void GameManager::adopt_online_round(const Dict& payload) {
-  const Dict& round = member(payload, "round");
-  if (round.is_number() && round.get<double>() >= 1) _online_rounds = static_cast<int>(round.get<double>()) - 1;
+  // A round from outside is held to what a match can count.
+  const auto round = dict::whole_in(member(payload, "round"), 0, sat::LIMIT);
+  if (round && *round >= 1) _online_rounds = static_cast<int>(*round) - 1;
 }
 
 void GameManager::adopt_online_gold(const Dict& state, bool spent) {
-  const Dict& gold = member(state, "gold");
-  if (!gold.is_number()) return;
-  const int now = static_cast<int>(gold.get<double>());
-  if (spent && _online_gold > now && _match_stats) _match_stats->count_gold_spent(_online_gold - now);
+  const auto gold = dict::whole_in(member(state, "gold"), -sat::LIMIT, sat::LIMIT);
+  if (!gold) return;
+  const int now = static_cast<int>(*gold);
+  if (spent && _online_gold > now && _match_stats) _match_stats->count_gold_spent(sat::sub(_online_gold, now));
   _online_gold = now;
 }
 
@@ -116,7 +123,8 @@ void GameManager::apply_online_buy_state() {
   }
   const Dict& deadline = member(payload, "deadline_sec");
   const double fallback = _player ? _player->rules().timers_buy_phase_sec() : 1.0;
-  const double seconds = deadline.is_number() ? deadline.get<double>() : fallback;
+  // A deadline from outside is held to a day: the clock's texts count it in whole seconds.
+  const double seconds = deadline.is_number() ? std::clamp(deadline.get<double>(), 1.0, MAX_DEADLINE_SEC) : fallback;
   _phase_timer->start(std::max(1.0, seconds));
 }
 
@@ -236,7 +244,8 @@ void GameManager::on_online_match_over(const Dict& payload) {
   last_account_progress = account.is_object() ? account : Dict::object();
   if (_account) _account->apply_server_progress(changes, last_account_progress);
   const Dict& elo = member(payload, "elo");
-  if (elo.is_number() && _rating_sink) _rating_sink->apply_server_elo(static_cast<int>(std::lround(elo.get<double>())));
+  const auto elo_value = dict::rounded_in(elo, -sat::LIMIT, sat::LIMIT);
+  if (elo_value && _rating_sink) _rating_sink->apply_server_elo(static_cast<int>(*elo_value));
   last_rating_changes = changes;
   rating_settled = true;
   Q_EMIT rating_changes_received(changes);
@@ -245,14 +254,13 @@ void GameManager::on_online_match_over(const Dict& payload) {
   if (!changes.empty()) {
     notify("info", "ui.online.rating_result", "{text}",
            Dict{{"text", OnlineRatingTexts::rating_change_text(_i18n, _leagues, changes.front())}}, 4.0);
-  } else if (elo.is_number()) {
-    notify("info", "ui.online.rating", "Rating: {elo}", Dict{{"elo", static_cast<int>(std::lround(elo.get<double>()))}},
-           3.0);
+  } else if (elo_value) {
+    notify("info", "ui.online.rating", "Rating: {elo}", Dict{{"elo", *elo_value}}, 3.0);
   }
   const Dict& br = member(payload, "br_mmr");
-  if (changes.empty() && br.is_number() && mode == ROYALE_MODE)
-    notify("info", "ui.online.br_rating", "Battle royale MMR: {mmr}",
-           Dict{{"mmr", static_cast<int>(std::lround(br.get<double>()))}}, 3.0);
+  const auto br_value = dict::rounded_in(br, -sat::LIMIT, sat::LIMIT);
+  if (changes.empty() && br_value && mode == ROYALE_MODE)
+    notify("info", "ui.online.br_rating", "Battle royale MMR: {mmr}", Dict{{"mmr", *br_value}}, 3.0);
   const int placement = dict_int(payload, "placement", -1);
   if (placement > 0 && mode == ROYALE_MODE)
     notify("alert", "ui.royale.placement", "Place #{place}", Dict{{"place", placement}}, 3.0);
@@ -308,7 +316,7 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
       _online->pick_hero(_heroes->player_hero->id);
   }
   // A fight that ended while the socket was down is counted by the server's round.
-  const int round = dict_int(payload, "round", 0);
+  const int round = static_cast<int>(dict::whole_in(member(payload, "round"), 0, sat::LIMIT).value_or(0));
   if (round >= 1) _online_rounds = std::max(_online_rounds, round - 1);
   return true;
 }

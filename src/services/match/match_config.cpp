@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -28,23 +29,8 @@ bool is_known(const std::string& key) {
 // values beyond the range of the field are held at its ends.
 template <typename Int>
 std::optional<Int> whole_of(const Dict& v) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) {
-    const int64_t n = v.get<int64_t>();
-    return static_cast<Int>(std::clamp<int64_t>(n, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()));
-  }
-  if (v.is_number_unsigned()) {
-    const uint64_t n = v.get<uint64_t>();
-    return n > static_cast<uint64_t>(std::numeric_limits<Int>::max()) ? std::numeric_limits<Int>::max()
-                                                                       : static_cast<Int>(n);
-  }
-  if (v.is_number_float()) {
-    const double d = std::trunc(v.get<double>());
-    if (std::isnan(d)) return std::nullopt;
-    if (d <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
-    if (d >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
-    return static_cast<Int>(d);
-  }
-  return std::nullopt;
+  const auto n = dict::whole_in(v, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max());
+  return n ? std::optional<Int>(static_cast<Int>(*n)) : std::nullopt;
 }
 
 // Reads typed keys off one object, noting each value that is of the wrong

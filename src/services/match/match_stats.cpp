@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/saturating.h"
 #include "model/combat/combat_event.h"
 #include "services/match/event_bus.h"
 
@@ -31,7 +32,7 @@ void MatchStats::count_reroll() {
 }
 
 void MatchStats::count_gold_spent(int amount) {
-  if (_counting) gold_spent += amount;
+  if (_counting) gold_spent = sat::add(gold_spent, amount);
 }
 
 void MatchStats::count_hero_damage(int amount) {

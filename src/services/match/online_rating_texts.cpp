@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/dict.h"
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/i18n_manager.h"
 
 namespace {
@@ -14,8 +16,7 @@ std::string text(const I18nManager* i18n, const std::string& key, const Dict& va
 
 // A number of the change rounded to a whole one; 0 when it is not a number.
 int rounded(const Dict& change, const char* key) {
-  auto it = change.find(key);
-  return it != change.end() && it->is_number() ? static_cast<int>(std::lround(it->get<double>())) : 0;
+  return static_cast<int>(dict::rounded_in(dict::get(change, key), -sat::LIMIT, sat::LIMIT).value_or(0));
 }
 
 }  // namespace

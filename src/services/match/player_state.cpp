@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "core/log.h"
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
@@ -21,18 +23,11 @@ const MatchLinks& no_links() {
 }
 
 // A server value as a whole number: numbers only, fractions cut toward
-// zero, held within int; any other kind counts as missing.
+// zero, held within the bounds every count of the game keeps; any other kind
+// counts as missing.
 std::optional<int> whole_value(const Dict& v) {
-  constexpr int64_t LO = std::numeric_limits<int>::min();
-  constexpr int64_t HI = std::numeric_limits<int>::max();
-  if (v.is_number_float()) {
-    const double d = std::trunc(v.get<double>());
-    if (std::isnan(d)) return std::nullopt;
-    return static_cast<int>(std::clamp(d, static_cast<double>(LO), static_cast<double>(HI)));
-  }
-  if (v.is_number_unsigned()) return static_cast<int>(std::min<uint64_t>(v.get<uint64_t>(), HI));
-  if (v.is_number_integer()) return static_cast<int>(std::clamp<int64_t>(v.get<int64_t>(), LO, HI));
-  return std::nullopt;
+  const auto n = dict::whole_in(v, -sat::LIMIT, sat::LIMIT);
+  return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
 }
 
 std::optional<int> server_int(const Dict& state, const char* key) { return whole_value(dict::get(state, key)); }

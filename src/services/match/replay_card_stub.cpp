@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/dict.h"
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/combat/combat_unit.h"
 
 CardData ReplayCardStub::make(const std::string& card_id, int attack, int health, const std::string& faction) {
@@ -24,7 +26,7 @@ namespace {
 int first_int(const Dict& d, std::initializer_list<const char*> keys, int fallback) {
   for (const char* key : keys) {
     auto it = d.find(key);
-    if (it != d.end() && it->is_number()) return static_cast<int>(it->get<double>());
+    if (it != d.end() && it->is_number()) return static_cast<int>(dict::whole_in(*it, -sat::LIMIT, sat::LIMIT).value_or(fallback));
   }
   return fallback;
 }

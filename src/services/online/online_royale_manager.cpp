@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/i18n_manager.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
@@ -21,10 +23,10 @@ int whole(const Dict& d, const char* key, int def) {
   if (!d.is_object()) return def;
   const auto it = d.find(key);
   if (it == d.end()) return def;
-  if (it->is_number_integer()) return it->get<int>();
+  if (it->is_number_integer()) return static_cast<int>(dict::whole_in(*it, -sat::LIMIT, sat::LIMIT).value_or(def));
   if (it->is_number_float()) {
     const double v = it->get<double>();
-    if (v == static_cast<double>(static_cast<int>(v))) return static_cast<int>(v);
+    if (std::isfinite(v) && v == std::trunc(v)) return static_cast<int>(dict::whole_in(*it, -sat::LIMIT, sat::LIMIT).value_or(def));
   }
   return def;
 }
@@ -363,7 +365,7 @@ void OnlineRoyaleManager::on_match_over(const Dict& payload) {
       }
       auto s = _seats.find(side);
       if (side < 0 || s == _seats.end()) continue;
-      const int place = it.value().get<int>();
+      const int place = static_cast<int>(dict::whole_in(it.value(), 0, sat::LIMIT).value_or(0));
       s->second["placement"] = place;
       s->second["alive"] = place == 1;
     }

@@ -5,9 +5,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/damaged_file.h"
 #include "core/file_io.h"
 #include "core/gzip.h"
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "core/paths.h"
 #include "core/random_source.h"
 #include "model/combat/combat_unit.h"
@@ -39,11 +41,25 @@ Dict row_ids(const std::vector<std::string>& row) {
   return out;
 }
 
-Dict read_index(const std::string& path) {
-  const FileReadResult r = FileIO::read(path);
+struct IndexRead {
+  Dict entries = Dict::array();
+  bool damaged = false;  // the file stands but does not read whole
+};
+
+IndexRead read_index(const std::string& path) {
+  IndexRead out;
+  const FileReadResult r = FileIO::read(path, LocalHistory::MAX_INDEX_BYTES);
+  std::error_code ec;
+  if (!r.exists && !std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return out;
   Dict index;
-  if (!r.ok || !parse_dict(r.data, index) || !index.is_array()) return Dict::array();
-  return index;
+  if (r.ok && parse_dict(r.data, index) && index.is_array()) {
+    out.entries = std::move(index);
+    return out;
+  }
+  out.damaged = true;
+  // A file cut short keeps its whole first entries.
+  if (r.ok && salvage_dict(r.data, index) && index.is_array()) out.entries = std::move(index);
+  return out;
 }
 
 }  // namespace
@@ -523,7 +539,18 @@ void LocalHistory::save(const Dict& entry) {
     return;
   }
   const std::string index_path = folder_path() + INDEX_FILE;
-  Dict index = read_index(index_path);
+  IndexRead read = read_index(index_path);
+  if (read.damaged) {
+    // Never written over: the damaged index is kept whole, what of it reads goes on.
+    const std::string aside = DamagedFile::keep_aside(index_path);
+    if (aside.empty()) {
+      Log::warning("LocalHistory: the history index is damaged and could not be moved aside; nothing is written over it");
+      return;
+    }
+    Log::warning("LocalHistory: the history index was damaged; kept as " + aside);
+    Q_EMIT file_kept_aside(QString::fromStdString(std::string(_folder) + INDEX_FILE));
+  }
+  Dict& index = read.entries;
   index.insert(index.begin(), entry);
   while (index.size() > static_cast<size_t>(MAX_ENTRIES)) {
     const std::string dropped = dict_str(index.back(), "id", "");
@@ -542,7 +569,7 @@ void LocalHistory::save(const Dict& entry) {
 }
 
 std::vector<Dict> LocalHistory::entries() {
-  Dict index = read_index(folder_path() + INDEX_FILE);
+  Dict index = read_index(folder_path() + INDEX_FILE).entries;
   std::vector<Dict> out;
   for (Dict& e : index) {
     if (e.is_object()) out.push_back(std::move(e));

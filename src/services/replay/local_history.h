@@ -41,6 +41,8 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   static constexpr const char* TOOL_RUN_DIR = "history_tool_runs/";
   static constexpr const char* INDEX_FILE = "index.json";
   static constexpr int MAX_ENTRIES = 50;
+  // Fifty entries come nowhere near it; a larger file is not read.
+  static constexpr size_t MAX_INDEX_BYTES = 4u << 20;
   static constexpr double BUY_POLL_SEC = 0.4;
   static constexpr int MAX_RANDOM_ID = 99999;
 
@@ -84,6 +86,9 @@ class LocalHistory : public QObject, public MatchHistoryLog {
 
  Q_SIGNALS:
   void history_changed();
+  // A damaged history file was moved aside before the history wrote anew
+  // (name: relative to the user-data folder), so the player can be told.
+  void file_kept_aside(const QString& name);
 
  private:
   void begin(const Dict& meta, const Dict& players, int seat, bool offline);

@@ -169,8 +169,51 @@ TEST(CampaignState, SavesLoadedFromFixtures) {
     EXPECT_EQ(s.unlocked_chapters, c.chapters) << c.file;
     EXPECT_EQ(s.unlocked_locations, c.locations) << c.file;
     EXPECT_EQ(s.get_flag("kyle_alignment"), "idealist") << c.file;
-    // Loading never rewrites a save without a battle in it: a damaged one is kept until the next save.
-    EXPECT_EQ(campaign_test::read_text(path), before) << c.file;
+    // Loading never rewrites a save without a battle in it; a damaged one is
+    // moved aside whole, so the next save cannot write over it.
+    if (c.read) {
+      EXPECT_EQ(campaign_test::read_text(path), before) << c.file;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.file;
+      EXPECT_EQ(campaign_test::read_text(path + ".bad"), before) << c.file;
+    }
+  }
+}
+
+// A save cut short keeps what still reads (its gold and chapters before the
+// cut) and the damaged file whole beside it; the next save writes anew and
+// loses neither. A save too large to be one is kept aside unread.
+TEST(CampaignState, ADamagedSaveKeepsWhatReadsAndIsNeverWrittenOver) {
+  const std::string sound =
+      R"({"version": 3, "campaign_gold": 4242, "unlocked_chapters": ["prologue", "chapter_1"], "current_node_id": "ch1_gate"})";
+  struct Case {
+    const char* what;
+    std::string text;
+    int64_t gold;
+    std::vector<std::string> chapters;
+  } cases[] = {
+      {"missing its last brace", sound.substr(0, sound.size() - 1), 4242, {"prologue", "chapter_1"}},
+      {"cut inside its last text", sound.substr(0, sound.size() - 6), 4242, {"prologue", "chapter_1"}},
+      {"garbage", "\x7f\x01{{", 0, {"prologue"}},
+      {"too large", sound.substr(0, sound.size() - 1) + ", \"pad\": \"" + std::string(CampaignState::MAX_SAVE_BYTES, 'x') + "\"}",
+       0, {"prologue"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("damaged");
+    const std::string path = dir.path(CampaignState::SAVE_PATH);
+    ASSERT_TRUE(FileIO::write_atomic(path, c.text));
+    LogCapture quiet;
+    CampaignState s = make_state(dir);
+    EXPECT_EQ(s.campaign_gold, c.gold);
+    EXPECT_EQ(s.unlocked_chapters, c.chapters);
+    EXPECT_EQ(campaign_test::read_text(path + ".bad"), c.text);
+    ASSERT_TRUE(s.save_progress());
+    CampaignState again = make_state(dir);
+    EXPECT_EQ(again.campaign_gold, c.gold);
+    EXPECT_EQ(again.unlocked_chapters, c.chapters);
+    EXPECT_EQ(campaign_test::read_text(path + ".bad"), c.text) << "the kept copy stays as it was";
+    EXPECT_FALSE(FileIO::exists(path + ".bad.1"));
   }
 }
 

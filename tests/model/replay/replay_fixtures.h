@@ -1,6 +1,7 @@
 #pragma once
 // Small replay documents built in code, and the fixture files beside the tests.
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -61,15 +62,25 @@ inline Dict three_rounds(int seat = 0) {
 
 inline std::string bytes_of(const Dict& doc) { return ReplayFormat::write(doc); }
 
-// Values of every JSON type, put in place of one value read by the player.
+// Values of every JSON type and the numbers at the edges of what a reader
+// may hold, put in place of one value read by the player.
 inline Dict wrong_value(std::mt19937& rng) {
-  switch (rng() % 7) {
+  switch (rng() % 16) {
     case 0: return nullptr;
     case 1: return "text";
     case 2: return -3.5e300;
     case 3: return Dict::array({Dict::array(), 1});
     case 4: return Dict::object();
     case 5: return true;
+    case 6: return std::numeric_limits<int32_t>::min();
+    case 7: return std::numeric_limits<int32_t>::max();
+    case 8: return std::numeric_limits<int64_t>::min();
+    case 9: return std::numeric_limits<int64_t>::max();
+    case 10: return std::numeric_limits<uint64_t>::max();
+    case 11: return 3e9;
+    case 12: return -9.3e18;
+    case 13: return std::numeric_limits<double>::quiet_NaN();
+    case 14: return 2.5;
     default: return static_cast<int64_t>(rng()) - (int64_t{1} << 31);
   }
 }

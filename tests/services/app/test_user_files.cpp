@@ -30,6 +30,8 @@ const UserFiles::File ACCOUNT{"account.cfg", UserFiles::Form::Config, 1 << 20,
 const UserFiles::File TOKENS{"secrets/tokens.json", UserFiles::Form::JsonObject, 1 << 20, {{"", "*", Kind::Text}},
                              true};
 
+const UserFiles::File HISTORY{"history/index.json", UserFiles::Form::JsonArray, 1 << 20, {}};
+
 std::string read(const fs::path& p) { return FileIO::read(p.string()).data; }
 
 void write(const fs::path& p, const std::string& text) {
@@ -48,7 +50,11 @@ TEST(UserFiles, ADamagedFileIsKeptAsideAndWhatReadsIsWrittenBack) {
     std::string back;  // what stands in its place afterwards ("" = nothing)
   } cases[] = {
       {"sound profile", PROFILE, R"({"player_name":"Ann","mmr":1200})", false, R"({"player_name":"Ann","mmr":1200})"},
-      {"truncated profile", PROFILE, R"({"player_name":"Ann","mmr":1200)", true, ""},
+      // Cut short: the whole members before the cut read; a number at the cut may be cut itself.
+      {"truncated profile", PROFILE, R"({"player_name":"Ann","mmr":1200)", true, R"({"player_name":"Ann"})"},
+      {"profile missing its last brace", PROFILE, R"({"mmr":1200,"player_name":"Ann")", true,
+       R"({"mmr":1200,"player_name":"Ann"})"},
+      {"profile cut in its first member", PROFILE, R"({"player_na)", true, ""},
       {"empty profile", PROFILE, "", true, ""},
       {"profile of an array", PROFILE, "[1,2]", true, ""},
       {"profile nested too deep", PROFILE, std::string(200, '[') + std::string(200, ']'), true, ""},
@@ -60,7 +66,13 @@ TEST(UserFiles, ADamagedFileIsKeptAsideAndWhatReadsIsWrittenBack) {
       {"account of another server, wrong type", ACCOUNT, "[account_of 1]\nserver=7\nid=\"p_2\"\n", true,
        "[account_of 1]\nid=\"p_2\"\n"},
       {"tokens of the wrong type", TOKENS, R"({"a":"t1","b":["t2"],"c":"t3"})", true, R"({"a":"t1","c":"t3"})"},
-      {"truncated tokens", TOKENS, R"({"a":"t1","b":"t)", true, ""},
+      {"truncated tokens", TOKENS, R"({"a":"t1","b":"t)", true, R"({"a":"t1"})"},
+      {"account with a text that does not close", ACCOUNT, "[account]\nid=\"p_1\nelo=1000\n", true,
+       "[account]\nelo=1000\n"},
+      {"history cut by two bytes", HISTORY, std::string("[\n  {\"id\": \"m1\"},\n  {\"id\": \"m2\"},\n  {\"id\": \"m3\"}\n]\n")
+                                           .substr(0, 49), true, R"([{"id":"m1"},{"id":"m2"},{"id":"m3"}])"},
+      {"history of an object", HISTORY, R"({"id":"m1"})", true, ""},
+      {"sound history", HISTORY, R"([{"id":"m1"}])", false, R"([{"id":"m1"}])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,6 +115,23 @@ TEST(UserFiles, ATooLargeFileAndAFifoAreMovedAside) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(root / "account.cfg")));
   EXPECT_TRUE(fs::is_regular_file(root / "profile.save.bad"));
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(root / "account.cfg.bad")));
+}
+
+// A folder where a file belongs (every write of the file would fail) is
+// moved aside whole with what it holds.
+TEST(UserFiles, AFolderWhereAFileBelongsIsMovedAside) {
+  QTemporaryDir dir;
+  LogCapture quiet;
+  const fs::path root(dir.path().toStdString());
+  write(root / "profile.save" / "inside.txt", "kept");
+  fs::create_directories(root / TOKENS.name);
+  UserFiles files(root.string(), {PROFILE, TOKENS, ACCOUNT});
+  ASSERT_EQ(files.kept().size(), 2u);
+  EXPECT_TRUE(files.was_kept("profile.save"));
+  EXPECT_TRUE(files.was_kept(TOKENS.name));
+  EXPECT_FALSE(fs::exists(root / "profile.save"));
+  EXPECT_EQ(read(root / "profile.save.bad" / "inside.txt"), "kept");
+  EXPECT_TRUE(fs::is_directory(root / (TOKENS.name + ".bad")));
 }
 
 // Earlier copies are never written over: the next free name is taken, and

@@ -245,12 +245,41 @@ TEST_F(OnlineHistoryTest, TheFiftyFirstSaveDropsTheOldestEntryAndItsFile) {
   EXPECT_TRUE(FileIO::exists(history.replay_path("m1")));
 }
 
-TEST_F(OnlineHistoryTest, AnUnreadableIndexStartsAFreshOne) {
-  ASSERT_TRUE(FileIO::write_atomic(history.folder_path() + "index.json", "{\"not\": \"an array\"}"));
-  EXPECT_TRUE(history.entries().empty());
-  online_match("fresh");
-  ASSERT_EQ(history.entries().size(), 1u);
-  EXPECT_EQ(history.current_bytes(), history.load_bytes("fresh"));
+// A damaged index is never written over: the next save keeps it whole beside
+// it, goes on with the entries that still read, and says it kept a file.
+TEST_F(OnlineHistoryTest, ADamagedIndexIsKeptAsideAndWhatReadsGoesOn) {
+  for (const char* id : {"m1", "m2", "m3"}) online_match(id);
+  const std::string index = history.folder_path() + "index.json";
+  const std::string whole = FileIO::read(index).data;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> ids;  // the index after one more match
+  } cases[] = {
+      {"cut by two bytes", whole.substr(0, whole.size() - 2), {"fresh", "m3", "m2", "m1"}},
+      {"an object", "{\"not\": \"an array\"}", {"fresh"}},
+      {"garbage", "\x01\x02 not json", {"fresh"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    std::filesystem::remove(index + ".bad", ec);
+    ASSERT_TRUE(FileIO::write_atomic(index, c.text));
+    int told = 0;
+    const QMetaObject::Connection heard = QObject::connect(&history, &LocalHistory::file_kept_aside, &history, [&told](const QString& name) {
+      ++told;
+      EXPECT_EQ(name.toStdString(), "history/index.json");
+    });
+    online_match("fresh");
+    QObject::disconnect(heard);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(FileIO::read(index + ".bad").data, c.text);
+    std::vector<std::string> ids;
+    for (const Dict& e : history.entries()) ids.push_back(dict_str(e, "id"));
+    EXPECT_EQ(ids, c.ids);
+    // What the damaged file held and still reads stays, and its replays with it.
+    for (const std::string& id : c.ids) EXPECT_TRUE(FileIO::exists(history.replay_path(id))) << id;
+  }
 }
 
 TEST_F(OnlineHistoryTest, CurrentBytesDuringARecordingHoldTheTimelineSoFar) {

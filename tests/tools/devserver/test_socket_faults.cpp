@@ -1,5 +1,6 @@
 // The socket script and the socket faults of the fault script: what a test
 // makes the server send, and the ways its connections break.
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "dev_server.h"
 #include "http_raw.h"
@@ -218,3 +222,41 @@ TEST_F(SocketFaultTest, HalfOpenAcceptsTheConnectionAndNeverUpgrades) {
 }
 
 }  // namespace
+
+// The files the server's options name are read only when they are regular
+// files of a bounded size: a FIFO or a folder is refused at once with a
+// message naming it, and the server goes on without it.
+TEST(ServerOptionFiles, AFifoAFolderOrAFileTooLargeIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("fifo.json");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  const QString folder = dir.filePath("folder.json");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString large = dir.filePath("large.json");
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(65LL * 1024 * 1024));
+  }
+  DevServer server;
+  ASSERT_TRUE(server.start(0, {}));
+  struct Loader {
+    const char* option;
+    std::function<bool(const QString&, QString*)> load;
+  } loaders[] = {
+      {"--faults", [&](const QString& p, QString* e) { return server.load_faults(p, e); }},
+      {"--looks", [&](const QString& p, QString* e) { return server.load_look_seed(p, e); }},
+      {"--matches", [&](const QString& p, QString* e) { return server.profiles().load_matches(p, e); }},
+      {"--tournaments", [&](const QString& p, QString* e) { return server.tournaments().load(p, e); }},
+  };
+  for (const Loader& l : loaders) {
+    for (const QString& path : {fifo, folder, large}) {
+      SCOPED_TRACE(std::string(l.option) + " " + path.toStdString());
+      QString error;
+      EXPECT_FALSE(l.load(path, &error));
+      EXPECT_TRUE(error.contains(path)) << error.toStdString();
+      EXPECT_TRUE(error.contains("no regular file") || error.contains("larger than") || error.contains("no such file"))
+          << error.toStdString();
+    }
+  }
+}
