@@ -114,7 +114,6 @@ class DevRoyaleRoom : public DevHostedRoom {
   void send_job(Fight& f, int seat);
   void answer(int seat, const Dict& payload);
   void finish_round(int64_t now_ms);
-  void place_fallen(const std::vector<int>& before);
   void finish_match(const std::string& reason);
   void rank_the_living();
 
@@ -136,7 +135,6 @@ class DevRoyaleRoom : public DevHostedRoom {
   std::vector<Fight> _fights;  // this round's, while the round waits for answers
   bool _fights_wait = false;
   int64_t _deadline_ms = 0;  // of the pick, the buy phase or the wait for answers
-  std::map<int, int> _places;  // seat -> place
   std::map<int, std::vector<Dict>> _summaries;  // 0-based round -> its fights as summarised
   std::map<std::string, Dict> _records;         // fight id -> the full record
   std::vector<std::string> _record_order;

@@ -252,7 +252,8 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   ASSERT_NE(model, nullptr);
   auto* bot = qobject_cast<AIController*>(gm->ai_controller());
   ASSERT_NE(bot, nullptr);
-  EXPECT_EQ(bot->model(), model);
+  ASSERT_NE(bot->seat_port(), nullptr);
+  EXPECT_EQ(bot->seat_port()->seat(), GameManager::DUEL_BOT_SEAT);
   EXPECT_EQ(model->seat(0).hero.hero_id, "knight");
   EXPECT_EQ(model->seat(1).hero.hero_id, "witch");
   EXPECT_EQ(model->seat(1).faction, "undeads");
