@@ -81,21 +81,22 @@ std::string DevRoyaleRoom::phase_name() const {
 }
 
 Dict DevRoyaleRoom::seat_record(int seat) const {
-  const SeatState& s = _host->model().seat(seat);
-  const int place = place_of(seat);
+  // What every seat may see of it: its public row of the seats' views.
+  const RivalSeatView s = SeatView::public_row(_host->model().seat(seat));
+  const int place = s.placement;
   return Dict{{"side", seat},
               {"name", _seats[static_cast<size_t>(seat)].name},
-              {"hero_hp", s.hero.hp},
-              {"hero_max_hp", s.hero.max_hp()},
-              {"tavern_tier", s.economy.tavern_tier},
-              {"hero_level", s.hero.level},
-              {"hero_id", s.hero.hero_id},
+              {"hero_hp", s.hp},
+              {"hero_max_hp", s.max_hp},
+              {"tavern_tier", s.tavern_tier},
+              {"hero_level", s.hero_level},
+              {"hero_id", s.hero_id},
               {"faction", s.faction},
               // Placed seats are out, except the winner the last standings name first.
               {"alive", s.alive && place <= 1},
               {"placement", place > 0 ? Dict(place) : Dict()},
               {"is_bot", is_bot(seat)},
-              {"creatures", static_cast<int>(s.board.size())},
+              {"creatures", s.units},
               {"gold_edge", 0},
               {"tavern_early", false}};
 }
@@ -132,8 +133,8 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   if (!p) return Dict::object();
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
-  const SeatState& o = _host->model().seat(other);
-  Dict d{{"hero_id", o.hero.hero_id}, {"hero_hp", o.hero.hp}, {"gold_edge", 0}, {"tavern_early", false},
+  const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
+  Dict d{{"hero_id", o.hero_id}, {"hero_hp", o.hp}, {"gold_edge", 0}, {"tavern_early", false},
          {"side", other}, {"is_ghost", p->is_ghost}};
   if (p->is_ghost) d["ghost_source"] = other;
   return d;

@@ -47,7 +47,9 @@ void HostedDuel::run(int max_rounds) {
   if (!_model->game_over()) _model->close_match();
 }
 
-void HostedDuel::play_fight(MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
+// The owner is the model itself or its host: either keeps the fight's clock and closes it.
+template <class Owner>
+void play_fight_of(Owner& owner, const MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
   int moves = 0;
   // The match's cap closes a fight after its moves; past it (closing end
   // turns that did not end it) the owner closes it once more, then gives up.
@@ -56,10 +58,10 @@ void HostedDuel::play_fight(MatchModel& model, std::vector<FightSeatPlayer>& sea
     const int seat = fight->seat_on(fight->side_to_move());
     const int index = moves++;
     if (index >= bound) {
-      model.close_fight();
+      owner.close_fight();
       break;
     }
-    model.fight_clock(think_ms);
+    owner.fight_clock(think_ms);
     FightSeatPlayer* player = nullptr;
     for (FightSeatPlayer& p : seats)
       if (p.seat_index() == seat) player = &p;
@@ -70,10 +72,18 @@ void HostedDuel::play_fight(MatchModel& model, std::vector<FightSeatPlayer>& sea
     if (refused && moved.error == MatchError::FIGHT_REFUSED && !moved.detail.empty()) ++*refused;
     // No usable move: the seat's time runs out and the owner times it out.
     if (const MatchFight* f = model.fight(); f && !f->over()) {
-      model.fight_clock(f->turn_limit_ms());
-      model.fight_timeout();
+      owner.fight_clock(f->turn_limit_ms());
+      owner.fight_timeout();
     }
   }
+}
+
+void HostedDuel::play_fight(MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
+  play_fight_of(model, model, seats, think_ms, refused);
+}
+
+void HostedDuel::play_fight(MatchHost& host, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
+  play_fight_of(host, host.model(), seats, think_ms, refused);
 }
 
 void HostedDuel::fight_round() {

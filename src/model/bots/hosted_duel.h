@@ -12,6 +12,7 @@
 
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/fight_seat_player.h"
+#include "model/match/match_host.h"
 #include "model/match/match_model.h"
 
 class HostedDuel {
@@ -43,6 +44,7 @@ class HostedDuel {
   // from the fight's step seeds. The match's move cap closes a long fight;
   // one that outlasts it is closed by the owner's record.
   static void play_fight(MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused = nullptr);
+  static void play_fight(MatchHost& host, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused = nullptr);
 
  private:
   void fight_round();

@@ -257,7 +257,7 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
     row["tavern_tier"] = s.economy.tavern_tier;
     row["hero_level"] = s.hero.level;
     row["hero_id"] = s.hero.hero_id;
-    row["is_alive"] = s.alive && !fell;
+    row["is_alive"] = seat_alive(static_cast<int>(i) + 1) && !fell;
     row["is_self"] = false;
     row["is_focus"] = !focus_id.empty() && b.id == focus_id;
     const bool ghost = _focus_is_ghost && b.id == _ghost_source_id;

@@ -204,7 +204,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   SeatState const& seat_state(int seat) const { return _model->seat(seat); }
   Bot* bot(const std::string& id);
   const Bot* bot(const std::string& id) const;
-  bool seat_alive(int seat) const { return _model->seat(seat).alive; }
+  // A seat the live fight felled stays in the model until the round's end; the royale counts it out at once.
+  bool seat_alive(int seat) const { return _model->seat(seat).alive && _model->seat(seat).hero.hp > 0; }
   bool player_alive() const;
   int living_bots() const;
   std::vector<std::string> living_ids() const;

@@ -477,7 +477,7 @@ TEST(OfflineRoyale, ThePlayersSeatOnTheModelIsTheSeatOfEveryFightAndOfTheStandin
     MatchModel& m = r.model();
     // Two rounds of seat 0's own commands: a board, and an upgrade when the purse allows.
     for (int round = 0; round < 2; ++round) {
-      BotSeatPlayer(m, OfflineRoyale::PLAYER_SEAT).play_turn();
+      BotSeatPlayer(r.host().bot_port(OfflineRoyale::PLAYER_SEAT)).play_turn();
       if (round == 1) break;
       r.ensure_all_buys_complete();
       ASSERT_TRUE(r.start_combat());
