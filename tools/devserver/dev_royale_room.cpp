@@ -485,9 +485,9 @@ void DevRoyaleRoom::finish_match(const std::string& reason) {
   _result.over = true;
   _result.reason = reason;
   _result.rounds = round();
-  _result.winner = -1;
-  for (int s = 0; s < seat_count(); ++s)
-    if (place_of(s) == 1) _result.winner = s;
+  // The model's winner: the seat placed first while it stands (seats that all
+  // fell together are placed, but none of them won).
+  _result.winner = _host->model().state().winner;
 }
 
 void DevRoyaleRoom::forfeit(int seat, const std::string& reason) {

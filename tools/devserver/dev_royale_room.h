@@ -55,7 +55,7 @@ class DevRoyaleRoom : public DevHostedRoom {
   Dict start_extras(int seat) const override;
   Dict resume_extras(int seat) const override;
   Dict over_extras(int seat) const override;
-  bool won(int seat) const override { return place_of(seat) == 1; }
+  bool won(int seat) const override { return seat >= 0 && _host->model().state().winner == seat; }
   int placement(int seat) const override { return place_of(seat); }
   std::string opponent_name(int seat) const override;
 

@@ -142,7 +142,7 @@ TEST_P(RoundEndOwners, OfflineHeadlessAndServerRoyalesReportTheirModelsVerdict) 
     EXPECT_EQ(dict_int(over["placements"], std::to_string(s), -1), served.places[i]) << s;
     // A seat the model let go is out; the winner is the one seat the standings keep in.
     EXPECT_EQ(dict_bool(room_standings[i], "alive", true), served.alive[i] && served.places[i] == 1) << s;
-    EXPECT_EQ(room.won(s), served.places[i] == 1) << s;
+    EXPECT_EQ(room.won(s), served.winner == s) << s;
   }
 }
 
