@@ -438,10 +438,11 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
     _records.erase(_record_order.front());
     _record_order.erase(_record_order.begin());
   }
-  // Seats the model still holds alive.
+  // Seats the model still holds alive, and those that left this round (the
+  // model let them go at once): the round's eliminations name both.
   std::vector<int> before;
   for (int s = 0; s < seat_count(); ++s)
-    if (model.seat(s).alive) before.push_back(s);
+    if (model.seat(s).alive || (_left[static_cast<size_t>(s)] && !_announced_out.count(s))) before.push_back(s);
   const int fought = round();
   // The room builds only settlements the model takes; a refusal is a fault
   // worth a line in the log. The model applies the round's fatigue, places
@@ -457,7 +458,10 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
   send_humans("royale_round_results", Dict{{"round", round_index}, {"fights", list_of(summaries)}, {"standings", standings()}});
   Dict out = Dict::array();
   for (int s : before)
-    if (!model.seat(s).alive) out.push_back(Dict{{"side", s}, {"placement", place_of(s)}});
+    if (!model.seat(s).alive) {
+      out.push_back(Dict{{"side", s}, {"placement", place_of(s)}});
+      _announced_out.insert(s);
+    }
   if (!out.empty()) {
     send_humans("royale_eliminations", Dict{{"standings", standings()}, {"eliminated", out}});
     for (const Dict& e : out) {

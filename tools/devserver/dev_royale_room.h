@@ -127,6 +127,7 @@ class DevRoyaleRoom : public DevHostedRoom {
   std::vector<SeatPort> _ports;
   std::vector<std::unique_ptr<BotSeatPlayer>> _buyers;  // null for a client's seat
   std::vector<bool> _connected, _left;
+  std::set<int> _announced_out;  // seats whose elimination the room has announced
   std::vector<int> _last_seq;
   DetRng _rng;  // the pairing's draws
   std::map<std::string, std::string> _last_opponent;

@@ -649,7 +649,7 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   EXPECT_EQ(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "freeze", Dict::object())->flag, !seat.economy.frozen);
   // A buy carries its row, offer, slot, target and the blood price.
   const Command buy = *LocalSeat::command_for(
-      *model, "buy", Dict{{"row", "general"}, {"index", 2}, {"slot", 3}, {"target", 1}, {"blood_price", true}});
+      model->seat(LocalSeat::SEAT), "buy", Dict{{"row", "general"}, {"index", 2}, {"slot", 3}, {"target", 1}, {"blood_price", true}});
   EXPECT_EQ(buy, [] {
     Command c = Command::buy(LocalSeat::SEAT, ShopRowId::GENERAL, 2, 3, 1);
     c.flag = true;
