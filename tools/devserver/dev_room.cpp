@@ -466,10 +466,14 @@ void DevRoom::finish_match(int winner, const std::string& reason) {
 
 void DevRoom::forfeit(int seat, const std::string& reason) {
   if (_result.over) return;
-  // seat -1: nobody is left to win (every client went away).
-  int winner = -1;
-  for (int s = 0; s < seat_count() && seat >= 0; ++s)
-    if (s != seat && _host->model().seat(s).alive) winner = s;
+  // seat -1: nobody is left to win (every client went away). Otherwise the
+  // model lets the seat go and names the one standing the winner.
+  if (seat < 0) return finish_match(-1, reason);
+  if (!_host->model().game_over() && _host->model().seat(seat).alive) _host->retire_seat(seat);
+  int winner = _host->model().state().winner;
+  if (!_host->model().game_over())
+    for (int s = 0; s < seat_count(); ++s)
+      if (s != seat && _host->model().seat(s).alive) winner = s;
   finish_match(winner, reason);
 }
 

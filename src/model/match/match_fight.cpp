@@ -8,6 +8,7 @@
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/combat_event_record.h"
 #include "model/match/match_fight_rows.h"
 #include "model/match/match_model.h"
 #include "model/match/tavern/economy_rules.h"

@@ -19,7 +19,6 @@
 #include "core/dict_box.h"
 #include "core/dict_fwd.h"
 #include "model/combat/combat_action.h"
-#include "model/combat/combat_event_record.h"
 #include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_timers.h"
@@ -29,6 +28,7 @@
 
 struct ApplyResult;
 class CombatEngine;
+class CombatEventList;
 class MatchModel;
 struct SeatFightResult;
 struct SeatState;

@@ -8,6 +8,7 @@
 #include "core/hashing.h"
 #include "model/combat/apply_result.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/combat_event_record.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/compiled_skill.h"
 #include "model/match/match_fight.h"

@@ -876,3 +876,26 @@ TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
   std::sort(settled.begin(), settled.end());
   EXPECT_EQ(settled, from_log);
 }
+
+// The player's seat played by a bot through its seat's port alone (its
+// rules, its own reads and the rivals' boards a bot scouts): a whole royale
+// to its end, every command it sent taken, and the places the model's.
+TEST(OfflineRoyale, ABotSeatPlaysAWholeRoyaleThroughItsPort) {
+  for (const char* difficulty : {"easy", "normal", "hard"}) {
+    SCOPED_TRACE(difficulty);
+    HeadlessRoyale h(config(10, 77), catalogs(), RoyaleEnv{}, difficulty);
+    h.play_to_end();
+    const OfflineRoyale& r = h.royale();
+    ASSERT_FALSE(r.is_active());
+    ASSERT_FALSE(r.playout_running());
+    EXPECT_TRUE(r.model().game_over());
+    EXPECT_EQ(h.player().seat_index(), OfflineRoyale::PLAYER_SEAT);
+    EXPECT_EQ(h.player().refused(), 0);
+    int own = 0;
+    for (const Command& c : r.model().log())
+      if (!c.by_owner() && c.seat == OfflineRoyale::PLAYER_SEAT && c.kind == CommandKind::BUY) ++own;
+    EXPECT_GT(own, 0) << "the seat bought through its port";
+    EXPECT_EQ(r.player_place(), r.model().seat(OfflineRoyale::PLAYER_SEAT).placement);
+    EXPECT_GE(r.player_place(), 1);
+  }
+}
