@@ -26,7 +26,7 @@ void BM_SeatBuyTurn(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto model = std::make_unique<MatchModel>(prepared.model());
-    BotSeatPlayer bot(*model, seat, "hard");
+    BotSeatPlayer bot(SeatPort(*model, seat, SeatSight::BOT), "hard");
     const size_t before = model->log().size();
     state.ResumeTiming();
     bot.play_turn(false);

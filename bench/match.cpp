@@ -48,7 +48,7 @@ void BM_BuyPhase100Seats(benchmark::State& state) {
     state.PauseTiming();
     auto model = std::make_unique<MatchModel>(prepared.model());
     std::vector<BotSeatPlayer> bots;
-    for (int i = 0; i < model->seat_count(); ++i) bots.emplace_back(*model, i, "normal");
+    for (int i = 0; i < model->seat_count(); ++i) bots.emplace_back(SeatPort(*model, i, SeatSight::BOT), "normal");
     const size_t before = model->log().size();
     state.ResumeTiming();
     for (BotSeatPlayer& bot : bots) bot.play_turn(false);

@@ -58,7 +58,7 @@ std::unique_ptr<HostedDuel> live_duel(uint64_t seed, int round) {
   MatchModel& m = duel->model();
   while (!m.game_over() && !(m.state().phase == MatchPhase::COMBAT && m.state().round >= round)) duel->step();
   if (m.game_over() || !m.start_fight(0, 1).ok()) return duel;
-  std::vector<FightSeatPlayer> seats{FightSeatPlayer(m, 0), FightSeatPlayer(m, 1)};
+  std::vector<FightSeatPlayer> seats{FightSeatPlayer(SeatPort(m, 0, SeatSight::BOT)), FightSeatPlayer(SeatPort(m, 1, SeatSight::BOT))};
   DetRng rng(seed);
   for (int i = 0; i < 3 && !m.fight()->over(); ++i) {
     const MatchFight& f = *m.fight();

@@ -162,7 +162,7 @@ void BM_RoyaleRoundInMatch(benchmark::State& state) {
     OfflineRoyale& r = h->royale();
     // Four rounds (the player still plays), then a round whose buying is over (no early buy pending).
     while (r.is_active() && (r.model().state().round < 4 || r.awaiting_round_end())) h->play_round();
-    BotSeatPlayer(r.model(), OfflineRoyale::PLAYER_SEAT).play_turn();
+    BotSeatPlayer(r.host().bot_port(OfflineRoyale::PLAYER_SEAT)).play_turn();
     r.ensure_all_buys_complete();
     if (!r.is_active()) state.SkipWithError("the player fell before the timed round");
     state.ResumeTiming();

@@ -480,7 +480,7 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
   // The player's moves are the hard bot's choices, sent as the screen sends them.
   GameManager* match = program->match().match();
   CombatController* driver = program->match().driver();
-  FightSeatPlayer wits(*const_cast<MatchModel*>(match->match_model()), LocalSeat::SEAT, "hard");
+  FightSeatPlayer wits(SeatPort(*const_cast<MatchModel*>(match->match_model()), LocalSeat::SEAT, SeatSight::BOT), "hard");
   DetRng rng(7);
   for (int i = 0; i < 20000 && match->match_active; ++i) {
     if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting())

@@ -83,7 +83,7 @@ class ProgramRoyale : public ProgramFixture {
   // The player's hero at one hit point, so the live fight's first wound is its fall.
   void wounded_to_one() {
     ASSERT_TRUE(royale());
-    MatchModelTestAccess::seat(royale()->model(), OfflineRoyale::PLAYER_SEAT).hero.hp = 1;
+    MatchModelTestAccess::seat(const_cast<MatchModel&>(royale()->model()), OfflineRoyale::PLAYER_SEAT).hero.hp = 1;
   }
   GameBoard* board() { return qobject_cast<GameBoard*>(program->scenes().current_scene()); }
 

@@ -74,8 +74,8 @@ DevRoom::DevRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules&
     _ports.push_back(_host->port(i));
     _last_seq.push_back(0);
     const DevRoomSeat& s = _seats[static_cast<size_t>(i)];
-    _buyers.push_back(s.bot ? std::make_unique<BotSeatPlayer>(_host->model(), i, s.difficulty) : nullptr);
-    _fighters.push_back(s.bot ? std::make_unique<FightSeatPlayer>(_host->model(), i, s.difficulty) : nullptr);
+    _buyers.push_back(s.bot ? std::make_unique<BotSeatPlayer>(_host->bot_port(i), s.difficulty) : nullptr);
+    _fighters.push_back(s.bot ? std::make_unique<FightSeatPlayer>(_host->bot_port(i), s.difficulty) : nullptr);
   }
 }
 
@@ -258,7 +258,7 @@ void DevRoom::buy_answer(int seat, const std::string& intent, const Outcome& out
 void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const std::string intent = text_of(payload, "intent");
   const int seq = seq_of(payload);
-  if (_result.over) return buy_answer(seat, intent, Outcome{MatchError::WRONG_PHASE, {}, {}, {}, ""}, seq);
+  if (_result.over) return buy_answer(seat, intent, Outcome{MatchError::WRONG_PHASE, {}, {}, {}, "", {}}, seq);
   std::string error;
   const std::optional<Command> command = intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
   if (!command) return buy_answer(seat, intent, Outcome{}, seq, error);
@@ -308,12 +308,12 @@ Dict DevRoom::combat_start_payload(int seat, bool resumed) const {
 }
 
 void DevRoom::start_fight(int64_t now_ms) {
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   std::vector<int> alive;
   for (const SeatState& s : model.state().seats)
     if (s.alive) alive.push_back(s.index);
   if (alive.size() < 2) return finish_round(now_ms);
-  const Outcome out = model.start_fight(alive[0], alive[1]);
+  const Outcome out = _host->start_fight(alive[0], alive[1]);
   if (!out.ok() || !model.fight()) return finish_match(-1, "server_error");
   _fight_opening = model.fight_opening(alive[0], alive[1], model.fight()->seed).to_dict();
   _fight_opening_events = out.combat_events;
@@ -349,7 +349,7 @@ void DevRoom::charge_clock(int64_t now_ms) {
   const int left = std::max(0, fight->turn_limit_ms() - fight->turn_used_ms());
   const int ms = static_cast<int>(std::min<int64_t>(used, left));
   _turn_mark_ms = now_ms;
-  if (ms > 0) _host->model().fight_clock(ms);
+  if (ms > 0) _host->fight_clock(ms);
 }
 
 void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
@@ -357,7 +357,7 @@ void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
   const Dict action = payload.is_object() && payload.contains("action") && payload["action"].is_object()
                           ? payload["action"]
                           : Dict::object();
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   const MatchFight* fight = model.fight();
   if (!fight || fight->over() || _result.over) return reject_action(seat, error_code(MatchError::NO_FIGHT), seq);
   // An action already taken (a resend) is not taken twice.
@@ -397,67 +397,62 @@ void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
 }
 
 void DevRoom::time_out_fight_turn(int64_t now_ms) {
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   const MatchFight* fight = model.fight();
   if (!fight || fight->over()) return;
   const int side = fight->side_to_move();
   const int left = fight->turn_limit_ms() - fight->turn_used_ms();
-  if (left > 0) model.fight_clock(left);
-  const Outcome out = model.fight_timeout();
+  if (left > 0) _host->fight_clock(left);
+  const Outcome out = _host->fight_timeout();
   if (out.ok()) broadcast_move(Dict{{"type", "TIMEOUT"}, {"side", side}}, out, -1, 0, now_ms);
 }
 
 void DevRoom::play_bots_in_fight(int64_t now_ms) {
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
+  // The match's move cap closes a long fight; one that outlasts it (its
+  // closing end turns did not end it) the room closes by its own record.
+  const int bound = std::max(1, model.setup().fight_move_cap) + model.setup().closing_end_turns;
   for (const MatchFight* fight = model.fight(); fight && !fight->over(); fight = model.fight()) {
     const int seat = fight->seat_on(fight->side_to_move());
-    if (_fight_moves >= HostedDuel::MAX_FIGHT_MOVES + HostedDuel::CLOSING_END_TURNS) break;
-    if (_fight_moves >= HostedDuel::MAX_FIGHT_MOVES) {
-      // A fight that will not end is closed by the seats' end turns, as a hosted duel's is.
+    if (_fight_moves >= bound) {
       const int side = fight->side_to_move();
-      const Outcome out = model.apply(Command::fight_end_turn(seat));
-      if (!out.ok()) break;
-      broadcast_move(Dict{{"type", "END_TURN"}, {"side", side}}, out, -1, 0, now_ms);
-      continue;
+      const Outcome out = _host->close_fight();
+      if (out.ok()) broadcast_move(Dict{{"type", "END_TURN"}, {"side", side}}, out, -1, 0, now_ms);
+      break;
     }
     if (!is_bot(seat)) return;  // a client's turn: its action or the clock moves the fight on
-    model.fight_clock(_times.bot_think_ms);
+    _host->fight_clock(_times.bot_think_ms);
     DetRng rng(RoyaleFightSim::ai_step_seed(fight->seed, _fight_moves));
     const std::optional<CombatAction> move = _fighters[static_cast<size_t>(seat)]->decide(rng);
     const std::optional<Command> command = move ? FightSeatPlayer::command_for(seat, *move) : std::nullopt;
-    const Outcome out = command ? _ports[static_cast<size_t>(seat)].apply(*command) : Outcome{MatchError::FIGHT_REFUSED, {}, {}, {}, ""};
+    const Outcome out = command ? _ports[static_cast<size_t>(seat)].apply(*command) : Outcome{MatchError::FIGHT_REFUSED, {}, {}, {}, "", {}};
     if (out.ok()) {
       broadcast_move(move->to_dict(), out, -1, 0, now_ms);
       continue;
     }
     time_out_fight_turn(now_ms);
   }
-  if (!model.fight() || model.fight()->over()) finish_round(now_ms);
-  else if (_fight_moves >= HostedDuel::MAX_FIGHT_MOVES + HostedDuel::CLOSING_END_TURNS) {
-    model.close_match();
+  if (!model.fight() || model.fight()->over()) {
+    finish_round(now_ms);
+  } else if (_fight_moves >= bound) {
+    _host->close_match();
     finish_match(model.state().winner, "round_limit");
   }
 }
 
 void DevRoom::finish_round(int64_t now_ms) {
-  MatchModel& model = _host->model();
-  model.settle(HostedDuel::round_settlement(model));
-  int alive = 0, last = -1;
-  for (const SeatState& s : model.state().seats)
-    if (s.alive) {
-      ++alive;
-      last = s.index;
-    }
-  const int max_rounds = _rules.max_match_rounds();
-  if (alive <= 1) {
-    model.close_match();
-    return finish_match(alive == 1 ? last : model.state().winner, "hero_dead");
+  const MatchModel& model = _host->model();
+  const int fought = model.state().round;
+  // The model's settlement applies the round's fatigue and ends the match at
+  // one seat standing or at the round limit.
+  _host->settle(RoundSettlement{});
+  if (model.game_over()) {
+    int standing = 0;
+    for (const SeatState& s : model.state().seats) standing += s.alive ? 1 : 0;
+    const bool at_limit = standing > 1 && model.round_limit_reached(fought);
+    return finish_match(model.state().winner, at_limit ? "round_limit" : "hero_dead");
   }
-  if (max_rounds > 0 && model.state().round >= max_rounds) {
-    model.close_match();
-    return finish_match(model.state().winner, "round_limit");
-  }
-  model.open_round();
+  _host->open_round();
   open_buy_phase(now_ms);
 }
 
@@ -471,10 +466,14 @@ void DevRoom::finish_match(int winner, const std::string& reason) {
 
 void DevRoom::forfeit(int seat, const std::string& reason) {
   if (_result.over) return;
-  // seat -1: nobody is left to win (every client went away).
-  int winner = -1;
-  for (int s = 0; s < seat_count() && seat >= 0; ++s)
-    if (s != seat && _host->model().seat(s).alive) winner = s;
+  // seat -1: nobody is left to win (every client went away). Otherwise the
+  // model lets the seat go and names the one standing the winner.
+  if (seat < 0) return finish_match(-1, reason);
+  if (!_host->model().game_over() && _host->model().seat(seat).alive) _host->retire_seat(seat);
+  int winner = _host->model().state().winner;
+  if (!_host->model().game_over())
+    for (int s = 0; s < seat_count(); ++s)
+      if (s != seat && _host->model().seat(s).alive) winner = s;
   finish_match(winner, reason);
 }
 
@@ -482,7 +481,7 @@ void DevRoom::forfeit(int seat, const std::string& reason) {
 
 void DevRoom::tick(int64_t now_ms) {
   if (_result.over) return;
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   switch (model.state().phase) {
     case MatchPhase::HERO_SELECT: {
       if (now_ms < _deadline_ms) return;

@@ -45,7 +45,7 @@ DevRoyaleRoom::DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<Dev
   for (int i = 0; i < _host->seat_count(); ++i) {
     _ports.push_back(_host->port(i));
     const DevRoomSeat& s = _seats[static_cast<size_t>(i)];
-    _buyers.push_back(s.bot ? std::make_unique<BotSeatPlayer>(_host->model(), i, s.difficulty) : nullptr);
+    _buyers.push_back(s.bot ? std::make_unique<BotSeatPlayer>(_host->bot_port(i), s.difficulty) : nullptr);
     _connected.push_back(!s.bot);
     _left.push_back(false);
     _last_seq.push_back(0);
@@ -63,14 +63,11 @@ int DevRoyaleRoom::seat_number(const std::string& id) const {
 std::vector<int> DevRoyaleRoom::living() const {
   std::vector<int> out;
   for (int s = 0; s < seat_count(); ++s)
-    if (_host->model().seat(s).alive && !_places.count(s)) out.push_back(s);
+    if (_host->model().seat(s).alive && _host->model().seat(s).placement == 0) out.push_back(s);
   return out;
 }
 
-int DevRoyaleRoom::place_of(int seat) const {
-  const auto it = _places.find(seat);
-  return it == _places.end() ? 0 : it->second;
-}
+int DevRoyaleRoom::place_of(int seat) const { return _host->model().seat(seat).placement; }
 
 std::string DevRoyaleRoom::phase_name() const {
   if (_result.over) return "over";
@@ -84,21 +81,22 @@ std::string DevRoyaleRoom::phase_name() const {
 }
 
 Dict DevRoyaleRoom::seat_record(int seat) const {
-  const SeatState& s = _host->model().seat(seat);
-  const int place = place_of(seat);
+  // What every seat may see of it: its public row of the seats' views.
+  const RivalSeatView s = SeatView::public_row(_host->model().seat(seat));
+  const int place = s.placement;
   return Dict{{"side", seat},
               {"name", _seats[static_cast<size_t>(seat)].name},
-              {"hero_hp", s.hero.hp},
-              {"hero_max_hp", s.hero.max_hp()},
-              {"tavern_tier", s.economy.tavern_tier},
-              {"hero_level", s.hero.level},
-              {"hero_id", s.hero.hero_id},
+              {"hero_hp", s.hp},
+              {"hero_max_hp", s.max_hp},
+              {"tavern_tier", s.tavern_tier},
+              {"hero_level", s.hero_level},
+              {"hero_id", s.hero_id},
               {"faction", s.faction},
               // Placed seats are out, except the winner the last standings name first.
               {"alive", s.alive && place <= 1},
               {"placement", place > 0 ? Dict(place) : Dict()},
               {"is_bot", is_bot(seat)},
-              {"creatures", static_cast<int>(s.board.size())},
+              {"creatures", s.units},
               {"gold_edge", 0},
               {"tavern_early", false}};
 }
@@ -135,8 +133,8 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   if (!p) return Dict::object();
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
-  const SeatState& o = _host->model().seat(other);
-  Dict d{{"hero_id", o.hero.hero_id}, {"hero_hp", o.hero.hp}, {"gold_edge", 0}, {"tavern_early", false},
+  const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
+  Dict d{{"hero_id", o.hero_id}, {"hero_hp", o.hp}, {"gold_edge", 0}, {"tavern_early", false},
          {"side", other}, {"is_ghost", p->is_ghost}};
   if (p->is_ghost) d["ghost_source"] = other;
   return d;
@@ -188,7 +186,8 @@ Dict DevRoyaleRoom::resume_extras(int seat) const {
 
 Dict DevRoyaleRoom::over_extras(int seat) const {
   Dict places = Dict::object();
-  for (const auto& [s, place] : _places) places[std::to_string(s)] = place;
+  for (int s = 0; s < seat_count(); ++s)
+    if (place_of(s) > 0) places[std::to_string(s)] = place_of(s);
   const int place = place_of(seat);
   return Dict{{"placement", place > 0 ? Dict(place) : Dict()}, {"standings", standings()}, {"placements", places}};
 }
@@ -236,7 +235,7 @@ void DevRoyaleRoom::open_buy_phase(int64_t now_ms) {
 void DevRoyaleRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const std::string intent = text_of(payload, "intent");
   const int seq = seq_of(payload);
-  Outcome out{MatchError::WRONG_PHASE, {}, {}, {}, ""};
+  Outcome out{MatchError::WRONG_PHASE, {}, {}, {}, "", {}};
   std::string error;
   if (!_result.over && !_left[static_cast<size_t>(seat)]) {
     const std::optional<Command> command =
@@ -419,7 +418,7 @@ bool DevRoyaleRoom::mode_message(int seat, const std::string& type, const Dict& 
 
 void DevRoyaleRoom::finish_round(int64_t now_ms) {
   _fights_wait = false;
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   const int round_index = std::max(0, round() - 1);
   RoundSettlement settlement;
   std::vector<Dict> summaries;
@@ -439,38 +438,30 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
     _records.erase(_record_order.front());
     _record_order.erase(_record_order.begin());
   }
-  settlement.fatigue = ShopRules::fatigue_damage(round(), _rules.fatigue_from_round(), _rules.fatigue_step());
-  // Seats the model still holds alive, a seat that left among them.
+  // Seats the model still holds alive, and those that left this round (the
+  // model let them go at once): the round's eliminations name both.
   std::vector<int> before;
   for (int s = 0; s < seat_count(); ++s)
-    if (model.seat(s).alive) before.push_back(s);
-  // The room builds only settlements the model takes; a refusal is a fault worth a line in the log.
-  const auto warn_refused = [this](const Outcome& out) {
-    if (!out.ok()) qWarning("devserver: royale round %d was not settled: %s", round(), error_code(out.error));
-  };
-  warn_refused(_host->settle(settlement));
-  // A seat that left falls with this round's settlement: after its fight has
-  // settled it (and its opponent), since a settlement names a seat once.
-  RoundSettlement leaving;
-  for (int s = 0; s < seat_count(); ++s)
-    if (_left[static_cast<size_t>(s)] && model.seat(s).alive) {
-      SeatFightResult gone;
-      gone.seat = s;
-      gone.hero_hp = 0;
-      leaving.results.push_back(gone);
-    }
-  if (!leaving.results.empty()) warn_refused(_host->settle(leaving));
+    if (model.seat(s).alive || (_left[static_cast<size_t>(s)] && !_announced_out.count(s))) before.push_back(s);
+  const int fought = round();
+  // The room builds only settlements the model takes; a refusal is a fault
+  // worth a line in the log. The model applies the round's fatigue, places
+  // whoever fell and ends the match at one seat standing or the round limit.
+  if (const Outcome out = _host->settle(settlement); !out.ok())
+    qWarning("devserver: royale round %d was not settled: %s", fought, error_code(out.error));
   _summaries[round_index] = summaries;
   _fights.clear();
   for (const RoyalePair& p : _pairs) {
     _last_opponent[p.a] = p.is_ghost ? std::string(RoyalePairing::GHOST_PREFIX) + p.b_real : p.b_real;
     if (!p.is_ghost) _last_opponent[p.b_real] = p.a;
   }
-  place_fallen(before);
   send_humans("royale_round_results", Dict{{"round", round_index}, {"fights", list_of(summaries)}, {"standings", standings()}});
   Dict out = Dict::array();
   for (int s : before)
-    if (!model.seat(s).alive) out.push_back(Dict{{"side", s}, {"placement", place_of(s)}});
+    if (!model.seat(s).alive) {
+      out.push_back(Dict{{"side", s}, {"placement", place_of(s)}});
+      _announced_out.insert(s);
+    }
   if (!out.empty()) {
     send_humans("royale_eliminations", Dict{{"standings", standings()}, {"eliminated", out}});
     for (const Dict& e : out) {
@@ -479,35 +470,18 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
         _send(s, "royale_result", Dict{{"room_id", _room_id}, {"placement", place_of(s)}, {"you_won", false}});
     }
   }
-  const std::vector<int> standing = living();
-  if (standing.size() <= 1) {
-    if (standing.size() == 1) _places[standing.front()] = 1;
-    model.close_match();
-    return finish_match("hero_dead");
-  }
-  const int limit = _rules.max_match_rounds();
-  if (limit > 0 && round() >= limit) {
-    rank_the_living();
-    model.close_match();
-    return finish_match("round_limit");
+  if (model.game_over()) {
+    int standing = 0;
+    for (const SeatState& st : model.state().seats) standing += st.alive ? 1 : 0;
+    return finish_match(standing > 1 && model.round_limit_reached(fought) ? "round_limit" : "hero_dead");
   }
   _host->open_round();
   open_buy_phase(now_ms);
 }
 
-void DevRoyaleRoom::place_fallen(const std::vector<int>& before) {
-  // Seats out in the same round follow every seat still standing, in seat order.
-  int next = static_cast<int>(living().size()) + 1;
-  for (int s : before)
-    if (!_host->model().seat(s).alive && !_places.count(s)) _places[s] = next++;
-}
-
 void DevRoyaleRoom::rank_the_living() {
-  std::vector<int> standing = living();
-  std::stable_sort(standing.begin(), standing.end(), [this](int x, int y) {
-    return _host->model().seat(x).hero.hp > _host->model().seat(y).hero.hp;
-  });
-  for (size_t k = 0; k < standing.size(); ++k) _places[standing[k]] = static_cast<int>(k) + 1;
+  // The model ranks the seats still standing as it closes the match.
+  if (!_host->model().game_over()) _host->close_match();
 }
 
 void DevRoyaleRoom::finish_match(const std::string& reason) {
@@ -515,9 +489,9 @@ void DevRoyaleRoom::finish_match(const std::string& reason) {
   _result.over = true;
   _result.reason = reason;
   _result.rounds = round();
-  _result.winner = -1;
-  for (const auto& [s, place] : _places)
-    if (place == 1) _result.winner = s;
+  // The model's winner: the seat placed first while it stands (seats that all
+  // fell together are placed, but none of them won).
+  _result.winner = _host->model().state().winner;
 }
 
 void DevRoyaleRoom::forfeit(int seat, const std::string& reason) {
@@ -530,23 +504,20 @@ void DevRoyaleRoom::forfeit(int seat, const std::string& reason) {
   if (_left[static_cast<size_t>(seat)]) return;
   _left[static_cast<size_t>(seat)] = true;
   _connected[static_cast<size_t>(seat)] = false;
-  if (!_places.count(seat)) _places[seat] = static_cast<int>(living().size());
-  // Its answers are no longer awaited; its turn ends.
+  // Its answers are no longer awaited; its turn ends, then the model lets it
+  // go at once with the place below every seat still standing.
   for (Fight& f : _fights) f.asked.erase(seat);
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   if (model.state().phase == MatchPhase::BUY && model.seat(seat).alive && !model.seat(seat).ended_turn)
     _ports[static_cast<size_t>(seat)].apply(Command::end_turn(seat));
+  if (model.seat(seat).alive) _host->retire_seat(seat);
   bool humans = false;
-  for (int s = 0; s < seat_count(); ++s) humans = humans || (!is_bot(s) && !_left[static_cast<size_t>(s)] && !_places.count(s));
+  for (int s = 0; s < seat_count(); ++s) humans = humans || (!is_bot(s) && !_left[static_cast<size_t>(s)] && place_of(s) == 0);
   if (!humans) {
     rank_the_living();
     return finish_match(reason);
   }
-  const std::vector<int> standing = living();
-  if (standing.size() == 1) {
-    _places[standing.front()] = 1;
-    return finish_match(reason);
-  }
+  if (model.game_over()) return finish_match(reason);
 }
 
 void DevRoyaleRoom::set_connected(int seat, bool connected) {
@@ -560,7 +531,7 @@ void DevRoyaleRoom::set_connected(int seat, bool connected) {
 
 void DevRoyaleRoom::tick(int64_t now_ms) {
   if (_result.over) return;
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   // A seat that left ended the last turn between two messages: the round's fights begin now.
   if (model.state().phase == MatchPhase::COMBAT && !_fights_wait) return run_fights(now_ms);
   if (now_ms < _deadline_ms) return;
@@ -609,7 +580,8 @@ Dict DevRoyaleRoom::log_record() const {
   Dict commands = Dict::array();
   for (const Command& c : _host->model().log()) commands.push_back(c.to_dict());
   Dict places = Dict::object();
-  for (const auto& [s, place] : _places) places[std::to_string(s)] = place;
+  for (int s = 0; s < seat_count(); ++s)
+    if (place_of(s) > 0) places[std::to_string(s)] = place_of(s);
   return Dict{{"mode", mode()},
               {"seed", _seed},
               {"seats", seats},

@@ -55,7 +55,7 @@ class DevRoyaleRoom : public DevHostedRoom {
   Dict start_extras(int seat) const override;
   Dict resume_extras(int seat) const override;
   Dict over_extras(int seat) const override;
-  bool won(int seat) const override { return place_of(seat) == 1; }
+  bool won(int seat) const override { return seat >= 0 && _host->model().state().winner == seat; }
   int placement(int seat) const override { return place_of(seat); }
   std::string opponent_name(int seat) const override;
 
@@ -114,7 +114,6 @@ class DevRoyaleRoom : public DevHostedRoom {
   void send_job(Fight& f, int seat);
   void answer(int seat, const Dict& payload);
   void finish_round(int64_t now_ms);
-  void place_fallen(const std::vector<int>& before);
   void finish_match(const std::string& reason);
   void rank_the_living();
 
@@ -128,6 +127,7 @@ class DevRoyaleRoom : public DevHostedRoom {
   std::vector<SeatPort> _ports;
   std::vector<std::unique_ptr<BotSeatPlayer>> _buyers;  // null for a client's seat
   std::vector<bool> _connected, _left;
+  std::set<int> _announced_out;  // seats whose elimination the room has announced
   std::vector<int> _last_seq;
   DetRng _rng;  // the pairing's draws
   std::map<std::string, std::string> _last_opponent;
@@ -136,7 +136,6 @@ class DevRoyaleRoom : public DevHostedRoom {
   std::vector<Fight> _fights;  // this round's, while the round waits for answers
   bool _fights_wait = false;
   int64_t _deadline_ms = 0;  // of the pick, the buy phase or the wait for answers
-  std::map<int, int> _places;  // seat -> place
   std::map<int, std::vector<Dict>> _summaries;  // 0-based round -> its fights as summarised
   std::map<std::string, Dict> _records;         // fight id -> the full record
   std::vector<std::string> _record_order;

@@ -53,10 +53,7 @@ void BotBuySeat::take_view(const OwnSeatView& own) {
   faction = own.faction;
 }
 
-void BotBuySeat::follow_match(const MatchModel* model, int seat) {
-  followed_match = model;
-  followed_seat = seat;
-}
+void BotBuySeat::follow_seat(std::optional<SeatPort> port) { followed = port; }
 
 void BotBuySeat::show_hero(const HeroData& hero) {
   shown.hero.hero_id = hero.id;
@@ -116,8 +113,7 @@ void BotBuySeat::bind_random_hero() {
 // ------------------------------------------------------------------ hero and skills
 
 std::vector<Dict> BotBuySeat::get_unlocked_passives() const {
-  if (followed_match && followed_seat >= 0 && followed_seat < followed_match->seat_count())
-    return CompiledSkill::records(followed_match->passives(followed_match->seat(followed_seat)));
+  if (followed) return CompiledSkill::records(followed->passives());
   std::vector<Dict> out;
   for (const SkillHandle& skill : unlocked_skills())
     if (skill->type_raw == "passive") out.push_back(skill->record());

@@ -25,6 +25,7 @@
 #include "model/data/hero_data.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
+#include "model/match/seat_port.h"
 #include "model/match/seat_view.h"
 
 class CardDatabase;
@@ -106,9 +107,9 @@ struct BotBuySeat {
   std::vector<BoardRow> board_rows() const;
   // Takes the seat's view, board and skills included.
   void take_view(const OwnSeatView& own);
-  // The match whose seat the view is of: the seat's passives are then the
+  // The port of the seat the view is of: the seat's passives are then the
   // model's (the comeback among them); none: the view's, with the host's comeback.
-  void follow_match(const MatchModel* model, int seat);
+  void follow_seat(std::optional<SeatPort> port);
   // The bound hero's health, until the seat's first view.
   void show_hero(const HeroData& hero);
 
@@ -131,8 +132,7 @@ struct BotBuySeat {
 
   BotSeatRules rules;
   BotBuyEnv env;
-  const MatchModel* followed_match = nullptr;
-  int followed_seat = -1;
+  std::optional<SeatPort> followed;
 
   // ---- set-up
   // Trimmed and lower-cased; anything but the three difficulties is "normal".

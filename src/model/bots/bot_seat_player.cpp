@@ -29,12 +29,8 @@ std::string normalized(const std::string& difficulty) {
 
 }  // namespace
 
-BotSeatPlayer::BotSeatPlayer(MatchModel& model, int seat, std::string difficulty)
-    : _model(model),
-      _port(model, seat),
-      _seat(seat),
-      _difficulty(normalized(difficulty)),
-      _rng(MatchStreams::stream(model.seed(), StreamKind::BOT, static_cast<uint64_t>(seat))) {}
+BotSeatPlayer::BotSeatPlayer(SeatPort port, std::string difficulty)
+    : _port(port), _seat(port.seat()), _difficulty(normalized(difficulty)), _rng(port.bot_stream()) {}
 
 bool BotSeatPlayer::send(const Command& command) {
   const Outcome out = _port.apply(command);
@@ -54,7 +50,7 @@ void BotSeatPlayer::choose_hero() {
 
 const BotTuning& BotSeatPlayer::tuning() const {
   static const BotTuning NONE;
-  return _model.catalogs().bot_tuning ? *_model.catalogs().bot_tuning : NONE;
+  return _port.catalogs().bot_tuning ? *_port.catalogs().bot_tuning : NONE;
 }
 
 BotBuyPlan::Units BotSeatPlayer::units() const {
@@ -81,7 +77,7 @@ bool BotSeatPlayer::blood_for(const CardData* card) const {
 int BotSeatPlayer::cheapest_racial() const {
   int best = -1;
   for (const std::string& id : seat().rows.racial) {
-    const CardPtr c = _model.card(id);
+    const CardPtr c = _port.card(id);
     if (!c || c->is_consumable) continue;
     if (best < 0 || c->cost < best) best = c->cost;
   }
@@ -92,13 +88,13 @@ int BotSeatPlayer::cheapest_racial() const {
 
 void BotSeatPlayer::play_turn(bool end_turn) {
   const SeatState& s = seat();
-  if (_model.state().phase != MatchPhase::BUY || !s.alive || s.ended_turn) return;
+  if (_port.phase() != MatchPhase::BUY || !s.alive || s.ended_turn) return;
   answer_pending();
   unlock_skills();
   cast_skills();
   scout();
   const SeatState& now = seat();
-  if (now.may_upgrade(_model.rules()) &&
+  if (now.may_upgrade(_port.rules()) &&
       AIPolicy::upgrade_first(_turns, now.economy.tavern_tier, facts().units, now.economy.gold,
                               now.effective_upgrade_cost(), AIPolicy::TAVERN_TIER_BY_ROUND,
                               std::min(AIPolicy::UPGRADE_MIN_UNITS, MIN_SCHEDULE_UNITS)))
@@ -107,7 +103,7 @@ void BotSeatPlayer::play_turn(bool end_turn) {
   shop_loop();
   for (int i = 0; i < MAX_LEFTOVER_UPGRADES; ++i) {
     const SeatState& t = seat();
-    if (!t.may_upgrade(_model.rules()) || t.economy.gold < t.effective_upgrade_cost()) break;
+    if (!t.may_upgrade(_port.rules()) || t.economy.gold < t.effective_upgrade_cost()) break;
     if (!send(Command::upgrade(_seat))) break;
     shop_loop();
   }
@@ -120,12 +116,12 @@ void BotSeatPlayer::play_turn(bool end_turn) {
 void BotSeatPlayer::answer_pending() {
   for (int guard = 0; guard < 8 && seat().pending; ++guard) {
     const PendingChoice p = *seat().pending;
-    CombatState state = _model.board_state(seat());
+    CombatState state = _port.board_state();
     CombatUnit* unit = nullptr;
     for (CombatUnit* u : state.living_units(SIDE))
       if (u->instance_key == p.instance_key) unit = u;
     if (p.kind == PendingChoice::Kind::MUTATION) {
-      const std::vector<Dict> options = _model.pending_mutations(seat());
+      const std::vector<Dict> options = _port.pending_mutations();
       const Facts f = facts();
       const std::string id = unit ? AIPolicy::choose_mutation(options, unit, f.giant, f.defender_gap > 0) : "";
       int index = 0;
@@ -143,7 +139,7 @@ void BotSeatPlayer::answer_pending() {
 }
 
 void BotSeatPlayer::unlock_skills() {
-  const HeroDatabase* heroes = _model.catalogs().heroes;
+  const HeroDatabase* heroes = _port.catalogs().heroes;
   if (!heroes || seat().hero.hero_id.empty()) return;
   const Dict hero = heroes->get_hero(seat().hero.hero_id);
   for (int i = 0; i < MAX_SKILL_UNLOCKS; ++i) {
@@ -164,7 +160,7 @@ void BotSeatPlayer::cast_skills() {
     const std::string id = compiled->id_raw;
     const std::vector<std::string>& used = seat().hero.used_skills;
     if (std::find(used.begin(), used.end(), id) != used.end()) continue;
-    const CombatState state = _model.board_state(seat());
+    const CombatState state = _port.board_state();
     const TargetRef target = AIPolicy::choose_skill_target(state, SIDE, skill);
     if (target.empty()) continue;
     Command c = Command::cast(_seat, id);
@@ -197,15 +193,9 @@ void BotSeatPlayer::scout() {
     return;
   }
   // The duel's one opponent; in a larger match the pairing is not known before the fight.
-  const MatchState& st = _model.state();
-  int others = 0;
-  for (const SeatState& s : st.seats)
-    if (s.alive && s.index != _seat) ++others;
-  if (others != 1) return;
-  for (const SeatState& s : st.seats) {
-    if (!s.alive || s.index == _seat) continue;
-    _rivals.push_back(AIPolicy::giant_profile(RoyaleFightSim::board_rows_from_state(_model.board_state(s), SIDE)));
-  }
+  if (_port.living_rivals() != 1) return;
+  for (const CombatState& board : _port.scouted_boards())
+    _rivals.push_back(AIPolicy::giant_profile(RoyaleFightSim::board_rows_from_state(board, SIDE)));
 }
 
 void BotSeatPlayer::adapt_strategy() {
@@ -238,12 +228,12 @@ std::pair<BotSeatPlayer::Offer, BotSeatPlayer::Offer> BotSeatPlayer::best_offers
     const std::vector<std::string>& row = row_id == ShopRowId::RACIAL ? s.rows.racial : s.rows.general;
     for (size_t i = 0; i < row.size(); ++i) {
       if (row[i].empty()) continue;
-      if (_model.buy_error(s, row_id, static_cast<int>(i)) != MatchError::OK) continue;
-      const CardPtr card = _model.card(row[i]);
+      if (_port.buy_error(row_id, static_cast<int>(i)) != MatchError::OK) continue;
+      const CardPtr card = _port.card(row[i]);
       const CombatUnit* target = nullptr;
       if (card->is_consumable && BuyBoardOps::needs_play_target(card.get())) {
         if (!engine) {
-          state.emplace(_model.board_state(s));
+          state.emplace(_port.board_state());
           engine.emplace(*state);
           engine->quiet = true;
         }
@@ -283,7 +273,7 @@ void BotSeatPlayer::shop_loop() {
     const auto [offer, dream] = best_offers();
     const SeatState& s = seat();
     if (!dream.empty() && (offer.empty() || dream.score > FREEZE_FACTOR * offer.score) && smart() && !s.economy.frozen) {
-      if (BotBuyPlan::freeze_for(_model.card(dream.id).get(), s.economy.gold, s.economy.income, s.hero.hp,
+      if (BotBuyPlan::freeze_for(_port.card(dream.id).get(), s.economy.gold, s.economy.income, s.hero.hp,
                                  s.hero.max_hp()))
         send(Command::freeze(_seat, true));
     }
@@ -292,7 +282,7 @@ void BotSeatPlayer::shop_loop() {
       ++rerolls;
       continue;
     }
-    const CardPtr card = _model.card(offer.id);
+    const CardPtr card = _port.card(offer.id);
     if (!card->is_consumable) {
       if (smart() && facts().full) combine(true);
       if (facts().full && !replace_weakest(card)) return;
@@ -320,7 +310,7 @@ void BotSeatPlayer::combine(bool force_room) {
     const SeatState& s = seat();
     const BotBuyPlan::Units all = units();
     const std::optional<BotBuyPlan::Join> join = BotBuyPlan::next_join(
-        all, facts(), s.economy.tavern_tier, easy(), force_room, _model.catalogs().combat.get(), false);
+        all, facts(), s.economy.tavern_tier, easy(), force_room, _port.catalogs().combat.get(), false);
     if (!join) return;
     const int a = all[join->first]->slot;
     const int b = all[join->second]->slot;

@@ -25,7 +25,8 @@ class BotSeatPlayer {
   static constexpr int MAX_LEFTOVER_UPGRADES = BotBuyPlan::MAX_LEFTOVER_UPGRADES;
   static constexpr int MIN_SCHEDULE_UNITS = 3;
 
-  BotSeatPlayer(MatchModel& model, int seat, std::string difficulty = "normal");
+  // The port of a bot's seat (SeatSight::BOT: it scouts its rivals' boards as the bots do).
+  explicit BotSeatPlayer(SeatPort port, std::string difficulty = "normal");
 
   // Plays the seat's whole buy turn and ends it (unless end_turn is false, as a
   // benchmark of the buy phase alone asks); nothing when the seat may not act.
@@ -59,7 +60,7 @@ class BotSeatPlayer {
   };
   using Facts = BotBuyPlan::Facts;
 
-  const SeatState& seat() const { return _model.seat(_seat); }
+  const SeatState& seat() const { return _port.state(); }
   // The match's tuning tables (none: the bots value cards by their stats).
   const BotTuning& tuning() const;
   bool send(const Command& command);
@@ -82,7 +83,6 @@ class BotSeatPlayer {
   bool blood_for(const CardData* card) const;
   int cheapest_racial() const;
 
-  MatchModel& _model;
   SeatPort _port;
   int _seat;
   std::string _difficulty;

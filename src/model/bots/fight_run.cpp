@@ -132,7 +132,7 @@ void FightRun::_step() {
 
 void FightRun::_close() {
   // Not logged: a re-run of the log reaches the same point and repeats them.
-  for (int i = 0; i < CLOSING_END_TURNS && !state.is_over; ++i)
+  for (int i = 0; i < FightSides::DEFAULT_CLOSING_END_TURNS && !state.is_over; ++i)
     _collect(engine.apply(CombatAction::end_turn(state.current_side)).events);
   if (dict_bool(seat_a, "is_ghost", false)) xp[0] = 0;
   if (dict_bool(seat_b, "is_ghost", false)) xp[1] = 0;

@@ -35,8 +35,6 @@ class FightRun {
   // A test line, not a bot: every strike goes at the enemy hero whenever one
   // may; otherwise it plays as a normal bot. Tools measure the bots against it.
   static constexpr const char* HERO_RUSH = "hero_rush";
-  // End turns tried for the side to move when the step limit closes a fight.
-  static constexpr int CLOSING_END_TURNS = 4;
 
   static int64_t monotonic_usec();
   // The bot's move for the side to move at a fight's step (its index among

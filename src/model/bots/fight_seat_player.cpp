@@ -7,8 +7,8 @@
 #include "model/data/compiled_skill.h"
 #include "model/match/match_fight.h"
 
-FightSeatPlayer::FightSeatPlayer(MatchModel& model, int seat, std::string difficulty)
-    : _model(model), _seat(seat), _difficulty(std::move(difficulty)) {}
+FightSeatPlayer::FightSeatPlayer(SeatPort port, std::string difficulty)
+    : _port(port), _seat(port.seat()), _difficulty(std::move(difficulty)) {}
 
 std::optional<Command> FightSeatPlayer::command_for(int seat, const CombatAction& action) {
   switch (action.type) {
@@ -22,14 +22,14 @@ std::optional<Command> FightSeatPlayer::command_for(int seat, const CombatAction
 }
 
 std::optional<CombatAction> FightSeatPlayer::decide(DetRng& rng) const {
-  const MatchFight* fight = _model.fight();
+  const MatchFight* fight = _port.own_fight();
   if (!fight || fight->over()) return std::nullopt;
   const int side = fight->side_of(_seat);
   if (side < 0 || side != fight->side_to_move()) return std::nullopt;
   // An easy bot keeps to strikes, as on the screen.
   std::vector<SkillHandle> skills;
   if (_difficulty != "easy")
-    skills = _model.seat(_seat).actives(CombatRules::PHASE_COMBAT);
+    skills = _port.state().actives(CombatRules::PHASE_COMBAT);
   return AIPolicy::choose_combat_action(fight->state, side, _difficulty, rng, skills, AIPolicy::REPLY_CANDIDATES);
 }
 
@@ -38,10 +38,10 @@ Outcome FightSeatPlayer::play_move(DetRng& rng) {
   const std::optional<Command> command = action ? command_for(_seat, *action) : std::nullopt;
   if (!command) {
     Outcome none;
-    const MatchFight* fight = _model.fight();
+    const MatchFight* fight = _port.own_fight();
     none.error = fight && fight->side_of(_seat) == fight->side_to_move() ? MatchError::FIGHT_REFUSED
                                                                           : MatchError::NOT_YOUR_TURN;
     return none;
   }
-  return _model.apply(*command);
+  return _port.apply(*command);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A bot giving its seat's moves in the match's hosted fight: it reads the
-// fight as the model holds it, decides with the bot policy and sends the move
-// as the seat's command, as a player's screen does. It never gives a
+// fight its seat takes part in through the seat's port, decides with the bot
+// policy and sends the move as the seat's command, as a player's screen does. It never gives a
 // time-out: that is the match owner's.
 #include <cstdint>
 #include <optional>
@@ -9,11 +9,11 @@
 
 #include "model/combat/combat_action.h"
 #include "model/combat/det_rng.h"
-#include "model/match/match_model.h"
+#include "model/match/seat_port.h"
 
 class FightSeatPlayer {
  public:
-  FightSeatPlayer(MatchModel& model, int seat, std::string difficulty = "normal");
+  explicit FightSeatPlayer(SeatPort port, std::string difficulty = "normal");
 
   // The seat's command for a fight action; nothing for a time-out (the owner's).
   static std::optional<Command> command_for(int seat, const CombatAction& action);
@@ -27,7 +27,7 @@ class FightSeatPlayer {
   int seat_index() const { return _seat; }
 
  private:
-  MatchModel& _model;
+  SeatPort _port;
   int _seat = 0;
   std::string _difficulty;
 };

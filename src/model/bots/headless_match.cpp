@@ -24,7 +24,7 @@ HeadlessMatch::HeadlessMatch(const Options& options, const MatchCatalogs& catalo
     difficulties.push_back(difficulty_of(options.difficulties, i));
   }
   _model = std::make_unique<MatchModel>(std::move(setup), catalogs, MatchFights::resolver(difficulties));
-  for (int i = 0; i < _model->seat_count(); ++i) _bots.emplace_back(*_model, i, difficulties[static_cast<size_t>(i)]);
+  for (int i = 0; i < _model->seat_count(); ++i) _bots.emplace_back(SeatPort(*_model, i, SeatSight::BOT), difficulties[static_cast<size_t>(i)]);
 }
 
 void HeadlessMatch::step() {

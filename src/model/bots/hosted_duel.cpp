@@ -1,8 +1,9 @@
 #include "model/bots/hosted_duel.h"
 
+#include <algorithm>
+
 #include "model/bots/royale_fight_sim.h"
 #include "model/match/match_fight.h"
-#include "model/match/rules/shop_rules.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ HostedDuel::HostedDuel(const Options& options, const MatchCatalogs& catalogs) : 
   setup.seats = {SeatSetup{"Bot 1", "", ""}, SeatSetup{"Bot 2", "", ""}};
   _model = std::make_unique<MatchModel>(std::move(setup), catalogs, FightResolver{});
   for (int i = 0; i < _model->seat_count(); ++i) {
-    _buyers.emplace_back(*_model, i, difficulty_of(options.difficulties, i));
-    _fighters.emplace_back(*_model, i, difficulty_of(options.difficulties, i));
+    _buyers.emplace_back(SeatPort(*_model, i, SeatSight::BOT), difficulty_of(options.difficulties, i));
+    _fighters.emplace_back(SeatPort(*_model, i, SeatSight::BOT), difficulty_of(options.difficulties, i));
   }
 }
 
@@ -46,39 +47,43 @@ void HostedDuel::run(int max_rounds) {
   if (!_model->game_over()) _model->close_match();
 }
 
-void HostedDuel::play_fight(MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
+// The owner is the model itself or its host: either keeps the fight's clock and closes it.
+template <class Owner>
+void play_fight_of(Owner& owner, const MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
   int moves = 0;
+  // The match's cap closes a fight after its moves; past it (closing end
+  // turns that did not end it) the owner closes it once more, then gives up.
+  const int bound = std::max(1, model.setup().fight_move_cap) + model.setup().closing_end_turns;
   for (const MatchFight* fight = model.fight(); fight && !fight->over(); fight = model.fight()) {
     const int seat = fight->seat_on(fight->side_to_move());
     const int index = moves++;
-    if (index >= MAX_FIGHT_MOVES + CLOSING_END_TURNS) break;
-    if (index >= MAX_FIGHT_MOVES) {
-      // A fight that will not end is closed by the seats' end turns, as a headless fight is.
-      model.apply(Command::fight_end_turn(seat));
-      continue;
+    if (index >= bound) {
+      owner.close_fight();
+      break;
     }
-    model.fight_clock(think_ms);
+    owner.fight_clock(think_ms);
     FightSeatPlayer* player = nullptr;
     for (FightSeatPlayer& p : seats)
       if (p.seat_index() == seat) player = &p;
     // Each move draws from the fight's own step seed, so a replay decides alike.
     DetRng rng(RoyaleFightSim::ai_step_seed(fight->seed, index));
-    const Outcome moved = player ? player->play_move(rng) : Outcome{MatchError::NOT_YOUR_TURN, {}, {}, {}, ""};
+    const Outcome moved = player ? player->play_move(rng) : Outcome{MatchError::NOT_YOUR_TURN, {}, {}, {}, "", {}};
     if (moved.ok()) continue;
     if (refused && moved.error == MatchError::FIGHT_REFUSED && !moved.detail.empty()) ++*refused;
     // No usable move: the seat's time runs out and the owner times it out.
     if (const MatchFight* f = model.fight(); f && !f->over()) {
-      model.fight_clock(f->turn_limit_ms());
-      model.fight_timeout();
+      owner.fight_clock(f->turn_limit_ms());
+      owner.fight_timeout();
     }
   }
 }
 
-RoundSettlement HostedDuel::round_settlement(const MatchModel& model) {
-  RoundSettlement settlement;
-  const GameRules& r = model.rules();
-  settlement.fatigue = ShopRules::fatigue_damage(model.state().round, r.fatigue_from_round(), r.fatigue_step());
-  return settlement;
+void HostedDuel::play_fight(MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
+  play_fight_of(model, model, seats, think_ms, refused);
+}
+
+void HostedDuel::play_fight(MatchHost& host, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused) {
+  play_fight_of(host, host.model(), seats, think_ms, refused);
 }
 
 void HostedDuel::fight_round() {
@@ -93,13 +98,7 @@ void HostedDuel::fight_round() {
     _model->close_match();
     return;
   }
-  _model->settle(round_settlement(*_model));
-  int alive = 0;
-  for (const SeatState& s : _model->state().seats) alive += s.alive ? 1 : 0;
-  const int max_rounds = _model->rules().max_match_rounds();
-  if (alive <= 1 || (max_rounds > 0 && _model->state().round >= max_rounds)) {
-    _model->close_match();
-    return;
-  }
-  _model->open_round();
+  // The model's settlement applies the round's fatigue and ends the match itself.
+  _model->settle(RoundSettlement{});
+  if (!_model->game_over()) _model->open_round();
 }

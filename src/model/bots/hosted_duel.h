@@ -12,6 +12,7 @@
 
 #include "model/bots/bot_seat_player.h"
 #include "model/bots/fight_seat_player.h"
+#include "model/match/match_host.h"
 #include "model/match/match_model.h"
 
 class HostedDuel {
@@ -25,10 +26,6 @@ class HostedDuel {
     // The time a bot's move takes on the owner's clock.
     int think_ms = 700;
   };
-  // Moves a fight may take before the owner closes it with the seats' end turns.
-  static constexpr int MAX_FIGHT_MOVES = 400;
-  static constexpr int CLOSING_END_TURNS = 4;
-
   HostedDuel(const Options& options, const MatchCatalogs& catalogs);
 
   // One phase: the draft's answers, the bots' buy turns, or the round's fight with its settlement.
@@ -44,10 +41,10 @@ class HostedDuel {
 
   // The owner's part of one fight, for a match owned elsewhere: plays the
   // running fight to its end with the given seats' bots, drawing each move
-  // from the fight's step seeds.
+  // from the fight's step seeds. The match's move cap closes a long fight;
+  // one that outlasts it is closed by the owner's record.
   static void play_fight(MatchModel& model, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused = nullptr);
-  // The round's settlement by the owner: the fatigue of the round, the fight's results come from the model.
-  static RoundSettlement round_settlement(const MatchModel& model);
+  static void play_fight(MatchHost& host, std::vector<FightSeatPlayer>& seats, int think_ms, int* refused = nullptr);
 
  private:
   void fight_round();

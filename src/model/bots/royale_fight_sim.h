@@ -15,6 +15,7 @@
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_unit.h"
 #include "model/data/card_data.h"
+#include "model/match/fight_sides.h"
 
 class CombatCatalog;
 struct FightResult;
@@ -27,7 +28,7 @@ using EventFingerprint = std::string;
 class RoyaleFightSim {
  public:
   // The most actions one fight makes before it is closed.
-  static constexpr int MAX_STEPS = 400;
+  static constexpr int MAX_STEPS = FightSides::DEFAULT_MOVE_CAP;
   // Mixing constants of the per-decision bot seed. Whatever re-runs these
   // fights to check them must use the very same values.
   static constexpr int64_t STEP_SEED_MULTIPLIER = 0x9E3779B1LL;  // 32-bit, odd

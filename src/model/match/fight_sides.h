@@ -34,8 +34,13 @@ struct FoughtSide {
 // only as the host's records. A move cap closes a long fight as the royale's
 // headless fights close: after that many moves, end-of-turns until it is over.
 struct FightSides {
+  // The match's defaults (MatchSetup), and the headless fights' own.
+  static constexpr int DEFAULT_MOVE_CAP = 400;
+  static constexpr int DEFAULT_CLOSING_END_TURNS = 4;
+
   bool ghost_b = false;
   std::array<bool, 2> host_plays{false, false};
   int move_cap = 0;  // 0: none
+  int closing_end_turns = DEFAULT_CLOSING_END_TURNS;
   bool any() const { return ghost_b || host_plays[0] || host_plays[1] || move_cap > 0; }
 };

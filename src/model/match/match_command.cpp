@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CommandKind, const char*>, 31> COMMAND_NAMES{{
+constexpr std::array<std::pair<CommandKind, const char*>, 33> COMMAND_NAMES{{
     {CommandKind::BUY, "buy"},
     {CommandKind::SELL, "sell"},
     {CommandKind::REROLL, "reroll"},
@@ -38,6 +38,8 @@ constexpr std::array<std::pair<CommandKind, const char*>, 31> COMMAND_NAMES{{
     {CommandKind::FIGHT_CLOCK, "fight_clock"},
     {CommandKind::FIGHT_TIMEOUT, "fight_timeout"},
     {CommandKind::FIGHT_HOST_MOVE, "fight_host_move"},
+    {CommandKind::FIGHT_CLOSE, "fight_close"},
+    {CommandKind::RETIRE_SEAT, "retire_seat"},
     {CommandKind::STORY_ROUND_END, "story_round_end"},
     {CommandKind::STORY_TAVERN_OPEN, "story_tavern_open"},
     {CommandKind::STORY_TAVERN_CLOSE, "story_tavern_close"},
@@ -56,6 +58,12 @@ const char* command_name(CommandKind kind) {
   for (const auto& [k, name] : COMMAND_NAMES)
     if (k == kind) return name;
   return "";
+}
+
+bool command_kind_known(CommandKind kind) {
+  for (const auto& [k, name] : COMMAND_NAMES)
+    if (k == kind) return true;
+  return false;
 }
 
 std::optional<CommandKind> command_kind_named(const std::string& name) {
@@ -125,7 +133,7 @@ Dict Command::to_dict() const {
 bool Command::by_owner() const {
   return kind == CommandKind::SETTLE || kind == CommandKind::OPEN_ROUND || kind == CommandKind::CLOSE_MATCH ||
          kind == CommandKind::FIGHT_START || kind == CommandKind::FIGHT_CLOCK || kind == CommandKind::FIGHT_TIMEOUT ||
-         kind == CommandKind::FIGHT_HOST_MOVE ||
+         kind == CommandKind::FIGHT_HOST_MOVE || kind == CommandKind::FIGHT_CLOSE || kind == CommandKind::RETIRE_SEAT ||
          kind == CommandKind::STORY_ROUND_END || kind == CommandKind::STORY_TAVERN_OPEN ||
          kind == CommandKind::STORY_TAVERN_CLOSE;
 }

@@ -4,6 +4,7 @@
 // back (events). A command is plain data, so the player's screen, a bot, the
 // server and a replay all send the same records, and the command log is the
 // whole input of a match besides its seed.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ enum class CommandKind {
   FIGHT_CLOCK,      // index: milliseconds the side to move has used
   FIGHT_TIMEOUT,    // the side to move's time ran out (or it gave no usable move)
   FIGHT_HOST_MOVE,  // the move of a side the owner plays; data: the action (CombatAction's dictionary)
+  FIGHT_CLOSE,      // the owner closes a fight that will not end: the closing end turns of the side to move
+  RETIRE_SEAT,      // index: a seat that left the match, out at once below every seat standing
   // The owner's records of a story battle.
   STORY_ROUND_END,
   STORY_TAVERN_OPEN,   // index: the campaign gold
@@ -186,6 +189,8 @@ struct Outcome {
   std::vector<Dict> seat_combat_events(int seat) const;
   // A fight move the fight's rules refused: their own code ("target_protected" …).
   std::string detail;
+  // The two seats of the fight each of combat_events belongs to ({-1, -1}: a board step's).
+  std::vector<std::array<int, 2>> combat_event_fights;
   bool ok() const { return error == MatchError::OK; }
 };
 
@@ -193,3 +198,5 @@ struct Outcome {
 const char* error_code(MatchError error);
 const char* command_name(CommandKind kind);
 std::optional<CommandKind> command_kind_named(const std::string& name);
+// Whether the kind is one of the vocabulary's (a value cast from outside may be none).
+bool command_kind_known(CommandKind kind);

@@ -8,6 +8,7 @@
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/combat_event_record.h"
 #include "model/match/match_fight_rows.h"
 #include "model/match/match_model.h"
 #include "model/match/tavern/economy_rules.h"
@@ -83,13 +84,23 @@ ApplyResult MatchFight::act(const CombatAction& action) {
   if (!skill) _used_ms = 0;
   _moves.push_back(action.to_dict());
   if (sides.move_cap > 0 && static_cast<int>(_moves.size()) >= sides.move_cap) {
-    for (int i = 0; i < CLOSING_END_TURNS && !over(); ++i) {
-      ApplyResult closing = engine->apply(CombatAction::end_turn(state.current_side));
-      result.events.append(std::move(closing.events));
-    }
+    result.events.append(close_turns());
   }
   count(result.events);
   return result;
+}
+
+CombatEventList MatchFight::close_turns() {
+  CombatEventList events;
+  for (int i = 0; i < sides.closing_end_turns && !over(); ++i)
+    events.append(engine->apply(CombatAction::end_turn(state.current_side)).events);
+  return events;
+}
+
+CombatEventList MatchFight::close() {
+  CombatEventList events = close_turns();
+  count(events);
+  return events;
 }
 
 bool MatchFight::use_time(int ms) {
@@ -218,7 +229,7 @@ Dict MatchFight::to_dict() const {
 
 SideFight::SideFight(const MatchModel& issuer, uint64_t ticket, int round,
                      std::array<std::shared_ptr<const SeatState>, 2> copies, int64_t seed, bool ghost_b,
-                     CombatTimers clock, int move_cap)
+                     CombatTimers clock, int move_cap, int closing_end_turns)
     : _issuer(&issuer),
       _ticket(ticket),
       _round(round),
@@ -228,6 +239,7 @@ SideFight::SideFight(const MatchModel& issuer, uint64_t ticket, int round,
       _ghost_b(ghost_b),
       _clock(clock),
       _move_cap(move_cap),
+      _closing_end_turns(closing_end_turns),
       _revision{_copies[0]->revision, _copies[1]->revision} {}
 
 void SideFight::begin() {
@@ -239,6 +251,7 @@ void SideFight::begin() {
   sides.ghost_b = _ghost_b;
   sides.host_plays = {true, true};
   sides.move_cap = _move_cap;
+  sides.closing_end_turns = _closing_end_turns;
   _fight.emplace(_seats[0], _seats[1], _seed, std::move(opening), _clock,
                  std::array<int, 2>{_copies[0]->economy.upgrade_cost, _copies[1]->economy.upgrade_cost}, sides);
   _fight->begin();

@@ -28,6 +28,7 @@
 
 struct ApplyResult;
 class CombatEngine;
+class CombatEventList;
 class MatchModel;
 struct SeatFightResult;
 struct SeatState;
@@ -46,8 +47,6 @@ class MatchFight {
   // upgrade_costs: each seat's upgrade cost as the fight begins (its discounts lower them).
   MatchFight(int seat_a, int seat_b, int64_t seed, CombatState opening, CombatTimers clock,
              std::array<int, 2> upgrade_costs, FightSides sides = {});
-  // End-of-turns tried for the side to move once the move cap is reached.
-  static constexpr int CLOSING_END_TURNS = 4;
   // A copy runs on its own state and engine (a copied match).
   MatchFight(const MatchFight& other);
   ~MatchFight();
@@ -61,6 +60,9 @@ class MatchFight {
   // The side to move used `ms` more of its turn (never past its limit).
   // True when this call used the turn's time up.
   bool use_time(int ms);
+  // The closing end turns for the side to move (the owner closes a fight that will not end).
+  CombatEventList close();
+  CombatEventList close_turns();
 
   int seat_on(int side) const { return side == CombatState::SIDE_A ? seat_a : seat_b; }
   // The seat's side, or -1 when it does not fight here.
@@ -184,7 +186,7 @@ class SideFight {
   void close_if_over();
   SideFight(const MatchModel& issuer, uint64_t ticket, int round,
             std::array<std::shared_ptr<const SeatState>, 2> copies, int64_t seed, bool ghost_b, CombatTimers clock,
-            int move_cap);
+            int move_cap, int closing_end_turns);
 
   const MatchModel* const _issuer;
   const uint64_t _ticket;
@@ -195,6 +197,7 @@ class SideFight {
   const bool _ghost_b;
   const CombatTimers _clock;
   const int _move_cap;
+  const int _closing_end_turns;
   // Written on the owner's thread only (a fight carried over), never read by whoever fights it.
   std::array<uint64_t, 2> _revision{0, 0};
   std::array<DictBox, 2> _records;

@@ -21,11 +21,11 @@ class MatchHost {
 
   // The whole match, for the owner's own reading (fingerprints, the log, a replay file).
   const MatchModel& model() const { return _model; }
-  // The owner's own model, for the in-process bots, which still read the match whole.
-  MatchModel& model() { return _model; }
   int seat_count() const { return _model.seat_count(); }
   // A port bound to one seat of the match (0 .. seat_count() - 1).
   SeatPort port(int seat) { return SeatPort(_model, seat); }
+  // A bot's port: it also sees the boards its rivals hold, which the bots scout.
+  SeatPort bot_port(int seat) { return SeatPort(_model, seat, SeatSight::BOT); }
   SeatView view_for(int seat) const { return SeatView::of(_model, seat); }
 
   // ---- the owner's operations (each logged as the owner's record)
@@ -51,6 +51,9 @@ class MatchHost {
   }
   bool carry_side_fight(SideFight& earlier, const SideFight& later) { return _model.carry_side_fight(earlier, later); }
   Outcome fight_timeout() { return _model.fight_timeout(); }
+  // Closes a fight that will not end (the owner's bound on it).
+  Outcome close_fight() { return _model.close_fight(); }
+  Outcome retire_seat(int seat) { return _model.retire_seat(seat); }
   // A story battle's round end and its tavern.
   Outcome end_story_round() { return _model.end_story_round(); }
   Outcome open_story_tavern(int campaign_gold) { return _model.open_story_tavern(campaign_gold); }

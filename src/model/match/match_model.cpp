@@ -142,6 +142,7 @@ Dict RoundSettlement::to_dict() const {
   d["fatigue_blood"] = fatigue_blood;
   d["fatigue_seats"] = int_list(fatigue_seats);
   d["spared"] = int_list(spared);
+  if (partial) d["partial"] = true;
   if (!fought.empty()) {
     Dict fs = Dict::array();
     for (const FoughtSide& f : fought) fs.push_back(f.to_dict());
@@ -158,6 +159,7 @@ RoundSettlement RoundSettlement::from_dict(const Dict& d, const CombatCatalog* c
   s.fatigue_blood = dict_bool(d, "fatigue_blood", true);
   s.fatigue_seats = int_list(d, "fatigue_seats");
   s.spared = int_list(d, "spared");
+  s.partial = dict_bool(d, "partial", false);
   for (const Dict& f : dict_arr(d, "fought"))
     if (f.is_object()) s.fought.push_back(FoughtSide::from_dict(f));
   return s;
@@ -169,14 +171,6 @@ MatchModel::MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver f
     : _setup(std::move(setup)), _catalogs(std::move(catalogs)), _fights(std::move(fights)) {
   start_match();
 }
-
-MatchModel::MatchModel(const MatchModel& from, Scratch)
-    : _setup(from._setup),
-      _catalogs(from._catalogs),
-      _fights(from._fights),
-      _state(from._state),
-      _neutral_shop_cards(from._neutral_shop_cards),
-      _fight(from._fight) {}
 
 MatchModel::~MatchModel() = default;
 MatchModel::MatchModel(const MatchModel&) = default;
@@ -456,18 +450,8 @@ void MatchModel::begin_combat(Outcome& out) {
     alive.push_back(seat.index);
   }
   if (_setup.external_fights) return;
-  const GameRules& r = _setup.rules;
-  const int fatigue = ShopRules::fatigue_damage(_state.round, r.fatigue_from_round(), r.fatigue_step());
-  if (fatigue > 0) {
-    for (int i : alive) {
-      SeatState& seat = seat_mut(i);
-      const int paid = std::min(fatigue, std::max(0, seat.hero.hp));
-      seat.economy.tally.add(SeatTally::BLOOD, paid);
-      seat.hero.hp = std::max(0, seat.hero.hp - fatigue);
-      seat.stats.damage_taken += paid;
-      emit(out, MatchEventKind::HP_CHANGED, i, seat.hero.hp);
-    }
-  }
+  std::vector<int> hit;
+  apply_fatigue(fatigue_of_round(_state.round), true, nullptr, hit, out);
   // Pairs for the round from the round's own stream; an odd seat out waits.
   DetRng pairing = MatchStreams::stream(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1);
   if (alive.size() > 2) {
@@ -505,24 +489,68 @@ void MatchModel::begin_combat(Outcome& out) {
     }
     emit(out, MatchEventKind::FIGHT_RESOLVED, a.index, b.index);
     out.combat_event_seats.insert(out.combat_event_seats.end(), report.events.size(), -1);
+    out.combat_event_fights.insert(out.combat_event_fights.end(), report.events.size(),
+                                   std::array<int, 2>{a.index, b.index});
     append(out.combat_events, std::move(report.events));
   }
-  // Seats at 0 hit points leave; the last seats out share the lowest place left.
   std::vector<int> fallen;
   for (int i : alive)
-    if (seat_mut(i).hero.hp <= 0) fallen.push_back(i);
-  int still = static_cast<int>(alive.size() - fallen.size());
-  for (int i : fallen) {
-    SeatState& seat = seat_mut(i);
-    seat.alive = false;
-    seat.placement = still + 1;
-    emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
-  }
-  if (still <= 1 || (r.max_match_rounds() > 0 && _state.round >= r.max_match_rounds())) {
+    if (seat(i).hero.hp <= 0) fallen.push_back(i);
+  for (int i : fallen) seat_mut(i).alive = false;
+  place_fallen(fallen, out);
+  const int still = static_cast<int>(alive.size() - fallen.size());
+  if (still <= 1 || round_limit_reached(_state.round)) {
     finish_game(out);
     return;
   }
   begin_buy_phase(out);
+}
+
+int MatchModel::fatigue_of_round(int round) const {
+  const GameRules& r = _setup.rules;
+  return ShopRules::fatigue_damage(round, r.fatigue_from_round(), r.fatigue_step());
+}
+
+int MatchModel::round_limit() const {
+  const int limit = _setup.rules.max_match_rounds();
+  return limit > 0 ? limit : std::max(0, _setup.round_limit_when_unset);
+}
+
+bool MatchModel::round_limit_reached(int round) const {
+  const int limit = round_limit();
+  return limit > 0 && round >= limit;
+}
+
+void MatchModel::apply_fatigue(int fatigue, bool blood, const std::vector<int>* only, std::vector<int>& hit,
+                               Outcome& out) {
+  if (fatigue <= 0) return;
+  for (SeatState& seat : _state.seats) {
+    if (!seat.alive) continue;
+    if (only && std::find(only->begin(), only->end(), seat.index) == only->end()) continue;
+    const int paid = std::min(fatigue, std::max(0, seat.hero.hp));
+    if (blood) seat.economy.tally.add(SeatTally::BLOOD, paid);
+    seat.hero.hp = std::max(0, seat.hero.hp - fatigue);
+    seat.stats.damage_taken += paid;
+    hit.push_back(seat.index);
+    emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
+    if (!only && _setup.fatigue_order == FatigueOrder::UNTIL_ONE_FALLS && seat.hero.hp <= 0) break;
+  }
+}
+
+void MatchModel::place_fallen(const std::vector<int>& fallen, Outcome& out) {
+  // The seats are already out: each takes its own place below every seat
+  // still standing, the lower seat first (the player's, seat 0 offline, ranks
+  // above the bots that fell with it).
+  int standing = 0;
+  for (const SeatState& s : _state.seats) standing += s.alive ? 1 : 0;
+  std::vector<int> order = fallen;
+  std::sort(order.begin(), order.end());
+  int next = standing + 1;
+  for (int i : order) {
+    SeatState& seat = seat_mut(i);
+    seat.placement = next++;
+    emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
+  }
 }
 
 void MatchModel::finish_game(Outcome& out) {
@@ -530,13 +558,15 @@ void MatchModel::finish_game(Outcome& out) {
   std::vector<int> alive;
   for (const SeatState& s : _state.seats)
     if (s.alive) alive.push_back(s.index);
-  _state.winner = alive.size() == 1 ? alive.front() : -1;
-  // Several seats standing at the round limit: the one with the most hit points wins, no one on a tie.
-  if (alive.size() > 1) {
-    std::stable_sort(alive.begin(), alive.end(), [this](int x, int y) { return seat(x).hero.hp > seat(y).hero.hp; });
-    if (seat(alive[0]).hero.hp > seat(alive[1]).hero.hp) _state.winner = alive[0];
-  }
+  // The seats standing (several only at the round limit, or when the owner
+  // closes the match) rank by hit points; at equal hit points the later seat
+  // ranks higher, so the player's seat (0 offline) yields to a bot as even as it.
+  std::sort(alive.begin(), alive.end(), [this](int x, int y) {
+    const int hx = seat(x).hero.hp, hy = seat(y).hero.hp;
+    return hx != hy ? hx > hy : x > y;
+  });
   for (size_t k = 0; k < alive.size(); ++k) seat_mut(alive[k]).placement = static_cast<int>(k) + 1;
+  _state.winner = alive.empty() ? -1 : alive.front();
   emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::GAME_OVER));
   emit(out, MatchEventKind::GAME_OVER, -1, _state.winner);
 }
@@ -577,6 +607,49 @@ void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
   emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
 }
 
+void MatchModel::settle_round_end(RoundSettlement& settlement, const RoundSettlement& given, bool from_log,
+                                  Outcome& out) {
+  const int round = settled_round();
+  // A story battle's rounds end by its own records (no fatigue, no round limit).
+  const bool story = _setup.story.has_value();
+  // A log's record replays the fatigue it kept; a live settlement takes the rules'.
+  std::vector<int> hit;
+  if (from_log) {
+    settlement.fatigue = given.fatigue;
+    settlement.fatigue_seats = given.fatigue_seats;
+    apply_fatigue(settlement.fatigue, settlement.fatigue_blood,
+                  settlement.fatigue_seats.empty() ? nullptr : &settlement.fatigue_seats, hit, out);
+  } else {
+    settlement.fatigue = story ? 0 : fatigue_of_round(round);
+    apply_fatigue(settlement.fatigue, settlement.fatigue_blood, nullptr, hit, out);
+    // Kept only where the order stopped short of a seat, so the record names whom it hit.
+    int living = 0;
+    for (const SeatState& s : _state.seats) living += s.alive ? 1 : 0;
+    if (static_cast<int>(hit.size()) < living) settlement.fatigue_seats = hit;
+  }
+  std::vector<int> fallen;
+  int still = 0;
+  for (const SeatState& seat : _state.seats) {
+    if (!seat.alive) continue;
+    if (seat.hero.hp <= 0 &&
+        std::find(settlement.spared.begin(), settlement.spared.end(), seat.index) == settlement.spared.end())
+      fallen.push_back(seat.index);
+    else
+      ++still;
+  }
+  for (int i : fallen) {
+    SeatState& seat = seat_mut(i);
+    seat.hero.hp = 0;
+    release_general(seat);
+    seat.alive = false;
+    seat.ended_turn = true;
+    _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), i), _state.deferred.end());
+  }
+  place_fallen(fallen, out);
+  // A seat spared for now still stands until a later settlement lets it go.
+  if (!story && settlement.spared.empty() && (still <= 1 || round_limit_reached(round))) finish_game(out);
+}
+
 Outcome MatchModel::settle(const RoundSettlement& settlement) {
   // Only the model reads a fought seat's result, from a fight it issued.
   if (!settlement.fought.empty()) {
@@ -601,9 +674,8 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
   // What is settled and logged: the side fights' seats as the model reads them (a log's as it kept them).
   RoundSettlement settlement;
   settlement.results = given.results;
-  settlement.fatigue = given.fatigue;
+  settlement.partial = given.partial;
   settlement.fatigue_blood = given.fatigue_blood;
-  settlement.fatigue_seats = given.fatigue_seats;
   settlement.spared = given.spared;
   if (from_log) {
     settlement.fought = given.fought;
@@ -629,41 +701,7 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
     if (!_fight || !_fight->settles(r.seat)) apply_fight_result(r, out);
   for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
   _fight.reset();
-  if (settlement.fatigue > 0) {
-    for (SeatState& seat : _state.seats) {
-      if (!seat.alive) continue;
-      if (!settlement.fatigue_seats.empty() &&
-          std::find(settlement.fatigue_seats.begin(), settlement.fatigue_seats.end(), seat.index) ==
-              settlement.fatigue_seats.end())
-        continue;
-      const int paid = std::min(settlement.fatigue, std::max(0, seat.hero.hp));
-      if (settlement.fatigue_blood) seat.economy.tally.add(SeatTally::BLOOD, paid);
-      seat.hero.hp = std::max(0, seat.hero.hp - settlement.fatigue);
-      seat.stats.damage_taken += paid;
-      emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-    }
-  }
-  std::vector<int> fallen;
-  int still = 0;
-  for (const SeatState& seat : _state.seats) {
-    if (!seat.alive) continue;
-    if (seat.hero.hp <= 0 &&
-        std::find(settlement.spared.begin(), settlement.spared.end(), seat.index) == settlement.spared.end())
-      fallen.push_back(seat.index);
-    else
-      ++still;
-  }
-  for (int i : fallen) {
-    if (std::find(settlement.spared.begin(), settlement.spared.end(), i) != settlement.spared.end()) continue;
-    SeatState& seat = seat_mut(i);
-    seat.hero.hp = 0;
-    release_general(seat);
-    seat.alive = false;
-    seat.ended_turn = true;
-    seat.placement = still + 1;
-    _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), i), _state.deferred.end());
-    emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
-  }
+  if (!settlement.partial) settle_round_end(settlement, given, from_log, out);
   note_revisions(out);
   Command record;
   record.kind = CommandKind::SETTLE;
@@ -750,6 +788,35 @@ Outcome MatchModel::close_match() {
   return out;
 }
 
+Outcome MatchModel::retire_seat(int index) {
+  Outcome out;
+  if (index < 0 || index >= seat_count()) {
+    out.error = MatchError::UNKNOWN_SEAT;
+    return out;
+  }
+  if (_state.phase == MatchPhase::GAME_OVER || !seat(index).alive) {
+    out.error = !seat(index).alive ? MatchError::SEAT_ELIMINATED : MatchError::WRONG_PHASE;
+    return out;
+  }
+  SeatState& s = seat_mut(index);
+  s.hero.hp = 0;
+  release_general(s);
+  s.alive = false;
+  s.ended_turn = true;
+  _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), index), _state.deferred.end());
+  emit(out, MatchEventKind::HP_CHANGED, index, 0);
+  place_fallen({index}, out);
+  int standing = 0;
+  for (const SeatState& st : _state.seats) standing += st.alive ? 1 : 0;
+  if (standing <= 1 && !_setup.story) finish_game(out);
+  note_revisions(out);
+  Command record;
+  record.kind = CommandKind::RETIRE_SEAT;
+  record.index = index;
+  log_owner(std::move(record));
+  return out;
+}
+
 Outcome MatchModel::replay(const Command& record) {
   switch (record.kind) {
     case CommandKind::SETTLE: return settle_now(RoundSettlement::from_dict(record.data, _catalogs.combat.get()), true);
@@ -766,6 +833,8 @@ Outcome MatchModel::replay(const Command& record) {
     case CommandKind::FIGHT_HOST_MOVE: return fight_host_move(CombatAction::from_dict(record.data));
     case CommandKind::FIGHT_CLOCK: return fight_clock(record.index);
     case CommandKind::FIGHT_TIMEOUT: return fight_timeout();
+    case CommandKind::FIGHT_CLOSE: return close_fight();
+    case CommandKind::RETIRE_SEAT: return retire_seat(record.index);
     case CommandKind::STORY_ROUND_END:
     case CommandKind::STORY_TAVERN_OPEN:
     case CommandKind::STORY_TAVERN_CLOSE: return replay_story(record);
@@ -870,6 +939,7 @@ void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& ev
   seat.economy.upgrade_cost = granted.upgrade_cost;
   out.combat_events.insert(out.combat_events.end(), events.begin(), events.end());
   out.combat_event_seats.insert(out.combat_event_seats.end(), events.size(), seat.index);
+  out.combat_event_fights.insert(out.combat_event_fights.end(), events.size(), std::array<int, 2>{-1, -1});
   emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
 }
 
@@ -894,20 +964,61 @@ MatchError MatchModel::check_seat(const Command& c) const {
 }
 
 MatchError MatchModel::check(const Command& c) const {
-  // A fight's move is answered by the fight itself, on a copy of it.
-  if (is_fight_command(c.kind)) {
-    MatchModel scratch(*this, Scratch{});
-    return scratch.apply_fight_move(c).error;
-  }
+  if (!command_kind_known(c.kind)) return MatchError::BAD_COMMAND;
+  // The dry runs change only what the command touches and put it back as it
+  // was (the object itself is never a const one: the owner holds it), so a
+  // check costs what the seat costs, not a copy of the whole match.
+  MatchModel& self = const_cast<MatchModel&>(*this);
+  if (is_fight_command(c.kind)) return self.dry_run_fight(c);
   if (c.by_owner()) return MatchError::BAD_COMMAND;
   if (const MatchError e = check_seat(c); e != MatchError::OK) return e;
   // Ending a turn is never refused once the seat may act (and would run the fights).
   if (c.kind == CommandKind::END_TURN) return MatchError::OK;
-  MatchModel scratch(*this, Scratch{});
-  return scratch.apply(c).error;
+  // Choosing a hero may open the buy phase for every seat: answered by the
+  // checks apply makes before it chooses.
+  if (c.kind == CommandKind::CHOOSE_HERO) {
+    const SeatState& s = seat(c.seat);
+    if (!s.hero.hero_id.empty() && s.hero.offers.empty()) return MatchError::HERO_CHOSEN;
+    if (std::find(s.hero.offers.begin(), s.hero.offers.end(), c.id) == s.hero.offers.end())
+      return MatchError::UNKNOWN_HERO;
+    return MatchError::OK;
+  }
+  return self.dry_run_seat(c);
+}
+
+MatchError MatchModel::dry_run_seat(const Command& c) {
+  // A seat's command changes its own seat and the pool (and other seats'
+  // revisions through its events), as apply's own refusal relies on.
+  SeatState seat_before = seat(c.seat);
+  CardPool pool_before = _state.pool;
+  const size_t logged = _log.size();
+  const Outcome out = apply(c);
+  seat_mut(c.seat) = std::move(seat_before);
+  _state.pool = std::move(pool_before);
+  _log.resize(logged);
+  if (out.ok())
+    for (const MatchEvent& e : out.events)
+      if (e.seat >= 0 && e.seat < seat_count() && e.seat != c.seat) --seat_mut(e.seat).revision;
+  return out.error;
+}
+
+MatchError MatchModel::dry_run_fight(const Command& c) {
+  // A fight's move changes only the fight and the log.
+  if (!_fight) return apply_fight_move(c).error;
+  DeepPtr<MatchFight> fight_before = _fight;
+  const size_t logged = _log.size();
+  const MatchError error = apply_fight_move(c).error;
+  _fight = std::move(fight_before);
+  _log.resize(logged);
+  return error;
 }
 
 Outcome MatchModel::apply(const Command& c) {
+  if (!command_kind_known(c.kind)) {
+    Outcome refused;
+    refused.error = MatchError::BAD_COMMAND;
+    return refused;
+  }
   if (is_fight_command(c.kind)) return apply_fight_move(c);
   Outcome out;
   out.error = c.by_owner() ? MatchError::BAD_COMMAND : check_seat(c);
@@ -966,6 +1077,8 @@ Outcome MatchModel::apply(const Command& c) {
     case CommandKind::FIGHT_CLOCK:
     case CommandKind::FIGHT_TIMEOUT:
     case CommandKind::FIGHT_HOST_MOVE:
+    case CommandKind::FIGHT_CLOSE:
+    case CommandKind::RETIRE_SEAT:
     case CommandKind::STORY_ROUND_END:
     case CommandKind::STORY_TAVERN_OPEN:
     case CommandKind::STORY_TAVERN_CLOSE: out.error = MatchError::BAD_COMMAND; break;
@@ -976,6 +1089,7 @@ Outcome MatchModel::apply(const Command& c) {
     out.events.clear();
     out.combat_events.clear();
     out.combat_event_seats.clear();
+    out.combat_event_fights.clear();
     return out;
   }
   _log.push_back(c);

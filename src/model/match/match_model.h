@@ -70,6 +70,13 @@ struct SeatSetup {
   std::vector<std::string> board = {};
 };
 
+// How a round's fatigue meets the seats.
+enum class FatigueOrder {
+  EVERY_SEAT,       // every living seat takes it (a royale)
+  UNTIL_ONE_FALLS,  // seat by seat in seat order, stopping at the first hero it fells (the duel:
+                    // fatigue that fells the player's seat spares the other)
+};
+
 struct MatchSetup {
   uint64_t seed = 0;  // 0: a random seed
   std::vector<SeatSetup> seats{SeatSetup{"Player", "", ""}, SeatSetup{"Bot", "", ""}};
@@ -88,8 +95,15 @@ struct MatchSetup {
   // rows), as a royale's side fights do, so the live fight and the side
   // fights of one match open alike; otherwise from the board units as they stand.
   bool record_fights = false;
-  // A hosted fight closes after this many moves (0: never), as the royale's headless fights do.
-  int fight_move_cap = 0;
+  // A hosted fight closes after this many moves (0: never; a side fight then
+  // closes at the default cap, since nobody times it out), with up to
+  // closing_end_turns end turns for the side to move.
+  int fight_move_cap = FightSides::DEFAULT_MOVE_CAP;
+  int closing_end_turns = FightSides::DEFAULT_CLOSING_END_TURNS;
+  // The round's end: how fatigue (the rules' table) meets the seats, and the
+  // round limit when the rules set none (0: none; the royale's play-out stops at one).
+  FatigueOrder fatigue_order = FatigueOrder::EVERY_SEAT;
+  int round_limit_when_unset = 0;
   // A story battle (fixed boards, objectives, waves, an optional story tavern).
   std::optional<StorySetup> story;
 };
@@ -157,10 +171,15 @@ struct RoundSettlement {
   // seat is settled once: a settlement naming it twice (among the side
   // fights, the results, or as a hosted fight's seat) is refused and changes nothing.
   std::vector<FoughtSide> fought;
-  int fatigue = 0;                       // hero damage to every living seat after the fights
+  // More of the round is settled later (the player's fight before the side
+  // fights): no fatigue yet, nobody leaves, the match goes on.
+  bool partial = false;
   bool fatigue_blood = true;             // the fatigue paid counts into the "blood" tally
-  std::vector<int> fatigue_seats;        // empty: every living seat
   std::vector<int> spared;               // seats at 0 hit points that leave at a later settlement
+  // What the model applied, as its log record keeps it (the model works them
+  // out from the match's rules; a settlement given with them is not read for them).
+  int fatigue = 0;
+  std::vector<int> fatigue_seats;        // empty: every living seat
 
   Dict to_dict() const;
   static RoundSettlement from_dict(const Dict& d, const CombatCatalog* catalog);
@@ -182,9 +201,6 @@ struct MatchState {
 
 class MatchModel {
  public:
-  // The moves after which a side fight closes when the match sets no cap.
-  static constexpr int SIDE_FIGHT_MOVE_CAP = 400;
-
   MatchModel(MatchSetup setup, MatchCatalogs catalogs, FightResolver fights);
   // Out of line: the hosted fight's type is complete only there.
   ~MatchModel();
@@ -218,9 +234,10 @@ class MatchModel {
   // ---- rounds fought by the owner (MatchSetup::external_fights)
   // Each accepted call is logged as the owner's record, so the log replays
   // the rounds the owner fought.
-  // Applies fight results, then fatigue, then deaths (a seat at 0 hit points
-  // leaves with the place after the seats still standing). In the combat
-  // phase, or in a buy phase opened early for one seat.
+  // Applies fight results, then the round's fatigue, then deaths, then ends
+  // the match when at most one seat stands or the round limit is reached
+  // (see place_fallen and finish_game for the places). In the combat phase,
+  // or in a buy phase opened early for one seat.
   Outcome settle(const RoundSettlement& settlement);
   // From the combat phase: the next buy phase for every living seat, or for
   // only_seat alone while the others wait for the settlement (an early buy).
@@ -228,6 +245,21 @@ class MatchModel {
   Outcome open_round(int only_seat = -1);
   // Ends the match; the winner is the one living seat, if just one lives.
   Outcome close_match();
+  // The owner closes a fight that will not end (its own bound on a stuck
+  // fight): the closing end turns for the side to move, logged as its record.
+  Outcome close_fight();
+  // A seat that left the match (its player gave up or went away) is out at
+  // once, with the place below every seat still standing; the match ends when one stands.
+  Outcome retire_seat(int seat);
+
+  // ---- the round's end, as the match's rules decide it (one definition for every owner)
+  // The fatigue every seat takes at the end of the round.
+  int fatigue_of_round(int round) const;
+  // The last round (0: none).
+  int round_limit() const;
+  bool round_limit_reached(int round) const;
+  // The round the next settlement settles (the one before an early buy phase's).
+  int settling_round() const { return settled_round(); }
 
   // ---- the round's hosted fight (match_model_fight.cpp), for a match whose owner fights its rounds
   // The owner starts it in the combat phase from the two seats as they
@@ -306,9 +338,9 @@ class MatchModel {
   // A side fight opens through the model's own opening, on whichever thread fights it.
   friend class SideFight;
 
-  // A copy without the log, for a dry run.
-  struct Scratch {};
-  MatchModel(const MatchModel& from, Scratch);
+  // check()'s dry runs: the command applied, then what it touched put back.
+  MatchError dry_run_seat(const Command& c);
+  MatchError dry_run_fight(const Command& c);
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();
@@ -319,6 +351,11 @@ class MatchModel {
   void note_revisions(const Outcome& out);
   void begin_combat(Outcome& out);
   void finish_game(Outcome& out);
+  // The round's fatigue by the match's fatigue order; the seats it hit go to `hit`.
+  void apply_fatigue(int fatigue, bool blood, const std::vector<int>* only, std::vector<int>& hit, Outcome& out);
+  // Seats that fell together: each its own place below every seat standing, in seat order.
+  void place_fallen(const std::vector<int>& fallen, Outcome& out);
+
   void choose_hero(SeatState& seat, const std::string& hero_id);
   void hero_select_done(Outcome& out);
   void place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids);
@@ -353,6 +390,8 @@ class MatchModel {
   // The side fights' seats as the settlement reads them, or why it is refused.
   MatchError read_side_fights(const RoundSettlement& settlement, std::vector<FoughtSide>& fought) const;
   Outcome settle_now(const RoundSettlement& settlement, bool from_log);
+  // Fatigue, deaths, places and the match's end, after the round's fights are settled.
+  void settle_round_end(RoundSettlement& settlement, const RoundSettlement& given, bool from_log, Outcome& out);
   // A settlement's fought sides name known seats, each once, and none a result or the hosted fight names.
   MatchError settlement_check(const RoundSettlement& settlement) const;
   MatchError do_buy(SeatState& seat, const Command& c, Outcome& out);

@@ -8,6 +8,7 @@
 #include "core/hashing.h"
 #include "model/combat/apply_result.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/combat_event_record.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/compiled_skill.h"
 #include "model/match/match_fight.h"
@@ -123,6 +124,7 @@ Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides
   // No seat moves a ghost: its moves are the owner's.
   if (sides.ghost_b) sides.host_plays[1] = true;
   sides.move_cap = std::max(0, _setup.fight_move_cap);
+  sides.closing_end_turns = std::max(0, _setup.closing_end_turns);
   if (seat_a == seat_b) return refused(MatchError::BAD_COMMAND);
   if (seed < 0)
     seed = static_cast<int64_t>(
@@ -175,6 +177,16 @@ Outcome MatchModel::fight_timeout() {
   report_fight_move(std::move(applied.events), true, out);
   Command record;
   record.kind = CommandKind::FIGHT_TIMEOUT;
+  log_owner(std::move(record));
+  return out;
+}
+
+Outcome MatchModel::close_fight() {
+  if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
+  Outcome out;
+  report_fight_move(_fight->close(), true, out);
+  Command record;
+  record.kind = CommandKind::FIGHT_CLOSE;
   log_owner(std::move(record));
   return out;
 }
@@ -232,6 +244,10 @@ Outcome MatchModel::apply_fight_move(const Command& c) {
 // fight's result.
 void MatchModel::report_fight_move(std::vector<Dict> events, bool new_turn, Outcome& out) {
   out.combat_event_seats.insert(out.combat_event_seats.end(), events.size(), -1);
+  // A ghost's seat does not fight: its board is a copy.
+  const int ghost_seat = _fight->is_ghost(CombatState::SIDE_B) ? -1 : _fight->seat_on(CombatState::SIDE_B);
+  out.combat_event_fights.insert(out.combat_event_fights.end(), events.size(),
+                                 std::array<int, 2>{_fight->seat_on(CombatState::SIDE_A), ghost_seat});
   out.combat_events.insert(out.combat_events.end(), std::make_move_iterator(events.begin()),
                            std::make_move_iterator(events.end()));
   if (_fight->over()) {
@@ -282,10 +298,10 @@ std::shared_ptr<SideFight> MatchModel::side_fight(int seat_a, int seat_b, int64_
                                                          std::make_shared<const SeatState>(seat(seat_b))};
   // The same clock and move cap as the hosted fight; a match without a cap
   // still closes its side fights, which nobody times out.
-  const int cap = _setup.fight_move_cap > 0 ? _setup.fight_move_cap : SIDE_FIGHT_MOVE_CAP;
+  const int cap = _setup.fight_move_cap > 0 ? _setup.fight_move_cap : FightSides::DEFAULT_MOVE_CAP;
   return std::shared_ptr<SideFight>(new SideFight(*this, ticket, _state.round, std::move(copies), seed, ghost_b,
                                                   _setup.fight_clock ? *_setup.fight_clock : CombatTimers::from_rules(_setup.rules),
-                                                  cap));
+                                                  cap, std::max(0, _setup.closing_end_turns)));
 }
 
 namespace {

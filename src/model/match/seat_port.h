@@ -16,21 +16,51 @@ struct BuyQuote {
   int blood = 0;  // hit points, the card's own blood cost and the blood price
 };
 
+// What a seat may know besides its own record and its view: a player's
+// seat only that; a bot's seat also the boards of its living rivals, which
+// the bots scout (the royale's and the duel's bots read them before buying).
+enum class SeatSight { SEAT, BOT };
+
 class SeatPort {
  public:
   // The owner of the match hands out ports; the model outlives them.
-  SeatPort(MatchModel& model, int seat) : _model(&model), _seat(seat) {}
+  SeatPort(MatchModel& model, int seat, SeatSight sight = SeatSight::SEAT)
+      : _model(&model), _seat(seat), _sight(sight) {}
 
   int seat() const { return _seat; }
   // The seat's own record (the whole of it is the seat's to see).
   const SeatState& state() const { return _model->seat(_seat); }
-  // Reads of the match's catalogues and rules, which every seat shares.
-  const MatchModel& rules_of_match() const { return *_model; }
+
+  // ---- what every seat of the match shares: its rules and catalogues, the round and phase
+  const GameRules& rules() const { return _model->rules(); }
+  const MatchCatalogs& catalogs() const { return _model->catalogs(); }
+  CardPtr card(const std::string& card_id) const { return _model->card(card_id); }
+  int round() const { return _model->state().round; }
+  MatchPhase phase() const { return _model->state().phase; }
+  int seat_count() const { return _model->seat_count(); }
+  // The seat's own stream of the bot's choices (derived from the match seed, which stays hidden).
+  DetRng bot_stream() const;
+
+  // ---- the seat's own reads, as the rules work them out
+  // A one-sided board of the seat (side 0), its economy and passives filled in.
+  CombatState board_state() const { return _model->board_state(state()); }
+  std::vector<SkillHandle> passives() const { return _model->passives(state()); }
+  MatchError buy_error(ShopRowId row, int index) const { return _model->buy_error(state(), row, index); }
+  std::vector<Dict> pending_mutations() const { return _model->pending_mutations(state()); }
+  // The round's hosted fight when the seat fights in it (it shows the other side's board); else null.
+  const MatchFight* own_fight() const;
+  // A bot's port: the boards of the living rivals as one-sided boards (side 0); empty for a player's.
+  std::vector<CombatState> scouted_boards() const;
+  int living_rivals() const;
 
   // The model's answer, or WRONG_SEAT / OWNER_ONLY / SERVER_ONLY (the fight's
-  // clock and time-outs) before the model is asked.
+  // clock and time-outs) before the model is asked. It carries only what the
+  // seat may know: its own events, what every seat sees of the others (hit
+  // points, eliminations, heroes chosen), and the events of a fight it takes part in.
   Outcome apply(const Command& command);
   MatchError check(const Command& command) const;
+  // The part of an outcome of the model the seat may know (as apply answers it).
+  Outcome seen(Outcome outcome) const;
 
   SeatView view() const { return SeatView::of(*_model, _seat); }
   SeatQuotes quotes() const { return SeatView::quotes_of(*_model, state()); }
@@ -50,4 +80,5 @@ class SeatPort {
 
   MatchModel* _model;
   int _seat;
+  SeatSight _sight;
 };

@@ -70,8 +70,9 @@ Dict RivalSeatView::to_dict() const {
   d["name"] = name;
   d["alive"] = alive;
   d["placement"] = placement;
+  d["faction"] = faction;
   d["economy"] = Dict{{"tavern_tier", tavern_tier}};
-  d["hero"] = Dict{{"hero_id", hero_id}, {"hp", hp}, {"max_hp", max_hp}};
+  d["hero"] = Dict{{"hero_id", hero_id}, {"hp", hp}, {"max_hp", max_hp}, {"level", hero_level}};
   if (board) {
     // The seat's own writer, so a revealed board reads as the full state's.
     SeatState s;
@@ -127,6 +128,22 @@ SeatQuotes SeatView::quotes_of(const MatchModel& model, const SeatState& seat) {
   return q;
 }
 
+RivalSeatView SeatView::public_row(const SeatState& s) {
+  RivalSeatView r;
+  r.index = s.index;
+  r.name = s.name;
+  r.hero_id = s.hero.hero_id;
+  r.hp = s.hero.hp;
+  r.max_hp = s.hero.max_hp();
+  r.tavern_tier = s.economy.tavern_tier;
+  r.alive = s.alive;
+  r.placement = s.placement;
+  r.faction = s.faction;
+  r.hero_level = s.hero.level;
+  r.units = static_cast<int>(s.board.size());
+  return r;
+}
+
 SeatView SeatView::of(const MatchModel& model, int seat) {
   SeatView v;
   if (seat < 0 || seat >= model.seat_count()) return v;
@@ -140,8 +157,7 @@ SeatView SeatView::of(const MatchModel& model, int seat) {
   const int opponent = fight && fight->side_of(seat) >= 0 ? fight->seat_on(1 - fight->side_of(seat)) : -1;
   for (const SeatState& s : st.seats) {
     if (s.index != seat) {
-      v.rivals.push_back(RivalSeatView{s.index, s.name, s.hero.hero_id, s.hero.hp, s.hero.max_hp(),
-                                       s.economy.tavern_tier, s.alive, s.placement, std::nullopt});
+      v.rivals.push_back(public_row(s));
       if (s.index == opponent) v.rivals.back().board = s.board;
       continue;
     }

@@ -45,6 +45,9 @@ struct RivalSeatView {
   int tavern_tier = 1;
   bool alive = true;
   int placement = 0;
+  std::string faction;
+  int hero_level = 1;
+  int units = 0;  // units on its board (their count, never the units)
   // The board the rival brought into the fight against the viewing seat; unset: not revealed.
   std::optional<std::vector<CombatUnit>> board;
   Dict to_dict() const;
@@ -74,5 +77,7 @@ struct SeatView {
 
   // An empty view (seat -1) for a seat the match does not have.
   static SeatView of(const MatchModel& model, int seat);
+  // What every seat sees of a seat: its row among the rivals, its board unrevealed.
+  static RivalSeatView public_row(const SeatState& seat);
   static SeatQuotes quotes_of(const MatchModel& model, const SeatState& seat);
 };

@@ -6,7 +6,7 @@
 HeadlessRoyale::HeadlessRoyale(RoyaleConfig config, const MatchCatalogs& catalogs, RoyaleEnv env,
                                std::string player_difficulty)
     : _royale(std::make_unique<OfflineRoyale>(std::move(config), catalogs, std::move(env))) {
-  _player = std::make_unique<BotSeatPlayer>(_royale->model(), OfflineRoyale::PLAYER_SEAT, std::move(player_difficulty));
+  _player = std::make_unique<BotSeatPlayer>(_royale->host().bot_port(OfflineRoyale::PLAYER_SEAT), std::move(player_difficulty));
 }
 
 bool HeadlessRoyale::tick_until_round_end(int max_ticks) {
@@ -26,7 +26,7 @@ bool HeadlessRoyale::play_round() {
     return true;
   }
   if (!r.is_active()) return false;
-  MatchModel& m = r.model();
+  const MatchModel& m = r.model();
   if (r.awaiting_round_end()) {
     // The early buy: the player's next turn is open while the side fights run.
     if (m.state().phase == MatchPhase::BUY && !m.seat(OfflineRoyale::PLAYER_SEAT).ended_turn) _player->play_turn();

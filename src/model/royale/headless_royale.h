@@ -27,6 +27,8 @@ class HeadlessRoyale {
   // Places, heroes and hit points of every seat, as JSON.
   Dict standings_json() const;
   int ticks() const { return _ticks; }
+  // The bot that plays the player's seat, through that seat's port.
+  const BotSeatPlayer& player() const { return *_player; }
 
  private:
   std::unique_ptr<OfflineRoyale> _royale;

@@ -88,6 +88,8 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
   // do, and closes after as many moves.
   setup.record_fights = true;
   setup.fight_move_cap = RoyaleFightSim::MAX_STEPS;
+  // The play-out stops at the rules' round limit, or at its own when they set none.
+  setup.round_limit_when_unset = PLAYOUT_MAX_ROUNDS;
   setup.seats.clear();
   // The player's faction as the bots are set against it; a player without
   // one gets the faction the match would draw for seat 0.
@@ -121,7 +123,7 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
     b.name = _config.bots[i].name;
     b.difficulty = _config.bots[i].difficulty.empty() ? _config.difficulty : _config.bots[i].difficulty;
     b.gold_edge = _model->setup().seats[i + 1].income_edge;
-    b.player = std::make_unique<BotSeatPlayer>(*_model, static_cast<int>(i) + 1, b.difficulty);
+    b.player = std::make_unique<BotSeatPlayer>(_host->bot_port(static_cast<int>(i) + 1), b.difficulty);
     _bots.push_back(std::move(b));
   }
   _active = true;
@@ -206,18 +208,10 @@ std::string OfflineRoyale::opponent_display_name() const {
   return "Opponent";
 }
 
-int OfflineRoyale::fatigue_for(int round_number) const {
-  const GameRules& r = _model->rules();
-  return ShopRules::fatigue_damage(round_number, r.fatigue_from_round(), r.fatigue_step());
-}
-
-bool OfflineRoyale::round_limit_reached(int round_number) const {
-  const int limit = _model->rules().max_match_rounds();
-  return limit > 0 && round_number >= limit;
-}
-
 bool OfflineRoyale::early_buy_allowed() const {
-  return player_alive() && living_bots() >= 3 && !round_limit_reached(_fought_round) && fatigue_for(_fought_round) == 0;
+  // The round's end waits when it may end the match: the model's rules say when fatigue or the limit come.
+  return player_alive() && living_bots() >= 3 && !_model->round_limit_reached(_fought_round) &&
+         _model->fatigue_of_round(_fought_round) == 0;
 }
 
 std::pair<int, int> OfflineRoyale::side_fights_status() const {
@@ -263,7 +257,7 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
     row["tavern_tier"] = s.economy.tavern_tier;
     row["hero_level"] = s.hero.level;
     row["hero_id"] = s.hero.hero_id;
-    row["is_alive"] = s.alive && !fell;
+    row["is_alive"] = seat_alive(static_cast<int>(i) + 1) && !fell;
     row["is_self"] = false;
     row["is_focus"] = !focus_id.empty() && b.id == focus_id;
     const bool ghost = _focus_is_ghost && b.id == _ghost_source_id;
@@ -757,8 +751,7 @@ void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
     _fight_log.push_back(record_of(run));
     _finished_fight_ids.insert(run.pair.fight_id);
   }
-  const int round_number = playout ? _playout_round : _fought_round;
-  settlement.fatigue = fatigue_for(round_number);
+  // The model applies the round's fatigue; in the play-out it does not count as blood.
   settlement.fatigue_blood = !playout;
   _host->settle(settlement);
   standings_changed.emit();
@@ -775,7 +768,6 @@ void OfflineRoyale::on_focus_opponent_killed() {
 bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   if (!_active || _awaiting_round_end) return false;
   _fought_round = _model->state().round;
-  _alive_before = living_seats();
   const MatchFight* fight = _model->fight();
   if (_focus.valid && _focus_record.is_object() && fight) {
     // A fight the screen left unfinished is played out: the moves it names
@@ -798,10 +790,10 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     for (RoyalePair& p : _pairs)
       if (p.fight_id == id) p.resolved = true;
 
-    // The hosted fight settles its seats (a ghost's none); the player's fall
-    // is decided by the round end, after the side fights.
+    // The hosted fight settles its seats (a ghost's none); who falls is
+    // decided by the round end, after the side fights.
     RoundSettlement settlement;
-    settlement.spared.push_back(PLAYER_SEAT);
+    settlement.partial = true;
     _host->settle(settlement);
   }
   _focus = FocusFight{};
@@ -824,35 +816,17 @@ void OfflineRoyale::round_end() {
     apply_side_results(*_side, false);
     _side.reset();
   } else {
-    RoundSettlement settlement;
-    settlement.fatigue = fatigue_for(_fought_round);
-    _host->settle(settlement);
+    _host->settle(RoundSettlement{});
   }
   _awaiting_round_end = false;
-  place_fallen();
+  // The model's settlement placed whoever fell and ended the match when it ends.
   if (!player_alive()) {
-    finish_match(false, 0);
+    finish_match(false);
     return;
   }
-  if (living_bots() == 0) {
-    finish_match(true, 0);
-    return;
-  }
-  if (round_limit_reached(_fought_round)) {
-    // A bot with as many hit points as the player ranks above them.
-    std::vector<int> standing = living_seats();
-    std::stable_sort(standing.begin(), standing.end(), [&](int x, int y) {
-      const int hx = seat_state(x).hero.hp, hy = seat_state(y).hero.hp;
-      if (hx != hy) return hx > hy;
-      return x != PLAYER_SEAT && y == PLAYER_SEAT;
-    });
-    int place = 0;
-    for (size_t k = 0; k < standing.size(); ++k) {
-      _places[participant_id(standing[k])] = static_cast<int>(k) + 1;
-      if (standing[k] == PLAYER_SEAT) place = static_cast<int>(k) + 1;
-    }
-    round_limit_ended.emit(place);
-    finish_match(place == 1, place);
+  if (_model->game_over()) {
+    if (living_bots() > 0) round_limit_ended.emit(seat_state(PLAYER_SEAT).placement);
+    finish_match(seat_state(PLAYER_SEAT).placement == 1);
     return;
   }
   remember_last_opponents();
@@ -891,25 +865,12 @@ std::vector<int> OfflineRoyale::living_seats() const {
   return seats;
 }
 
-void OfflineRoyale::place_fallen() {
-  // Seats out in the same round end follow every seat still standing: the
-  // player first, then the bots in seat order, each on a place of its own.
-  const int standing = static_cast<int>(living_seats().size());
-  int next = standing + 1;
-  for (int s : _alive_before) {
-    const bool out = s == PLAYER_SEAT ? !player_alive() : !seat_alive(s);
-    if (!out || _places.count(participant_id(s))) continue;
-    _places[participant_id(s)] = next++;
-  }
-  _alive_before.clear();
-}
-
 int OfflineRoyale::place_of(const std::string& participant_id) const {
-  const auto it = _places.find(participant_id);
-  return it == _places.end() ? 0 : it->second;
+  const int seat = seat_of(participant_id);
+  return seat < 0 ? 0 : seat_state(seat).placement;
 }
 
-void OfflineRoyale::finish_match(bool is_victory, int final_place) {
+void OfflineRoyale::finish_match(bool is_victory) {
   if (!_active) return;
   _active = false;
   _awaiting_round_end = false;
@@ -920,23 +881,10 @@ void OfflineRoyale::finish_match(bool is_victory, int final_place) {
   supersede(_early);
   _focus = FocusFight{};
   _finale = RoyaleFinale{};
-  _player_place = final_place > 0 ? final_place : (is_victory ? 1 : 1 + living_bots());
-  _places[PLAYER_ID] = _player_place;
-  const bool playout = !is_victory && final_place <= 0 && living_bots() >= 2;
-  if (!playout) {
-    // No play-out follows: the bots still standing (one at most, but for the
-    // round limit, which placed them already) take the places above the player's.
-    std::vector<int> standing;
-    for (size_t i = 0; i < _bots.size(); ++i)
-      if (seat_alive(static_cast<int>(i) + 1) && !_places.count(_bots[i].id)) standing.push_back(static_cast<int>(i) + 1);
-    std::stable_sort(standing.begin(), standing.end(),
-                     [&](int x, int y) { return seat_state(x).hero.hp > seat_state(y).hero.hp; });
-    int next = 1;
-    for (int s : standing) {
-      if (next == _player_place) ++next;
-      _places[participant_id(s)] = next++;
-    }
-  }
+  // The player's place is the model's: given as the player fell, or as the match ended.
+  _player_place = seat_state(PLAYER_SEAT).placement;
+  // A play-out follows a fall while the model's match goes on (two bots or more stand).
+  const bool playout = !is_victory && !_model->game_over();
   _archive_path.clear();
   save_match_log();
   _finished = true;
@@ -945,8 +893,7 @@ void OfflineRoyale::finish_match(bool is_victory, int final_place) {
     _playout_round = _fought_round;
     _playout_stage = PlayoutStage::BUY;
     _playout_buy_next = _bots.size();  // no round begun yet
-    _out_order.clear();
-  } else {
+  } else if (!_model->game_over()) {
     _host->close_match();
   }
   game_over.emit(is_victory);
@@ -955,8 +902,8 @@ void OfflineRoyale::finish_match(bool is_victory, int final_place) {
 void OfflineRoyale::playout_step() {
   if (_playout_stage == PlayoutStage::BUY) {
     if (_playout_buy_next >= _bots.size()) {
-      const int limit = _model->rules().max_match_rounds() > 0 ? _model->rules().max_match_rounds() : PLAYOUT_MAX_ROUNDS;
-      if (_playout_round >= limit || living_bots() < 2) {
+      // The model's settlement ends the match at its round limit or with one bot left.
+      if (_model->game_over()) {
         finish_playout();
         return;
       }
@@ -983,34 +930,24 @@ void OfflineRoyale::playout_step() {
     _playout_stage = PlayoutStage::FIGHT;
   }
   if (!_side->poll()) return;
-  std::vector<int> before;
-  for (size_t i = 0; i < _bots.size(); ++i)
-    if (seat_alive(static_cast<int>(i) + 1)) before.push_back(static_cast<int>(i) + 1);
-  _alive_before = before;
   apply_side_results(*_side, true);
   _side.reset();
-  place_fallen();
-  // Fallen of one round: the lower seat ranks higher among them.
-  for (auto it = before.rbegin(); it != before.rend(); ++it)
-    if (!seat_alive(*it)) _out_order.push_back(_bots[static_cast<size_t>(*it - 1)].id);
   _playout_stage = PlayoutStage::BUY;
   _playout_buy_next = _bots.size();
   playout_progress.emit(living_bots(), _playout_round);
 }
 
 void OfflineRoyale::finish_playout() {
+  // The final order is the model's places: the bots still standing by hit
+  // points, then those that fell, the last to fall first.
   std::vector<int> order;
-  for (size_t i = 0; i < _bots.size(); ++i)
-    if (seat_alive(static_cast<int>(i) + 1)) order.push_back(static_cast<int>(i) + 1);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int x, int y) { return seat_state(x).hero.hp > seat_state(y).hero.hp; });
-  for (auto it = _out_order.rbegin(); it != _out_order.rend(); ++it) order.push_back(seat_of(*it));
+  for (size_t i = 0; i < _bots.size(); ++i) order.push_back(static_cast<int>(i) + 1);
+  std::erase_if(order, [&](int s) { return seat_state(s).placement <= 0 || seat_state(s).placement > _player_place; });
+  std::sort(order.begin(), order.end(),
+            [&](int x, int y) { return seat_state(x).placement < seat_state(y).placement; });
   _finale = RoyaleFinale{};
   _finale.empty = false;
   _finale.rounds = _playout_round;
-  for (size_t k = 0; k < order.size(); ++k)
-    if (!seat_alive(order[k])) break;
-    else _places[participant_id(order[k])] = static_cast<int>(k) + 1;
   for (size_t k = 0; k < order.size() && k < 3; ++k)
     _finale.top.emplace_back(RoyaleNames::localized(_bots[static_cast<size_t>(order[k] - 1)].name, _env.i18n),
                              static_cast<int>(k) + 1);
@@ -1021,7 +958,7 @@ void OfflineRoyale::finish_playout() {
     _finale.winner_faction = w.faction;
   }
   _playout_running = false;
-  _host->close_match();
+  if (!_model->game_over()) _host->close_match();
   save_match_log();
   playout_finished.emit(_finale.to_dict());
 }

@@ -98,7 +98,6 @@ class OfflineRoyale : public RoyaleStandingsSource {
 
   // The royale owns its match: its host opens, settles and closes the rounds.
   MatchHost& host() { return *_host; }
-  MatchModel& model() { return *_model; }
   const MatchModel& model() const { return *_model; }
   const RoyaleConfig& config() const { return _config; }
   int lobby_size() const { return _config.lobby_size; }
@@ -205,20 +204,18 @@ class OfflineRoyale : public RoyaleStandingsSource {
   SeatState const& seat_state(int seat) const { return _model->seat(seat); }
   Bot* bot(const std::string& id);
   const Bot* bot(const std::string& id) const;
-  bool seat_alive(int seat) const { return _model->seat(seat).alive; }
+  // A seat the live fight felled stays in the model until the round's end; the royale counts it out at once.
+  bool seat_alive(int seat) const { return _model->seat(seat).alive && _model->seat(seat).hero.hp > 0; }
   bool player_alive() const;
   int living_bots() const;
   std::vector<std::string> living_ids() const;
   std::vector<int> living_seats() const;  // the player while alive, then the living bots
-  void place_fallen();
   std::string ghost_text(const std::string& source_id) const;
   RoyaleSeat seat_for(const std::string& participant_id, bool as_ghost) const;
   // How a side fight's side is played and named (as seat_for names it).
   SideSeat side_seat(const std::string& participant_id, bool as_ghost) const;
   // The pair's side fight, issued by the match model; none when it issues none.
   std::optional<SideRun> make_run(const RoyalePair& pair);
-  int fatigue_for(int round_number) const;
-  bool round_limit_reached(int round_number) const;
 
   void pair_round();
   // Every bot's rivals for its next turns: its opponent's board and the
@@ -240,7 +237,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // Plays the live fight to its end: the given moves for the player (a time-out where none fits), the host's for the opponent.
   void play_live_moves(const std::vector<CombatActionRecord>& player_moves);
   void round_end();
-  void finish_match(bool is_victory, int final_place);
+  void finish_match(bool is_victory);
   void playout_step();
   void finish_playout();
   void save_match_log();
@@ -252,7 +249,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   RoyaleEnv _env;
   std::unique_ptr<SyncTaskPool> _own_pool;
   std::unique_ptr<MatchHost> _host;
-  MatchModel* _model = nullptr;  // the host's
+  const MatchModel* _model = nullptr;  // the host's
   std::vector<Bot> _bots;
   uint64_t _seed = 0;
   DetRng _rng;
@@ -288,14 +285,11 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::vector<std::unique_ptr<SideFights>> _superseded;
 
   int _player_place = 0;
-  std::map<std::string, int> _places;
-  std::vector<int> _alive_before;  // the seats living when this round's results began
   RoyaleFinale _finale;
   bool _playout_running = false;
   enum class PlayoutStage { BUY, FIGHT } _playout_stage = PlayoutStage::BUY;
   int _playout_round = 0;
   size_t _playout_buy_next = 0;
-  std::vector<std::string> _out_order;
   std::string _archive_path;
   std::vector<Dict> _player_opening;
   std::vector<Dict> _player_closing;

@@ -165,6 +165,8 @@ std::optional<SeatPort> RoyaleOnScreen::player_port() {
   return _royale->host().port(OfflineRoyale::PLAYER_SEAT);
 }
 
+const MatchModel* RoyaleOnScreen::match() const { return _royale ? &_royale->model() : nullptr; }
+
 std::vector<Dict> RoyaleOnScreen::take_opening_events() {
   return _royale ? _royale->take_player_opening_events() : std::vector<Dict>{};
 }
@@ -183,7 +185,7 @@ const MatchFight* RoyaleOnScreen::live_fight() const {
   return _royale->model().fight();
 }
 
-MatchModel* RoyaleOnScreen::fight_host() { return live_fight() ? &_royale->model() : nullptr; }
+MatchHost* RoyaleOnScreen::fight_host() { return live_fight() ? &_royale->host() : nullptr; }
 
 int RoyaleOnScreen::fight_seat(int side) const {
   const MatchFight* fight = live_fight();
@@ -239,7 +241,7 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
   env.cooperative = !_pool->threaded();
   env.user_data = _options.user_data;
   env.i18n = refs.i18n;
-  if (_focus_bot) _focus_bot->follow_match(nullptr, -1);
+  if (_focus_bot) _focus_bot->follow_seat(std::nullopt);
   _royale = std::make_unique<OfflineRoyale>(rc, catalogs, env);
   _royale->game_over.connect([self = QPointer<RoyaleOnScreen>(this)](bool won) {
     if (self) self->on_royale_game_over(won);
@@ -368,7 +370,7 @@ void RoyaleOnScreen::show_focus_pair() {
     // The seat's hero skills as its other fights get them (the model's
     // passives, the comeback among them), so the live fight's enemy is the
     // seat the royale plans the fight with.
-    _focus_bot->follow_match(&_royale->model(), seat_index);
+    _focus_bot->follow_seat(_royale->host().bot_port(seat_index));
     gm->set_ai_controller(_focus_bot.data());
   }
   // A watched fight keeps the board and the enemy hero until it is stopped,
@@ -637,7 +639,7 @@ void RoyaleOnScreen::clear(bool keep_playout) {
   _focus_turn_due = -1.0;
   detach_board();
   if (_match.match()->ai_controller() == _focus_bot.data()) _match.match()->set_ai_controller(nullptr);
-  if (_focus_bot) _focus_bot->follow_match(nullptr, -1);
+  if (_focus_bot) _focus_bot->follow_seat(std::nullopt);
   if (keep_playout && _royale && _royale->playout_running()) _playing_out = std::move(_royale);
   _royale.reset();
 }

@@ -85,12 +85,13 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public OfflineRoyale
   bool awaiting_round_end() const override;
   std::pair<int, int> fights_status() const override;
   std::optional<SeatPort> player_port() override;
+  const MatchModel* match() const override;
   std::vector<Dict> take_opening_events() override;
   std::vector<Dict> take_closing_events() override;
   void stop_watching() override;
   // The live fight, hosted by the royale's model: the driver shows it, sends
   // the player's picks through the model and asks the royale for the opponent's moves.
-  MatchModel* fight_host() override;
+  MatchHost* fight_host() override;
   int fight_seat(int side) const override;
   bool take_fight_opening(std::vector<Dict>& events) override;
   bool host_plays(int side) const override;

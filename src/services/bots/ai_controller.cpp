@@ -318,10 +318,10 @@ SeatSetup AIController::model_seat() {
 std::shared_ptr<const CombatCatalog> AIController::fight_catalog() const { return _catalog(); }
 
 void AIController::take_model_seat(MatchHost& host, int seat) {
-  _port = host.port(seat);
-  follow_match(&_port->rules_of_match(), seat);
-  // The buy plan weighs the rivals' boards, so the in-process player reads the match whole.
-  _seat_player = std::make_unique<BotSeatPlayer>(host.model(), seat, ai_difficulty);
+  // A bot's port: the buy plan weighs the rivals' boards it scouts.
+  _port = host.bot_port(seat);
+  follow_seat(_port);
+  _seat_player = std::make_unique<BotSeatPlayer>(*_port, ai_difficulty);
   _seat_player->set_observer([this](const Command& command, const Outcome& outcome) {
     ShownStep step;
     step.board = _seat_units();
@@ -360,7 +360,7 @@ void AIController::_prepare_model_round() {
 Outcome AIController::end_model_turn() {
   if (!_port) return Outcome{};
   const SeatState& s = _port->state();
-  if (!s.alive || s.ended_turn || _port->rules_of_match().state().phase != MatchPhase::BUY) return Outcome{};
+  if (!s.alive || s.ended_turn || _port->phase() != MatchPhase::BUY) return Outcome{};
   return _port->apply(Command::end_turn(_port->seat()));
 }
 

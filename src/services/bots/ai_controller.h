@@ -68,8 +68,8 @@ class AIController : public DuelBot {
   void take_model_seat(MatchHost& host, int seat) override;
   void show_model_seat() override;
   void take_model_vitals() override;
-  // The match model whose seat this bot plays; none without one.
-  const MatchModel* model() const { return _port ? &_port->rules_of_match() : nullptr; }
+  // The port of the model's seat this bot plays; none without one.
+  const SeatPort* seat_port() const { return _port ? &*_port : nullptr; }
 
   // ---- board
   bool has_board_on_screen() const;

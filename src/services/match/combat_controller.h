@@ -289,7 +289,7 @@ class CombatController : public QObject {
   std::unique_ptr<CombatState> _state;
   std::unique_ptr<CombatEngine> _engine;
   // The model whose fight this is; _state is then its copy for the screen and the bot.
-  MatchModel* _host = nullptr;
+  MatchHost* _host = nullptr;
   int _host_clock_ms = 0;  // of the running turn, already on the model's clock
   bool _remote = false;
   bool _remote_pending = false;

@@ -7,7 +7,7 @@
 #include "model/bots/ai_policy.h"
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/combat/combat_rules.h"
-#include "model/match/match_model.h"
+#include "model/match/match_host.h"
 #include "services/app/frame_clock.h"
 #include "services/match/combat_controller.h"
 
@@ -59,7 +59,7 @@ bool CombatController::_think_off_thread(BotBuySeat* bot, int side) {
   std::vector<SkillHandle> skills;
   // A hosted fight's skills are the seat's, as the model checks them.
   if (difficulty != "easy")
-    skills = _host ? _host->seat(_lifecycle->seat_of_side(side)).actives(CombatRules::PHASE_COMBAT)
+    skills = _host ? _host->model().seat(_lifecycle->seat_of_side(side)).actives(CombatRules::PHASE_COMBAT)
                    : bot->get_unlocked_actives(CombatRules::PHASE_COMBAT);
   const uint32_t seed = bot->rng.next_u32();
   const int width = AIPolicy::REPLY_CANDIDATES;

@@ -11,27 +11,27 @@
 #include "model/bots/fight_seat_player.h"
 #include "model/combat/combat_engine.h"
 #include "model/match/match_fight.h"
-#include "model/match/match_model.h"
+#include "model/match/match_host.h"
 #include "services/match/combat_controller.h"
 
 bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
-  MatchModel* host = _lifecycle ? _lifecycle->fight_host() : nullptr;
+  MatchHost* host = _lifecycle ? _lifecycle->fight_host() : nullptr;
   if (!host) return false;
   Dict before;
   std::vector<Dict> started;
   if (_lifecycle->take_started_fight(started)) {
     // The match's owner started the fight (the royale's live fight): the driver shows it from its opening.
-    const MatchFight* fight = host->fight();
+    const MatchFight* fight = host->model().fight();
     if (!fight || fight->over()) return false;
     pending_combat_seed = -1;
-    before = host->fight_opening(fight->seat_a, fight->seat_b, fight->seed, fight->sides.ghost_b).to_dict();
+    before = host->model().fight_opening(fight->seat_a, fight->seat_b, fight->seed, fight->sides.ghost_b).to_dict();
   } else {
     // The seed is drawn as for a fight on the driver's own engine.
     const int64_t seed = pending_combat_seed >= 0 ? pending_combat_seed : _lifecycle->next_seed();
     pending_combat_seed = -1;
     const int seat_a = _lifecycle->seat_of_side(CombatState::SIDE_A);
     const int seat_b = _lifecycle->seat_of_side(CombatState::SIDE_B);
-    before = host->fight_opening(seat_a, seat_b, seed).to_dict();
+    before = host->model().fight_opening(seat_a, seat_b, seed).to_dict();
     Outcome out = host->start_fight(seat_a, seat_b, seed);
     if (!out.ok()) {
       Log::warning(std::string("CombatController: the match did not start the fight: ") + error_code(out.error));
@@ -42,7 +42,7 @@ bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
   }
   _host = host;
   _host_clock_ms = 0;
-  _state = std::make_unique<CombatState>(host->fight()->state);
+  _state = std::make_unique<CombatState>(host->model().fight()->state);
   _engine = std::make_unique<CombatEngine>(*_state);
   _uid_keys.clear();
   for (const CombatUnit* u : std::as_const(*_state).all_living_units())
@@ -53,7 +53,7 @@ bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
 }
 
 void CombatController::take_hosted_state() {
-  const MatchFight* fight = _host ? _host->fight() : nullptr;
+  const MatchFight* fight = _host ? _host->model().fight() : nullptr;
   if (!fight || !_state) return;
   *_state = fight->state;
   // The model's units carry no presenter keys of their own for units the fight made.
@@ -63,7 +63,7 @@ void CombatController::take_hosted_state() {
 
 std::string CombatController::submit_hosted(const CombatAction& action) {
   // The match may have let its model go (it ended) before this driver heard of it.
-  if (!_lifecycle || _lifecycle->fight_host() != _host || !_host->fight()) return CombatRules::ERR_COMBAT_OVER;
+  if (!_lifecycle || _lifecycle->fight_host() != _host || !_host->model().fight()) return CombatRules::ERR_COMBAT_OVER;
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
   if (!skill) {
     // What the turn used so far, of which the model has not heard yet.
@@ -78,7 +78,7 @@ std::string CombatController::submit_hosted(const CombatAction& action) {
     out = _host->fight_timeout();
   } else if (const std::optional<Command> command =
                  FightSeatPlayer::command_for(_lifecycle->seat_of_side(action.side), action)) {
-    out = _host->apply(*command);
+    out = _host->port(command->seat).apply(*command);
   } else {
     return CombatRules::ERR_INVALID_TARGET;
   }
@@ -93,7 +93,7 @@ bool CombatController::host_turn(int side) {
   if (!_host || !_lifecycle || !_lifecycle->host_plays(side)) return false;
   std::vector<Dict> events;
   if (_lifecycle->host_move(events)) {
-    const MatchFight* fight = _host->fight();
+    const MatchFight* fight = _host->model().fight();
     if (fight && !fight->moves().empty()) {
       _host_clock_ms = 0;
       take_hosted_state();

@@ -13,6 +13,7 @@
 class BotBuySeat;
 class CombatEngine;
 class MatchModel;
+class MatchHost;
 
 // What the driver asks of the match lifecycle (GameManager).
 struct CombatLifecycle {
@@ -27,7 +28,7 @@ struct CombatLifecycle {
   // The match model that hosts the fight the driver shows: the fight is the
   // model's, its moves the seats' commands and its clock the driver's. None:
   // the driver runs the fight on its own engine (a fight of no match model).
-  virtual MatchModel* fight_host() { return nullptr; }
+  virtual MatchHost* fight_host() { return nullptr; }
   // The seat that fights on a side of the screen's fight.
   virtual int seat_of_side(int side) const { return side; }
   // A fight the match's owner started itself (the royale's live fight): its

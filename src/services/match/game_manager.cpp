@@ -82,9 +82,9 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   void end_combat_phase() override { _gm.end_combat_phase(); }
   BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
   // The duel's fights are its model's; the offline royale's live fight is the royale's model's.
-  MatchModel* fight_host() override {
+  MatchHost* fight_host() override {
     if (RoyaleRounds* royale = live_royale()) return royale->fight_host();
-    return _gm._host && _gm.duel_on_model() ? &_gm._host->model() : nullptr;
+    return _gm._host && _gm.duel_on_model() ? _gm._host.get() : nullptr;
   }
   int seat_of_side(int side) const override {
     if (RoyaleRounds* royale = live_royale()) return royale->fight_seat(side);
@@ -265,7 +265,7 @@ void GameManager::record_picked_hero(const std::string& hero_id) {
 
 const GameRules* GameManager::match_rules() const {
   if (_host) return &_host->model().rules();
-  if (_local_seat) return &_local_seat->port().rules_of_match().rules();
+  if (_local_seat) return &_local_seat->port().rules();
   return nullptr;
 }
 
@@ -273,22 +273,25 @@ int GameManager::match_round() const {
   if (is_online_match()) return _online_rounds;
   if (_host && _host->model().story_state()) return _host->model().story_state()->round;
   if (_host) return _host->model().state().round;
-  if (_local_seat) return _local_seat->port().rules_of_match().state().round;
+  if (_local_seat) return _local_seat->port().round();
   return 0;
 }
 
 bool GameManager::round_limit_reached() const {
-  // The limit is the match's own rule; a match without a model has none here.
-  const GameRules* rules = match_rules();
-  const int limit = rules ? rules->max_match_rounds() : 0;
-  return limit > 0 && match_round() >= limit;
+  // The limit is the match model's rule; a match without a model here (online) is the server's.
+  const MatchModel* model = round_model();
+  return model && model->round_limit_reached(match_round());
 }
 
 int GameManager::fatigue_of_round(int round) const {
-  if (const GameRules* rules = match_rules())
-    return ShopRules::fatigue_damage(round, rules->fatigue_from_round(), rules->fatigue_step());
-  // A match without a model here (online) is the server's to tire.
-  return 0;
+  const MatchModel* model = round_model();
+  return model ? model->fatigue_of_round(round) : 0;
+}
+
+const MatchModel* GameManager::round_model() const {
+  if (_host) return &_host->model();
+  if (_royale) return _royale->match();
+  return nullptr;
 }
 
 // ------------------------------------------------------------------ start
@@ -456,6 +459,8 @@ void GameManager::open_duel_model() {
   }
   setup.rules = _player->rules();
   setup.external_fights = true;
+  // Fatigue that fells the player spares the enemy: the player's seat takes it first.
+  setup.fatigue_order = FatigueOrder::UNTIL_ONE_FALLS;
   MatchCatalogs catalogs;
   catalogs.cards = cards();
   catalogs.heroes = hero_db();
@@ -607,7 +612,7 @@ void GameManager::open_royale_seat() {
   _local_seat = std::make_unique<LocalSeat>(*port, seat_services());
 }
 
-void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
+void GameManager::close_duel_round(bool last, bool open_next) {
   if (!_host || _host->model().game_over()) return;
   if (!_host->model().seat(LocalSeat::SEAT).alive) {
     if (last) _host->close_match();
@@ -620,16 +625,11 @@ void GameManager::close_duel_round(bool last, bool open_next, int fatigue) {
   // A round settled at the fight's end (its fatigue) is not settled again.
   const bool settled = std::exchange(_round_settled, false);
   if (_host->model().state().phase == MatchPhase::COMBAT && !settled) {
-    RoundSettlement settlement;
-    // A fight the model hosted settles both seats from the fight itself; a
-    // round without one leaves the seats as they are.
-    const MatchFight* fight = _host->model().fight();
-    const int own_hp = fight ? fight->state.hero_hp[static_cast<size_t>(fight->side_of(LocalSeat::SEAT))]
-                             : _host->model().seat(LocalSeat::SEAT).hero.hp;
-    settlement.fatigue = std::max(0, fatigue);
-    if (settlement.fatigue > 0 && own_hp <= settlement.fatigue) settlement.fatigue_seats = {LocalSeat::SEAT};
-    _host->settle(settlement);
+    // A fight the model hosted settles both seats from the fight itself; the
+    // model applies the round's fatigue and ends the match when it ends.
+    _host->settle(RoundSettlement{});
   }
+  if (_host->model().game_over()) return;
   if (last) _host->close_match();
   else if (open_next && _host->model().state().phase == MatchPhase::COMBAT)
     _opening_events = _host->open_round().seat_combat_events(LocalSeat::SEAT);
@@ -942,16 +942,20 @@ void GameManager::end_combat_phase() {
   }
   if (game_board()) game_board()->play_fallen_deaths();
 
-  if (fatigue > 0 && _host && _local_seat) {
-    // The fatigue is the round's settlement on the model; the screen shows
-    // the hit points and blood tallies it left, and a hero it fells ends the match.
-    close_duel_round(false, false, fatigue);
+  if (_host && _local_seat) {
+    // The round's settlement on the model applies its fatigue and ends the
+    // match at the round limit; the screen shows the hit points and blood
+    // tallies it left, and a hero it fells ends the match.
+    const int round = match_round();
+    close_duel_round(false, false);
     _round_settled = true;
     const SeatState& own = _host->model().seat(LocalSeat::SEAT);
     const SeatState& foe = _host->model().seat(DUEL_BOT_SEAT);
-    if (_player) _player->take_view_vitals(_host->view_for(LocalSeat::SEAT));
-    if (_ai_controller) bot()->take_model_vitals();
-    else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
+    if (fatigue > 0) {
+      if (_player) _player->take_view_vitals(_host->view_for(LocalSeat::SEAT));
+      if (_ai_controller) bot()->take_model_vitals();
+      else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
+    }
     if (own.hero.hp <= 0) {
       if (_player && !_player->links().defers_player_elimination()) Q_EMIT _player->game_over(false);
       return;
@@ -961,6 +965,13 @@ void GameManager::end_combat_phase() {
       return;
     }
     if (!match_active) return;
+    if (_host->model().game_over() && _host->model().round_limit_reached(round)) {
+      // The model's places at the round limit: the player wins only with more hit points.
+      match_active = false;
+      notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
+      if (_player) Q_EMIT _player->game_over(own.placement == 1);
+      return;
+    }
   }
 
   if (round_limit_reached()) {

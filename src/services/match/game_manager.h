@@ -238,6 +238,8 @@ class GameManager : public QObject {
   // The rules of the model the local seat plays on; none online.
   const GameRules* match_rules() const;
   int fatigue_of_round(int round) const;
+  // The model whose rules end the rounds (the duel's, the royale's); none online.
+  const MatchModel* round_model() const;
   bool royale_active() const;
   bool royale_awaiting() const;
   // The online royale's link; null when none is wired.
@@ -263,9 +265,9 @@ class GameManager : public QObject {
   // Ends both seats' turns, settles the round just fought into the duel's
   // model, then opens the next one (unless open_next is false), or closes the
   // match when it was the last.
-  // fatigue: the round's hero damage, taken in the settlement (from the local
-  // seat alone when it falls to it: the player falls first).
-  void close_duel_round(bool last = false, bool open_next = true, int fatigue = 0);
+  // The settlement applies the round's fatigue (the player's seat first: a
+  // fatigue that fells it spares the enemy) and the round limit.
+  void close_duel_round(bool last = false, bool open_next = true);
   // The round just fought is settled and its next round not yet opened.
   bool _round_settled = false;
   // A story battle's start once its screen is up: both seats drawn, then the

@@ -16,6 +16,7 @@
 #include "services/match/online_match_channel.h"
 
 class BotScreen;
+class MatchHost;
 class DuelBot;
 class EventBus;
 class CombatEngine;
@@ -88,6 +89,8 @@ struct RoyaleRounds {
   virtual std::pair<int, int> fights_status() const = 0;  // done, total
   // The port of the royale's seat 0, which the player plays; none outside a royale.
   virtual std::optional<SeatPort> player_port() = 0;
+  // The royale's whole match, for the owner's own services (the local history); none outside one.
+  virtual const MatchModel* match() const { return nullptr; }
   // What the openings of the player's rounds did on its board since the last call.
   virtual std::vector<Dict> take_opening_events() = 0;
   // What the closing of the player's buy phase did on its board since the last call.
@@ -97,7 +100,7 @@ struct RoyaleRounds {
   virtual void stop_watching() = 0;
   // ---- the live fight, which the royale's match model hosts
   // The model while it holds the live fight; none otherwise.
-  virtual MatchModel* fight_host() { return nullptr; }
+  virtual MatchHost* fight_host() { return nullptr; }
   // The seat on a side of the live fight (-1: none).
   virtual int fight_seat(int side) const {
     (void)side;

@@ -51,8 +51,7 @@ LocalSeat::~LocalSeat() {
 
 const SeatState& LocalSeat::seat() const { return _port.state(); }
 
-std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std::string& name, const Dict& args) {
-  const SeatState& seat = model.seat(SEAT);
+std::optional<Command> LocalSeat::command_for(const SeatState& seat, const std::string& name, const Dict& args) {
   if (name == "buy") {
     const ShopRowId row = dict_str(args, "row") == "racial" ? ShopRowId::RACIAL : ShopRowId::GENERAL;
     Command c = Command::buy(SEAT, row, arg_int(args, "index"), arg_int(args, "slot"), arg_int(args, "target"));
@@ -98,7 +97,7 @@ std::optional<Command> LocalSeat::command_for(const MatchModel& model, const std
 }
 
 std::string LocalSeat::intent(const std::string& name, const Dict& args) {
-  const std::optional<Command> command = command_for(_port.rules_of_match(), name, args);
+  const std::optional<Command> command = command_for(_port.state(), name, args);
   if (!command) return error_code(MatchError::BAD_COMMAND);
   const Outcome out = apply(*command);
   return out.ok() ? "" : error_code(out.error);
@@ -130,7 +129,7 @@ Outcome LocalSeat::apply(const Command& command) {
     if (command.kind == CommandKind::REROLL && _stats) _stats->count_reroll();
     for (const MatchEvent& e : out.events) {
       if (e.kind != MatchEventKind::CARD_BOUGHT) continue;
-      const CardPtr card = _port.rules_of_match().card(e.id);
+      const CardPtr card = _port.card(e.id);
       if (!card) continue;
       if (_bus) Q_EMIT _bus->card_bought(*card);
       if (sounds) sounds->play_buy_sound(card);
@@ -176,7 +175,7 @@ void LocalSeat::present(const Outcome& out, const Command& command) {
   if (command.kind == CommandKind::BUY)
     for (const MatchEvent& e : out.events)
       if (e.kind == MatchEventKind::CARD_BOUGHT)
-        if (const CardPtr card = _port.rules_of_match().card(e.id)) unit_bought = !card->is_consumable;
+        if (const CardPtr card = _port.card(e.id)) unit_bought = !card->is_consumable;
   _pending_events = out.seat_combat_events(SEAT);
   _pending_prompts.clear();
   for (const MatchEvent& e : out.events)

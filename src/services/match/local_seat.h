@@ -57,7 +57,7 @@ class LocalSeat {
   // "" when the intent was carried out, else the refusal code (shown as a warning).
   std::string intent(const std::string& name, const Dict& args);
   // The command of an intent on the seat as it stands; none for an intent the seat does not take.
-  static std::optional<Command> command_for(const MatchModel& model, const std::string& name, const Dict& args);
+  static std::optional<Command> command_for(const SeatState& seat, const std::string& name, const Dict& args);
   Outcome apply(const Command& command);
   // The seat's quote for a sale of its unit on the slot; -1 for an empty slot.
   int sell_price(int slot) const;

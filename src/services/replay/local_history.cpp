@@ -133,7 +133,7 @@ std::string LocalHistory::now_iso() const {
 const MatchModel* LocalHistory::model() const {
   if (!_match) return nullptr;
   if (_royale && _match->royale() && _match->royale()->active())
-    if (const std::optional<SeatPort> port = _match->royale()->player_port()) return &port->rules_of_match();
+    return _match->royale()->match();
   return _match->match_model();
 }
 

@@ -141,9 +141,9 @@ int fight_out(const Dict& config, uint64_t seed) {
     end_turns(model);
     const int story_round = model.story_state()->round;
     if (!model.start_fight(0, 1, static_cast<int64_t>(seed * 97 + static_cast<uint64_t>(story_round))).ok()) return 0;
-    std::vector<FightSeatPlayer> fighters{FightSeatPlayer(model, 0, "hard"), FightSeatPlayer(model, 1, enemy)};
+    std::vector<FightSeatPlayer> fighters{FightSeatPlayer(SeatPort(model, 0, SeatSight::BOT), "hard"), FightSeatPlayer(SeatPort(model, 1, SeatSight::BOT), enemy)};
     HostedDuel::play_fight(model, fighters, 700);
-    if (!model.settle(HostedDuel::round_settlement(model)).ok()) return 0;
+    if (!model.settle(RoundSettlement{}).ok()) return 0;
     if (!model.end_story_round().ok()) return 0;
     if (model.story_state()->outcome != 0) return model.story_state()->outcome;
     tavern = model.open_story_tavern(0).ok();

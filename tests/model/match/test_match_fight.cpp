@@ -37,15 +37,15 @@ struct AtCombat {
 
   explicit AtCombat(uint64_t seed, int round, MatchSetup setup = {}) : model(make(seed, std::move(setup))) {
     for (int i = 0; i < 2; ++i) {
-      buyers.emplace_back(model, i, "normal");
-      fighters.emplace_back(model, i, "normal");
+      buyers.emplace_back(SeatPort(model, i, SeatSight::BOT), "normal");
+      fighters.emplace_back(SeatPort(model, i, SeatSight::BOT), "normal");
     }
     while (!model.game_over()) {
       for (BotSeatPlayer& b : buyers) b.play_turn();
       if (model.state().round >= round) break;
       EXPECT_TRUE(model.start_fight(0, 1).ok());
       HostedDuel::play_fight(model, fighters, 500);
-      EXPECT_TRUE(model.settle(HostedDuel::round_settlement(model)).ok());
+      EXPECT_TRUE(model.settle(RoundSettlement{}).ok());
       if (!model.seat(0).alive || !model.seat(1).alive) break;
       EXPECT_TRUE(model.open_round().ok());
     }

@@ -3,7 +3,9 @@
 // command would be answered, and a view shows a seat only what it may see.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,8 +74,10 @@ bool starts_with(const std::string& s, const std::string& prefix) { return s.rfi
 
 // The fields of another seat every seat sees across the table.
 const std::set<std::string>& public_fields() {
-  static const std::set<std::string> fields = {"index",          "name",        "alive",   "placement",
-                                               "economy/tavern_tier", "hero/hero_id", "hero/hp", "hero/max_hp"};
+  // What the rosters show of every seat: its faction and hero level among them.
+  static const std::set<std::string> fields = {"index",          "name",        "alive",   "placement", "faction",
+                                               "economy/tavern_tier", "hero/hero_id", "hero/hp", "hero/max_hp",
+                                               "hero/level"};
   return fields;
 }
 
@@ -129,20 +133,20 @@ namespace {
 struct FightingHost {
   MatchHost host;
   FightingHost(uint64_t seed, bool to_the_end) : host(hosted(seed), catalogs(), FightResolver{}) {
-    MatchModel& m = host.model();
-    std::vector<BotSeatPlayer> buyers{BotSeatPlayer(m, 0), BotSeatPlayer(m, 1)};
-    std::vector<FightSeatPlayer> fighters{FightSeatPlayer(m, 0), FightSeatPlayer(m, 1)};
+    const MatchModel& m = host.model();
+    std::vector<BotSeatPlayer> buyers{BotSeatPlayer(host.bot_port(0)), BotSeatPlayer(host.bot_port(1))};
+    std::vector<FightSeatPlayer> fighters{FightSeatPlayer(host.bot_port(0)), FightSeatPlayer(host.bot_port(1))};
     while (!m.game_over()) {
       for (BotSeatPlayer& b : buyers) b.play_turn();
       if (m.state().round >= 3) break;
       EXPECT_TRUE(host.start_fight(0, 1).ok());
-      HostedDuel::play_fight(m, fighters, 500);
-      EXPECT_TRUE(host.settle(HostedDuel::round_settlement(m)).ok());
+      HostedDuel::play_fight(host, fighters, 500);
+      EXPECT_TRUE(host.settle(RoundSettlement{}).ok());
       EXPECT_TRUE(host.open_round().ok());
     }
     EXPECT_EQ(m.state().phase, MatchPhase::COMBAT);
     EXPECT_TRUE(host.start_fight(0, 1).ok());
-    if (to_the_end) HostedDuel::play_fight(m, fighters, 500);
+    if (to_the_end) HostedDuel::play_fight(host, fighters, 500);
     EXPECT_NE(m.fight(), nullptr);
     EXPECT_EQ(m.fight() && m.fight()->over(), to_the_end);
   }
@@ -168,8 +172,8 @@ struct FightingHost {
 struct RoyaleFightHost {
   MatchHost host;
   RoyaleFightHost(uint64_t seed, bool ghost, bool to_the_end) : host(royale_like(seed), catalogs(), FightResolver{}) {
-    MatchModel& m = host.model();
-    for (int seat : {0, 1}) BotSeatPlayer(m, seat).play_turn();
+    const MatchModel& m = host.model();
+    for (int seat : {0, 1}) BotSeatPlayer(host.bot_port(seat)).play_turn();
     EXPECT_EQ(m.state().phase, MatchPhase::COMBAT);
     FightSides sides;
     sides.ghost_b = ghost;
@@ -494,7 +498,7 @@ TEST(MatchHostViews, AViewShowsNoPrivateFieldAtAnyPhase) {
   check_views("the draft");
   ASSERT_EQ(host.model().state().phase, MatchPhase::HERO_SELECT);
   std::vector<std::unique_ptr<BotSeatPlayer>> bots;
-  for (int s = 0; s < host.seat_count(); ++s) bots.push_back(std::make_unique<BotSeatPlayer>(host.model(), s, "hard"));
+  for (int s = 0; s < host.seat_count(); ++s) bots.push_back(std::make_unique<BotSeatPlayer>(host.bot_port(s), "hard"));
   for (auto& bot : bots) {
     bot->choose_hero();
     check_views("after a hero was chosen");
@@ -535,12 +539,12 @@ TEST(MatchHostViews, AHostedFightRevealsTheOpponentsBoardOnly) {
   setup.external_fights = true;
   setup.seats.push_back(SeatSetup{"Third", "", ""});
   MatchHost host(setup, catalogs(), FightResolver{});
-  MatchModel& m = host.model();
+  const MatchModel& m = host.model();
   std::vector<BotSeatPlayer> buyers;
   std::vector<FightSeatPlayer> fighters;
   for (int s = 0; s < host.seat_count(); ++s) {
-    buyers.emplace_back(m, s);
-    fighters.emplace_back(m, s);
+    buyers.emplace_back(host.bot_port(s));
+    fighters.emplace_back(host.bot_port(s));
   }
   int fights_seen = 0;
   auto check_all = [&](const std::string& when) {
@@ -568,10 +572,10 @@ TEST(MatchHostViews, AHostedFightRevealsTheOpponentsBoardOnly) {
       if (!fighters[static_cast<size_t>(seat)].play_move(rng).ok()) host.fight_timeout();
       check_all("fight move " + std::to_string(move));
     }
-    HostedDuel::play_fight(m, fighters, 500);
+    HostedDuel::play_fight(host, fighters, 500);
     check_all("the fight ended");
     ++fights_seen;
-    ASSERT_TRUE(host.settle(HostedDuel::round_settlement(m)).ok());
+    ASSERT_TRUE(host.settle(RoundSettlement{}).ok());
     check_all("the round settled");
     for (int s = 0; s < host.seat_count(); ++s)
       for (const RivalSeatView& r : host.view_for(s).rivals) EXPECT_FALSE(r.board.has_value());
@@ -681,4 +685,137 @@ TEST(MatchHostChecks, ADryRunAnswersAsApplyAndChangesNothing) {
   // The script reached both answers and several refusals.
   EXPECT_GT(answers[MatchError::OK], 20);
   EXPECT_GE(answers.size(), 5u);
+}
+
+// A command whose kind is outside the vocabulary (a value cast from a stored
+// or forged number) is refused "bad_command" by the model, its dry run and a
+// port, with the state, the log and its hash as they were.
+TEST(MatchHostRefusals, AKindOutsideTheVocabularyIsRefusedAndChangesNothing) {
+  MatchHost host(duel(48), catalogs(), scripted());
+  ASSERT_EQ(host.model().state().phase, MatchPhase::BUY);
+  for (const int raw : {-1, 33, 999, 1 << 20}) {
+    Command c = Command::reroll(0);
+    c.kind = static_cast<CommandKind>(raw);
+    const std::string state = host.model().state_fingerprint();
+    const std::string hash = host.model().log_sha256();
+    const size_t logged = host.model().log().size();
+    EXPECT_EQ(host.port(0).check(c), MatchError::BAD_COMMAND) << raw;
+    const Outcome through_port = host.port(0).apply(c);
+    EXPECT_EQ(through_port.error, MatchError::BAD_COMMAND) << raw;
+    EXPECT_STREQ(error_code(through_port.error), "bad_command");
+    EXPECT_TRUE(through_port.events.empty());
+    EXPECT_EQ(host.replay(c).error, MatchError::BAD_COMMAND) << raw;
+    EXPECT_EQ(host.model().state_fingerprint(), state) << raw;
+    EXPECT_EQ(host.model().log_sha256(), hash) << raw;
+    EXPECT_EQ(host.model().log().size(), logged) << raw;
+  }
+  // A known kind still goes through.
+  EXPECT_TRUE(host.port(0).apply(Command::reroll(0)).ok());
+}
+
+// The owner closes a fight that will not end with a record of its own: the
+// closing end turns are logged as the owner's, never as a seat's end of turn,
+// and a seat cannot ask for them.
+TEST(MatchHostOwner, ClosingAFightIsTheOwnersLoggedRecord) {
+  FightingHost running(41, false);
+  MatchHost& host = running.host;
+  const int mover = running.to_move();
+  Command close;
+  close.kind = CommandKind::FIGHT_CLOSE;
+  close.seat = mover;
+  EXPECT_EQ(host.port(mover).apply(close).error, MatchError::SERVER_ONLY);
+  const size_t logged = host.model().log().size();
+  const Outcome closed = host.close_fight();
+  ASSERT_TRUE(closed.ok());
+  ASSERT_EQ(host.model().log().size(), logged + 1);
+  const Command& record = host.model().log().back();
+  EXPECT_EQ(record.kind, CommandKind::FIGHT_CLOSE);
+  EXPECT_EQ(record.seat, -1);
+  EXPECT_TRUE(record.by_owner());
+  // A fresh model of the same setup replays the log to the same state.
+  MatchModel again(host.model().setup(), catalogs(), FightResolver{});
+  for (const Command& c : host.model().log()) ASSERT_TRUE(again.replay(c).ok()) << c.to_dict().dump();
+  EXPECT_EQ(again.state_fingerprint(), host.model().state_fingerprint());
+}
+
+// In a three-seat match whose fights the model hosts, every outcome a port
+// hands its seat holds only what that seat may know: its own events, what
+// every seat sees of the others, and the combat events of its own board
+// steps and of the fight it fights. The model's own outcome of the same
+// command, on a copy, names the others' private state, so the filter is what keeps it out.
+TEST(MatchHostPorts, AnOutcomeCarriesOnlyWhatItsSeatMayKnow) {
+  MatchSetup setup = duel(49);
+  setup.external_fights = true;
+  setup.seats.push_back(SeatSetup{"Third", "", ""});
+  MatchHost host(setup, catalogs(), FightResolver{});
+  const std::set<MatchEventKind> public_kinds = {MatchEventKind::PHASE_CHANGED, MatchEventKind::ROUND_STARTED,
+                                                 MatchEventKind::HP_CHANGED,    MatchEventKind::HERO_CHOSEN,
+                                                 MatchEventKind::SEAT_ELIMINATED, MatchEventKind::GAME_OVER};
+  int outcomes = 0, raw_private = 0, raw_foreign_combat = 0;
+  // The same command on a copy of the match: what the model itself answers.
+  auto raw_of = [&host](const Command& c) {
+    MatchModel copy = host.model();
+    return copy.apply(c);
+  };
+  auto private_of_others = [&](const Outcome& out, int seat) {
+    int n = 0;
+    for (const MatchEvent& e : out.events) {
+      const bool fight_kind = e.kind == MatchEventKind::FIGHT_STARTED || e.kind == MatchEventKind::FIGHT_RESOLVED ||
+                              e.kind == MatchEventKind::FIGHT_TURN || e.kind == MatchEventKind::FIGHT_ENDED ||
+                              e.kind == MatchEventKind::FIGHT_TIME_UP;
+      if (e.seat >= 0 && e.seat != seat && !public_kinds.count(e.kind) && !fight_kind) ++n;
+    }
+    return n;
+  };
+  auto foreign_combat = [](const Outcome& out, int seat) {
+    int n = 0;
+    for (size_t i = 0; i < out.combat_events.size(); ++i) {
+      const int owner = out.combat_event_seats[i];
+      const std::array<int, 2> fight = out.combat_event_fights[i];
+      if (owner >= 0 ? owner != seat : (fight[0] != seat && fight[1] != seat)) ++n;
+    }
+    return n;
+  };
+  auto through_port = [&](int seat, const Command& c) {
+    const Outcome raw = raw_of(c);
+    const Outcome out = host.port(seat).apply(c);
+    EXPECT_EQ(out.error, raw.error);
+    ++outcomes;
+    raw_private += private_of_others(raw, seat);
+    raw_foreign_combat += foreign_combat(raw, seat);
+    EXPECT_EQ(private_of_others(out, seat), 0) << c.to_dict().dump();
+    EXPECT_EQ(foreign_combat(out, seat), 0) << c.to_dict().dump();
+    EXPECT_EQ(out.combat_events.size(), out.combat_event_seats.size());
+    EXPECT_EQ(out.combat_events.size(), out.combat_event_fights.size());
+    // Its own board steps' events are all still there.
+    EXPECT_EQ(out.seat_combat_events(seat).size(), raw.seat_combat_events(seat).size());
+    return out;
+  };
+  std::vector<BotSeatPlayer> buyers;
+  std::vector<FightSeatPlayer> fighters;
+  for (int s = 0; s < host.seat_count(); ++s) {
+    buyers.emplace_back(host.bot_port(s));
+    fighters.emplace_back(host.bot_port(s));
+  }
+  const MatchModel& m = host.model();
+  for (int round = 1; round <= 5 && !m.game_over(); ++round) {
+    for (BotSeatPlayer& b : buyers) {
+      b.play_turn(false);
+      through_port(b.seat_index(), Command::end_turn(b.seat_index()));
+    }
+    ASSERT_EQ(m.state().phase, MatchPhase::COMBAT);
+    ASSERT_TRUE(host.start_fight(0, 1).ok());
+    DetRng rng(static_cast<uint64_t>(round));
+    for (int move = 0; move < 400 && m.fight() && !m.fight()->over(); ++move) {
+      const int seat = m.fight()->seat_on(m.fight()->side_to_move());
+      const std::optional<CombatAction> action = fighters[static_cast<size_t>(seat)].decide(rng);
+      const std::optional<Command> command = action ? FightSeatPlayer::command_for(seat, *action) : std::nullopt;
+      if (!command || !through_port(seat, *command).ok()) host.fight_timeout();
+    }
+    HostedDuel::play_fight(host, fighters, 500);
+    ASSERT_TRUE(host.settle(RoundSettlement{}).ok());
+    if (m.game_over() || !host.open_round().ok()) break;
+  }
+  EXPECT_GT(outcomes, 20);
+  EXPECT_GT(raw_private, 0) << "the model's own outcomes name the others' private state";
 }

@@ -525,8 +525,6 @@ TEST(MatchModelFights, AnOwnersRoundsReplayFromTheLog) {
   lost.tally = SeatTally::from_dict(Dict{{"blood", 2}});
   RoundSettlement first;
   first.results = {won, lost};
-  first.fatigue = 2;
-  first.fatigue_seats = {1};
   ASSERT_TRUE(m.settle(first).ok());
   // Seat 0 buys early while seat 1 waits for its settlement.
   ASSERT_TRUE(m.open_round(0).ok());
@@ -689,47 +687,95 @@ TEST(MatchOwnerRecords, NoSeatMaySettleOrOpenARound) {
   EXPECT_TRUE(model.log().empty());
 }
 
-// A duel's fatigue in its settlement: after the fight's results, every
-// living seat pays it into its blood tally; when it fells the local seat
-// alone is named, so the other hero keeps its hit points.
-TEST(MatchModelFights, ASettlementsFatigueFollowsTheFightsResults) {
+// The round's end in the settlement: after the fights' results the model
+// applies the rules' fatigue in the match's order, lets the fallen go each
+// on its own place (the lower seat first) and ends the match at one seat
+// standing or at the round limit, ranking the standing by hit points (the
+// later seat first at equal hit points). The owner names none of it.
+TEST(MatchModelFights, TheSettlementDecidesTheRoundsEnd) {
   struct Case {
     const char* name;
-    int hp_after_fight;
-    std::vector<int> seats;
+    FatigueOrder order;
+    int max_rounds;
+    int own_after_fight, other_after_fight;
     int own_hp, other_hp, own_blood;
-    bool own_alive;
+    int own_place, other_place;  // 0: still playing
+    int winner;                  // -1: none, or the match goes on
+    bool over;
   };
   const std::vector<Case> cases = {
-      {"both seats pay", 20, {}, 17, 27, 3 + 1, true},
-      {"the fatigue fells the player first", 2, {0}, 0, 30, 2 + 1, false},
+      {"every seat pays", FatigueOrder::EVERY_SEAT, 0, 20, 30, 17, 27, 3 + 1, 0, 0, -1, false},
+      {"the duel's fatigue fells the player and spares the enemy", FatigueOrder::UNTIL_ONE_FALLS, 0, 2, 30, 0, 30,
+       2 + 1, 2, 1, 1, true},
+      {"seats that fall together each take a place, the lower seat first", FatigueOrder::EVERY_SEAT, 0, 2, 3, 0, 0,
+       2 + 1, 1, 2, -1, true},
+      {"at the round limit more hit points win", FatigueOrder::EVERY_SEAT, 1, 20, 10, 17, 7, 3 + 1, 1, 2, 0, true},
+      {"at the round limit the later seat wins at equal hit points", FatigueOrder::EVERY_SEAT, 1, 20, 20, 17, 17,
+       3 + 1, 2, 1, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MatchSetup setup = duel(59);
     setup.external_fights = true;
+    setup.fatigue_order = c.order;
+    setup.rules = GameRules::from_dict(
+        Dict{{"max_match_rounds", c.max_rounds}, {"fatigue_from_round", 1}, {"fatigue_step", 3}});
     MatchModel m(setup, catalogs(), FightResolver{});
-    MatchModelTestAccess::seat(m, 1).hero.hp = 30;
     ASSERT_TRUE(m.apply(Command::end_turn(0)).ok());
     ASSERT_TRUE(m.apply(Command::end_turn(1)).ok());
     SeatFightResult own;
     own.seat = 0;
-    own.hero_hp = c.hp_after_fight;
+    own.hero_hp = c.own_after_fight;
     own.tally = SeatTally::from_dict(Dict{{"blood", 1}});
     SeatFightResult other;
     other.seat = 1;
-    other.hero_hp = 30;
+    other.hero_hp = c.other_after_fight;
     RoundSettlement settlement;
     settlement.results = {own, other};
-    settlement.fatigue = 3;
-    settlement.fatigue_seats = c.seats;
+    // What an owner might still name is not read: the rules give the fatigue.
+    settlement.fatigue = 50;
     ASSERT_TRUE(m.settle(settlement).ok());
     EXPECT_EQ(m.seat(0).hero.hp, c.own_hp);
     EXPECT_EQ(m.seat(1).hero.hp, c.other_hp);
     EXPECT_EQ(m.seat(0).economy.tally.get("blood"), c.own_blood) << "only what was paid";
-    EXPECT_EQ(m.seat(0).alive, c.own_alive);
-    EXPECT_TRUE(m.seat(1).alive);
+    EXPECT_EQ(m.seat(0).placement, c.own_place);
+    EXPECT_EQ(m.seat(1).placement, c.other_place);
+    EXPECT_EQ(m.game_over(), c.over);
+    if (c.over) {
+      EXPECT_EQ(m.state().winner, c.winner);
+    }
+    // The record keeps the fatigue the model applied, and a replay of the log ends alike.
+    EXPECT_EQ(dict_int(m.log().back().data.get(), "fatigue", -1), 3);
+    MatchModel again(m.setup(), m.catalogs(), FightResolver{});
+    for (const Command& cmd : m.log()) ASSERT_TRUE(again.replay(cmd).ok()) << command_name(cmd.kind);
+    EXPECT_EQ(again.state_fingerprint(), m.state_fingerprint());
   }
+}
+
+// A settlement of part of the round (the player's fight before the side
+// fights) lets nobody go and applies no fatigue: the round's end does.
+TEST(MatchModelFights, APartialSettlementLeavesTheRoundsEndToTheLast) {
+  MatchSetup setup = duel(60);
+  setup.external_fights = true;
+  setup.rules = GameRules::from_dict(Dict{{"fatigue_from_round", 1}, {"fatigue_step", 3}});
+  setup.seats.push_back(SeatSetup{"Third", "", ""});
+  MatchModel m(setup, catalogs(), FightResolver{});
+  for (int s = 0; s < 3; ++s) ASSERT_TRUE(m.apply(Command::end_turn(s)).ok());
+  SeatFightResult felled;
+  felled.seat = 1;
+  felled.hero_hp = 0;
+  RoundSettlement first;
+  first.results = {felled};
+  first.partial = true;
+  ASSERT_TRUE(m.settle(first).ok());
+  EXPECT_TRUE(m.seat(1).alive);
+  EXPECT_EQ(m.seat(1).placement, 0);
+  const int hp0 = m.seat(0).hero.hp;
+  ASSERT_TRUE(m.settle(RoundSettlement{}).ok());
+  EXPECT_FALSE(m.seat(1).alive);
+  EXPECT_EQ(m.seat(1).placement, 3);
+  EXPECT_EQ(m.seat(0).hero.hp, hp0 - 3);
+  EXPECT_FALSE(m.game_over());
 }
 
 TEST(MatchModelFights, FatigueAndTheRoundLimit) {

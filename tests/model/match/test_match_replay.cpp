@@ -84,7 +84,7 @@ TEST(MatchBots, ABotsTurnEqualsItsCommandsGivenAsAPlayer) {
     MatchSetup setup = match_test::duel(555);
     MatchModel by_bot(setup, catalogs(), MatchFights::resolver());
     MatchModel by_player(setup, catalogs(), MatchFights::resolver());
-    BotSeatPlayer bot(by_bot, 1, difficulty);
+    BotSeatPlayer bot(SeatPort(by_bot, 1, SeatSight::BOT), difficulty);
     // Three rounds: the bot plays seat 1, seat 0 only ends its turns.
     for (int round = 0; round < 3 && !by_bot.game_over(); ++round) {
       ASSERT_TRUE(by_bot.apply(Command::end_turn(0)).ok());
@@ -179,7 +179,7 @@ RulesRun play_under(const GameRules& rules, const std::shared_ptr<const BotTunin
     out.first_upgrade_cost.push_back(model.seat(seat).economy.upgrade_cost);
   }
   std::vector<BotSeatPlayer> bots;
-  for (int seat = 0; seat < model.seat_count(); ++seat) bots.emplace_back(model, seat, "normal");
+  for (int seat = 0; seat < model.seat_count(); ++seat) bots.emplace_back(SeatPort(model, seat, SeatSight::BOT), "normal");
   for (int round = 0; round < 6 && !model.game_over(); ++round)
     for (BotSeatPlayer& bot : bots) bot.play_turn();
   out.log_and_result = model.log_sha256() + " round " + std::to_string(model.state().round);
@@ -353,15 +353,15 @@ HostedRulesRun hosted_under(const GameRules& rules, uint64_t seed) {
   MatchModel m(setup, catalogs(), FightResolver{});
   HostedRulesRun out;
   for (int s = 0; s < m.seat_count(); ++s) out.opening_gold.push_back(m.seat(s).economy.gold);
-  std::vector<BotSeatPlayer> buyers{BotSeatPlayer(m, 0), BotSeatPlayer(m, 1)};
-  std::vector<FightSeatPlayer> fighters{FightSeatPlayer(m, 0), FightSeatPlayer(m, 1)};
+  std::vector<BotSeatPlayer> buyers{BotSeatPlayer(SeatPort(m, 0, SeatSight::BOT)), BotSeatPlayer(SeatPort(m, 1, SeatSight::BOT))};
+  std::vector<FightSeatPlayer> fighters{FightSeatPlayer(SeatPort(m, 0, SeatSight::BOT)), FightSeatPlayer(SeatPort(m, 1, SeatSight::BOT))};
   for (int round = 0; round < 4 && !m.game_over(); ++round) {
     for (BotSeatPlayer& b : buyers) b.play_turn();
     if (!m.start_fight(0, 1).ok()) break;
     out.clocks.push_back(m.fight()->clock);
     out.banks.push_back(m.fight()->state.time_bank);
     HostedDuel::play_fight(m, fighters, 500);
-    if (!m.settle(HostedDuel::round_settlement(m)).ok() || !m.open_round().ok()) break;
+    if (!m.settle(RoundSettlement{}).ok() || !m.open_round().ok()) break;
   }
   out.fingerprint = m.state_fingerprint();
   return out;

@@ -38,7 +38,7 @@ struct Table {
   std::vector<BotSeatPlayer> bots;
 
   explicit Table(uint64_t seed) : host(four_seats(seed), catalogs(), FightResolver{}) {
-    for (int i = 0; i < 4; ++i) bots.emplace_back(host.model(), i, "normal");
+    for (int i = 0; i < 4; ++i) bots.emplace_back(host.bot_port(i), "normal");
   }
   const MatchModel& model() const { return host.model(); }
   void buy(int seat) { bots[static_cast<size_t>(seat)].play_turn(); }

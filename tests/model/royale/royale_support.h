@@ -73,7 +73,7 @@ inline std::string whole_log(const OfflineRoyale& r) { return r.log_document().d
 
 // The player's turn (a normal bot), the bots' turns and the start of combat.
 inline bool to_combat(OfflineRoyale& r) {
-  BotSeatPlayer(r.model(), OfflineRoyale::PLAYER_SEAT).play_turn();
+  BotSeatPlayer(r.host().bot_port(OfflineRoyale::PLAYER_SEAT)).play_turn();
   r.ensure_all_buys_complete();
   return r.start_combat();
 }

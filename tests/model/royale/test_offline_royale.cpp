@@ -163,7 +163,7 @@ TEST(OfflineRoyale, NoResultIsAppliedToASeatThatChangedSinceItsFightWasQueued) {
   ASSERT_FALSE(r.end_focus_fight(live_fight(r)));
   RoundSettlement poke;
   poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, SeatTally{}, false, {}});
-  ASSERT_TRUE(r.model().settle(poke).ok());
+  ASSERT_TRUE(r.host().settle(poke).ok());
   pool.run_all();
   ASSERT_TRUE(h.tick_until_round_end(10));
   EXPECT_EQ(r.model().seat(changed).hero.hp, 7);  // not the fight's outcome
@@ -189,7 +189,7 @@ TEST(OfflineRoyale, ASideFightIsFoughtFromItsSeatsAsTheyStoodWhenQueued) {
   ASSERT_GT(queued.hero.hp, 7);
   RoundSettlement poke;
   poke.results.push_back(SeatFightResult{changed, 7, 0, 0, 0, 0, SeatTally{}, false, {}});
-  r.model().settle(poke);
+  r.host().settle(poke);
   pool.run_all();
   r.end_focus_fight(live_fight(r));
   ASSERT_TRUE(h.tick_until_round_end(10));
@@ -253,10 +253,10 @@ TEST(OfflineRoyale, EarlyBuyOpensOnlyThePlayersRoundUntilTheSideFightsAreApplied
   EXPECT_EQ(r.model().state().phase, MatchPhase::BUY);
   EXPECT_FALSE(r.model().seat(0).ended_turn);
   EXPECT_TRUE(r.model().seat(1).ended_turn);  // the bots' round waits
-  EXPECT_FALSE(r.model().apply(Command::reroll(1)).ok());
+  EXPECT_FALSE(r.host().port(1).apply(Command::reroll(1)).ok());
   const int gold = r.model().seat(0).economy.gold;
   EXPECT_GT(gold, 0);
-  r.model().apply(Command::end_turn(0));
+  r.host().port(0).apply(Command::end_turn(0));
   EXPECT_EQ(r.model().state().phase, MatchPhase::BUY);  // the early turn's end starts no fight
   r.tick();
   EXPECT_TRUE(r.awaiting_round_end());
@@ -340,8 +340,8 @@ TEST(OfflineRoyale, ThePlayersDefeatIsPlayedOutToTheLastBotAndSavedTwiceUnderOne
     archive_at_finish = r.archive_path();
   });
   while (r.is_active()) {
-    MatchModel& m = r.model();
-    if (m.state().phase == MatchPhase::BUY && !m.seat(0).ended_turn) m.apply(Command::end_turn(0));
+    const MatchModel& m = r.model();
+    if (m.state().phase == MatchPhase::BUY && !m.seat(0).ended_turn) r.host().port(0).apply(Command::end_turn(0));
     r.ensure_all_buys_complete();
     ASSERT_TRUE(r.start_combat());
     r.end_focus_fight(live_fight(r));
@@ -474,10 +474,10 @@ TEST(OfflineRoyale, ThePlayersSeatOnTheModelIsTheSeatOfEveryFightAndOfTheStandin
   int ghost_records = 0;
   for (uint64_t seed = 1; seed < 60 && !ghost_of_player; ++seed) {
     OfflineRoyale r(config(5, seed), catalogs(), RoyaleEnv{});
-    MatchModel& m = r.model();
+    const MatchModel& m = r.model();
     // Two rounds of seat 0's own commands: a board, and an upgrade when the purse allows.
     for (int round = 0; round < 2; ++round) {
-      BotSeatPlayer(m, OfflineRoyale::PLAYER_SEAT).play_turn();
+      BotSeatPlayer(r.host().bot_port(OfflineRoyale::PLAYER_SEAT)).play_turn();
       if (round == 1) break;
       r.ensure_all_buys_complete();
       ASSERT_TRUE(r.start_combat());
@@ -560,8 +560,8 @@ TEST(OfflineRoyale, ThePlayersSeatReplaysFromTheSeedAndItsCommandLog) {
     RoyaleConfig c = config(6, 5150);
     c.player_picks_hero = true;
     OfflineRoyale r(c, catalogs(), RoyaleEnv{});
-    MatchModel& m = r.model();
-    BotSeatPlayer me(m, OfflineRoyale::PLAYER_SEAT);
+    const MatchModel& m = r.model();
+    BotSeatPlayer me(r.host().bot_port(OfflineRoyale::PLAYER_SEAT));
     auto snap = [&] { states.push_back(m.state().to_dict().dump()); };
     auto turn = [&] {
       const size_t before = m.log().size();
@@ -569,12 +569,12 @@ TEST(OfflineRoyale, ThePlayersSeatReplaysFromTheSeedAndItsCommandLog) {
       if (replay) {
         if (k < replay->size()) {
           for (const Command& cmd : (*replay)[k]) {
-            EXPECT_TRUE(m.apply(cmd).ok()) << command_name(cmd.kind);
+            EXPECT_TRUE(r.host().port(0).apply(cmd).ok()) << command_name(cmd.kind);
           }
         }
       } else if (m.state().phase == MatchPhase::HERO_SELECT) {
         const std::vector<std::string> offers = m.seat(0).hero.offers;
-        EXPECT_TRUE(m.apply(Command::choose_hero(0, offers[offers.size() / 2])).ok());
+        EXPECT_TRUE(r.host().port(0).apply(Command::choose_hero(0, offers[offers.size() / 2])).ok());
       } else {
         me.play_turn();
       }
@@ -875,4 +875,27 @@ TEST(OfflineRoyale, TheSettledFightsAreTheFightLogsFightsFoughtAgain) {
   std::sort(from_log.begin(), from_log.end());
   std::sort(settled.begin(), settled.end());
   EXPECT_EQ(settled, from_log);
+}
+
+// The player's seat played by a bot through its seat's port alone (its
+// rules, its own reads and the rivals' boards a bot scouts): a whole royale
+// to its end, every command it sent taken, and the places the model's.
+TEST(OfflineRoyale, ABotSeatPlaysAWholeRoyaleThroughItsPort) {
+  for (const char* difficulty : {"easy", "normal", "hard"}) {
+    SCOPED_TRACE(difficulty);
+    HeadlessRoyale h(config(10, 77), catalogs(), RoyaleEnv{}, difficulty);
+    h.play_to_end();
+    const OfflineRoyale& r = h.royale();
+    ASSERT_FALSE(r.is_active());
+    ASSERT_FALSE(r.playout_running());
+    EXPECT_TRUE(r.model().game_over());
+    EXPECT_EQ(h.player().seat_index(), OfflineRoyale::PLAYER_SEAT);
+    EXPECT_EQ(h.player().refused(), 0);
+    int own = 0;
+    for (const Command& c : r.model().log())
+      if (!c.by_owner() && c.seat == OfflineRoyale::PLAYER_SEAT && c.kind == CommandKind::BUY) ++own;
+    EXPECT_GT(own, 0) << "the seat bought through its port";
+    EXPECT_EQ(r.player_place(), r.model().seat(OfflineRoyale::PLAYER_SEAT).placement);
+    EXPECT_GE(r.player_place(), 1);
+  }
 }

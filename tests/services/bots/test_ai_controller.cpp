@@ -324,7 +324,7 @@ TEST_F(AIControllerOnTheModel, TheFightsPassivesAreTheSeatsAsTheModelGivesThem) 
   ASSERT_FALSE(expected.empty()) << "the match's comeback at level 1";
   EXPECT_EQ(dict_str(expected.back(), "trigger", ""), "COMEBACK");
   EXPECT_EQ(bot.get_unlocked_passives(), expected);
-  bot.follow_match(nullptr, -1);
+  bot.follow_seat(std::nullopt);
   bot.take_view(host->view_for(kSeat).own);
   std::vector<Dict> own;
   for (const SkillHandle& skill : model->seat(kSeat).hero.skills)
@@ -347,7 +347,8 @@ TEST_F(AIControllerOnTheModel, TheThinkDelayThenAPurchaseAFrameOfTheSeatsTurn) {
   });
 
   bus.change_phase(MatchPhase::BUY);
-  ASSERT_EQ(bot.model(), model);
+  ASSERT_NE(bot.seat_port(), nullptr);
+  ASSERT_EQ(bot.seat_port()->seat(), kSeat);
   const SeatState& seat = model->seat(kSeat);
   EXPECT_EQ(seat.faction, "undeads");
   EXPECT_EQ(bot.gold(), seat.economy.gold) << "the record takes the opened round's values";

@@ -252,7 +252,8 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   ASSERT_NE(model, nullptr);
   auto* bot = qobject_cast<AIController*>(gm->ai_controller());
   ASSERT_NE(bot, nullptr);
-  EXPECT_EQ(bot->model(), model);
+  ASSERT_NE(bot->seat_port(), nullptr);
+  EXPECT_EQ(bot->seat_port()->seat(), GameManager::DUEL_BOT_SEAT);
   EXPECT_EQ(model->seat(0).hero.hero_id, "knight");
   EXPECT_EQ(model->seat(1).hero.hero_id, "witch");
   EXPECT_EQ(model->seat(1).faction, "undeads");
@@ -506,11 +507,18 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     reach_round(3);
     show_seat(*player, [&](OwnSeatView& s) { s.hero.hp = c.player_hp; });
     hero_manager->move_enemy_health(c.enemy_hp);
+    // The model's seats stand at these hit points: its settlement decides the limit.
+    ASSERT_TRUE(gm->match_model());
+    MatchModel& arranged = const_cast<MatchModel&>(*gm->match_model());
+    MatchModelTestAccess::seat(arranged, LocalSeat::SEAT).hero.hp = c.player_hp;
+    MatchModelTestAccess::seat(arranged, GameManager::DUEL_BOT_SEAT).hero.hp = c.enemy_hp;
     results.clear();
     gm->end_combat_phase();
     EXPECT_EQ(results, std::vector<bool>{c.won});
     EXPECT_FALSE(gm->match_active);
     EXPECT_TRUE(gm->round_limit_reached());
+    EXPECT_TRUE(gm->match_model()->game_over());
+    EXPECT_EQ(gm->match_model()->seat(LocalSeat::SEAT).placement, c.won ? 1 : 2);
     EXPECT_TRUE(noticed("ui.online.round_limit"));
     // Game over leaves the phase where it was until the match ends.
     EXPECT_EQ(gm->current_phase, MatchPhase::BUY);

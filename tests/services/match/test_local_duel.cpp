@@ -238,7 +238,8 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
   EXPECT_EQ(model.seed(), 99u);
   auto* bot = qobject_cast<AIController*>(gm->ai_controller());
   ASSERT_NE(bot, nullptr);
-  EXPECT_EQ(bot->model(), &model);
+  ASSERT_NE(bot->seat_port(), nullptr);
+  EXPECT_EQ(bot->seat_port()->seat(), GameManager::DUEL_BOT_SEAT);
   EXPECT_EQ(model.seat(1).hero.hero_id, config.enemy_hero);
   EXPECT_EQ(model.seat(1).faction, "undeads");
 
@@ -307,7 +308,7 @@ TEST_F(LocalDuelTest, ThePlayersSeatIsAPortBoundToSeatZero) {
   const MatchModel& model = *gm->match_model();
   SeatPort port = gm->local_seat()->port();
   EXPECT_EQ(port.seat(), LocalSeat::SEAT);
-  EXPECT_EQ(&port.rules_of_match(), &model);
+  EXPECT_EQ(&port.state(), &model.seat(LocalSeat::SEAT));
   const size_t logged = model.log().size();
   const std::string before = model.state().to_dict().dump();
   EXPECT_EQ(port.apply(Command::end_turn(GameManager::DUEL_BOT_SEAT)).error, MatchError::WRONG_SEAT);
@@ -634,7 +635,7 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
       {"unlock_skill", Dict{{"skill_id", "x"}}, CommandKind::UNLOCK_SKILL, CommandKind::UNLOCK_SKILL},
   };
   for (const Case& c : cases) {
-    const std::optional<Command> command = LocalSeat::command_for(*model, c.intent, c.args);
+    const std::optional<Command> command = LocalSeat::command_for(model->seat(LocalSeat::SEAT), c.intent, c.args);
     ASSERT_TRUE(command) << c.intent;
     EXPECT_EQ(command->kind, c.kind) << c.intent;
     EXPECT_EQ(command->seat, LocalSeat::SEAT);
@@ -643,27 +644,27 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
     EXPECT_EQ(model->move_join(seat, command->slot, command->target, command->flag).kind, c.join)
         << c.args.dump();
   }
-  EXPECT_FALSE(LocalSeat::command_for(*model, "dance", Dict::object()));
+  EXPECT_FALSE(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "dance", Dict::object()));
   // Freezing toggles what the seat holds.
-  EXPECT_EQ(LocalSeat::command_for(*model, "freeze", Dict::object())->flag, !seat.economy.frozen);
+  EXPECT_EQ(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "freeze", Dict::object())->flag, !seat.economy.frozen);
   // A buy carries its row, offer, slot, target and the blood price.
   const Command buy = *LocalSeat::command_for(
-      *model, "buy", Dict{{"row", "general"}, {"index", 2}, {"slot", 3}, {"target", 1}, {"blood_price", true}});
+      model->seat(LocalSeat::SEAT), "buy", Dict{{"row", "general"}, {"index", 2}, {"slot", 3}, {"target", 1}, {"blood_price", true}});
   EXPECT_EQ(buy, [] {
     Command c = Command::buy(LocalSeat::SEAT, ShopRowId::GENERAL, 2, 3, 1);
     c.flag = true;
     return c;
   }());
   // A skill's target: a unit by its slot, an empty slot, the own hero.
-  const Command on_unit = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "unit"}, {"slot", 0}}}});
+  const Command on_unit = *LocalSeat::command_for(model->seat(LocalSeat::SEAT), "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "unit"}, {"slot", 0}}}});
   EXPECT_EQ(on_unit.target, 0);
-  const Command on_slot = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "slot"}, {"slot", 6}}}});
+  const Command on_slot = *LocalSeat::command_for(model->seat(LocalSeat::SEAT), "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "slot"}, {"slot", 6}}}});
   EXPECT_EQ(on_slot.index, 6);
   EXPECT_EQ(on_slot.target, -1);
-  const Command on_hero = *LocalSeat::command_for(*model, "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "hero"}}}});
+  const Command on_hero = *LocalSeat::command_for(model->seat(LocalSeat::SEAT), "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "hero"}}}});
   EXPECT_TRUE(on_hero.flag);
   // Without a mutation owed, a pick finds no option.
-  EXPECT_EQ(LocalSeat::command_for(*model, "choose_mutation", Dict{{"id", "hp"}})->index, -1);
+  EXPECT_EQ(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "choose_mutation", Dict{{"id", "hp"}})->index, -1);
 }
 
 // A card dropped on another is a move the model reads by what stands there:
@@ -674,13 +675,13 @@ TEST(LocalSeatMoves, AnElementalPairFusesAndUniqueCopiesSwap) {
   setup.seats[0].board = {"card_7001", "card_7002", "card_hum_high_king", "card_hum_high_king"};
   MatchModel model(setup, match_test::catalogs(), match_test::scripted());
   ASSERT_EQ(model.seat(0).unit_count(), 4);
-  const std::optional<Command> fuse = LocalSeat::command_for(model, "move", Dict{{"from", 0}, {"to", 1}});
+  const std::optional<Command> fuse = LocalSeat::command_for(model.seat(LocalSeat::SEAT), "move", Dict{{"from", 0}, {"to", 1}});
   ASSERT_TRUE(fuse);
   EXPECT_EQ(fuse->kind, CommandKind::MOVE);
   const MoveJoin fusion = model.move_join(model.seat(0), 0, 1, false);
   EXPECT_EQ(fusion.kind, CommandKind::FUSE);
   EXPECT_EQ(fusion.fused, ElementalFusion::result_id_for_cards("card_7001", "card_7002"));
-  const std::optional<Command> swap = LocalSeat::command_for(model, "move", Dict{{"from", 2}, {"to", 3}});
+  const std::optional<Command> swap = LocalSeat::command_for(model.seat(LocalSeat::SEAT), "move", Dict{{"from", 2}, {"to", 3}});
   ASSERT_TRUE(swap);
   EXPECT_EQ(model.move_join(model.seat(0), 2, 3, false).kind, CommandKind::SWAP);
   const std::string first = model.seat(0).unit_at(2)->instance_key;

@@ -494,8 +494,9 @@ TEST(DevRoyaleRooms, AClientLeavingWhileTheOtherWaitsLetsTheRoundBeFought) {
   rs.advance(1);
   EXPECT_EQ(b.await("royale_round_combat").value("round").toInt(), 1);
   const QJsonObject results = b.await("royale_round_results");
-  EXPECT_EQ(results.value("fights").toArray().size(), 2);
-  // The leaver is out with the round's settlement, at the place it was given.
+  // The leaver was out before the fights were issued: its pair has no fight this round.
+  EXPECT_EQ(results.value("fights").toArray().size(), 1);
+  // The round's eliminations name the leaver, at the place it was given as it left.
   const QJsonArray out = b.await("royale_eliminations").value("eliminated").toArray();
   bool leaver = false;
   for (const QJsonValue& e : out)
@@ -560,7 +561,7 @@ TEST(DevRoyaleRooms, EachSeatIsSettledFromTheModelsOwnFight) {
   EXPECT_EQ(run.outcome().event_fingerprint, dict_str(first, "event_fingerprint"));
 }
 
-TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettledItsOpponent) {
+TEST(DevRoyaleRooms, ASeatThatLeavesIsOutAtOnceByTheModelsOwnRecord) {
   DevRoomsOptions options;
   options.bot_wait_ms = 1'000;
   options.times.bot_jobs_per_client = 0;
@@ -569,41 +570,30 @@ TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettled
   const auto [started, b_started] = two_clients_meet(rs, a, b);
   const QString room_id = started.value("room_id").toString();
   const int leaver = started.value("side").toInt();
-  const int stayer = b_started.value("side").toInt();
   for (RoomPlayer* p : {&a, &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
   a.await("buy_state");
   b.state = b.await("buy_state").value("state").toObject();
   b.play_buy_phase(1);
   a.peer.send("leave_match");
   ASSERT_TRUE(wait_for([&] { return rs.server->rooms().royale(room_id)->place_of(leaver) == 4; }));
-  rs.advance(1);
-  b.await("royale_round_results");
-
   const DevRoyaleRoom* room = rs.server->rooms().royale(room_id);
   ASSERT_NE(room, nullptr);
-  const std::vector<Dict> settled = settlements_of(*room);
-  // The fights settle first, then the leaving: a settlement names a seat once.
-  ASSERT_EQ(settled.size(), 2u);
-  std::map<int, Dict> by_seat;
-  for (const Dict& f : dict_arr(settled[0], "fought")) by_seat[dict_int(f, "seat")] = f;
-  ASSERT_EQ(by_seat.size(), 4u);  // four seats, two pairs, the leaver among them
-  ASSERT_TRUE(by_seat.count(leaver));
-  const Dict gone = dict_arr(settled[1], "results");
-  ASSERT_EQ(gone.size(), 1u);
-  EXPECT_EQ(dict_int(gone[0], "seat"), leaver);
+  // The model let the seat go as it left, below the three still standing, and logged it as the owner's record.
   EXPECT_FALSE(room->model().seat(leaver).alive);
-  EXPECT_EQ(room->place_of(leaver), 4);
-
-  // Every other seat, the leaver's opponent among them, is settled from its fight.
-  for (const auto& [seat, f] : by_seat) {
-    if (seat == leaver) continue;
-    const SeatState& st = room->model().seat(seat);
-    EXPECT_EQ(st.hero.hp, std::max(0, std::max(0, dict_int(f, "hero_hp")) - dict_int(settled[0], "fatigue"))) << seat;
-  }
-  // The client that stayed has not played its next turn: its board is its fight's end.
-  EXPECT_EQ(board_of(room->model().seat(stayer)), survivors_of(by_seat[stayer]));
-
-  // Both settlements replay headless to the room's state.
+  EXPECT_EQ(room->model().seat(leaver).placement, 4);
+  int retired = 0;
+  for (const Command& c : room->model().log())
+    if (c.kind == CommandKind::RETIRE_SEAT) {
+      ++retired;
+      EXPECT_EQ(c.index, leaver);
+      EXPECT_EQ(c.seat, -1);
+    }
+  EXPECT_EQ(retired, 1);
+  rs.advance(1);
+  b.await("royale_round_results");
+  // The round's fights left it out; the log replays headless to the room's state.
+  for (const Dict& settled : settlements_of(*room))
+    for (const Dict& f : dict_arr(settled, "fought")) EXPECT_NE(dict_int(f, "seat"), leaver);
   const DevRoom::Replayed replayed = DevRoom::replay(room->log_record(), content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, room->fingerprint());
