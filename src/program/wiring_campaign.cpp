@@ -105,10 +105,12 @@ Dict ProgramCampaign::with_loadout(const Dict& config) const {
   for (const std::string& card : _rewards.equipped_allies(hero, *_state))
     if (board.size() < StoryEngine::BOARD_CAP) board.push_back(card);
   out["player_board"] = board;
-  Dict skills = dict_arr(out, "story_skills");
-  for (const Dict& skill : _rewards.equipped_skills(hero, *_state)) skills.push_back(skill);
-  out["story_skills"] = skills;
   return out;
+}
+
+std::vector<Dict> ProgramCampaign::equipped_skills(const std::string& hero) const {
+  if (!CampaignRewards::is_campaign_hero(hero)) return {};
+  return _rewards.equipped_skills(hero, *_state);
 }
 
 void ProgramCampaign::record_combat_result(bool won, const std::string& hero) { _state->record_combat_result(won, hero); }
