@@ -17,7 +17,10 @@
 #include "services/match/game_manager_links.h"
 
 class ArtManager;
+class AudioManager;
 class FrameClock;
+class UIAssetManager;
+class UISettings;
 class NotificationManager;
 class PhaseFlowServices;
 class RandomSource;
@@ -37,6 +40,10 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults, public S
     // The card art the world map's creatures show, and the card inspection they open.
     ArtManager* card_art = nullptr;
     std::function<void(const std::string& card_id)> inspect_card;
+    // The story music and voice; none: silent.
+    AudioManager* audio = nullptr;
+    UIAssetManager* assets = nullptr;
+    UISettings* ui_settings = nullptr;
   };
   explicit ProgramCampaign(const Setup& setup);
   ~ProgramCampaign() override;

@@ -154,4 +154,18 @@ TEST(StoryFlowchart, ReplayFromACheckpointUndoesLaterFlagsAndKeepsWhatWasSeen) {
   EXPECT_EQ(s.scenes.current_scene()->property("start_node_id").toString(), "d_a");
 }
 
+// A current node no discovered route reaches (a replay, a battle's default
+// return) is on the path all the same, with the start.
+TEST(StoryFlowchart, TheCurrentNodeIsAlwaysOnThePath) {
+  FlowScene s;
+  CampaignState& st = *s.state;
+  st.current_chapter_id = "diamond";
+  st.discover_node("diamond", "d_s");
+  st.discover_node("diamond", "d_c");
+  st.current_node_id = "d_c";
+  StoryFlowchartUI* chart = s.open("diamond");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->path(), (std::set<std::string>{"d_s", "d_c"}));
+}
+
 }  // namespace
