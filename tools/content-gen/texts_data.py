@@ -110,6 +110,8 @@ REJECTS = {
     "must_follow_up": ("The same unit must strike again first.", "Сначала должен снова ударить тот же отряд."),
     "target_protected": ("The target is covered by a Defender.", "Цель прикрыта Защитником."),
     "invalid_target": ("That is not a valid target.", "Недопустимая цель."),
+    "target_invisible": ("That unit is invisible: it cannot be attacked until it strikes.",
+                         "Этот отряд невидим: его нельзя атаковать, пока он не ударит."),
     "invalid_skill": ("That skill cannot be used now.", "Это умение сейчас нельзя применить."),
     "skill_already_used": ("That skill has already been used.", "Умение уже использовано."),
     "wrong_phase": ("That skill cannot be used in this phase.", "Это умение нельзя применить в этой фазе."),
