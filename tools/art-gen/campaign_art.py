@@ -50,6 +50,10 @@ EMBLEMS = {
 }
 
 
+# The portraits' names among the card pictures (gen_art.py's check lets them be).
+STORY_CARD_PICTURES = ["card_story_" + key for key, (folder, _, _) in EMBLEMS.items() if folder == "portraits"]
+
+
 def out_path(folder, key):
     """Where a picture of that folder ships."""
     if folder == "portraits":
