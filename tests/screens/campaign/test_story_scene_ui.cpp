@@ -108,7 +108,9 @@ TEST(StorySceneUI, MusicVoiceAndVideoFollowTheNodes) {
     EXPECT_EQ(scene->node_id(), "pro_end");
     EXPECT_TRUE(scene->video_file().isEmpty()) << "the clip goes with its node";
     EXPECT_TRUE(scene->voice_line().empty());
-    if (voices) EXPECT_EQ(voice.back(), "") << "the line stops with the choice";
+    if (voices) {
+      EXPECT_EQ(voice.back(), "") << "the line stops with the choice";
+    }
   }
 }
 

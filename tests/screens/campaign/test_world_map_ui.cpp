@@ -271,10 +271,14 @@ TEST(WorldMapUI, TouchDragsAndPinchesMoveAndZoomTheMapAndTheStoryMusicPlays) {
   QTest::touchEvent(&map, screen).release(0, QPoint(490, 360)).release(1, QPoint(790, 360));
   QApplication::processEvents();
   EXPECT_NEAR(map.zoom(), 300.0 / 200.0, 1e-6);
+  // A touch on bare map (one on a marker is the marker's click).
+  QPoint bare(600, 400);
+  while (map.childAt(bare) && bare.y() > 100) bare.ry() -= 40;
+  ASSERT_EQ(map.childAt(bare), nullptr);
   const QPointF before = map.world_pos();
-  QTest::touchEvent(&map, screen).press(0, QPoint(600, 400));
-  QTest::touchEvent(&map, screen).move(0, QPoint(650, 380));
-  QTest::touchEvent(&map, screen).release(0, QPoint(650, 380));
+  QTest::touchEvent(&map, screen).press(0, bare);
+  QTest::touchEvent(&map, screen).move(0, bare + QPoint(50, -20));
+  QTest::touchEvent(&map, screen).release(0, bare + QPoint(50, -20));
   QApplication::processEvents();
   EXPECT_TRUE(near(map.world_pos() - before, QPointF(50, -20))) << map.world_pos().x() << "," << map.world_pos().y();
   EXPECT_EQ(map.drag_moved(), 0.0);

@@ -265,7 +265,9 @@ TEST_F(GameManagerTest, AStoryBattlesSidesTakeTheirCharactersLoadoutAndComebackF
       comeback = comeback || dict_str(p->record(), "trigger") == "COMEBACK";
     EXPECT_EQ(comeback, c.comeback);
     EXPECT_EQ(player->comeback_off(), !c.comeback) << "the screen's passives follow the model's";
-    if (!c.campaign_hero.empty() || !c.trial.empty()) EXPECT_EQ(seat.hero.skill_points, 0);
+    if (!c.campaign_hero.empty() || !c.trial.empty()) {
+      EXPECT_EQ(seat.hero.skill_points, 0);
+    }
     Q_EMIT bus->match_ended();
     gm->register_game_board(nullptr);
   }
