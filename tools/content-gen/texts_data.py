@@ -174,3 +174,20 @@ NAMES = {
         ],
     },
 }
+
+
+# The rule texts of the campaign rewards' hero skills, shown in battle under
+# the reward's name (a "camp_" skill takes its name from its reward).
+CAMPAIGN_SKILL_TEXTS = {
+    "camp_kyle_rally": ("Send a friendly unit home for its price in gold.",
+                        "Отправьте союзный отряд домой за его цену в золоте."),
+    "camp_kyle_resolve": ("After each fight, your survivors get +1/+1.",
+                          "После каждого боя выжившие отряды получают +1/+1."),
+    "camp_kyle_banner": ("A unit that kills an enemy gets +1/+1.", "Отряд, убивший врага, получает +1/+1."),
+    "camp_lina_mending": ("Send a friendly unit home for its price in gold.",
+                          "Отправьте союзный отряд домой за его цену в золоте."),
+    "camp_lina_vigil": ("At the start of each turn, heal your most wounded unit by 2.",
+                        "В начале каждого хода лечит самый раненый отряд на 2."),
+    "camp_lina_charm": ("When your hero is hurt, your weakest unit gets +1/+1.",
+                        "Когда ваш герой ранен, самый слабый отряд получает +1/+1."),
+}
