@@ -313,16 +313,15 @@ std::string CombatTargeting::refused_attack_reason(int attacker_uid) const {
   if (CardUI* card = ancestor_of<CardUI>(under); card && card->health > 0) aimed = card;
   else if (HeroUI* hero = ancestor_of<HeroUI>(under)) aimed = hero;
   if (!aimed || is_valid_target(aimed)) return "";
+  // An invisible enemy is no target until it strikes, and this side's view
+  // does not hold it: the one refusal the rules cannot name.
+  auto* card = qobject_cast<CardUI*>(aimed);
+  const bool unseen = card && in_zone(card, _board->enemy_zone) &&
+                      std::find(card->tags.begin(), card->tags.end(), "invisible") != card->tags.end();
   const TargetRef ref = target_for(aimed);
-  if (ref.empty()) return "";
+  if (ref.empty()) return unseen ? TARGET_INVISIBLE : "";
   const std::string code = CombatRules::validate_attack(*state, local_side(), attacker_uid, ref);
-  // An unseen unit is no target until it strikes: the one reason the rules
-  // give only as a plain refusal.
-  if (code == CombatRules::ERR_INVALID_TARGET && ref.is_unit()) {
-    const CombatUnit* unit = state->get_unit(static_cast<int>(TargetRef::value_or(ref.uid, -1)));
-    if (unit && unit->side != local_side() && unit->has_tag("invisible")) return TARGET_INVISIBLE;
-  }
-  return code;
+  return code == CombatRules::ERR_INVALID_TARGET && unseen ? TARGET_INVISIBLE : code;
 }
 
 void CombatTargeting::_on_target_selected(QWidget* target) {

@@ -333,6 +333,7 @@ class CombatAimTest : public TableEnv {
     card->health = health;
     card->attack = attack;
     if (defender) card->statuses["defender"] = true;
+    card->tags = tags;
     EXPECT_TRUE(zone->place_card_quietly(card, slot));
     return card;
   }
