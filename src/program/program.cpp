@@ -433,6 +433,9 @@ void Program::wire_campaign() {
   setup.match = _match.get();
   setup.user_data = Paths::user_data();
   setup.card_art = &_card_art;
+  setup.audio = &_audio;
+  setup.assets = &_assets;
+  setup.ui_settings = &_ui_settings;
   // The inspection popup is made after the campaign; it is looked up when a creature is pressed.
   setup.inspect_card = [this](const std::string& card_id) {
     CardPtr card = _content.cards() ? _content.cards()->get_card(card_id) : nullptr;

@@ -16,7 +16,9 @@
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/app/audio_manager.h"
 #include "services/app/services.h"
+#include "services/app/ui_settings.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 
@@ -89,6 +91,17 @@ CampaignScreenServices ProgramCampaign::screen_services() {
       return tex && !tex->placeholder ? tex->image : QImage();
     };
   s.inspect_card = _setup.inspect_card;
+  AudioManager* audio = _setup.audio;
+  UIAssetManager* assets = _setup.assets;
+  if (audio && assets)
+    s.play_music = [audio, assets](const std::string& key) {
+      if (std::shared_ptr<AudioStream> stream = assets->get_audio(key)) audio->play_music(stream);
+    };
+  if (UISettings* settings = _setup.ui_settings) s.story_voice = [settings] { return settings->story_voice(); };
+  if (audio) s.play_voice = [audio](const std::string& path) {
+    if (path.empty()) audio->stop_voice();
+    else audio->play_voice(path);
+  };
   s.progress_alive = _alive;
   SceneManager* scenes = _setup.scenes;
   s.start_battle = [this, scenes](const Dict& config) {
@@ -105,10 +118,12 @@ Dict ProgramCampaign::with_loadout(const Dict& config) const {
   for (const std::string& card : _rewards.equipped_allies(hero, *_state))
     if (board.size() < StoryEngine::BOARD_CAP) board.push_back(card);
   out["player_board"] = board;
-  Dict skills = dict_arr(out, "story_skills");
-  for (const Dict& skill : _rewards.equipped_skills(hero, *_state)) skills.push_back(skill);
-  out["story_skills"] = skills;
   return out;
+}
+
+std::vector<Dict> ProgramCampaign::equipped_skills(const std::string& hero) const {
+  if (!CampaignRewards::is_campaign_hero(hero)) return {};
+  return _rewards.equipped_skills(hero, *_state);
 }
 
 void ProgramCampaign::record_combat_result(bool won, const std::string& hero) { _state->record_combat_result(won, hero); }

@@ -17,7 +17,10 @@
 #include "services/match/game_manager_links.h"
 
 class ArtManager;
+class AudioManager;
 class FrameClock;
+class UIAssetManager;
+class UISettings;
 class NotificationManager;
 class PhaseFlowServices;
 class RandomSource;
@@ -37,6 +40,10 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults, public S
     // The card art the world map's creatures show, and the card inspection they open.
     ArtManager* card_art = nullptr;
     std::function<void(const std::string& card_id)> inspect_card;
+    // The story music and voice; none: silent.
+    AudioManager* audio = nullptr;
+    UIAssetManager* assets = nullptr;
+    UISettings* ui_settings = nullptr;
   };
   explicit ProgramCampaign(const Setup& setup);
   ~ProgramCampaign() override;
@@ -46,7 +53,8 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults, public S
   const CampaignRewards& rewards() const { return _rewards; }
   CampaignScreenServices screen_services();
 
-  // The story battle's match with the campaign hero's worn allies on its board and skills given.
+  // The story battle's match with the campaign hero's worn allies on its board
+  // (the worn skills the match reads through equipped_skills).
   Dict with_loadout(const Dict& config) const;
 
   bool take_open_map_after_match() override;
@@ -58,6 +66,7 @@ class ProgramCampaign : public CampaignReturns, public CampaignResults, public S
   void set_campaign_gold(int gold) override;
   void apply_effects(const Dict& effects) override;
   void save_progress() override;
+  std::vector<Dict> equipped_skills(const std::string& hero) const override;
 
   // The packaged file of a data path; "" when the path would leave the content root.
   static std::string content_file(const std::string& relative);

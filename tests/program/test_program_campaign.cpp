@@ -145,8 +145,10 @@ TEST_F(ProgramCampaignTest, BattleChoicePlaysOnTheModelAndReturnsToItsResultNode
     const char* choice;
     bool expect_win;
     const char* node;
+    bool objectives;  // the battle has some, so its panel shows
   };
-  for (const Case& c : {Case{"Strong", true, "combat_e2e_strong_victory"}, Case{"Weak", false, "combat_e2e_weak_defeat"}}) {
+  for (const Case& c : {Case{"Strong", true, "combat_e2e_strong_victory", false},
+                        Case{"Weak", false, "combat_e2e_weak_defeat", true}}) {
     // The chapter resumes at its current node: the second battle starts from the first node again.
     program->scenes().open_story_scene("e2e_start");
     step(2);
@@ -157,12 +159,17 @@ TEST_F(ProgramCampaignTest, BattleChoicePlaysOnTheModelAndReturnsToItsResultNode
     ASSERT_TRUE(program->match().match()->match_model()) << "the story battle is not on the match model";
     step(3);
     auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
-    ASSERT_TRUE(board && board->story_objectives());
-    EXPECT_TRUE(board->story_objectives()->isVisible()) << "a story battle shows its objectives";
-    const QRect at = board->story_objectives()->geometry();
-    EXPECT_TRUE(board->rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
-    EXPECT_GT(at.height(), 40);
-    board->story_objectives()->grab().save(QString::fromStdString(shot_dir()) + "/objectives_" + c.choice + ".png");
+    ASSERT_TRUE(board);
+    if (!c.objectives) {
+      EXPECT_FALSE(board->story_objectives() && board->story_objectives()->isVisible()) << "no objectives, no panel";
+    } else {
+      ASSERT_TRUE(board->story_objectives());
+      EXPECT_TRUE(board->story_objectives()->isVisible()) << "a story battle shows its objectives";
+      const QRect at = board->story_objectives()->geometry();
+      EXPECT_TRUE(board->rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+      EXPECT_GT(at.height(), 40);
+      board->story_objectives()->grab().save(QString::fromStdString(shot_dir()) + "/objectives_" + c.choice + ".png");
+    }
     board->grab().save(QString::fromStdString(shot_dir()) + "/story_battle_" + c.choice + ".png");
     EXPECT_EQ(play_out(), c.expect_win) << c.choice;
     EXPECT_FALSE(state().is_in_campaign_combat());

@@ -8,6 +8,7 @@
 #include "../support/english_texts.h"
 #include "screens/social/bestiary_ui.h"
 #include "model/campaign/campaign_state.h"
+#include "model/campaign/story_director.h"
 #include "model/campaign/story_engine.h"
 #include "program_fixture.h"
 #include "screens/home/menu_card_fan.h"
@@ -51,10 +52,19 @@ TEST(ProgramMenuTiles, ChapterTilesFollowTheIndexOrFallBackToTheFirstTwo) {
     EXPECT_TRUE(dict_bool(*next, "locked"));
     EXPECT_EQ(dict_str(*next, "state"), i18n->t("ui.campaign.locked_progress_note"));
   }
-  state.set_flag("prologue_complete", true);
+  // Reaching a packaged chapter's ending finishes it: its tile reads won.
+  StoryDirector director(state, packaged, {});
+  director.show("prologue_end");
   tiles = Program::chapter_tile_entries(packaged, state, texts);
   EXPECT_TRUE(dict_bool(*tile_of(tiles, "prologue"), "won"));
   EXPECT_EQ(dict_str(*tile_of(tiles, "prologue"), "state"), i18n->t("ui.trials.won"));
+  for (const char* ending : {"ch1_end_held", "ch1_end_abandon"}) {
+    state.set_flag("chapter_1_complete", false);
+    director.show(ending);
+    tiles = Program::chapter_tile_entries(packaged, state, texts);
+    ASSERT_NE(tile_of(tiles, "chapter_1"), nullptr);
+    EXPECT_TRUE(dict_bool(*tile_of(tiles, "chapter_1"), "won")) << ending;
+  }
 
   // No index at all: the prologue and the first chapter stand in.
   StoryEngine none(StoryEngineSetup{[](const std::string&) { return std::string(); }, &state, i18n.get()});

@@ -5,7 +5,10 @@ reward icons (ally rewards show their card's own art) and the world map's
 location pins and landmarks.
 
 Everything is seeded by its key, so a re-run writes identical files into
-content/assets/images/campaign/. The SVG masters stay in the build folder.
+content/assets/images/campaign/, except the portraits, which are the story
+cards' pictures (images/cards/card_story_<hero>.png), and the reward icons,
+which lie with the interface pictures (images/ui/rewards/). The SVG masters
+stay in the build folder.
 """
 import json
 import os
@@ -13,7 +16,8 @@ import os
 import gen_art as g
 import ui_art as ui
 
-OUT_DIR = os.path.join(g.ROOT, "content", "assets", "images", "campaign")
+IMAGES_DIR = os.path.join(g.ROOT, "content", "assets", "images")
+OUT_DIR = os.path.join(IMAGES_DIR, "campaign")
 MASTER_DIR = os.path.join(g.BUILD_DIR, "campaign")
 
 # key -> (folder, width, height, theme)
@@ -46,6 +50,19 @@ EMBLEMS = {
 }
 
 
+# The portraits' names among the card pictures (gen_art.py's check lets them be).
+STORY_CARD_PICTURES = ["card_story_" + key for key, (folder, _, _) in EMBLEMS.items() if folder == "portraits"]
+
+
+def out_path(folder, key):
+    """Where a picture of that folder ships."""
+    if folder == "portraits":
+        return os.path.join(IMAGES_DIR, "cards", "card_story_" + key + ".png")
+    if folder == "rewards":
+        return os.path.join(IMAGES_DIR, "ui", "rewards", key + ".png")
+    return os.path.join(OUT_DIR, folder, key + ".png")
+
+
 def main():
     with open(g.ICONS_JSON, encoding="utf-8") as f:
         icons = json.load(f)["icons"]
@@ -60,10 +77,10 @@ def main():
     raster = []
     for folder, key, text, w, h in jobs:
         os.makedirs(os.path.join(MASTER_DIR, folder), exist_ok=True)
-        os.makedirs(os.path.join(OUT_DIR, folder), exist_ok=True)
+        os.makedirs(os.path.dirname(out_path(folder, key)), exist_ok=True)
         svg = os.path.join(MASTER_DIR, folder, key + ".svg")
         g.write_text_atomic(svg, text)
-        raster.append((svg, os.path.join(OUT_DIR, folder, key + ".png"), w, h, "palette", ui.source_tag(text)))
+        raster.append((svg, out_path(folder, key), w, h, "palette", ui.source_tag(text)))
     g.rasterise(raster)
     print("campaign art: %d pictures" % len(raster))
 

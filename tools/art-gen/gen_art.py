@@ -1375,6 +1375,10 @@ def check_group(subjects, out_dir, layout, what, mapping, icons, colours):
                 if f.read() != paint_svg(card, mapping[cid], icons[mapping[cid]], base, layout):
                     problems.append("%s: %s is stale (run gen_art.py)" % (cid, os.path.relpath(svg, ROOT)))
     known = {c["id"] for c in subjects}
+    if out_dir == OUT_DIR:
+        # The campaign heroes' portraits are story cards' pictures, painted by campaign_art.py.
+        import campaign_art
+        known |= set(campaign_art.STORY_CARD_PICTURES)
     for name in sorted(os.listdir(out_dir)) if os.path.isdir(out_dir) else []:
         stem, ext = os.path.splitext(name)
         if ext in (".png", ".svg") and stem not in known:

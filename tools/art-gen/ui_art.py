@@ -505,6 +505,8 @@ def check(icons, colours):
             problems.append("%s: no %s" % (key, os.path.relpath(os.path.join(UI_OUT_DIR, key + ".jpg"), g.ROOT)))
     for name in sorted(os.listdir(UI_OUT_DIR)) if os.path.isdir(UI_OUT_DIR) else []:
         stem, ext = os.path.splitext(name)
+        if name == "rewards" and os.path.isdir(os.path.join(UI_OUT_DIR, name)):
+            continue  # the campaign's reward icons, painted by campaign_art.py
         if stem not in known:
             problems.append("%s: interface picture for a key the painter does not make" % name)
     return problems, len(known)

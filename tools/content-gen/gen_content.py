@@ -25,7 +25,7 @@ import ability_keys  # noqa: E402
 from ability_texts import all_texts as ability_texts  # noqa: E402
 from cards_data import ALL_CARDS  # noqa: E402
 from heroes_data import HEROES  # noqa: E402
-from texts_data import FACTIONS, KEYWORDS, NAMES, REJECTS  # noqa: E402
+from texts_data import CAMPAIGN_SKILL_TEXTS, FACTIONS, KEYWORDS, NAMES, REJECTS  # noqa: E402
 
 TRIGGERS = """ON_PLAY ON_SPAWN ON_DEATH ON_ANY_DEATH ON_KILL ON_TAKE_DAMAGE ON_ATTACK ON_STRIKE_END ON_TURN_START
 ON_BATTLE_START ON_COMBAT_START ON_COMBAT_PHASE_END ON_STORE_START ON_BUY_PHASE_START ON_BUY_START ON_BUY_PHASE_END
@@ -431,6 +431,8 @@ def locale_tables(cards, heroes, used_statuses):
     for fid, _sel, _colour, names, lore in FACTIONS:
         put("faction.%s.name" % fid, names)
         put("faction.%s.lore" % fid, lore)
+    for sid, texts in CAMPAIGN_SKILL_TEXTS.items():
+        put("skill.%s.text" % sid, texts)
     for h in heroes:
         put("hero.%s.name" % h["id"], h["names"])
         put("hero.%s.description" % h["id"], h["descriptions"])

@@ -110,6 +110,8 @@ REJECTS = {
     "must_follow_up": ("The same unit must strike again first.", "Сначала должен снова ударить тот же отряд."),
     "target_protected": ("The target is covered by a Defender.", "Цель прикрыта Защитником."),
     "invalid_target": ("That is not a valid target.", "Недопустимая цель."),
+    "target_invisible": ("That unit is invisible: it cannot be attacked until it strikes.",
+                         "Этот отряд невидим: его нельзя атаковать, пока он не ударит."),
     "invalid_skill": ("That skill cannot be used now.", "Это умение сейчас нельзя применить."),
     "skill_already_used": ("That skill has already been used.", "Умение уже использовано."),
     "wrong_phase": ("That skill cannot be used in this phase.", "Это умение нельзя применить в этой фазе."),
@@ -171,4 +173,21 @@ NAMES = {
             "Ghost", "Paladin", "Necromancer", "Eagle", "Hedgehog", "Badger",
         ],
     },
+}
+
+
+# The rule texts of the campaign rewards' hero skills, shown in battle under
+# the reward's name (a "camp_" skill takes its name from its reward).
+CAMPAIGN_SKILL_TEXTS = {
+    "camp_kyle_rally": ("Send a friendly unit home for its price in gold.",
+                        "Отправьте союзный отряд домой за его цену в золоте."),
+    "camp_kyle_resolve": ("After each fight, your survivors get +1/+1.",
+                          "После каждого боя выжившие отряды получают +1/+1."),
+    "camp_kyle_banner": ("A unit that kills an enemy gets +1/+1.", "Отряд, убивший врага, получает +1/+1."),
+    "camp_lina_mending": ("Send a friendly unit home for its price in gold.",
+                          "Отправьте союзный отряд домой за его цену в золоте."),
+    "camp_lina_vigil": ("At the start of each turn, heal your most wounded unit by 2.",
+                        "В начале каждого хода лечит самый раненый отряд на 2."),
+    "camp_lina_charm": ("When your hero is hurt, your weakest unit gets +1/+1.",
+                        "Когда ваш герой ранен, самый слабый отряд получает +1/+1."),
 }

@@ -8,24 +8,35 @@
 #include "model/data/i18n_manager.h"
 
 bool CampaignRewards::reload(const std::string& path) {
+  _path = path;
+  read_into(path);
+  return !_data.empty();
+}
+
+void CampaignRewards::read_into(const std::string& path) const {
   _data = Dict::object();
   _index.clear();
   const FileReadResult file = FileIO::read(path);
   if (!file.exists) {
     Log::warning(text::fmt("CampaignRewards: %s is missing.", {path}));
-    return false;
+    return;
   }
   Dict parsed;
   if (!file.ok || !parse_dict(file.data, parsed) || !parsed.is_object()) {
     Log::warning(text::fmt("CampaignRewards: %s is not a JSON object.", {path}));
-    return false;
+    return;
   }
-  set_data(parsed);
-  return true;
+  _data = parsed;
+  index_data();
 }
 
 void CampaignRewards::set_data(const Dict& catalogue) {
+  _path.clear();  // a catalogue given whole is not read again
   _data = catalogue.is_object() ? catalogue : Dict::object();
+  index_data();
+}
+
+void CampaignRewards::index_data() const {
   _index.clear();
   const Dict& rewards = dict::get(_data, "rewards");
   if (!rewards.is_array()) return;
@@ -33,7 +44,13 @@ void CampaignRewards::set_data(const Dict& catalogue) {
     if (rewards[i].is_object()) _index[dict::to_str(dict::get(rewards[i], "id"))] = i;
 }
 
+const Dict& CampaignRewards::data() const {
+  if (_data.empty() && !_path.empty()) read_into(_path);
+  return _data;
+}
+
 Dict CampaignRewards::get_reward(const std::string& reward_id) const {
+  data();
   auto it = _index.find(reward_id);
   if (reward_id.empty() || it == _index.end()) return Dict::object();
   return _data["rewards"][it->second];
@@ -52,15 +69,15 @@ std::string CampaignRewards::description_of(const std::string& reward_id, const 
 }
 
 int CampaignRewards::slot_count(const std::string& kind, const CampaignState& state) const {
-  int count = static_cast<int>(dict::to_int(dict::get(dict::get(_data, "slots"), kind), 0));
+  int count = static_cast<int>(dict::to_int(dict::get(dict::get(data(), "slots"), kind), 0));
   if (kind == "passive")
-    for (const std::string& flag : dict_str_list(_data, "passive_bonus_flags"))
+    for (const std::string& flag : dict_str_list(data(), "passive_bonus_flags"))
       if (state.get_flag(flag, false) == Dict(true)) ++count;
   return std::max(0, count);
 }
 
 int CampaignRewards::chapter_index(const std::string& chapter_id) const {
-  const std::vector<std::string> order = dict_str_list(_data, "chapter_order");
+  const std::vector<std::string> order = dict_str_list(data(), "chapter_order");
   auto it = std::find(order.begin(), order.end(), chapter_id);
   return static_cast<int>(it - order.begin());
 }
@@ -81,9 +98,9 @@ bool CampaignRewards::is_eligible(const std::string& reward_id, const std::strin
 
 std::vector<std::string> CampaignRewards::roll_choices(const std::string& hero, const CampaignState& state,
                                                        const UniformDraw& draw) const {
-  const size_t wanted = static_cast<size_t>(std::max(1, dict_int(_data, "choices", 3)));
+  const size_t wanted = static_cast<size_t>(std::max(1, dict_int(data(), "choices", 3)));
   std::vector<std::string> main, gold;
-  for (const Dict& r : dict_arr(_data, "rewards")) {
+  for (const Dict& r : dict_arr(data(), "rewards")) {
     if (!r.is_object()) continue;
     const std::string id = dict::to_str(dict::get(r, "id"));
     if (!is_eligible(id, hero, state)) continue;

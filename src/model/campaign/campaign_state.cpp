@@ -329,7 +329,10 @@ void CampaignState::abandon_campaign_combat() {
 void CampaignState::record_combat_result(bool won, const std::string& hero) {
   last_combat_won = won;
   before_combat = Dict::object();
-  if (_rewards && _rewards->is_campaign_hero(hero)) {
+  // Without a campaign hero nothing is paid and nothing written: the cleared
+  // snapshot reaches the file with the story scene's next save.
+  if (!_rewards || !_rewards->is_campaign_hero(hero)) return;
+  {
     const int64_t gold = won ? _rewards->gold_per_win() : _rewards->gold_per_loss();
     campaign_gold += std::max<int64_t>(0, gold);
     if (won) {
@@ -342,7 +345,6 @@ void CampaignState::record_combat_result(bool won, const std::string& hero) {
       if (!offer.empty()) pending_reward = Dict{{"hero", hero}, {"choices", to_array(offer)}, {"gold", gold}};
     }
   }
-  // Saved in every case, so a battle won just before the program stops is kept.
   save_progress();
 }
 

@@ -322,6 +322,7 @@ void MatchModel::hero_select_done(Outcome& out) {
 
 std::vector<SkillHandle> MatchModel::passives(const SeatState& seat) const {
   std::vector<SkillHandle> out = seat.passives();
+  if (_setup.story && _setup.story->comeback_off && seat.index == _setup.story->seat) return out;
   const GameRules& r = _setup.rules;
   const Dict comeback =
       ShopRules::comeback_passive(seat.hero.level, r.comeback_gold(), r.comeback_min_hero_level(),

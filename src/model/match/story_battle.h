@@ -37,9 +37,14 @@ struct StorySetup {
   std::vector<std::string> fallen_watch;
   // Hero skills granted for the battle: free, active, unlocked from the start.
   std::vector<SkillHandle> skills;
+  // The skills the campaign hero wears, unlocked before the granted ones; each
+  // keeps its own type (active or passive).
+  std::vector<SkillHandle> loadout;
   // The battle brings its own hero loadout (a campaign hero or a trial): no
   // skill points of the match's own.
   bool own_loadout = false;
+  // A campaign hero fights without the comeback passive.
+  bool comeback_off = false;
   std::vector<StoryOffer> tavern;
   int battle_gold = 0;
   int round_gold = 0;

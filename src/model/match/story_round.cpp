@@ -43,12 +43,8 @@ void MatchModel::start_story() {
   }
   SeatState& player = seat_mut(story.seat);
   if (story.own_loadout) player.hero.skill_points = 0;
-  for (const SkillHandle& granted : story.skills) {
-    if (!granted || !granted->record().is_object()) continue;
-    Dict skill = granted->record();
+  auto unlock = [&player](Dict skill) {
     skill["cost"] = 0;
-    // A loadout's passive stays one; every other granted skill is an active.
-    if (text::lower(dict_str(skill, "type", "")) != "passive") skill["type"] = "active";
     for (const Dict& entry : ShopRules::unlock_entries(skill)) {
       const std::string id = text::trim(dict_str(entry, "id", ""));
       if (id.empty() || std::find(player.hero.unlocked_ids.begin(), player.hero.unlocked_ids.end(), id) !=
@@ -57,6 +53,16 @@ void MatchModel::start_story() {
       player.hero.unlocked_ids.push_back(id);
       player.hero.skills.push_back(CompiledSkill::compile(entry));
     }
+  };
+  // What the hero wears goes where its type puts it; the story's own gifts
+  // are always actives.
+  for (const SkillHandle& worn : story.loadout)
+    if (worn && worn->record().is_object()) unlock(worn->record());
+  for (const SkillHandle& granted : story.skills) {
+    if (!granted || !granted->record().is_object()) continue;
+    Dict skill = granted->record();
+    skill["type"] = "active";
+    unlock(std::move(skill));
   }
   // The rows of round one were rolled before the story began.
   for (SeatState& s : _state.seats) story_rows(s);

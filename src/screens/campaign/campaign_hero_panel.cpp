@@ -67,7 +67,7 @@ int64_t CampaignHeroPanel::story_value(const CampaignState& state, const std::st
 
 QImage CampaignHeroPanel::reward_icon(const CampaignScreenServices& services, const std::string& reward_id) {
   if (reward_id.empty()) return {};
-  QString path = packaged(services, "assets/images/campaign/rewards/" + reward_id + ".png");
+  QString path = packaged(services, std::string(CampaignHeroPanel::REWARD_DIR) + reward_id + ".png");
   const Dict reward = services.rewards ? services.rewards->get_reward(reward_id) : Dict::object();
   if (path.isEmpty()) {
     const std::string card = dict_str(reward, "card");
@@ -138,7 +138,7 @@ void CampaignHeroPanel::refresh_portrait() {
 }
 
 QString CampaignHeroPanel::portrait_path(const std::string& hero) const {
-  return packaged(_services, "assets/images/campaign/portraits/" + hero + ".png");
+  return packaged(_services, std::string(PORTRAIT_PREFIX) + hero + ".png");
 }
 
 void CampaignHeroPanel::build() {

@@ -29,6 +29,9 @@ class CampaignHeroPanel : public QWidget {
   static constexpr int TILE_H = 150;
   static constexpr int COLUMN_W = 260;
   static constexpr int PORTRAIT_H = 360;
+  // A hero's portrait is its story card's picture; a reward's own picture lies apart.
+  static constexpr const char* PORTRAIT_PREFIX = "assets/images/cards/card_story_";
+  static constexpr const char* REWARD_DIR = "assets/images/ui/rewards/";
   static constexpr int CAPTION_W = 230;
   static constexpr int ICON_W = 74;
   static constexpr double FULL_OPACITY = 0.55;

@@ -84,7 +84,7 @@ void CampaignRewardPanel::build() {
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(UITokens::SPACE_MD * 2, UITokens::SPACE_MD * 2, UITokens::SPACE_MD * 2, UITokens::SPACE_MD * 2);
   col->setSpacing(UITokens::SPACE_MD);
-  auto* title = text_label(QString::fromStdString(_services.t("ui.campaign.reward.title", "Reward")), UITokens::GOLD, 30, panel);
+  auto* title = text_label(QString::fromStdString(_services.t("ui.campaign.reward.title", "Reward")), UITokens::GOLD, UITokens::FONT_DISPLAY, panel);
   title->setObjectName("RewardTitle");
   col->addWidget(title);
   const int64_t gold = dict_int64(pending, "gold", 0);
@@ -126,7 +126,7 @@ void CampaignRewardPanel::build() {
     kind_line->setObjectName("RewardKind");
     face->addWidget(kind_line);
     const std::string name = _services.rewards ? _services.rewards->name_of(id, _services.i18n) : id;
-    auto* name_line = text_label(QString::fromStdString(name), UITokens::TEXT_PRIMARY, 18, button);
+    auto* name_line = text_label(QString::fromStdString(name), UITokens::TEXT_PRIMARY, UITokens::FONT_TITLE, button);
     name_line->setObjectName("RewardName");
     face->addWidget(name_line);
     const std::string desc = _services.rewards ? _services.rewards->description_of(id, _services.i18n) : "";

@@ -19,6 +19,8 @@ class SceneManager;
 class NotificationManager;
 
 struct CampaignScreenServices {
+  static constexpr const char* STORY_MUSIC = "bgm_story";
+
   CampaignState* state = nullptr;
   StoryEngine* engine = nullptr;
   const CampaignRewards* rewards = nullptr;
@@ -37,6 +39,13 @@ struct CampaignScreenServices {
   // card inspection popup for a card (none: nothing opens).
   std::function<QImage(const std::string& card_id)> card_art;
   std::function<void(const std::string& card_id)> inspect_card;
+  // Plays the UI asset of that key as music when it names audio, cross-fading
+  // from what plays (nothing when that track already plays); none: no music.
+  std::function<void(const std::string& asset_key)> play_music;
+  // The story voice: whether the player wants it, and its player (a packaged
+  // path; an empty one stops the line). None: no voice.
+  std::function<bool()> story_voice;
+  std::function<void(const std::string& path)> play_voice;
   // Expires when the progress above goes (the program's end may free it
   // before the screens); while it is not expired the screens may still let
   // go of the progress's signals. None given: they never do, and their

@@ -240,7 +240,8 @@ std::set<std::string> StoryFlowchartUI::taken_path(const StoryEngine& engine, co
       }
   }
   path.insert(start);
-  if (!current.empty() && seen.count(current)) {
+  // The current node is on the path even when no discovered route reaches it.
+  if (!current.empty()) {
     std::string at = current;
     path.insert(at);
     for (int i = 0; i < PARENT_CAP && parent.count(at); ++i) {
@@ -288,9 +289,12 @@ void StoryFlowchartUI::_rebuild() {
   if (!visual.empty() && Paths::is_safe_relative(visual)) {
     QImage img = UIAssetManager::load_image_from_path(visual);
     if (!img.isNull()) {
-      // Darkened to about a third of its colour.
+      // Its colour scaled to (0.32, 0.3, 0.3): dark, a little warm.
+      img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
       QPainter p(&img);
-      p.fillRect(img.rect(), QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.69f));
+      p.setCompositionMode(QPainter::CompositionMode_Multiply);
+      p.fillRect(img.rect(), QColor::fromRgbF(0.32f, 0.3f, 0.3f));
+      p.end();
       _backdrop = img;
     }
   }

@@ -1,6 +1,8 @@
 #include "screens/campaign/story_scene_ui.h"
 
 #include <QEvent>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +20,7 @@
 #include "screens/campaign/campaign_reward_panel.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
+#include "screens/theme/backdrop_video.h"
 #include "screens/theme/glass_panel.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/frame_clock.h"
@@ -62,6 +65,11 @@ StorySceneUI::StorySceneUI(const CampaignScreenServices& services, QWidget* pare
   setObjectName("StorySceneUI");
   build();
   if (_services.frames) connect(_services.frames, &FrameClock::ticked, this, &StorySceneUI::on_frame);
+}
+
+// The voice stops with the screen; the story music goes on.
+StorySceneUI::~StorySceneUI() {
+  if (!_voice_line.empty() && _services.play_voice) _services.play_voice("");
 }
 
 void StorySceneUI::build() {
@@ -159,6 +167,7 @@ void StorySceneUI::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_entered) return;
   _entered = true;
+  if (_services.play_music) _services.play_music(CampaignScreenServices::STORY_MUSIC);
   std::string first = _start_node_id;
   if (first.empty()) first = _services.state->current_node_id;
   if (first.empty()) first = "prologue_start";
@@ -178,6 +187,8 @@ void StorySceneUI::paintEvent(QPaintEvent*) {
   const QSize scaled = _picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
   const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
   p.drawPixmap(target, _picture);
+  // The video layer is stretched over the whole screen.
+  if (!_video_frame.isNull()) p.drawImage(rect(), _video_frame);
   const int veil_top = static_cast<int>(height() * 0.48);
   p.fillRect(QRect(0, veil_top, width(), height() - veil_top), QColor::fromRgbF(0, 0, 0, 0.45));
 }
@@ -191,6 +202,14 @@ void StorySceneUI::reset_node() {
   for (QPushButton* b : _buttons) b->deleteLater();
   _buttons.clear();
   _writing = false;
+  stop_media();
+}
+
+void StorySceneUI::stop_media() {
+  if (!_voice_line.empty() && _services.play_voice) _services.play_voice("");
+  _voice_line.clear();
+  if (_video) _video->stop();
+  _video_frame = QImage();
 }
 
 void StorySceneUI::load_node(const std::string& node_id) {
@@ -214,6 +233,7 @@ void StorySceneUI::show_shown() {
   const StoryDirector::Shown& shown = _director.current();
   const Dict& node = shown.node;
   show_visual(node);
+  play_voice(node);
   const StoryEngine& engine = *_services.engine;
   const std::string speaker = text::trim(engine.resolve_character_name(node));
   _speaker->setText(qs(speaker));
@@ -248,12 +268,41 @@ void StorySceneUI::show_shown() {
 }
 
 void StorySceneUI::show_visual(const Dict& node) {
-  // Videos are shown as their picture fallback: this build plays no story video.
-  const std::string file = _services.engine->content_file(dict_str(node, "visual"));
+  const std::string visual = text::trim(dict_str(node, "visual"));
+  const std::string file = _services.engine->content_file(visual);
+  const bool exists = !file.empty() && QFileInfo(qs(file)).isFile();
+  if (exists && dict_bool(node, "is_video", false)) {
+    if (QMimeDatabase().mimeTypeForFile(qs(file)).name().startsWith("video/")) {
+      if (!_video) {
+        _video = new BackdropVideo(this);
+        _video->on_frame = [this](const QImage& frame) {
+          _video_frame = frame;
+          update();
+        };
+      }
+      _picture = drawn_fallback();  // under the video until its first frame
+      _video->play(qs(file), false);
+      update();
+      return;
+    }
+    Log::warning("StorySceneUI: " + visual + " is not a video.");
+  }
   QPixmap pic;
-  if (!file.empty() && !dict_bool(node, "is_video", false)) pic.load(qs(file));
+  if (exists) pic.load(qs(file));
   _picture = pic.isNull() ? drawn_fallback() : pic;
   update();
+}
+
+QString StorySceneUI::video_file() const { return _video ? _video->file() : QString(); }
+
+void StorySceneUI::play_voice(const Dict& node) {
+  if (!_services.play_voice || !_services.story_voice || !_services.story_voice()) return;
+  const std::string path = _services.engine->voice_path(_director.current().node_id, node);
+  const std::string file = _services.engine->content_file(path);
+  if (path.empty() || file.empty() || !QFileInfo(qs(file)).isFile()) return;
+  if (!QMimeDatabase().mimeTypeForFile(qs(file)).name().startsWith("audio/")) return;
+  _voice_line = path;
+  _services.play_voice(path);
 }
 
 void StorySceneUI::show_summary(const Dict& node) {
@@ -340,6 +389,8 @@ void StorySceneUI::on_choice(size_t index) {
   _timer_running = false;
   _timer_bar->hide();
   _timer_label->hide();
+  if (!_voice_line.empty() && _services.play_voice) _services.play_voice("");
+  _voice_line.clear();
   const StoryDirector::Taken taken = _director.choose(index);
   if (taken.ignored) {
     _locked = false;
@@ -369,6 +420,7 @@ void StorySceneUI::on_choice(size_t index) {
 
 void StorySceneUI::leave(StoryDirector::Leave where) {
   _timer_running = false;
+  stop_media();
   _services.state->save_progress();
   if (!_services.scenes) return;
   if (where == StoryDirector::Leave::Flowchart) _services.scenes->open_story_flowchart(_services.state->current_chapter_id);
@@ -378,6 +430,11 @@ void StorySceneUI::leave(StoryDirector::Leave where) {
 CampaignRewardPanel* StorySceneUI::offer_pending_reward() {
   if (!_services.state->has_pending_reward() || _reward) return nullptr;
   auto* panel = new CampaignRewardPanel(_services, this);
+  // Once a reward is taken the story beneath is the player's again.
+  connect(panel, &CampaignRewardPanel::reward_claimed, this, [this] {
+    _reward = nullptr;
+    if (!_buttons.empty() && _choices_ready) _buttons.front()->setFocus();
+  });
   panel->show();
   panel->raise();
   _reward = panel;

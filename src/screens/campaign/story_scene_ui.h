@@ -18,12 +18,14 @@ class QPushButton;
 class QProgressBar;
 class QVBoxLayout;
 class CampaignRewardPanel;
+class BackdropVideo;
 
 class StorySceneUI : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString start_node_id READ start_node_id WRITE set_start_node_id)
  public:
   explicit StorySceneUI(const CampaignScreenServices& services, QWidget* parent = nullptr);
+  ~StorySceneUI() override;
 
   QString start_node_id() const { return QString::fromStdString(_start_node_id); }
   void set_start_node_id(const QString& id) { _start_node_id = id.trimmed().toStdString(); }
@@ -40,6 +42,10 @@ class StorySceneUI : public QWidget {
   const std::string& node_id() const { return _director.current().node_id; }
   // Skips the typewriter as a click on the text does.
   void finish_typewriter();
+  // The video file playing behind the node ("" when a picture shows).
+  QString video_file() const;
+  // The packaged voice line of the node shown ("" when none plays).
+  const std::string& voice_line() const { return _voice_line; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -51,6 +57,8 @@ class StorySceneUI : public QWidget {
   void reset_node();
   void show_shown();
   void show_visual(const Dict& node);
+  void play_voice(const Dict& node);
+  void stop_media();
   void show_summary(const Dict& node);
   void reveal_choices();
   void on_frame(double delta);
@@ -64,6 +72,9 @@ class StorySceneUI : public QWidget {
   bool _entered = false;
 
   QPixmap _picture;
+  QImage _video_frame;
+  BackdropVideo* _video = nullptr;
+  std::string _voice_line;
   QLabel* _place = nullptr;
   QPushButton* _map_button = nullptr;
   QPushButton* _flow_button = nullptr;

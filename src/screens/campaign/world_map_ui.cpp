@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QTouchEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -255,6 +257,7 @@ WorldMapUI::WorldMapUI(const CampaignScreenServices& services, const std::string
   setObjectName("WorldMapUI");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
+  setAttribute(Qt::WA_AcceptTouchEvents);
   _grid = hd_grid(_tiles_dir);
   for (int r = 0; r < _grid.height(); ++r)
     for (int c = 0; c < _grid.width(); ++c) {
@@ -358,6 +361,7 @@ void WorldMapUI::_enter() {
   }
   rebuild_markers();
   _layout_world();
+  if (_s.play_music) _s.play_music(CampaignScreenServices::STORY_MUSIC);
   FrameClock* frames = _s.frames ? _s.frames : FrameClock::of(this);
   if (frames && !_tick) _tick = connect(frames, &FrameClock::ticked, this, &WorldMapUI::_on_frame);
 }
@@ -520,17 +524,85 @@ void WorldMapUI::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const QPoint delta = at - _last_mouse;
   _last_mouse = at;
-  _pos += QPointF(delta);
   _drag_moved += std::hypot(delta.x(), delta.y());
-  _focus.active = false;
-  _clamp_world();
+  _pan_by(QPointF(delta));
   event->accept();
 }
 
 void WorldMapUI::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  // The distance counts from the last press or release: after a pan the
+  // markers answer the next click again.
   _dragging = false;
+  _drag_moved = 0.0;
   event->accept();
+}
+
+void WorldMapUI::_pan_by(QPointF delta) {
+  _pos += delta;
+  _focus.active = false;
+  _clamp_world();
+}
+
+bool WorldMapUI::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      return _touch(static_cast<QTouchEvent*>(event));
+    case QEvent::NativeGesture: {
+      auto* g = static_cast<QNativeGestureEvent*>(event);
+      if (g->gestureType() == Qt::ZoomNativeGesture) {
+        _focus.active = false;
+        apply_view(_zoom * (1.0 + g->value()), g->position());
+        return true;
+      }
+      if (g->gestureType() == Qt::PanNativeGesture) {
+        _pan_by(-8.0 * g->delta());
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+bool WorldMapUI::_touch(QTouchEvent* event) {
+  const QList<QEventPoint>& points = event->points();
+  if (event->type() == QEvent::TouchBegin) {
+    // A touch that lands on a marker, a button or the card is theirs: it
+    // reaches them as a click.
+    QWidget* under = points.isEmpty() ? nullptr : childAt(points.front().position().toPoint());
+    _touching = under == nullptr;
+    if (!_touching) {
+      event->ignore();
+      return false;
+    }
+  }
+  if (!_touching) return false;
+  if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
+    _touching = false;
+    event->accept();
+    return true;
+  }
+  if (points.size() == 1) {
+    // A touch drag moves the map; it is no mouse drag, so no marker is barred by it.
+    _pan_by(points.front().position() - points.front().lastPosition());
+  } else if (points.size() >= 2) {
+    const QEventPoint& a = points[0];
+    const QEventPoint& b = points[1];
+    const double before = QLineF(a.lastPosition(), b.lastPosition()).length();
+    const double now = QLineF(a.position(), b.position()).length();
+    if (before > 1.0 && now > 1.0) {
+      _focus.active = false;
+      apply_view(_zoom * now / before, (a.position() + b.position()) / 2.0);
+    }
+  }
+  event->accept();
+  return true;
 }
 
 void WorldMapUI::focus_on(QPointF point, double zoom) {
@@ -674,7 +746,7 @@ void WorldMapUI::_add_landmark(const Dict& mark) {
   connect(m, &QAbstractButton::clicked, this, [this, title, desc_key, art] {
     if (_press_ignored()) return;
     QVBoxLayout* col = _open_card();
-    _card_picture(col, art);
+    if (!text::trim(art).empty()) _card_picture(col, art);
     _card_heading(col, title);
     if (!desc_key.empty()) _card_text(col, t(desc_key));
     _card_buttons(col, nullptr);
@@ -876,7 +948,7 @@ void WorldMapUI::show_faction_card(const std::string& faction) {
       CardPtr card = _s.cards ? _s.cards->get_card(card_id) : nullptr;
       m->setToolTip(QString::fromStdString(card ? card->get_display_name(_s.i18n) : card_id));
       connect(m, &QAbstractButton::clicked, this, [this, card_id] {
-        if (_s.inspect_card) _s.inspect_card(card_id);
+        if (!_press_ignored() && _s.inspect_card) _s.inspect_card(card_id);
       });
       grid->addWidget(m, int(i / 4), int(i % 4));
     }

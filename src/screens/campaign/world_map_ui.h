@@ -20,6 +20,7 @@
 #include <QFrame>
 class QLabel;
 class QPushButton;
+class QTouchEvent;
 class QVBoxLayout;
 
 // One marker of the map: a round picture, optionally with a name plate under
@@ -142,6 +143,8 @@ class WorldMapUI : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Touch drags and pinches, and the trackpad's magnify and pan gestures.
+  bool event(QEvent* event) override;
 
  private:
   struct Tile {
@@ -175,6 +178,8 @@ class WorldMapUI : public QWidget {
   void _add_landmark(const Dict& mark);
   void _add_dwellers();
   void _place(QWidget* marker, QPointF point);
+  bool _touch(QTouchEvent* event);
+  void _pan_by(QPointF delta);
   bool _press_ignored() const { return _drag_moved > DRAG_LIMIT_PX; }
   QImage _picture(const std::string& path) const;
   static QImage default_pin();
@@ -198,6 +203,7 @@ class WorldMapUI : public QWidget {
   bool _dragging = false;
   double _drag_moved = 0.0;
   QPoint _last_mouse;
+  bool _touching = false;
   Focus _focus;
   QSize _grid;
   std::vector<Tile> _tiles;

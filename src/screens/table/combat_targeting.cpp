@@ -305,6 +305,25 @@ bool CombatTargeting::pointer_on_protected_enemy() const {
   return ancestor_of<HeroUI>(under) == portrait;
 }
 
+std::string CombatTargeting::refused_attack_reason(int attacker_uid) const {
+  const CombatState* state = aim_state();
+  if (!_arrow || !_board || !state || attacker_uid < 0) return "";
+  QWidget* under = QApplication::widgetAt(_arrow->pointer().toPoint());
+  QWidget* aimed = nullptr;
+  if (CardUI* card = ancestor_of<CardUI>(under); card && card->health > 0) aimed = card;
+  else if (HeroUI* hero = ancestor_of<HeroUI>(under)) aimed = hero;
+  if (!aimed || is_valid_target(aimed)) return "";
+  // An invisible enemy is no target until it strikes, and this side's view
+  // does not hold it: the one refusal the rules cannot name.
+  auto* card = qobject_cast<CardUI*>(aimed);
+  const bool unseen = card && in_zone(card, _board->enemy_zone) &&
+                      std::find(card->tags.begin(), card->tags.end(), "invisible") != card->tags.end();
+  const TargetRef ref = target_for(aimed);
+  if (ref.empty()) return unseen ? TARGET_INVISIBLE : "";
+  const std::string code = CombatRules::validate_attack(*state, local_side(), attacker_uid, ref);
+  return code == CombatRules::ERR_INVALID_TARGET && unseen ? TARGET_INVISIBLE : code;
+}
+
 void CombatTargeting::_on_target_selected(QWidget* target) {
   if (_arrow && _arrow->is_targeting) _arrow->stop_targeting();
   const Mode mode = _mode;
@@ -323,6 +342,8 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
   if (mode == Mode::ATTACK && attacker && _driver && _driver->get_state())
     for (const CombatUnit* u : _driver->get_state()->living_units(local_side()))
       if (u->instance_key == attacker->id) attacker_uid = u->uid;
+  // A release on a unit or hero the attack may not reach says why.
+  const std::string refused = !permitted && !protected_miss && mode == Mode::ATTACK ? refused_attack_reason(attacker_uid) : "";
   std::unique_ptr<CombatState> snapshot = std::move(_snapshot);
   _clear_targeting_state();
 
@@ -332,6 +353,8 @@ void CombatTargeting::_on_target_selected(QWidget* target) {
   if (!permitted || (needs_ref && ref.empty())) {
     if (protected_miss) {
       _warn_rejection(CombatRules::ERR_TARGET_PROTECTED);
+    } else if (!refused.empty()) {
+      _warn_rejection(refused);
     } else if (mode == Mode::PLAY_TARGET && play_source) {
       // An on-play target cannot be skipped: the prompt comes back from the
       // same card once this arrow has closed.

@@ -63,6 +63,8 @@ class CombatTargeting : public QObject, public SkillAiming, public CardTargeting
   static constexpr double FOLLOW_UP_TOAST_SEC = 1.4;
   static constexpr double WARNING_SEC = 1.2;
   static constexpr const char* DENY_SOUND = "ui_deny.wav";
+  // The refusal of an attack on an invisible unit (the rules call it an invalid target).
+  static constexpr const char* TARGET_INVISIBLE = "target_invisible";
 
   CombatTargeting(CombatController* driver, GameBoard* board, TargetingArrow* arrow, QObject* parent = nullptr);
   ~CombatTargeting() override;
@@ -123,6 +125,9 @@ class CombatTargeting : public QObject, public SkillAiming, public CardTargeting
   void begin_arrow(QWidget* source, const std::vector<QWidget*>& valid, bool always_sticky = false);
   void clear_highlights();
   bool pointer_on_protected_enemy() const;
+  // Why the attack may not reach the unit or hero under the pointer ("" when
+  // the pointer is on none, or on a valid target).
+  std::string refused_attack_reason(int attacker_uid) const;
   CardUI* card_for_key(const std::string& key) const;
   void pick_attack(const TargetRef& ref, int attacker_uid);
   void pick_skill(const Dict& skill, const TargetRef& ref, QWidget* target, int copy_uid, const std::string& copy_key,

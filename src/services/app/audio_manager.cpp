@@ -203,7 +203,7 @@ AudioBusLayout* AudioManager::buses() const { return _buses.data(); }
 
 std::unique_ptr<AudioPlayer> AudioManager::make_player(Role role) {
   if (player_factory) return player_factory(role);
-  return std::make_unique<QtAudioPlayer>(role == Role::Music);
+  return std::make_unique<QtAudioPlayer>(role == Role::Music || role == Role::Voice);
 }
 
 void AudioManager::start(QObject* scene_root) {
@@ -231,6 +231,25 @@ void AudioManager::apply_bus_gains() {
   if (_music) _music->set_bus_gain(music);
   if (_interface) _interface->set_bus_gain(sfx);
   for (auto& p : _pool) p->set_bus_gain(sfx);
+  if (_voice) _voice->set_bus_gain(b ? b->effective_gain(b->has_bus(VOICE_BUS) ? VOICE_BUS : MASTER_BUS) : 1.0);
+}
+
+void AudioManager::play_voice(const std::string& path) {
+  if (!started()) return;
+  std::shared_ptr<AudioStream> stream = load_stream_from_path(path);
+  if (!stream) {
+    stop_voice();
+    return;
+  }
+  if (!_voice) {
+    _voice = make_player(Role::Voice);
+    apply_bus_gains();
+  }
+  _voice->play(stream);
+}
+
+void AudioManager::stop_voice() {
+  if (_voice) _voice->stop();
 }
 
 // ---- music ----

@@ -42,7 +42,7 @@ class AudioPlayer {
 class AudioManager : public QObject, public PurchaseSounds {
   Q_OBJECT
  public:
-  enum class Role { Music, Interface, Pool };
+  enum class Role { Music, Interface, Pool, Voice };
   using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>(Role role)>;
 
   static constexpr double MUSIC_VOLUME_DB = 0.0;
@@ -55,6 +55,8 @@ class AudioManager : public QObject, public PurchaseSounds {
   static constexpr const char* UI_HOOK_META = "_audio_ui_hooked";
   static constexpr const char* MUSIC_BUS = "Music";
   static constexpr const char* SFX_BUS = "SFX";
+  static constexpr const char* VOICE_BUS = "Voice";
+  static constexpr const char* MASTER_BUS = "Master";
   static inline const std::vector<std::string> HIT_FALLBACKS = {
       "hit.wav", "fx/knifeSlice.ogg", "fx/knifeSlice2.ogg", "fx/impactPunch_medium_001.ogg"};
 
@@ -78,6 +80,13 @@ class AudioManager : public QObject, public PurchaseSounds {
   void play_music(const std::shared_ptr<AudioStream>& stream, double crossfade_duration = 1.0);
   AudioPlayer* music_player() const { return _music.get(); }
   bool is_fading() const { return _fade.active; }
+
+  // A story voice line (a packaged path) on the "Voice" bus, or on "Master"
+  // when the layout has none; a new line cuts the last. An empty path or a
+  // file that does not load plays nothing. The player is made on first use.
+  void play_voice(const std::string& path);
+  void stop_voice();
+  AudioPlayer* voice_player() const { return _voice.get(); }
 
   void play_sfx(const std::shared_ptr<AudioStream>& stream);
   void play_sfx(const std::string& name_or_path);
@@ -130,6 +139,7 @@ class AudioManager : public QObject, public PurchaseSounds {
 
   std::unique_ptr<AudioPlayer> _music;
   std::unique_ptr<AudioPlayer> _interface;
+  std::unique_ptr<AudioPlayer> _voice;
   std::vector<std::unique_ptr<AudioPlayer>> _pool;
   std::map<std::string, std::shared_ptr<AudioStream>> _cache;
   Fade _fade;

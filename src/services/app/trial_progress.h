@@ -16,9 +16,9 @@ class TrialProgress {
   static constexpr const char* SECTION = "won";
   static constexpr const char* DEFAULT_PLAYER_FACTION = "humans";
   static constexpr const char* DEFAULT_ENEMY_FACTION = "undeads";
-  // The trials' heroes: the packaged humans' and undeads' first heroes.
-  static constexpr const char* PLAYER_HERO = "hero_hum_king";
-  static constexpr const char* ENEMY_HERO = "hero_und_necrolord";
+  // The trials' heroes: the campaign's own, played where a battle names them.
+  static constexpr const char* PLAYER_HERO = "hero_elected";
+  static constexpr const char* ENEMY_HERO = "hero_beast";
   // A trials file no real pack comes near.
   static constexpr size_t MAX_FILE_BYTES = 1 << 20;
 

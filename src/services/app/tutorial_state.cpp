@@ -10,7 +10,6 @@ bool read_flag(const QString& path, const char* key) {
   return cfg.get_bool(TutorialState::SECTION, key, false);
 }
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 }  // namespace
 
 bool TutorialState::was_offered() const { return read_flag(_path, "offered"); }
@@ -40,18 +39,13 @@ bool TutorialState::reset() {
   return false;
 }
 
-bool TutorialState::is_remote(const Dict& config) {
-  const std::string mode = dict_str(config, "play_mode_id");
-  return dict_bool(config, "online_server") || dict_bool(config, "is_ranked") || starts_with(mode, "mp_") ||
-         starts_with(mode, "sr_");
-}
-
 Dict TutorialState::prepare_first_match(const Dict& config) {
   Dict out = config.is_object() ? config : Dict::object();
   if (dict_bool(out, "tutorial") || !should_offer()) return out;
+  // Played back, a fixed story or an online match picked up again: never the
+  // first match to learn on. Any other first match is, online ones included.
   for (const char* key : {"replay", "story_battle", "resumed"})
     if (dict_bool(out, key)) return out;
-  if (is_remote(out)) return out;
   out["tutorial"] = true;
   out["tutorial_skippable"] = false;
   mark_offered();

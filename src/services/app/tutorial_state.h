@@ -16,8 +16,8 @@ class TutorialState {
   static constexpr const char* FILE_NAME = "tutorial.cfg";
   static constexpr const char* SECTION = "tutorial";
   // The guided match's heroes: the packaged humans' and undeads' first heroes.
-  static constexpr const char* PLAYER_HERO = "hero_hum_king";
-  static constexpr const char* ENEMY_HERO = "hero_und_necrolord";
+  static constexpr const char* PLAYER_HERO = "hero_elected";
+  static constexpr const char* ENEMY_HERO = "hero_healer";
   // The coach's steps in order; each has the text "tutorial.<id>" and may
   // have a touch variant "tutorial.<id>.touch".
   static constexpr int STEP_COUNT = 17;
@@ -45,8 +45,6 @@ class TutorialState {
   Dict prepare_first_match(const Dict& config);
   // The guided match the tutorial tile starts on demand.
   static Dict match_config(bool skippable = false);
-  // A match the guide never takes over: it is someone else's or a server's.
-  static bool is_remote(const Dict& config);
 
   const QString& path() const { return _path; }
   // A write that failed (the path); the flag then stays unset.

@@ -341,6 +341,7 @@ void GameManager::start_game(const MatchConfig& config) {
   if (_player) {
     // The match's one rules table: its screens and its model read it.
     _player->start_match(std::make_shared<const GameRules>(_rules_source.read()));
+    _player->set_comeback_off(config.story_battle && !text::trim(config.campaign_hero).empty());
   }
 
   // The local seat of a royale plays on the royale's model: it goes first.
@@ -449,8 +450,13 @@ void GameManager::open_duel_model() {
     story.waves = c.enemy_waves;
     if (c.fallen_effects.is_object())
       for (auto it = c.fallen_effects.begin(); it != c.fallen_effects.end(); ++it) story.fallen_watch.push_back(it.key());
-    story.skills = CompiledSkill::compile_all(c.story_skills);
     story.own_loadout = !c.campaign_hero.empty() || !c.trial.empty();
+    // A campaign battle without a campaign hero changes no skills.
+    if (story.own_loadout) story.skills = CompiledSkill::compile_all(c.story_skills);
+    if (!c.campaign_hero.empty()) {
+      story.comeback_off = true;
+      if (_story_campaign) story.loadout = CompiledSkill::compile_all(_story_campaign->equipped_skills(c.campaign_hero));
+    }
     if (is_story_tavern())
       for (const StoryTavernOffer& offer : c.story_tavern) story.tavern.push_back(StoryOffer{offer.card, offer.cost ? std::max(0, *offer.cost) : -1});
     story.battle_gold = c.battle_gold;
@@ -501,7 +507,7 @@ void GameManager::begin_story_battle() {
   if (!match_active || !game_board() || !_host || !_local_seat) return;
   _local_seat->show_without_tavern();
   if (_ai_controller) bot()->show_model_seat();
-  show_story_objectives(0, 0);
+  show_story_objectives(0);
   if (is_story_tavern()) open_story_tavern();
   else start_combat_phase();
 }
@@ -530,12 +536,11 @@ void GameManager::close_story_tavern() {
   _story_campaign->save_progress();
 }
 
-void GameManager::show_story_objectives(int outcome, int fights_done) {
+void GameManager::show_story_objectives(int outcome) {
   if (!game_board() || !_host || !_host->model().story_state()) return;
   const StoryState& st = *_host->model().story_state();
   StoryBattleProgress progress;
   progress.round = st.round;
-  progress.fights_done = fights_done;
   progress.outcome = outcome;
   progress.fallen = st.fallen;
   for (const CombatUnit& u : _host->model().seat(DUEL_BOT_SEAT).board)
@@ -547,11 +552,10 @@ void GameManager::show_story_objectives(int outcome, int fights_done) {
 void GameManager::end_story_round() {
   close_duel_round(false, false);
   if (!_host) return;
-  const int fought = match_round();
   const Outcome decided = _host->end_story_round();
   if (game_board()) game_board()->play_fallen_deaths();
   const int outcome = story_outcome();
-  show_story_objectives(outcome, fought);
+  show_story_objectives(outcome);
   if (outcome == 0) {
     const bool wave = std::any_of(decided.events.begin(), decided.events.end(),
                                   [](const MatchEvent& e) { return e.kind == MatchEventKind::STORY_WAVE; });
@@ -589,7 +593,6 @@ void GameManager::finish_story_battle(bool won) {
   if (_story_campaign && match_config.is_campaign_combat) _story_campaign->save_progress();
   StoryBattleProgress progress;
   progress.round = st ? st->round : 1;
-  progress.fights_done = progress.round;
   progress.outcome = won ? 1 : -1;
   progress.fallen = fallen;
   if (_host)
@@ -669,9 +672,18 @@ bool GameManager::select_configured_hero(bool is_player, const std::string& hero
   if (id.empty() || !db || !_heroes) return false;
   std::optional<HeroData> hero = db->hero_data(id);
   if (!hero) return false;
+  if (match_config.story_battle) dress_as_story_character(*hero, is_player);
   _heroes->select_hero(is_player, *hero);
   record_picked_hero(hero->id);
   return true;
+}
+
+void GameManager::dress_as_story_character(HeroData& hero, bool is_player) const {
+  const std::string character = text::trim(is_player ? match_config.player_character : match_config.enemy_character);
+  if (character.empty()) return;
+  const std::string key = "story.char." + character;
+  hero.name_override = _i18n ? _i18n->t(key, Dict::object(), character) : character;
+  hero.portrait_override = text::trim(is_player ? match_config.player_portrait : match_config.enemy_portrait);
 }
 
 void GameManager::apply_preselected_heroes() {

@@ -45,6 +45,7 @@ class CombatController;
 class EventBus;
 class FrameClock;
 class HeroDatabase;
+class HeroData;
 class HeroManager;
 class PhaseTimer;
 class PlayerState;
@@ -284,10 +285,12 @@ class GameManager : public QObject {
   void finish_story_battle(bool won);
   int story_outcome() const;
   // The battle's objectives as they stand, to the match screen.
-  void show_story_objectives(int outcome, int fights_done);
+  void show_story_objectives(int outcome);
   void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
   void free_duel_bot();
   bool decide_draft() const;
+  // A story battle's side played by a story character: its name and portrait.
+  void dress_as_story_character(HeroData& hero, bool is_player) const;
   void apply_preselected_heroes();
   bool select_configured_hero(bool is_player, const std::string& hero_id);
   void bot_complete_buy();

@@ -162,6 +162,8 @@ struct StoryCampaign {
   virtual void set_campaign_gold(int gold) = 0;
   virtual void apply_effects(const Dict& effects) = 0;
   virtual void save_progress() = 0;
+  // The skills a campaign hero wears (active, passive, item), in slot order.
+  virtual std::vector<Dict> equipped_skills(const std::string& hero) const = 0;
 };
 
 // Toasts on the match screen.

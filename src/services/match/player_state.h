@@ -166,6 +166,9 @@ class PlayerState : public QObject {
   // The list with the comeback passive for that level and hero appended when
   // there is one; the bots use it for their own passives.
   std::vector<Dict> with_comeback(std::vector<Dict> passives, int level, const std::string& hero_id = "") const;
+  // A campaign hero's story battle is fought without the comeback passive.
+  void set_comeback_off(bool off) { _comeback_off = off; }
+  bool comeback_off() const { return _comeback_off; }
   Dict get_blood_price_skill() const;
   int blood_price_left() const;
   bool is_skill_unlocked(const std::string& skill_id) const;
@@ -206,5 +209,6 @@ class PlayerState : public QObject {
   MatchLinksPtr _links;
   SeatView _view;
   int _opponent_seat = -1;
+  bool _comeback_off = false;
   std::shared_ptr<const GameRules> _rules;
 };

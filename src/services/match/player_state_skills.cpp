@@ -207,6 +207,7 @@ int PlayerState::get_modifier(const std::string& effect) const {
 }
 
 std::vector<Dict> PlayerState::get_unlocked_passives() const {
+  if (_comeback_off) return unlocked_passive_skills();
   return with_comeback(unlocked_passive_skills(), hero_level(), selected_hero_id());
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/dict.h"
 #include "model/data/card_database.h"
+#include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
 #include "services/match/match_config.h"
 
@@ -42,38 +43,40 @@ std::vector<ObjectiveLine> story_objective_lines(const MatchConfig& config, cons
                                                  const CardDatabase* cards, const I18nManager* i18n) {
   std::vector<ObjectiveLine> lines;
   const StoryObjectives& goals = config.objectives;
-  const std::string settled = p.outcome > 0 ? "done" : p.outcome < 0 ? "failed" : "pending";
-  if (goals.defeat.empty() || goals.defeat == "all") {
-    if (goals.defeat == "all" || goals.survive_rounds <= 0)
-      lines.push_back({"goal", text_of(i18n, "ui.story_battle.defeat_all", Dict::object(), "Defeat all enemies"),
-                       p.enemies_left ? (p.outcome < 0 ? "failed" : "pending") : "done"});
-  } else {
-    const bool stands = has(p.enemy_cards, goals.defeat);
+  if (goals.empty()) return lines;
+  if (goals.defeat == "all") {
+    lines.push_back({"goal", text_of(i18n, "ui.story_battle.defeat_all", Dict::object(), "Defeat all enemies"),
+                     p.enemies_left ? "pending" : "done"});
+  } else if (!goals.defeat.empty()) {
     lines.push_back({"goal",
                      text_of(i18n, "ui.story_battle.defeat", Dict{{"name", card_name(cards, i18n, goals.defeat)}},
                              "Defeat {name}"),
-                     stands ? (p.outcome < 0 ? "failed" : "pending") : "done"});
+                     has(p.enemy_cards, goals.defeat) ? "pending" : "done"});
   }
   if (goals.survive_rounds > 0) {
-    const int done = std::min(p.fights_done, goals.survive_rounds);
+    // The round being fought counts: the first fight reads 1 of n.
+    const int done = std::min(p.round, goals.survive_rounds);
+    const bool survived = p.round >= goals.survive_rounds && p.outcome != 0;
     lines.push_back({"goal",
                      text_of(i18n, "ui.story_battle.survive", Dict{{"done", done}, {"rounds", goals.survive_rounds}},
                              "Survive {done}/{rounds} rounds"),
-                     done >= goals.survive_rounds ? "done" : settled == "failed" ? "failed" : "pending"});
+                     survived ? "done" : "pending"});
   }
-  auto protect = [&](const std::string& id, bool required) {
+  std::vector<std::string> watched;
+  for (const std::vector<std::string>* list : {&goals.protect, &goals.protect_required})
+    for (const std::string& id : *list)
+      if (!has(watched, id)) watched.push_back(id);
+  for (const std::string& id : watched) {
+    const bool required = has(goals.protect_required, id);
     const std::string key = required ? "ui.story_battle.protect_required" : "ui.story_battle.protect";
-    const std::string state = has(p.fallen, id) ? "failed" : p.outcome > 0 ? "done" : "pending";
     lines.push_back({"protect",
                      text_of(i18n, key, Dict{{"name", card_name(cards, i18n, id)}},
                              required ? "{name} must survive" : "Protect {name}"),
-                     state});
-  };
-  for (const std::string& id : goals.protect) protect(id, false);
-  for (const std::string& id : goals.protect_required) protect(id, true);
+                     has(p.fallen, id) ? "failed" : "pending"});
+  }
   for (const Dict& skill : config.story_skills) {
-    const std::string id = dict_str(skill, "id");
-    const std::string name = text_of(i18n, "skill." + id + ".name", Dict::object(), dict_str(skill, "name", id));
+    const std::string name = HeroDatabase::skill_name(i18n, skill);
+    if (name.empty()) continue;
     lines.push_back({"skill", text_of(i18n, "ui.story_battle.skill", Dict{{"name", name}}, "Skill: {name}"), "info"});
   }
   const int rounds = std::max(1, config.story_rounds);

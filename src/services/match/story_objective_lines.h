@@ -29,11 +29,10 @@ struct StoryReport {
 
 struct StoryBattleProgress {
   int round = 1;         // the fight being fought (1 for the first)
-  int fights_done = 0;   // fights settled so far
   bool enemies_left = true;
   std::vector<std::string> enemy_cards;  // standing on the enemy board
   std::vector<std::string> fallen;       // watched cards of the player's that fell
-  int outcome = 0;                        // 1 won, -1 lost, 0 undecided
+  int outcome = 0;  // 1 won, -1 lost, 0 undecided (the match still runs)
 };
 
 // The lines as the battle ended: a pending protect line held, every other

@@ -191,3 +191,23 @@ TEST(CampaignRewards, MissingCatalogueOffersNothing) {
   EXPECT_EQ(f.state.campaign_gold, 0);
   EXPECT_FALSE(f.state.has_pending_reward());
 }
+
+// A catalogue missing when first asked is looked for again while it stays
+// empty, each time with its warning, and read once it is there.
+TEST(CampaignRewards, AnEmptyCatalogueIsReadAgainAtTheNextQuery) {
+  ScratchDir dir{"late_rewards"};
+  const std::string path = dir.path("rewards.json");
+  LogCapture capture;
+  CampaignRewards rewards(path);
+  EXPECT_EQ(rewards.kind_of("a1"), "");
+  EXPECT_EQ(rewards.gold_per_win(), 0);
+  int missing = 0;
+  for (const std::string& line : capture.texts(LogLevel::Warning)) missing += line.find("is missing") != std::string::npos;
+  EXPECT_GE(missing, 2) << "looked for at every query";
+  ASSERT_TRUE(FileIO::write_atomic(path, R"({"rewards": [{"id": "a1", "kind": "active"}], "gold_per_win": 9})"));
+  EXPECT_EQ(rewards.kind_of("a1"), "active");
+  EXPECT_EQ(rewards.gold_per_win(), 9);
+  // A catalogue given whole is not swapped for a file.
+  rewards.set_data(Dict::object());
+  EXPECT_EQ(rewards.kind_of("a1"), "");
+}

@@ -315,22 +315,32 @@ TEST(CampaignState, RestoreCheckpointKeepsGoldRewardsAndOutcomes) {
   EXPECT_TRUE(s.is_chapter_finished("prologue"));
 }
 
-TEST(CampaignState, ResultWithoutCampaignHeroIsSavedButPaysNothing) {
+// Without a campaign hero a result pays nothing and writes nothing: the
+// cleared snapshot reaches the file with the story scene's next save.
+TEST(CampaignState, ResultWithoutCampaignHeroPaysNothingAndWritesNoSave) {
   ScratchDir dir("nohero");
   CampaignRewards rewards(campaign_test::fixture("rewards.json"));
   CampaignState s = make_state(dir, &rewards);
   s.remember_before_combat("n");
   s.save_progress();
+  int written = 0;
+  s.save_written.connect([&written] { ++written; });
   s.record_combat_result(true, "");
+  EXPECT_EQ(written, 0);
   EXPECT_EQ(s.campaign_gold, 0);
   EXPECT_FALSE(s.has_pending_reward());
-  // A battle won just before the program stops is not rolled back at the next start.
-  CampaignState back = make_state(dir, &rewards);
-  EXPECT_FALSE(back.open_map_after_match);
-  EXPECT_FALSE(back.is_in_campaign_combat());
-  Dict written;
-  ASSERT_TRUE(parse_dict(campaign_test::read_text(dir.path(CampaignState::SAVE_PATH)), written));
-  EXPECT_EQ(written["before_combat"], Dict::object());
+  EXPECT_FALSE(s.is_in_campaign_combat());
+  EXPECT_TRUE(s.last_combat_won);
+  Dict on_disk;
+  ASSERT_TRUE(parse_dict(campaign_test::read_text(dir.path(CampaignState::SAVE_PATH)), on_disk));
+  EXPECT_NE(on_disk["before_combat"], Dict::object()) << "the file still holds the snapshot";
+  s.save_progress();
+  ASSERT_TRUE(parse_dict(campaign_test::read_text(dir.path(CampaignState::SAVE_PATH)), on_disk));
+  EXPECT_EQ(on_disk["before_combat"], Dict::object());
+  // With a campaign hero the result is saved at once.
+  s.remember_before_combat("n");
+  s.record_combat_result(false, "kyle");
+  EXPECT_EQ(written, 2);
 }
 
 TEST(CampaignState, UnwritableSaveIsReportedAndStateKept) {

@@ -111,8 +111,8 @@ MatchSetup story_match(const Dict& c, uint64_t seed) {
   const Dict fallen = dict_obj(c, "fallen_effects");
   for (auto it = fallen.begin(); it != fallen.end(); ++it) story.fallen_watch.push_back(it.key());
   for (const Dict& skill : dict_arr(c, "story_skills")) story.skills.push_back(CompiledSkill::compile(skill));
-  story.own_loadout = !dict_str(c, "campaign_hero").empty();
-  if (story.own_loadout)
+  story.own_loadout = !dict_str(c, "campaign_hero").empty() || !dict_str(c, "trial").empty();
+  if (!dict_str(c, "campaign_hero").empty())
     for (const Dict& offer : dict_arr(c, "story_tavern"))
       story.tavern.push_back(StoryOffer{dict_str(offer, "card"), dict_int(offer, "cost", -1)});
   story.battle_gold = dict_int(c, "battle_gold", 0);
@@ -163,6 +163,39 @@ TEST(PackagedBattles, EveryBattleOfEveryChapterCanBeWonByTheHardBot) {
     }
     EXPECT_EQ(outcomes.back(), 1) << battle.where << ": not won for seeds 1 to 5";
     for (int outcome : outcomes) EXPECT_NE(outcome, 0) << battle.where << ": a fought battle that never ended";
+  }
+}
+
+// A packaged trial as the trials' tiles start it: one fight, every enemy to
+// fall, the story heroes, the hard bot on the enemy's side.
+Dict trial_config(const Dict& trial) {
+  return Dict{{"ai_difficulty", "hard"},
+              {"player_faction", dict_str(trial, "player_faction", "humans")},
+              {"enemy_faction", dict_str(trial, "enemy_faction", "undeads")},
+              {"player_hero", "hero_elected"},
+              {"enemy_hero", "hero_beast"},
+              {"story_battle", true},
+              {"trial", dict_str(trial, "id")},
+              {"story_rounds", 1},
+              {"objectives", Dict{{"defeat", "all"}}},
+              {"player_board", dict_arr(trial, "player_board")},
+              {"enemy_board", dict_arr(trial, "enemy_board")}};
+}
+
+TEST(PackagedBattles, EveryPackagedTrialIsWonByTheHardBotForAtLeastThreeSeedsOfTen) {
+  LogCapture quiet;
+  Dict file;
+  ASSERT_TRUE(parse_dict(campaign_test::read_text(packaged("data/challenges/trials.json")), file));
+  const Dict trials = dict_arr(file, "trials");
+  ASSERT_FALSE(trials.empty());
+  for (const Dict& trial : trials) {
+    int won = 0;
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+      const int outcome = fight_out(trial_config(trial), seed);
+      EXPECT_NE(outcome, 0) << dict_str(trial, "id") << ": seed " << seed << " never ended";
+      won += outcome > 0 ? 1 : 0;
+    }
+    EXPECT_GE(won, 3) << dict_str(trial, "id") << ": won for " << won << " seeds of 10";
   }
 }
 

@@ -197,12 +197,12 @@ TEST(PackagedCampaign, RewardsCoverEveryKindForBothHeroesAndCostNothing) {
       if (dict_str(r, "kind") == "ally") {
         EXPECT_TRUE(p.cards.count(dict_str(r, "card"))) << id;
       }
-      if (dict_str(r, "kind") != "ally") p.expect_picture("assets/images/campaign/rewards/" + id + ".png", id);
+      if (dict_str(r, "kind") != "ally") p.expect_picture("assets/images/ui/rewards/" + id + ".png", id);
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"active", "passive", "item", "ally", "gold"})) << hero;
   }
   EXPECT_FALSE(dict_str_list(p.rewards.data(), "passive_bonus_flags").empty());
-  for (const char* id : {"kyle", "lina"}) p.expect_picture(std::string("assets/images/campaign/portraits/") + id + ".png", id);
+  for (const char* id : {"kyle", "lina"}) p.expect_picture(std::string("assets/images/cards/card_story_") + id + ".png", id);
 }
 
 TEST(PackagedCampaign, StoryBattlesNameHeroesOfTheCatalogue) {

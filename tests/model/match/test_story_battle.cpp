@@ -235,19 +235,25 @@ TEST(StoryBattle, TavernWithoutObjectivesOpensOnlyBeforeTheFirstFight) {
   EXPECT_EQ(host.open_story_tavern(5).error, MatchError::WRONG_PHASE);
 }
 
+// The hero's worn skills come first, each where its type puts it; the story's
+// own gifts are free actives whatever they say; no skill points are left.
 TEST(StoryBattle, GrantedSkillsAreFreeActivesAndTheLoadoutLeavesNoPoints) {
   StorySetup story;
   story.own_loadout = true;
+  story.loadout = CompiledSkill::compile_all({Dict{{"id", "camp_guard"}, {"cost", 3}, {"type", "passive"}}});
   story.skills = CompiledSkill::compile_all({Dict{{"id", "story_strike"}, {"cost", 4}, {"type", "reactive"}},
                                              Dict{{"id", "story_ward"}, {"cost", 2}, {"type", "passive"}},
                                              Dict("not a record")});
   MatchHost host(story_duel(story, {MILITIA}, {SKELETON}), match_test::catalogs(), match_test::scripted());
   const SeatHero& hero = host.model().seat(0).hero;
   EXPECT_EQ(hero.skill_points, 0);
-  ASSERT_EQ(hero.unlocked_ids, (Ids{"story_strike", "story_ward"}));
-  EXPECT_EQ(dict_str(hero.skills[0]->record(), "type"), "active");
-  EXPECT_EQ(dict_int(hero.skills[0]->record(), "cost"), 0);
-  EXPECT_EQ(dict_str(hero.skills[1]->record(), "type"), "passive");
+  ASSERT_EQ(hero.unlocked_ids, (Ids{"camp_guard", "story_strike", "story_ward"}));
+  ASSERT_EQ(hero.skills.size(), 3u);
+  const char* types[] = {"passive", "active", "active"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(dict_str(hero.skills[i]->record(), "type"), types[i]) << i;
+    EXPECT_EQ(dict_int(hero.skills[i]->record(), "cost"), 0) << i;
+  }
   EXPECT_EQ(host.model().seat(1).hero.unlocked_ids, Ids{});
 }
 

@@ -154,4 +154,61 @@ TEST(StoryFlowchart, ReplayFromACheckpointUndoesLaterFlagsAndKeepsWhatWasSeen) {
   EXPECT_EQ(s.scenes.current_scene()->property("start_node_id").toString(), "d_a");
 }
 
+// Every battle of the packaged chapters links its win and its loss to story
+// nodes, so both results and every ending they lead to are on the chart.
+TEST(StoryFlowchart, ThePackagedChaptersLinkEveryBattlesResults) {
+  QTemporaryDir dir;
+  LogCapture quiet;
+  CampaignRewards rewards{""};
+  CampaignStateSetup cs;
+  cs.save_path = dir.filePath("campaign_save.json").toStdString();
+  cs.rewards = &rewards;
+  CampaignState state(cs);
+  StoryEngineSetup es;
+  es.state = &state;
+  es.content_file = [](const std::string& rel) {
+    return rel.find("..") == std::string::npos ? std::string(QUORVAL_CONTENT) + "/" + rel : std::string();
+  };
+  StoryEngine engine(es);
+  int battles = 0;
+  std::set<std::string> listed_everywhere;
+  for (const std::string& chapter : engine.get_chapter_ids()) {
+    if (!dict_bool(engine.get_chapter(chapter), "implemented", true)) continue;
+    const std::vector<std::string> listed = StoryFlowchartUI::listed_nodes(engine, chapter);
+    listed_everywhere.insert(listed.begin(), listed.end());
+    for (const std::string& id : listed)
+      for (const Dict& choice : dict_arr(engine.get_story_node(id), "choices")) {
+        if (!dict::get(choice, "combat_config").is_object()) continue;
+        ++battles;
+        std::set<std::string> kinds;
+        Dict probe = Dict::object();
+        probe["choices"] = Dict::array({choice});
+        for (const StoryFlowchartUI::Link& link : StoryFlowchartUI::links_of(engine, probe)) {
+          EXPECT_TRUE(engine.has_story_node(link.first)) << id << " links to " << link.first;
+          kinds.insert(link.second);
+        }
+        EXPECT_TRUE(kinds.count("win")) << id << ": its battle's win is not linked";
+        EXPECT_TRUE(kinds.count("lose")) << id << ": its battle's loss is not linked";
+      }
+  }
+  EXPECT_GE(battles, 4);
+  for (const char* node : {"combat_prologue_gate_victory", "combat_prologue_gate_defeat", "combat_ch1_siege_victory",
+                           "combat_ch1_siege_defeat", "ch1_end_held", "ch1_end_abandon"})
+    EXPECT_TRUE(listed_everywhere.count(node)) << node << " is not on its chapter's chart";
+}
+
+// A current node no discovered route reaches (a replay, a battle's default
+// return) is on the path all the same, with the start.
+TEST(StoryFlowchart, TheCurrentNodeIsAlwaysOnThePath) {
+  FlowScene s;
+  CampaignState& st = *s.state;
+  st.current_chapter_id = "diamond";
+  st.discover_node("diamond", "d_s");
+  st.discover_node("diamond", "d_c");
+  st.current_node_id = "d_c";
+  StoryFlowchartUI* chart = s.open("diamond");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->path(), (std::set<std::string>{"d_s", "d_c"}));
+}
+
 }  // namespace

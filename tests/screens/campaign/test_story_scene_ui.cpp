@@ -76,6 +76,44 @@ TEST(StorySceneUI, TypewriterWritesOnTheFrameClockThenShowsChoices) {
   EXPECT_EQ(scene->findChild<QLabel*>("SpeakerLabel")->text(), "Kyle");
 }
 
+// The story music starts with the scene; a node's voice line plays while the
+// player wants voices and stops with a choice; a video node plays its clip,
+// which the next node stops.
+TEST(StorySceneUI, MusicVoiceAndVideoFollowTheNodes) {
+  for (bool voices : {true, false}) {
+    SCOPED_TRACE(voices ? "voices on" : "voices off");
+    Scene s;
+    std::vector<std::string> music, voice;
+    s.scenes.register_screen("StorySceneUI", [&] {
+      CampaignScreenServices services = s.services();
+      services.play_music = [&music](const std::string& key) { music.push_back(key); };
+      services.story_voice = [voices] { return voices; };
+      services.play_voice = [&voice](const std::string& path) { voice.push_back(path); };
+      return new StorySceneUI(services);
+    });
+    StorySceneUI* scene = s.open("pro_walk");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(music, std::vector<std::string>{"bgm_story"});
+    EXPECT_TRUE(scene->video_file().endsWith("assets/video/walk.ogv")) << scene->video_file().toStdString();
+    if (voices) {
+      EXPECT_EQ(voice, std::vector<std::string>{"assets/audio/voice_walk.wav"});
+      EXPECT_EQ(scene->voice_line(), "assets/audio/voice_walk.wav");
+    } else {
+      EXPECT_TRUE(voice.empty());
+    }
+    scene->finish_typewriter();
+    ASSERT_GE(scene->choice_buttons().size(), 3u);
+    QTest::mouseClick(scene->choice_buttons()[2], Qt::LeftButton);  // Rest: on to the end
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scene->node_id(), "pro_end");
+    EXPECT_TRUE(scene->video_file().isEmpty()) << "the clip goes with its node";
+    EXPECT_TRUE(scene->voice_line().empty());
+    if (voices) {
+      EXPECT_EQ(voice.back(), "") << "the line stops with the choice";
+    }
+  }
+}
+
 TEST(StorySceneUI, ClickOnTheTextSkipsTheTypewriterOnce) {
   Scene s;
   StorySceneUI* scene = s.open("prologue_start");

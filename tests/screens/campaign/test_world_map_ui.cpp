@@ -243,9 +243,45 @@ TEST(WorldMapUI, APressAfterADragOpensNothingAndAnUnlockRebuildsTheMarkers) {
   Q_EMIT home->clicked();  // the press on the pin came with the drag still counted
   EXPECT_EQ(map->card(), nullptr);
   QTest::mouseRelease(map.get(), Qt::LeftButton, {}, QPoint(140, 130));
+  // The pan is over: the pin, where the pan took it, answers a click again.
+  EXPECT_EQ(map->drag_moved(), 0.0);
+  QTest::mouseClick(home, Qt::LeftButton, {}, home->face_centre());
+  ASSERT_NE(map->card(), nullptr) << "a pin ignored a click after a pan";
+  map->close_card();
   const int before = map->rebuilds();
   s.state->location_unlocked.emit("loc_ford");
   EXPECT_EQ(map->rebuilds(), before + 1);
+}
+
+// A touch drag moves the map without counting as a mouse drag, a two-finger
+// spread zooms about its middle, and the map and its music start together.
+TEST(WorldMapUI, TouchDragsAndPinchesMoveAndZoomTheMapAndTheStoryMusicPlays) {
+  MapScene s;
+  std::vector<std::string> music;
+  CampaignScreenServices services = s.services();
+  services.play_music = [&music](const std::string& key) { music.push_back(key); };
+  WorldMapUI map(services, s.no_tiles(), &s.window);
+  map.setGeometry(s.window.rect());
+  map.show();
+  QApplication::processEvents();
+  EXPECT_EQ(music, std::vector<std::string>{"bgm_story"});
+  QPointingDevice* screen = QTest::createTouchDevice();
+  QTest::touchEvent(&map, screen).press(0, QPoint(540, 360)).press(1, QPoint(740, 360));
+  QTest::touchEvent(&map, screen).move(0, QPoint(490, 360)).move(1, QPoint(790, 360));
+  QTest::touchEvent(&map, screen).release(0, QPoint(490, 360)).release(1, QPoint(790, 360));
+  QApplication::processEvents();
+  EXPECT_NEAR(map.zoom(), 300.0 / 200.0, 1e-6);
+  // A touch on bare map (one on a marker is the marker's click).
+  QPoint bare(600, 400);
+  while (map.childAt(bare) && bare.y() > 100) bare.ry() -= 40;
+  ASSERT_EQ(map.childAt(bare), nullptr);
+  const QPointF before = map.world_pos();
+  QTest::touchEvent(&map, screen).press(0, bare);
+  QTest::touchEvent(&map, screen).move(0, bare + QPoint(50, -20));
+  QTest::touchEvent(&map, screen).release(0, bare + QPoint(50, -20));
+  QApplication::processEvents();
+  EXPECT_TRUE(near(map.world_pos() - before, QPointF(50, -20))) << map.world_pos().x() << "," << map.world_pos().y();
+  EXPECT_EQ(map.drag_moved(), 0.0);
 }
 
 }  // namespace

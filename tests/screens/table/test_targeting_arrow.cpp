@@ -333,6 +333,7 @@ class CombatAimTest : public TableEnv {
     card->health = health;
     card->attack = attack;
     if (defender) card->statuses["defender"] = true;
+    card->tags = tags;
     EXPECT_TRUE(zone->place_card_quietly(card, slot));
     return card;
   }
@@ -375,6 +376,32 @@ class CombatAimTest : public TableEnv {
   std::vector<std::string>& sounds = recorded_sounds.played;
   std::vector<QString>& warnings = card_match.warnings;  // the toasts go to the cards' match
 };
+
+// Released on an enemy the attack may not reach with no defender about (an
+// invisible one), the refusal says why rather than closing silently.
+TEST_F(CombatAimTest, AnAttackReleasedOnAnInvisibleEnemySaysWhy) {
+  auto humans = plain_ids(3);
+  ASSERT_GE(humans.size(), 3u);
+  CardUI* striker = put(board->player_zone, CombatBoard::Zone::PLAYER, 0, humans[0], "p_striker", 9, 9);
+  CardUI* hidden = put(board->enemy_zone, CombatBoard::Zone::ENEMY, 0, humans[1], "e_hidden", 1, 2, false, {"invisible"});
+  put(board->enemy_zone, CombatBoard::Zone::ENEMY, 1, humans[2], "e_open", 1, 2);
+  settle();
+  driver->pending_combat_seed = 4242;
+  driver->start_combat();
+  ASSERT_TRUE(run_to_local_turn());
+  QTest::mousePress(striker, Qt::LeftButton);
+  ASSERT_TRUE(aim->begin_attack(striker));
+  EXPECT_FALSE(std::count(arrow->valid_targets.begin(), arrow->valid_targets.end(), hidden));
+  QTest::mouseMove(hidden, QPoint(30, 40));
+  clock.step();
+  const int applied_before = driver->applied_count();
+  QTest::mouseRelease(hidden, Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_EQ(aim->last_warning_code(), CombatTargeting::TARGET_INVISIBLE);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].contains("invisible")) << warnings[0].toStdString();
+  EXPECT_EQ(driver->applied_count(), applied_before);
+  EXPECT_EQ(aim->mode(), CombatTargeting::Mode::NONE);
+}
 
 TEST_F(CombatAimTest, AttackOffersExactlyTheRuleTargetsAndRefusesAProtectedUnit) {
   auto humans = plain_ids(4);

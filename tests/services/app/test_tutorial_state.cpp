@@ -31,10 +31,10 @@ TEST_F(TutorialStateTest, FirstMatchTable) {
       {"replay", Dict{{"mode", "1v1"}, {"replay", true}}, false},
       {"story battle", Dict{{"mode", "1v1"}, {"story_battle", true}, {"trial", "t1"}}, false},
       {"resumed", Dict{{"mode", "online_1v1"}, {"resumed", true}}, false},
-      {"online", Dict{{"mode", "online_1v1"}, {"online_server", true}}, false},
-      {"ranked", Dict{{"mode", "1v1"}, {"is_ranked", true}}, false},
-      {"online mode id", Dict{{"mode", "1v1"}, {"play_mode_id", "mp_casual"}}, false},
-      {"server bots", Dict{{"mode", "1v1"}, {"play_mode_id", "sr_1v1"}}, false},
+      {"online", Dict{{"mode", "online_1v1"}, {"online_server", true}}, true},
+      {"online ranked duel", Dict{{"mode", "online_1v1"}, {"online_server", true}, {"is_ranked", true}}, true},
+      {"online mode id", Dict{{"mode", "1v1"}, {"play_mode_id", "mp_casual"}}, true},
+      {"server bots", Dict{{"mode", "1v1"}, {"play_mode_id", "sr_1v1"}}, true},
       {"tile", TutorialState::match_config(true), false},
   };
   for (const FirstMatchCase& c : cases) {

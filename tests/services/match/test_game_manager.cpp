@@ -2,6 +2,11 @@
 // manual clock, fatigue and the round limit, End Turn and the effect hold.
 #include "shown_seat.h"
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+#include "model/data/i18n_manager.h"
 
 #include "core/paths.h"
 #include "game_manager_fixture.h"
@@ -181,7 +186,100 @@ struct FakeCampaign : StoryCampaign {
   void set_campaign_gold(int g) override { gold = g; }
   void apply_effects(const Dict& e) override { effects.push_back(e); }
   void save_progress() override { ++saves; }
+  std::map<std::string, std::vector<Dict>> worn;
+  std::vector<Dict> equipped_skills(const std::string& hero) const override {
+    auto it = worn.find(hero);
+    return it == worn.end() ? std::vector<Dict>{} : it->second;
+  }
 };
+
+// The type of every skill the seat's hero holds, by id.
+std::map<std::string, std::string> skill_types(const SeatState& seat) {
+  std::map<std::string, std::string> out;
+  for (const SkillHandle& s : seat.hero.skills) out[dict_str(s->record(), "id")] = dict_str(s->record(), "type");
+  return out;
+}
+
+// Who plays a story battle's sides and with what: a story character names the
+// hero and gives its portrait; a campaign hero fights with what it wears (each
+// worn skill where its type puts it), the story's skills as actives and no
+// comeback passive; a trial gets the story's skills alone; a campaign battle
+// without a campaign hero changes no skills and keeps the comeback.
+TEST_F(GameManagerTest, AStoryBattlesSidesTakeTheirCharactersLoadoutAndComebackFromTheBattle) {
+  use_rules(Dict{{"comeback_gold", 3}, {"comeback_min_hero_level", 0}});
+  QTemporaryDir texts;
+  ASSERT_TRUE(texts.isValid());
+  {
+    QFile f(texts.filePath("en.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"_meta": {"language": "en", "name": "English"}, "story.char.kyle": "Kyle the Elected"})");
+  }
+  I18nSetup text_setup;
+  text_setup.locale_dir = texts.path().toStdString();
+  I18nManager i18n(text_setup);
+  i18n.switch_language("en", false);
+  gm->set_texts(&i18n);
+  FakeCampaign campaign;
+  campaign.worn["kyle"] = {Dict{{"id", "camp_kyle_guard"}, {"type", "passive"}, {"effect", "MODIFIER"}},
+                           Dict{{"id", "camp_kyle_rally"}, {"type", "active"}, {"effect", "BUFF_ALL"}}};
+  gm->set_story_campaign(&campaign);
+  const Dict gift{{"id", "story_gift"}, {"type", "passive"}, {"cost", 4}, {"effect", "BUFF_ALL"}};
+  struct Case {
+    const char* name;
+    std::string campaign_hero, trial;
+    std::map<std::string, std::string> skills;
+    bool comeback;
+  } cases[] = {
+      {"campaign hero", "kyle", "", {{"camp_kyle_guard", "passive"}, {"camp_kyle_rally", "active"}, {"story_gift", "active"}}, false},
+      {"trial", "", "trial_x", {{"story_gift", "active"}}, true},
+      {"campaign battle without a campaign hero", "", "", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gm_test::FakeScreen screen;
+    gm->register_game_board(&screen);
+    MatchConfig config = duel();
+    config.story_battle = true;
+    config.is_campaign_combat = c.trial.empty();
+    config.campaign_hero = c.campaign_hero;
+    config.trial = c.trial;
+    config.player_board = {"neutral_1"};
+    config.enemy_board = {"human_1"};
+    config.story_skills = {gift};
+    config.player_character = "kyle";
+    config.player_portrait = "  assets/images/cards/card_story_kyle.png ";
+    config.enemy_character = "no_text_for_me";
+    gm->start_game(config);
+    ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
+    EXPECT_EQ(hero_manager->player_hero->id, "knight");
+    EXPECT_EQ(hero_manager->player_hero->hero_name(&i18n), "Kyle the Elected");
+    EXPECT_EQ(hero_manager->player_hero->portrait_override, "assets/images/cards/card_story_kyle.png");
+    EXPECT_EQ(hero_manager->enemy_hero->hero_name(&i18n), "no_text_for_me") << "a character without a text is named by its id";
+    EXPECT_EQ(hero_manager->enemy_hero->portrait_override, "");
+    const MatchModel* model = gm->match_model();
+    ASSERT_NE(model, nullptr);
+    const SeatState& seat = model->seat(LocalSeat::SEAT);
+    EXPECT_EQ(skill_types(seat), c.skills);
+    bool comeback = false;
+    for (const SkillHandle& p : model->passives(seat))
+      comeback = comeback || dict_str(p->record(), "trigger") == "COMEBACK";
+    EXPECT_EQ(comeback, c.comeback);
+    EXPECT_EQ(player->comeback_off(), !c.comeback) << "the screen's passives follow the model's";
+    if (!c.campaign_hero.empty() || !c.trial.empty()) {
+      EXPECT_EQ(seat.hero.skill_points, 0);
+    }
+    Q_EMIT bus->match_ended();
+    gm->register_game_board(nullptr);
+  }
+  // An ordinary duel keeps the catalogue's hero as it is.
+  gm->start_game(duel());
+  ASSERT_TRUE(hero_manager->player_hero);
+  EXPECT_TRUE(hero_manager->player_hero->name_override.empty());
+  EXPECT_TRUE(hero_manager->player_hero->portrait_override.empty());
+  Q_EMIT bus->match_ended();
+  gm->set_story_campaign(nullptr);
+  gm->set_texts(nullptr);
+}
 
 // A campaign hero's battle with a story tavern: it opens with the campaign's
 // gold and the battle's, has no countdown, takes what was spent from the
