@@ -55,7 +55,10 @@ ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
   // are in, the live view opens on the match screen.
   connect(&_d.online, &OnlineClient::spectate_sync, this, [this](const Dict& entries) {
     if (_controller && _controller->running()) return;
-    watch_live(_d.online.spectate_started_payload, entries);
+    const Dict started = _d.online.spectate_started_payload;
+    // A friend's match that cannot be shown is said, not left silent.
+    if (!watch_live(started, entries) && dict_str(started, "view", "") == "friend")
+      toast("warning", "ui.friends.error.generic", "Something went wrong ({code}).", 3.0, Dict{{"code", "watch"}});
   });
   // The controls stay above whichever match screen a playback mounts.
   connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget* scene) {

@@ -76,34 +76,35 @@ class ProgramMenu : public ProgramFixture {
   }
 };
 
-TEST_F(ProgramMenu, ANewPlayerOpensOnThePracticeDuelAndAReturningOneOnTheDefault) {
+// A player without a saved choice starts on the first group at its first variant.
+TEST_F(ProgramMenu, ANewPlayerOpensOnTheFirstGroupsFirstVariant) {
   start();
   ASSERT_TRUE(main_menu(*program));
-  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), "sp_1v1");
-  // Once the guided match was offered, a player without a saved choice starts on the default.
-  program->tutorial().mark_offered();
-  QFile::remove(user_data.filePath(HomeModeChoice::FILE_NAME));
-  program->scenes().return_to_main_menu();
-  step(2);
-  ASSERT_TRUE(main_menu(*program));
-  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), HomeModeChoice::DEFAULT_MODE);
+  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), HomeModeChoice::modes().front().variants.front());
+  EXPECT_EQ(HomeModeChoice::modes().front().variants.front(), HomeModeChoice::DEFAULT_MODE);
 }
 
-// The top bar's Bestiary opens the full-screen browser, not a page of the
-// menu, and its own Back brings a new menu.
-TEST_F(ProgramMenu, TheBestiaryLinkOpensItsScreenAndBackReturnsToTheMenu) {
+// The top bar's Bestiary opens the full-screen browser over the home
+// screen, and its own Back brings the home screen again, in the same menu.
+TEST_F(ProgramMenu, TheBestiaryLinkOpensItsOverlayAndBackReturnsHome) {
   start();
   MainMenuUI* menu = main_menu(*program);
   ASSERT_TRUE(menu);
   ASSERT_TRUE(nav_button(menu, "bestiary"));
   QTest::mouseClick(nav_button(menu, "bestiary"), Qt::LeftButton);
   step(3);
-  auto* bestiary = qobject_cast<BestiaryUI*>(program->scenes().current_scene());
-  ASSERT_TRUE(bestiary) << "the link opened no bestiary";
+  BestiaryUI* bestiary = menu->bestiary();
+  ASSERT_TRUE(bestiary) << "the menu holds no bestiary";
+  EXPECT_EQ(main_menu(*program), menu) << "the bestiary is no screen of its own";
+  EXPECT_TRUE(bestiary->isVisible());
+  EXPECT_TRUE(menu->home_layer()->isHidden());
+  EXPECT_FALSE(menu->handle_cancel()) << "the cancel key leaves the bestiary to its back button";
   QTest::mouseClick(bestiary->back_button(), Qt::LeftButton);
   step(3);
-  ASSERT_TRUE(main_menu(*program));
-  EXPECT_TRUE(main_menu(*program)->current_section().isEmpty());
+  EXPECT_EQ(main_menu(*program), menu);
+  EXPECT_TRUE(bestiary->isHidden());
+  EXPECT_FALSE(menu->home_layer()->isHidden());
+  EXPECT_TRUE(menu->current_section().isEmpty());
 }
 
 TEST_F(ProgramMenu, TheMenusVersionLineIsTheProgramsAndFollowsTheLanguage) {
