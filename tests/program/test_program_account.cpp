@@ -141,11 +141,9 @@ TEST_F(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) 
   options.headless = false;  // a run with a display is asked for a name
   Program program(options);
   program.start(false);
+  QCoreApplication::processEvents();  // the menu is mounted
+  program.frames().step();            // and its first frame ends: the prompt comes
   ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
-  for (int i = 0; i < 3; ++i) {
-    program.frames().step();
-    QCoreApplication::processEvents();
-  }
   const QByteArray token = program.server().account().token.toUtf8();
   // A player without a chosen name is asked for one over the first screen.
   QWidget* layer = program.window().findChild<QWidget*>("NameLayer");
