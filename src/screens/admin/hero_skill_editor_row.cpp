@@ -377,9 +377,17 @@ Dict HeroSkillEditorRow::get_data() const {
   out["value"] = _value->value();
   out["value2"] = _value2->value();
   out["string_value"] = HeroSkillCatalog::is_card_effect(effect) ? chosen(_card) : text::trim(_string->text().toStdString());
-  out["icon_path"] = _icon_path;
-  out["sound_effect"] = _audio_block->get_audio_path();
-  out["vfx"] = _vfx_block->get_data();
+  // Optional fields the entry never had stay out while they are empty, so
+  // looking at a skill leaves its file as it was.
+  const auto optional = [this, &out](const char* key, const Dict& value) {
+    const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty()) ||
+                       ((value.is_object() || value.is_array()) && value.empty());
+    if (empty && !_loaded.contains(key)) out.erase(key);
+    else out[key] = value;
+  };
+  optional("icon_path", _icon_path);
+  optional("sound_effect", _audio_block->get_audio_path());
+  optional("vfx", _vfx_block->get_data());
   if (_active) {
     out["target"] = chosen(_target);
     out["cooldown_type"] = chosen(_cooldown);
