@@ -3,6 +3,7 @@
 // shows them in its popups and sections; opened alone, each stands in a
 // whole-window host whose back button returns to the main menu.
 #include <QTimer>
+#include <map>
 #include <QVBoxLayout>
 
 #include "model/data/i18n_manager.h"
@@ -140,14 +141,31 @@ void Program::wire_social_pages() {
 }
 
 bool Program::open_screen_when_up(const std::string& node_name) {
-  const char* known[] = {"FriendsUI", "LeaderboardUI", "QuestsPanel", "BestiaryUI", "PlayerProfileUI", "ProfileUI"};
-  if (std::find(std::begin(known), std::end(known), node_name) == std::end(known)) return false;
+  // The home screen's own sections and overlays open inside the menu; the rest as screens of their own.
+  static const std::map<std::string, void (*)(MainMenuUI&)> IN_MENU = {
+      {"ProfileUI", [](MainMenuUI& m) { m.show_profile_me(); }},
+      {"BestiaryUI", [](MainMenuUI& m) { m.open_bestiary(); }},
+      {"FriendsUI", [](MainMenuUI& m) { m.show_friends_panel(); }},
+      {"LeaderboardUI", [](MainMenuUI& m) { m.show_panel("leaderboard"); }},
+      {"LobbySetupUI", [](MainMenuUI& m) { m.open_match_settings(); }},
+  };
+  const char* alone[] = {"QuestsPanel", "PlayerProfileUI", "AdminPanel"};
+  const auto in_menu = IN_MENU.find(node_name);
+  if (in_menu == IN_MENU.end() && std::find(std::begin(alone), std::end(alone), node_name) == std::end(alone)) return false;
   // After the first screen the switcher mounts (the main menu), once.
   auto conn = std::make_shared<QMetaObject::Connection>();
   SceneManager* scenes = &_scenes;
-  *conn = QObject::connect(scenes, &SceneManager::scene_changed, scenes, [scenes, conn, node_name](QWidget*) {
+  auto open = in_menu == IN_MENU.end() ? nullptr : in_menu->second;
+  *conn = QObject::connect(scenes, &SceneManager::scene_changed, scenes, [scenes, conn, node_name, open](QWidget*) {
     QObject::disconnect(*conn);
-    QTimer::singleShot(0, scenes, [scenes, node_name] { scenes->open_screen(node_name); });
+    QTimer::singleShot(0, scenes, [scenes, node_name, open] {
+      if (!open) {
+        if (node_name == "AdminPanel") scenes->open_admin_panel();
+        else scenes->open_screen(node_name);
+      } else if (MainMenuUI* menu = menu_now(scenes)) {
+        open(*menu);
+      }
+    });
   });
   return true;
 }
