@@ -12,10 +12,10 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "screens/shell/notification_manager.h"
 #include "model/data/i18n_manager.h"
 #include "model/data/player_names.h"
 #include "screens/menu/modal_card.h"
+#include "screens/shell/notification_manager.h"
 #include "services/app/platform_services.h"
 #include "services/app/profile_manager.h"
 #include "services/app/server_api.h"
