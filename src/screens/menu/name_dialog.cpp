@@ -1,7 +1,5 @@
 #include "screens/menu/name_dialog.h"
 
-#include "screens/shell/notification_manager.h"
-
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
