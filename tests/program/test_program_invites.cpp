@@ -3,6 +3,7 @@
 // room of the home screen, and the friends page's "Play by code" opens the
 // lobby entry form.
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -88,6 +89,11 @@ TEST_F(ProgramInvites, PlayByCodeOnTheFriendsPageOpensTheLobbyEntry) {
   ASSERT_TRUE(menu->friends_shown());
   auto* friends = menu->friends_popup()->findChild<FriendsUI*>();
   ASSERT_TRUE(friends);
+  // One "Friends" over the page: the popup's title, not the page's own heading too.
+  for (QLabel* label : friends->findChildren<QLabel*>())
+    if (label->property("page_title").toBool()) {
+      EXPECT_TRUE(label->isHidden());
+    }
   QPushButton* by_code = nullptr;
   for (QPushButton* b : friends->findChildren<QPushButton*>())
     if (b->text() == QString::fromStdString(program->content().i18n()->t("ui.friends.play_by_code"))) by_code = b;

@@ -335,7 +335,8 @@ QWidget* MainMenuUI::build_profile_panel() {
   auto* panel = new QWidget(_page->host());
   panel->setObjectName("ProfilePanel");
   auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // Inset as the section's other pages are: its lines clear the page's rim.
+  layout->setContentsMargins(26, 14, 18, 18);
   _profile = _links.make_profile ? _links.make_profile(panel) : nullptr;
   if (!_profile) {
     add_unavailable_note(panel, "profile");
@@ -656,6 +657,9 @@ void MainMenuUI::show_friends_panel() {
   popup->layout()->setContentsMargins(popup->card.left() + 20, popup->card.top() + 16,
                                       view.width() - popup->card.right() + 20, view.height() - popup->card.bottom() + 16);
   _friends_title->setText(t("ui.menu.friends"));
+  // The popup's title stands for the page's own heading.
+  for (QLabel* label : popup->findChildren<QLabel*>())
+    if (label->property("page_title").toBool()) label->hide();
   popup->show();
   popup->raise();
 }
