@@ -66,7 +66,7 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
       "QTabWidget::pane { background: #15131b; border: 1px solid #3a3446; }"
       "QTabBar::tab { background: #221e2b; color: #cfc6b4; padding: 6px 14px; border: 1px solid #3a3446; }"
       "QTabBar::tab:selected { background: #3a3144; color: #fff4dc; }"
-      "QWidget#HeroEditorColumn, QWidget#CardArtList, QScrollArea { background: #15131b; }"
+      "QWidget#HeroEditorColumn, QWidget#CardArtList, QWidget#CardArtPage, QScrollArea { background: #15131b; }"
       // The game's skinned drop-downs are sized for the menus and clip an
       // editor's longer entries; the panel draws plain ones.
       "QComboBox { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446; padding: 3px 8px; }"
