@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/admin/admin_glyphs.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/admin/hero_skill_editor_row.h"
 #include "screens/admin/hero_skill_editor_row.h"
@@ -204,7 +205,8 @@ QWidget* AdminPanel::build_hero_image_column() {
   auto* upload = new QPushButton("Upload Image");
   upload->setObjectName("HeroUploadButton");
   lay->addWidget(upload);
-  _hero_generate = new QPushButton("✨ Generate Portrait");
+  _hero_generate = new QPushButton;
+  AdminGlyphs::dress(_hero_generate, AdminGlyphs::Kind::Sparkle, "Generate Portrait");
   _hero_generate->setObjectName("HeroGenerateButton");
   lay->addWidget(_hero_generate);
   _hero_art_status = new QLabel("Select a hero to edit its image.");

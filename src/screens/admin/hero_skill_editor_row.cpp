@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "screens/admin/admin_glyphs.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -91,7 +92,8 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   labels->addWidget(_cost_label);
   header->addLayout(labels);
   header->addStretch(1);
-  _icon_button = new QPushButton("✨ AI Icon", this);
+  _icon_button = new QPushButton(this);
+  AdminGlyphs::dress(_icon_button, AdminGlyphs::Kind::Sparkle, "AI Icon");
   _icon_button->setObjectName("SkillIconButton");
   _icon_button->hide();
   header->addWidget(_icon_button);
@@ -341,7 +343,7 @@ void HeroSkillEditorRow::_on_generate_icon() {
     if (!self) return;
     self->_generating = false;
     self->_icon_button->setEnabled(true);
-    self->_icon_button->setText("✨ AI Icon");
+    self->_icon_button->setText("AI Icon");
     if (!image) return;
     self->_icon_path = UserArtFile::url(relative);
     self->show_icon();
