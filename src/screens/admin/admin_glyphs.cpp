@@ -99,4 +99,5 @@ void AdminGlyphs::dress(QAbstractButton* button, Kind kind, const QString& text)
   button->setText(text);
   button->setIcon(icon(kind));
   button->setIconSize(QSize(18, 18));
+  button->setProperty("themed_icon", true);  // the theme's buttons draw it then
 }
