@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "../support/english_texts.h"
+#include "screens/profile/profile_ui.h"
 #include "screens/social/bestiary_ui.h"
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
@@ -128,12 +129,14 @@ namespace {
 TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
   start();
   const QString shots = qEnvironmentVariable("QUORVAL_SHOTS");
+  for (const char* lang : {"en", "ru"})
   for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->content().i18n()->switch_language(lang, false);
     program->window().resize(size);
     step(3);
     MainMenuUI* menu = main_menu(*program);
     ASSERT_TRUE(menu);
-    const QString tag = QString("%1x%2").arg(size.width()).arg(size.height());
+    const QString tag = QString("%1x%2_%3").arg(size.width()).arg(size.height()).arg(lang);
     const QRect view(QPoint(), menu->size());
     step(30);
     if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_home_" + tag + ".png");
@@ -186,9 +189,35 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     EXPECT_TRUE(view.contains(question->geometry())) << tag.toStdString();
     if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_update_" + tag + ".png");
     EXPECT_FALSE(menu->handle_cancel());
-    QTest::mouseClick(question->cancel_button(), Qt::LeftButton);
+    // Download: its toast goes once the patch is ready, so it never stands over the ready question.
+    QTest::mouseClick(question->ok_button(), Qt::LeftButton);
+    step(2);
+    const QString downloading = QString::fromStdString(program->content().i18n()->t("ui.update.downloading"));
+    EXPECT_TRUE(standing_toasts(*program).contains(downloading)) << tag.toStdString();
+    Q_EMIT program->updater().patch_ready();
+    step(5);
+    EXPECT_FALSE(standing_toasts(*program).contains(downloading)) << tag.toStdString();
+    ConfirmOverlay* ready = menu->findChild<ConfirmOverlay*>("UpdateReadyDialog");
+    ASSERT_TRUE(ready && ready->isVisible()) << tag.toStdString();
+    EXPECT_TRUE(view.contains(ready->geometry())) << tag.toStdString();
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_update_ready_" + tag + ".png");
+    QTest::mouseClick(ready->cancel_button(), Qt::LeftButton);
+    step(5);
+    // The profile section and the bestiary over the home screen.
+    menu->show_profile_me();
+    step(10);
+    ProfileUI* profile = menu->profile_screen();
+    ASSERT_TRUE(profile && profile->isVisible()) << tag.toStdString();
+    EXPECT_TRUE(view.contains(QRect(profile->mapTo(menu, QPoint()), profile->size()))) << tag.toStdString();
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_profile_" + tag + ".png");
+    menu->close_section();
+    menu->open_bestiary();
+    step(10);
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_bestiary_" + tag + ".png");
+    QTest::mouseClick(menu->bestiary()->back_button(), Qt::LeftButton);
     step(5);
   }
+  program->content().i18n()->switch_language("en", false);
 }
 
 }  // namespace
