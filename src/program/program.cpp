@@ -880,8 +880,8 @@ void Program::start(bool run_frames) {
 }
 
 void Program::ask_name() {
-  // Only a run with a display asks, and not a run that opened a replay at its start.
-  if (_headless || !_replay_at_start.empty()) return;
+  // Only a run with a display that signs in asks, and not a run that opened a replay at its start.
+  if (_headless || !_sign_in_at_start || !_replay_at_start.empty()) return;
   if (_window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) return;
   if (!NameDialog::should_ask(*_server, *_profile, *_platform)) return;
   auto* layer = new QWidget(&_window);
