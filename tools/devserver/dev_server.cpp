@@ -58,10 +58,15 @@ QJsonObject parse_object(const QByteArray& body, bool* ok) {
   return doc.object();
 }
 
-QByteArray answer_bytes(int status, const QByteArray& body) {
+// keep_alive_sec > 0: the connection stays open that long for another request, up to max more.
+QByteArray answer_bytes(int status, const QByteArray& body, qint64 keep_alive_sec = 0, int max = 0) {
+  const QByteArray connection =
+      keep_alive_sec > 0 ? "Connection: keep-alive\r\nKeep-Alive: timeout=" + QByteArray::number(keep_alive_sec) +
+                               ", max=" + QByteArray::number(max)
+                         : QByteArray("Connection: close");
   return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason_phrase(status) +
-         "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+         "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
+         connection + "\r\n\r\n" + body;
 }
 
 // The scripts a name's letters may come from together: Japanese writes Han
@@ -137,7 +142,8 @@ DevServer::DevServer(QObject* parent) : DevServer(DevServerOptions{}, parent) {}
 DevServer::DevServer(DevServerOptions options, QObject* parent)
     : QObject(parent), _options(std::move(options)), _limits(_options.connections_per_address, _options.connections) {
   _steady.start();
-  _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address);
+  _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address, _options.lobbies_per_address);
+  _lobbies.set_host_grace(_options.host_gone_ms, [this] { return now_ms(); });
   _rooms.set_on_finished([this](const QString& room_id) { _lobbies.room_ended(room_id); });
   // Finished matches reach the profiles, with their replays.
   _rooms.set_on_recorded([this](QJsonObject match, const DevMatchRecord& record) {
@@ -210,7 +216,7 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
     return false;
   _tcp = new QTcpServer(this);
   _tcp->setMaxPendingConnections(qMax(30, _options.connections));
-  _tcp->setListenBacklogSize(1024);  // a burst of clients waits in the kernel instead of retrying
+  _tcp->setListenBacklogSize(4096);  // a burst of clients waits in the kernel instead of retrying
   if (!_tcp->listen(QHostAddress::LocalHost, port)) {
     if (error) *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(_tcp->errorString());
     return false;
@@ -384,19 +390,37 @@ void DevServer::drop(quint64 id) {
 void DevServer::sweep() {
   _stats.sweeps += 1;
   const qint64 now = now_ms();
-  QList<quint64> late, stale;
+  QList<quint64> late, stale, quiet;
   for (auto it = _conns.begin(); it != _conns.end(); ++it) {
     const Conn& c = it.value();
-    if (c.phase == Conn::Phase::Reading &&
-        (now - c.last_byte_ms >= _options.idle_timeout_ms || now - c.opened_ms >= _options.request_timeout_ms))
+    if (c.phase == Conn::Phase::Reading && c.between) {
+      // An answer still going out is not idle: it is given the answer's time, then dropped.
+      if (c.socket && c.socket->bytesToWrite() > 0) {
+        if (now - c.answered_ms >= _options.answer_timeout_ms) stale.append(it.key());
+      } else if (now - c.last_byte_ms >= _options.keep_alive_ms) {
+        quiet.append(it.key());
+      }
+    } else if (c.phase == Conn::Phase::Reading &&
+               (now - c.last_byte_ms >= _options.idle_timeout_ms || now - c.opened_ms >= _options.request_timeout_ms)) {
       late.append(it.key());
+    }
     if (c.phase == Conn::Phase::Closing && now - c.answered_ms >= _options.answer_timeout_ms) stale.append(it.key());
   }
   for (quint64 id : late) {
     _stats.timed_out += 1;
     write_answer(id, {408, detail("request_timeout")});
   }
+  for (quint64 id : quiet) {
+    // Between requests the server may close at any time (the client sends its next on a new connection).
+    Conn& c = _conns[id];
+    _stats.closed_idle += 1;
+    c.phase = Conn::Phase::Closing;
+    c.answered_ms = now;
+    _limits.set_waiting(id, true);
+    if (c.socket) c.socket->disconnectFromHost();
+  }
   for (quint64 id : stale) drop(id);
+  _lobbies.tick();
   _rooms.tick(now);
   _tournaments.tick();
 }
@@ -406,12 +430,30 @@ void DevServer::on_ready_read(quint64 id) {
   if (it == _conns.end() || !it->socket) return;
   const QByteArray bytes = it->socket->readAll();
   _stats.bytes_in += bytes.size();
+  feed(id, bytes);
+}
+
+void DevServer::feed(quint64 id, const QByteArray& bytes) {
+  const auto it = _conns.find(id);
+  if (it == _conns.end() || !it->socket) return;
   switch (it->phase) {
     case Conn::Phase::Reading: break;
     case Conn::Phase::Socket: return on_ws_bytes(id, bytes);
-    default: return;  // past its request: what still comes is read and dropped
+    case Conn::Phase::Answering:
+      // A pipelined request waits until the one before is answered (answers keep their order).
+      if (it->pending.size() + bytes.size() > DevHttpRequest::MAX_HEAD_BYTES + DevHttpRequest::MAX_REPLAY_BODY_BYTES)
+        return drop(id);
+      it->pending += bytes;
+      return;
+    default: return;  // past its last request: what still comes is read and dropped
   }
-  it->last_byte_ms = now_ms();
+  if (bytes.isEmpty()) return;
+  const qint64 now = now_ms();
+  if (it->between) {
+    it->between = false;
+    it->opened_ms = now;  // the next request's time runs from its first byte
+  }
+  it->last_byte_ms = now;
   switch (it->request.feed(bytes)) {
     case DevHttpRequest::State::NeedMore: return;
     case DevHttpRequest::State::Bad:
@@ -467,11 +509,30 @@ void DevServer::respond(quint64 id, const Request& req) {
 void DevServer::write_answer(quint64 id, const Answer& a) {
   const auto it = _conns.find(id);
   if (it == _conns.end() || !it->socket) return;
-  it->phase = Conn::Phase::Closing;
-  it->answered_ms = now_ms();
-  _limits.set_waiting(id, true);  // an answer the client leaves unread may go to make room
-  it->socket->write(answer_bytes(a.status, a.body));
-  it->socket->disconnectFromHost();
+  // Only a request answered in turn keeps its connection: a refused, late or
+  // malformed one ends it, as does the last request the connection may carry.
+  it->served += 1;
+  const bool keep = it->phase == Conn::Phase::Answering && it->request.keep_alive && _options.keep_alive_ms > 0 &&
+                    it->served < _options.requests_per_connection;
+  if (!keep) {
+    it->phase = Conn::Phase::Closing;
+    it->answered_ms = now_ms();
+    it->pending.clear();
+    _limits.set_waiting(id, true);  // an answer the client leaves unread may go to make room
+    it->socket->write(answer_bytes(a.status, a.body));
+    it->socket->disconnectFromHost();
+    return;
+  }
+  _stats.kept_alive += 1;
+  it->socket->write(answer_bytes(a.status, a.body, qMax<qint64>(1, _options.keep_alive_ms / 1000),
+                                 _options.requests_per_connection - it->served));
+  const QByteArray next = it->request.rest() + it->pending;
+  it->pending.clear();
+  it->request = DevHttpRequest();
+  it->phase = Conn::Phase::Reading;
+  it->between = true;
+  it->last_byte_ms = it->answered_ms = now_ms();
+  if (!next.isEmpty()) feed(id, next);
 }
 
 DevServer::Answer DevServer::live_art(const QString& name) const {
@@ -520,8 +581,8 @@ DevServer::Answer DevServer::route(const Request& req) {
   const QJsonObject in = parse_object(req.body, &ok);
   if (!ok) return {400, detail("bad_json")};
   const QString key = req.method + u' ' + req.path;
-  if (key == "POST /register") return reg(in);
-  if (key == "POST /account/store/login") return store_login(in);
+  if (key == "POST /register") return reg(in, req.address);
+  if (key == "POST /account/store/login") return store_login(in, req.address);
   if (key == "POST /account/claim") return claim(in, req.address);
   const bool authed_route = key == "GET /me" || key == "PATCH /me" || key == "POST /account/store/link" ||
                             key == "POST /account/link_code" || key == "POST /presence" ||
@@ -609,12 +670,37 @@ QJsonObject DevServer::account_json(const QString& account) {
                      {"stores", stores_of(account)}};
 }
 
-DevServer::Answer DevServer::reg(const QJsonObject& in) {
+bool DevServer::may_register(const QString& address) {
+  const qint64 since = now_ms() - _options.registration_window_ms;
+  const auto it = _registrations.find(address);
+  if (it == _registrations.end()) return _options.registrations_per_address > 0;
+  while (!it->isEmpty() && it->first() <= since) it->removeFirst();
+  if (it->isEmpty()) {
+    _registrations.erase(it);
+    return _options.registrations_per_address > 0;
+  }
+  return it->size() < _options.registrations_per_address;
+}
+
+void DevServer::registered(const QString& address) {
+  if (_registrations.size() >= CLAIM_KEYS_KEPT) {
+    const qint64 since = now_ms() - _options.registration_window_ms;
+    for (auto it = _registrations.begin(); it != _registrations.end();)
+      it = it->isEmpty() || it->last() <= since ? _registrations.erase(it) : std::next(it);
+  }
+  _registrations[address].append(now_ms());
+}
+
+DevServer::Answer DevServer::reg(const QJsonObject& in, const QString& address) {
   const QString name = in.value("username").toString().trimmed().normalized(QString::NormalizationForm_C);
   if (const QString refusal = name_refusal(name); !refusal.isEmpty()) return {422, detail(refusal)};
+  // One address creates so many accounts a window: enough for a family or a
+  // test bench, not for filling the server's lobbies with throwaway hosts.
+  if (!may_register(address)) return {429, detail("too_many_registrations")};
   if (!username_free(name)) return {409, detail("username_taken")};
   const QString id = create_account(name);
   if (id.isEmpty()) return {409, detail("username_taken")};
+  registered(address);
   QJsonObject out = account_json(id);
   out["token"] = new_token(id);
   return {200, QJsonDocument(out).toJson(QJsonDocument::Compact)};
@@ -653,11 +739,13 @@ void DevServer::link_identity(const QString& provider, const QString& ext_id, co
   q.exec();
 }
 
-DevServer::Answer DevServer::store_login(const QJsonObject& in) {
+DevServer::Answer DevServer::store_login(const QJsonObject& in, const QString& address) {
   QString provider, ext_id, ticket_name;
   if (!parse_fake_ticket(in, &provider, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
   QString id = account_of_identity(provider, ext_id);
   if (id.isEmpty()) {
+    // A new identity is a new account, under the same limit as a registration.
+    if (!may_register(address)) return {429, detail("too_many_registrations")};
     QString base = in.value("username").toString().trimmed();
     if (base.isEmpty()) base = ticket_name.trimmed();
     base = base.normalized(QString::NormalizationForm_C);
@@ -667,6 +755,7 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
       name = base.left(19) + u'_' + QString::number(QRandomGenerator::system()->bounded(10000));
     id = create_account(name);
     if (id.isEmpty()) return {409, detail("username_taken")};
+    registered(address);
     link_identity(provider, ext_id, id);
   }
   QJsonObject out = account_json(id);

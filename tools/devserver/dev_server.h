@@ -34,15 +34,24 @@ class QTimer;
 // What one client may hold of the server, and how long a request may take.
 // Tests set small values; the defaults are what the README lists.
 struct DevServerOptions {
-  int connections_per_address = 128;
-  int connections = 512;
+  // Enough for a thousand players on one machine (each a socket and a few
+  // kept-alive HTTP connections) and many idle ones besides; main() lowers
+  // the total to what the process's open-file limit allows.
+  int connections_per_address = 4096;
+  int connections = 32'768;
   qint64 idle_timeout_ms = 10'000;     // a request with no byte for this long is answered 408
-  qint64 request_timeout_ms = 30'000;  // a request not whole this long after its connection came is answered 408
+  qint64 request_timeout_ms = 30'000;  // a request not whole this long after its first byte is answered 408
   qint64 answer_timeout_ms = 30'000;   // a written answer not taken by then is dropped with its connection
+  qint64 keep_alive_ms = 5'000;        // a kept-alive connection with no new request this long is closed
+  int requests_per_connection = 1000;  // the last of them is answered "Connection: close"
   int sweep_interval_ms = 250;         // how often the time-outs are looked at
   int log_lines = 10'000;              // the request log keeps the latest lines only
   int lobbies_per_account = 3;         // lobbies an account hosts at once
   int guest_lobbies_per_address = 10;  // lobbies guests of one address host at once
+  int lobbies_per_address = 20;        // lobbies one address hosts at once, accounts and guests together
+  qint64 host_gone_ms = 60'000;        // a lobby whose host's connection went closes this long after
+  int registrations_per_address = 20;  // accounts one address creates within the window ("too_many_registrations")
+  qint64 registration_window_ms = 10 * 60 * 1000;
   int claim_failures = 5;              // wrong link codes per address, and tries of one code, within the window
   qint64 claim_window_ms = 10 * 60 * 1000;
   // Milliseconds on a steady clock; empty = the process's own. Tests move it by hand.
@@ -121,6 +130,7 @@ class DevServer : public QObject,
   const DevRooms& rooms() const { return _rooms; }
   // Looks at the rooms' time-outs now (the sweep does so on its own).
   void tick_rooms() {
+    _lobbies.tick();
     _rooms.tick(now_ms());
     _tournaments.tick();
   }
@@ -132,6 +142,8 @@ class DevServer : public QObject,
   // What the connection caps and time-outs did so far, and what is open now.
   struct ConnectionStats {
     int open = 0, accepted = 0, refused = 0, dropped = 0, timed_out = 0;
+    int kept_alive = 0;   // answers after which the connection stayed open for another request
+    int closed_idle = 0;  // kept-alive connections closed once their time-out passed
     int sweeps = 0;       // looks at the time-outs
     qint64 bytes_in = 0;  // bytes read from every connection
   };
@@ -169,7 +181,11 @@ class DevServer : public QObject,
     QString address;
     Phase phase = Phase::Reading;
     DevHttpRequest request;
+    // opened_ms: when the request being read began (its connection came, or its first byte).
     qint64 opened_ms = 0, last_byte_ms = 0, answered_ms = 0;
+    int served = 0;            // requests answered on this connection
+    bool between = false;      // kept alive after an answer, no byte of the next request yet
+    QByteArray pending;        // what came while a request was being answered: the next ones
   };
   struct WsConn {
     QPointer<QTcpSocket> tcp;
@@ -193,6 +209,7 @@ class DevServer : public QObject,
   qint64 now_ms() const;
   void accept(QTcpSocket* socket);
   void on_ready_read(quint64 id);
+  void feed(quint64 id, const QByteArray& bytes);
   void on_request(quint64 id);
   void forget(quint64 id);
   void drop(quint64 id);
@@ -227,8 +244,11 @@ class DevServer : public QObject,
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
   Answer live_art(const QString& name) const;
-  Answer reg(const QJsonObject& in);
-  Answer store_login(const QJsonObject& in);
+  Answer reg(const QJsonObject& in, const QString& address);
+  Answer store_login(const QJsonObject& in, const QString& address);
+  // Whether the address may create another account now; registered() counts one.
+  bool may_register(const QString& address);
+  void registered(const QString& address);
   Answer store_link(const QString& account, const QJsonObject& in);
   Answer me(const QString& account);
   Answer rename(const QString& account, const QJsonObject& in);
@@ -261,6 +281,7 @@ class DevServer : public QObject,
   // When each wrong link code came, keyed "address:<peer>" and "code:<hash>".
   QHash<QString, QList<qint64>> _claim_failures;
   QHash<QString, int> _renames;
+  QHash<QString, QList<qint64>> _registrations;  // when each account an address created came, within the window
 
   DevConnections _limits;
   QHash<quint64, Conn> _conns;

@@ -4,12 +4,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 #include "core/content_canonical.h"
 #include "core/paths.h"
+#include "dev_request_log.h"
 #include "dev_server.h"
 #include "model/bots/match_content.h"
 #include "model/match/rules/game_rules.h"
@@ -48,6 +53,22 @@ QJsonObject packaged_strategy_stats() {
   if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024) return {};
   const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
   return doc.isObject() ? doc.object() : QJsonObject{};
+}
+
+// Raises the soft limit on open files to the hard one and gives the
+// connections the server may hold within it (some descriptors stay for the
+// database, the content and the listening socket).
+int connections_within_file_limit(int wanted) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return wanted;
+  if (lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    getrlimit(RLIMIT_NOFILE, &lim);
+  }
+  constexpr rlim_t KEPT = 256;
+  if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur >= static_cast<rlim_t>(wanted) + KEPT) return wanted;
+  return static_cast<int>(lim.rlim_cur > 2 * KEPT ? lim.rlim_cur - KEPT : lim.rlim_cur / 2);
 }
 
 }  // namespace
@@ -142,7 +163,15 @@ int main(int argc, char** argv) {
   const bool rooms_play = match_content.load(Paths::content(), content_error);
   if (rooms_play) rules = GameRules::load_file(Paths::content_path(GameRules::RULES_PATH));
   else std::fprintf(stderr, "quorval-devserver: no match rooms: %s\n", content_error.c_str());
-  DevServer server;
+  DevServerOptions options;
+  const int within = connections_within_file_limit(options.connections);
+  if (within < options.connections) {
+    std::fprintf(stderr, "quorval-devserver: the open-file limit allows %d connections (not %d)\n", within,
+                 options.connections);
+    options.connections = within;
+    options.connections_per_address = qMin(options.connections_per_address, within);
+  }
+  DevServer server(options);
   server.set_live_art_dir(live_art);
   server.set_room_options(rooms);
   server.set_strategy_stats(packaged_strategy_stats());
@@ -163,8 +192,17 @@ int main(int argc, char** argv) {
   // The first line is the port, so a script that asked for 0 can read it.
   std::printf("%u\n", static_cast<unsigned>(server.port()));
   std::fflush(stdout);
-  QObject::connect(&server, &DevServer::request_seen, [](const QString& line) {
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-  });
+  // Every request line while they come slowly, then a summary a minute.
+  DevRequestLog log(600, 60'000);
+  QElapsedTimer log_clock;
+  log_clock.start();
+  const auto print = [](const QStringList& lines) {
+    for (const QString& line : lines) std::fprintf(stderr, "%s\n", qPrintable(line));
+  };
+  QObject::connect(&server, &DevServer::request_seen,
+                   [&](const QString& line) { print(log.take(line, log_clock.elapsed())); });
+  QTimer log_flush;
+  QObject::connect(&log_flush, &QTimer::timeout, [&] { print(log.flush(log_clock.elapsed())); });
+  log_flush.start(5'000);
   return app.exec();
 }
