@@ -228,6 +228,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     room->duel = std::make_unique<DevRoom>(next_seed(), std::move(seats), *_rules, *_catalogs, _options.times, send);
   const QString mode = QString::fromStdString(raw->duel->mode());
   _rooms.emplace(id, std::move(room));
+  if (_on_opened) _on_opened(id);
   for (int s = 0; s < raw->duel->seat_count(); ++s) {
     Seat& seat = raw->seats[static_cast<size_t>(s)];
     if (seat.peer == 0) continue;
@@ -632,7 +633,8 @@ void DevRooms::finish(Room& room) {
       DevMatchRecord::match(id, *room.duel, queue, names, ratings, (_now_ms - room.started_ms) / 1000.0);
   if (_on_recorded) _on_recorded(match, room.record);
   if (_on_ended) {
-    Ended e{id, r, room.tag, room.record.replay(match)};
+    // Only a tagged room's owner reads the replay: the others are spared packing it twice.
+    Ended e{id, r, room.tag, room.tag.is_object() ? room.record.replay(match) : QByteArray()};
     _on_ended(e);
   }
   _finished.emplace_back(id, room.duel->log_record());

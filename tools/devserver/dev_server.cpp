@@ -1,5 +1,6 @@
 #include "dev_server.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
@@ -10,11 +11,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
 
 #include "dev_secrets.h"
+#include "dev_worker.h"
 
 namespace {
 
@@ -96,6 +99,8 @@ bool keep_private(const QString& path, QString* error) {
 
 }  // namespace
 
+int dev_server_default_workers() { return qBound(1, QThread::idealThreadCount(), 8); }
+
 bool dev_server_name_mixes_scripts(const QString& name) {
   QList<QChar::Script> scripts;
   const QList<uint> points = name.normalized(QString::NormalizationForm_KC).toUcs4();
@@ -162,6 +167,7 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
 }
 
 DevServer::~DevServer() {
+  stop_workers();
   _held.clear();
   // The connections go before the server under them, without their handlers.
   const QList<quint64> ids = _conns.keys();
@@ -226,6 +232,7 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
   });
   _social.set_base_url(base_url());
   _updates.set_base_url(base_url());
+  start_workers();
   _sweeper = new QTimer(this);
   connect(_sweeper, &QTimer::timeout, this, &DevServer::sweep);
   _sweeper->start(qMax(1, _options.sweep_interval_ms));
@@ -1111,7 +1118,16 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
   if (DevTournaments::handles_ws(type)) return _tournaments.handle_ws(peer, type, payload, account);
   if (type == "spectate_friend") return spectate_friend(peer, payload, account);
   if (DevRooms::handles(type)) {
-    _rooms.handle(peer, type, payload, account, now_ms());
+    if (!_workers.empty() && type == "find_match") return route_search(peer, payload, account);
+    const QString resumed = type == "resume_match" ? payload.value("room_id").toString() : QString();
+    if (!resumed.isEmpty() && _room_worker.contains(resumed))
+      return move_to(peer, _room_worker.value(resumed), type, payload, account);
+    DevWorker* owner = _ws_conns.value(peer).owner;
+    if (owner) {
+      QMetaObject::invokeMethod(owner, [owner, peer, type, payload, account] { owner->handle(peer, type, payload, account); });
+    } else {
+      _rooms.handle(peer, type, payload, account, now_ms());
+    }
     if (type != "leave_match") return;
   }
   if (DevLobbies::handles(type)) {
@@ -1144,7 +1160,14 @@ bool DevServer::muted(const WsConn& c) const {
 
 void DevServer::send_frame(quint64 peer, const QString& text) {
   const auto it = _ws_conns.constFind(peer);
-  if (it == _ws_conns.constEnd() || !it->tcp || it->ended || muted(*it)) return;
+  if (it == _ws_conns.constEnd()) return;
+  if (it->owner) {
+    DevWorker* owner = it->owner;
+    QMetaObject::invokeMethod(owner, [owner, peer, text] { owner->deliver_local(peer, text); });
+    _ws_frames_sent += 1;
+    return;
+  }
+  if (!it->tcp || it->ended || muted(*it)) return;
   it->tcp->write(DevWsFramer::text_frame(text.toUtf8()));
   _ws_frames_sent += 1;
 }
@@ -1214,4 +1237,176 @@ void DevServer::push(const QString& account, const QString& type, const QJsonObj
   for (auto it = _ws_conns.cbegin(); it != _ws_conns.cend(); ++it)
     if (it->account == account && !it->ended) peers.append(it.key());
   for (quint64 peer : peers) send(peer, type, payload);
+}
+
+// ---- Workers
+
+void DevServer::start_workers() {
+  const int n = qBound(0, _options.workers, 64);
+  if (n == 0 || !_catalogs || !_rules) return;
+  for (int k = 0; k < n; ++k) {
+    // Each hook runs on the worker's thread and posts its work here.
+    DevWorker::Hooks hooks;
+    hooks.to_server = [this](quint64 peer, const QString& text) {
+      QMetaObject::invokeMethod(this, [this, peer, text] {
+        if (_ws_conns.contains(peer)) on_ws_message(peer, text);
+      });
+    };
+    hooks.deliver = [this](quint64 peer, const QString& frame) {
+      QMetaObject::invokeMethod(this, [this, peer, frame] { send_frame(peer, frame); });
+    };
+    hooks.gone = [this](quint64 peer) { QMetaObject::invokeMethod(this, [this, peer] { worker_socket_gone(peer); }); };
+    hooks.kept = [this](quint64 peer, int worker) {
+      QMetaObject::invokeMethod(this, [this, peer, worker] {
+        const auto it = _ws_conns.find(peer);
+        if (it != _ws_conns.end()) it->owner = _workers[static_cast<size_t>(worker)];
+      });
+    };
+    // The one reader and writer of the accounts store is this thread: a worker waits for its answer.
+    hooks.rating_of = [this](const QString& account) {
+      Account out;
+      QMetaObject::invokeMethod(this, [this, account, &out] { out = rating_of(account); }, Qt::BlockingQueuedConnection);
+      return out;
+    };
+    hooks.store_rating = [this](const QString& account, double elo, int qualifying_left, int xp) {
+      QMetaObject::invokeMethod(this, [=, this] { store_rating(account, elo, qualifying_left, xp); });
+    };
+    hooks.recorded = [this](const QJsonObject& match, const QByteArray& replay) {
+      QMetaObject::invokeMethod(this, [this, match, replay] {
+        QString error;
+        if (!_profiles.add_match(match, replay, &error))
+          qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
+      });
+    };
+    hooks.room = [this](const QString& id, int worker, bool opened) {
+      QMetaObject::invokeMethod(this, [this, id, worker, opened] {
+        if (opened) _room_worker.insert(id, worker);
+        else _room_worker.remove(id);
+      });
+    };
+    hooks.queue = [this](int worker, int queue) {
+      QMetaObject::invokeMethod(this, [this, worker, queue] { worker_queue(worker, queue); });
+    };
+    auto* worker = new DevWorker(k, std::move(hooks), [this] { return now_ms(); }, _options.sweep_interval_ms);
+    worker->rooms().set_content(_catalogs, _rules);
+    DevRoomsOptions options = _rooms.options();
+    // Each worker plays its own seeds, still derived from the server's.
+    if (options.seed != 0) options.seed += 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(k + 1);
+    worker->rooms().set_options(options);
+    worker->set_content_labels(_content_version, _balance_label);
+    auto* thread = new QThread;
+    worker->moveToThread(thread);
+    thread->start();
+    QMetaObject::invokeMethod(worker, [worker] { worker->begin(); });
+    _workers.push_back(worker);
+    _threads.push_back(thread);
+  }
+}
+
+void DevServer::stop_workers() {
+  for (size_t k = 0; k < _workers.size(); ++k) {
+    DevWorker* worker = _workers[k];
+    QMetaObject::invokeMethod(worker, [worker] { worker->stop(); });
+    _threads[k]->quit();
+    // A worker may be waiting for an answer from this thread: those are given while it stops.
+    while (!_threads[k]->wait(5)) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
+  for (size_t k = 0; k < _workers.size(); ++k) {
+    delete _workers[k];
+    delete _threads[k];
+  }
+  _workers.clear();
+  _threads.clear();
+  for (WsConn& w : _ws_conns) w.owner = nullptr;
+}
+
+int DevServer::room_count() const {
+  int n = _rooms.room_count();
+  for (const DevWorker* w : _workers) n += w->room_count.load();
+  return n;
+}
+
+QList<int> DevServer::worker_room_counts() const {
+  QList<int> out;
+  for (const DevWorker* w : _workers) out.append(w->room_count.load());
+  return out;
+}
+
+void DevServer::route_search(quint64 peer, const QJsonObject& payload, const QString& account) {
+  const QString mode = payload.value("mode").toString("online_1v1");
+  const bool royale = mode == "online_royale";
+  // Searches that may meet share a key; a search for bots alone meets nobody and goes where there is most room.
+  const QString key = royale ? QStringLiteral("royale:%1").arg(payload.value("size").toInt(8))
+                             : QStringLiteral("duel:%1").arg(payload.value("ranked").toBool(false) ? 1 : 0);
+  const auto least_loaded = [this] {
+    int best = 0;
+    for (int k = 1; k < static_cast<int>(_workers.size()); ++k) {
+      const auto load = [this](int i) {
+        return _workers[static_cast<size_t>(i)]->room_count.load() + _workers[static_cast<size_t>(i)]->queue_count.load();
+      };
+      if (load(k) < load(best)) best = k;
+    }
+    return best;
+  };
+  if (payload.value("bots_only").toBool(false)) return move_to(peer, least_loaded(), "find_match", payload, account);
+  Gathering& g = _gathering[key];
+  if (g.worker < 0) {
+    g.worker = least_loaded();
+    g.sent = 0;
+  }
+  const int target = g.worker;
+  g.sent += 1;
+  // A duel's pair has met there once two came: the next pair may gather on another worker.
+  if (!royale && g.sent >= 2) g.worker = -1;
+  move_to(peer, target, "find_match", payload, account);
+}
+
+void DevServer::worker_queue(int worker, int queue) {
+  if (queue != 0) return;
+  // Nobody waits there any more (a searcher left or met a bot): its gathering starts over.
+  for (auto it = _gathering.begin(); it != _gathering.end(); ++it)
+    if (it->worker == worker) it->worker = -1;
+}
+
+void DevServer::move_to(quint64 peer, int k, const QString& type, const QJsonObject& payload, const QString& account) {
+  const auto w = _ws_conns.find(peer);
+  if (w == _ws_conns.end() || k < 0 || k >= static_cast<int>(_workers.size())) return;
+  DevWorker* to = _workers[static_cast<size_t>(k)];
+  if (w->owner == to) {
+    QMetaObject::invokeMethod(to, [to, peer, type, payload, account] { to->handle(peer, type, payload, account); });
+    return;
+  }
+  if (w->owner) {
+    DevWorker* from = w->owner;
+    w->owner = to;
+    QMetaObject::invokeMethod(from, [from, to, peer, type, payload, account] {
+      from->hand_over(peer, to, type, payload, account);
+    });
+    return;
+  }
+  const auto c = _conns.find(peer);
+  if (c == _conns.end() || !c->socket || w->ended) return;
+  QTcpSocket* socket = c->socket;
+  // The socket leaves this thread with what its framing had read so far; this thread keeps its bookkeeping.
+  socket->disconnect(this);
+  socket->setParent(nullptr);
+  socket->moveToThread(to->thread());
+  c->socket = nullptr;
+  w->tcp = nullptr;
+  w->owner = to;
+  const DevWsFramer framer = w->framer;
+  QMetaObject::invokeMethod(to, [to, peer, socket, framer, type, payload, account] {
+    to->adopt(peer, socket, framer, type, payload, account);
+  });
+}
+
+void DevServer::worker_socket_gone(quint64 peer) {
+  const auto it = _conns.find(peer);
+  if (it == _conns.end()) return;
+  _conns.erase(it);
+  _limits.remove(peer);
+  if (_ws_conns.remove(peer) > 0) {
+    _lobbies.peer_gone(peer);
+    _rooms.peer_gone(peer, now_ms());
+  }
 }

@@ -27,6 +27,8 @@
 #include "dev_updates.h"
 #include "dev_ws_framer.h"
 
+class DevWorker;
+class QThread;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -52,6 +54,11 @@ struct DevServerOptions {
   qint64 host_gone_ms = 60'000;        // a lobby whose host's connection went closes this long after
   int registrations_per_address = 20;  // accounts one address creates within the window ("too_many_registrations")
   qint64 registration_window_ms = 10 * 60 * 1000;
+  // Threads that host the rooms the search opens, each with the sockets of
+  // their players; 0: the server's own thread hosts every room. (The
+  // program's default is the machine's cores, at most 8.) Lobby and
+  // tournament rooms stay on the server's thread.
+  int workers = 0;
   int claim_failures = 5;              // wrong link codes per address, and tries of one code, within the window
   qint64 claim_window_ms = 10 * 60 * 1000;
   // Milliseconds on a steady clock; empty = the process's own. Tests move it by hand.
@@ -122,12 +129,21 @@ class DevServer : public QObject,
   QStringList lobby_codes() const { return _lobbies.codes(); }
   // The catalogues and rules the match rooms play (loaded before start, kept
   // alive by the caller); without them "find_match" is refused.
-  void set_match_content(const MatchCatalogs* catalogs, const GameRules* rules) { _rooms.set_content(catalogs, rules); }
+  void set_match_content(const MatchCatalogs* catalogs, const GameRules* rules) {
+    _catalogs = catalogs;
+    _rules = rules;
+    _rooms.set_content(catalogs, rules);
+  }
   void set_room_options(const DevRoomsOptions& options) { _rooms.set_options(options); }
   // The strategy statistics GET /stats/strategies answers (none: no builds).
   void set_strategy_stats(const QJsonObject& stats) { _player_data.set_strategy_stats(stats); }
   DevPlayerData& player_data() { return _player_data; }
+  // The rooms of the server's own thread (all of them without workers).
   const DevRooms& rooms() const { return _rooms; }
+  // Rooms running now, on the server's thread and every worker.
+  int room_count() const;
+  // The rooms each worker runs now, by worker.
+  QList<int> worker_room_counts() const;
   // Looks at the rooms' time-outs now (the sweep does so on its own).
   void tick_rooms() {
     _lobbies.tick();
@@ -195,6 +211,7 @@ class DevServer : public QObject,
     QJsonObject fault;
     int inbound = 0;
     bool ended = false;  // closed by a fault or a close frame: what still comes in is not read
+    DevWorker* owner = nullptr;  // the worker holding the socket now; null: this thread
   };
   struct Answer {
     int status = 200;
@@ -239,6 +256,14 @@ class DevServer : public QObject,
   bool watch_tournament_game(quint64 peer, const QString& room_id, const Dict& view) override;
   QString content_version() const override { return _content_version; }
   QJsonObject match_of(const QString& account) override { return _rooms.presence_of(account); }
+  void start_workers();
+  void stop_workers();
+  // Sends a search to the worker gathering searchers of its kind, with the socket.
+  void route_search(quint64 peer, const QJsonObject& payload, const QString& account);
+  // Hands the peer's socket to worker k (from this thread or its worker) with a message for it there.
+  void move_to(quint64 peer, int k, const QString& type, const QJsonObject& payload, const QString& account);
+  void worker_socket_gone(quint64 peer);
+  void worker_queue(int worker, int queue);
   void spectate_friend(quint64 peer, const QJsonObject& payload, const QString& account);
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
@@ -300,7 +325,20 @@ class DevServer : public QObject,
   DevTournaments _tournaments{*this, [this] { return _unix_base_ms + now_ms(); }};
   DevUpdates _updates;
   DevProfiles _profiles{[] { return QDateTime::currentSecsSinceEpoch(); }};
+  const MatchCatalogs* _catalogs = nullptr;
+  const GameRules* _rules = nullptr;
+  std::vector<DevWorker*> _workers;
+  std::vector<QThread*> _threads;
+  QHash<QString, int> _room_worker;  // rooms on the workers, for a seat that resumes
+  // The worker each kind of search gathers on, and the searchers sent there since.
+  struct Gathering {
+    int worker = -1, sent = 0;
+  };
+  QHash<QString, Gathering> _gathering;
 };
+
+// The program's worker count unless told otherwise: the machine's cores, at most 8.
+int dev_server_default_workers();
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the
 // letters of one script (Han may go with Hiragana and Katakana, or with Hangul).

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   int port = 8000;
   QString db, faults, content, looks, live_art, matches, tournaments;
   bool any_version = false;
+  int workers = dev_server_default_workers();
   DevRoomsOptions rooms;
   DevUpdateSetup updates;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -114,6 +115,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       rooms.bot_wait_ms = static_cast<qint64>(v) * 1000;
+    } else if (a == "--workers" && has_value) {
+      qulonglong v = 0;
+      if (!whole_arg(args[++i], 64, &v)) {
+        std::fprintf(stderr, "quorval-devserver: --workers wants 0 to 64\n");
+        return 2;
+      }
+      workers = static_cast<int>(v);
     } else if (a == "--content" && has_value) {
       content = args[++i];
     } else if (a == "--live-art" && has_value) {
@@ -131,7 +139,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
-                   "                         [--seed N] [--bot-wait SEC] [--looks FILE] [--matches FILE]\n"
+                   "                         [--seed N] [--bot-wait SEC] [--looks FILE] [--matches FILE] [--workers N]\n"
                    "                         [--tournaments FILE]\n"
                    "                         [--update-pack DIR --update-build ID [--update-key PEM] [--update-patch ID]]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
@@ -142,6 +150,8 @@ int main(int argc, char** argv) {
                    "  --any-version   let clients of any content version in\n"
                    "  --seed N        seed of the match rooms: room n plays a seed derived from N (default: random)\n"
                    "  --bot-wait SEC  a lone searcher meets a server bot after SEC seconds (default 20)\n"
+                   "  --workers N     threads hosting the searched-for rooms and their sockets (default: the\n"
+                   "                  machine's cores, at most 8; 0: all on the server's own thread)\n"
                    "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n"
                    "  --matches FILE  JSON {\"matches\": [...]} of finished matches the profiles and histories show\n"
                    "  --tournaments FILE  JSON {\"tournaments\": [...]}: id, number, name, starts_in_sec or starts_at,\n"
@@ -164,6 +174,7 @@ int main(int argc, char** argv) {
   if (rooms_play) rules = GameRules::load_file(Paths::content_path(GameRules::RULES_PATH));
   else std::fprintf(stderr, "quorval-devserver: no match rooms: %s\n", content_error.c_str());
   DevServerOptions options;
+  options.workers = workers;
   const int within = connections_within_file_limit(options.connections);
   if (within < options.connections) {
     std::fprintf(stderr, "quorval-devserver: the open-file limit allows %d connections (not %d)\n", within,
