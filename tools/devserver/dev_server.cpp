@@ -1284,8 +1284,8 @@ void DevServer::start_workers() {
         else _room_worker.remove(id);
       });
     };
-    hooks.queue = [this](int worker, int queue) {
-      QMetaObject::invokeMethod(this, [this, worker, queue] { worker_queue(worker, queue); });
+    hooks.queue = [this](int worker, int queue, int searches) {
+      QMetaObject::invokeMethod(this, [this, worker, queue, searches] { worker_queue(worker, queue, searches); });
     };
     auto* worker = new DevWorker(k, std::move(hooks), [this] { return now_ms(); }, _options.sweep_interval_ms);
     worker->rooms().set_content(_catalogs, _rules);
@@ -1338,20 +1338,16 @@ void DevServer::route_search(quint64 peer, const QJsonObject& payload, const QSt
   // Searches that may meet share a key; a search for bots alone meets nobody and goes where there is most room.
   const QString key = royale ? QStringLiteral("royale:%1").arg(payload.value("size").toInt(8))
                              : QStringLiteral("duel:%1").arg(payload.value("ranked").toBool(false) ? 1 : 0);
-  const auto least_loaded = [this] {
-    int best = 0;
-    for (int k = 1; k < static_cast<int>(_workers.size()); ++k) {
-      const auto load = [this](int i) {
-        return _workers[static_cast<size_t>(i)]->room_count.load() + _workers[static_cast<size_t>(i)]->queue_count.load();
-      };
-      if (load(k) < load(best)) best = k;
-    }
-    return best;
+  // Turn by turn: a burst of searches comes before any worker has told its
+  // load, so the load would send them all to one.
+  const auto next_worker = [this] {
+    _last_worker = (_last_worker + 1) % static_cast<int>(_workers.size());
+    return _last_worker;
   };
-  if (payload.value("bots_only").toBool(false)) return move_to(peer, least_loaded(), "find_match", payload, account);
+  if (payload.value("bots_only").toBool(false)) return move_to(peer, next_worker(), "find_match", payload, account);
   Gathering& g = _gathering[key];
   if (g.worker < 0) {
-    g.worker = least_loaded();
+    g.worker = next_worker();
     g.sent = 0;
   }
   const int target = g.worker;
@@ -1361,9 +1357,10 @@ void DevServer::route_search(quint64 peer, const QJsonObject& payload, const QSt
   move_to(peer, target, "find_match", payload, account);
 }
 
-void DevServer::worker_queue(int worker, int queue) {
-  if (queue != 0) return;
-  // Nobody waits there any more (a searcher left or met a bot): its gathering starts over.
+void DevServer::worker_queue(int worker, int queue, int searches) {
+  // Nobody waits there any more (a searcher left or met a bot) and no search
+  // is on its way there: its gathering starts over.
+  if (queue != 0 || searches != _searches_sent.value(worker)) return;
   for (auto it = _gathering.begin(); it != _gathering.end(); ++it)
     if (it->worker == worker) it->worker = -1;
 }
@@ -1373,12 +1370,14 @@ void DevServer::move_to(quint64 peer, int k, const QString& type, const QJsonObj
   if (w == _ws_conns.end() || k < 0 || k >= static_cast<int>(_workers.size())) return;
   DevWorker* to = _workers[static_cast<size_t>(k)];
   if (w->owner == to) {
+    if (type == "find_match") _searches_sent[k] += 1;
     QMetaObject::invokeMethod(to, [to, peer, type, payload, account] { to->handle(peer, type, payload, account); });
     return;
   }
   if (w->owner) {
     DevWorker* from = w->owner;
     w->owner = to;
+    if (type == "find_match") _searches_sent[k] += 1;
     QMetaObject::invokeMethod(from, [from, to, peer, type, payload, account] {
       from->hand_over(peer, to, type, payload, account);
     });
@@ -1394,6 +1393,7 @@ void DevServer::move_to(quint64 peer, int k, const QString& type, const QJsonObj
   c->socket = nullptr;
   w->tcp = nullptr;
   w->owner = to;
+  if (type == "find_match") _searches_sent[k] += 1;
   const DevWsFramer framer = w->framer;
   QMetaObject::invokeMethod(to, [to, peer, socket, framer, type, payload, account] {
     to->adopt(peer, socket, framer, type, payload, account);

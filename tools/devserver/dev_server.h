@@ -263,7 +263,7 @@ class DevServer : public QObject,
   // Hands the peer's socket to worker k (from this thread or its worker) with a message for it there.
   void move_to(quint64 peer, int k, const QString& type, const QJsonObject& payload, const QString& account);
   void worker_socket_gone(quint64 peer);
-  void worker_queue(int worker, int queue);
+  void worker_queue(int worker, int queue, int searches);
   void spectate_friend(quint64 peer, const QJsonObject& payload, const QString& account);
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
@@ -335,6 +335,8 @@ class DevServer : public QObject,
     int worker = -1, sent = 0;
   };
   QHash<QString, Gathering> _gathering;
+  int _last_worker = -1;  // where the last gathering went
+  QHash<int, int> _searches_sent;  // searches sent to each worker so far
 };
 
 // The program's worker count unless told otherwise: the machine's cores, at most 8.

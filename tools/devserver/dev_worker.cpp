@@ -89,6 +89,7 @@ void DevWorker::hand_over(quint64 peer, DevWorker* to, const QString& type, cons
 }
 
 void DevWorker::handle(quint64 peer, const QString& type, const QJsonObject& payload, const QString& account) {
+  if (type == "find_match") _searches += 1;
   _rooms.handle(peer, type, payload, account, _clock());
   after_rooms();
 }
@@ -96,7 +97,9 @@ void DevWorker::handle(quint64 peer, const QString& type, const QJsonObject& pay
 void DevWorker::after_rooms() {
   room_count = _rooms.room_count();
   const int queue = _rooms.queue_size();
-  if (queue != queue_count.exchange(queue) || queue == 0) _hooks.queue(_index, queue);
+  if (queue == queue_count.exchange(queue) && _searches == _reported_searches) return;
+  _reported_searches = _searches;
+  _hooks.queue(_index, queue, _searches);
 }
 
 void DevWorker::tick() {

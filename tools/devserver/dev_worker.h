@@ -37,7 +37,8 @@ class DevWorker : public QObject, private LobbyPeers, private DevRatings {
     std::function<void(const QString& account, double elo, int qualifying_left, int xp)> store_rating;
     std::function<void(const QJsonObject& match, const QByteArray& replay)> recorded;
     std::function<void(const QString& room_id, int worker, bool opened)> room;
-    std::function<void(int worker, int queue)> queue;  // the searchers waiting here after a message
+    // The searchers waiting here, and the searches this worker has handled in all, whenever either changes.
+    std::function<void(int worker, int queue, int searches)> queue;
   };
 
   DevWorker(int index, Hooks hooks, std::function<qint64()> clock, int sweep_ms);
@@ -91,6 +92,7 @@ class DevWorker : public QObject, private LobbyPeers, private DevRatings {
   QTimer* _ticker = nullptr;
   QString _content_version, _balance_label;
   QHash<quint64, Ws> _ws;
+  int _searches = 0, _reported_searches = -1;
   // Frames that came for a socket still on its way here, with when they came.
   QHash<quint64, QPair<qint64, QStringList>> _early;
   DevRooms _rooms{*this, *this};
