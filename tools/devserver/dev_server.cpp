@@ -35,6 +35,7 @@ QByteArray detail(const QString& text) {
 const char* reason_phrase(int status) {
   switch (status) {
     case 200: return "OK";
+    case 201: return "Created";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -159,10 +160,11 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
     if (!_profiles.add_match(match, record.replay(match), &error))
       qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
   });
-  _unix_base_ms = QDateTime::currentMSecsSinceEpoch() - now_ms();
+  _unix_base_ms = _options.unix_base_ms >= 0 ? _options.unix_base_ms : QDateTime::currentMSecsSinceEpoch() - now_ms();
   _rooms.set_on_ended([this](const DevRooms::Ended& e) {
     if (!dict::get(e.tag, "tournament").is_object()) return;
     _tournaments.game_ended(e.tag, e.result.winner, e.id, e.replay);
+    _tournaments.persist();
   });
 }
 
@@ -217,9 +219,20 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       return false;
     }
   }
+  _seasons.set_length_sec(_options.season_length_sec);
+  if (_rules) _seasons.set_calibration_games(_rules->rating_calibration_games());
   if (!add_name_keys(error) || !drop_clear_link_codes(error) || !_social.init(_connection, error) ||
-      !_player_data.init(_connection, error) || !_profiles.init(_connection, error))
+      !_player_data.init(_connection, error) || !_profiles.init(_connection, error) ||
+      !_seasons.init(_connection, error) || !_tournaments.init(_connection, error))
     return false;
+  // A profile's season keys come from the stored seasons and tournaments.
+  _profiles.set_extras([this](const QString& account, const QString& username, QJsonObject& out) {
+    out["season"] = _seasons.current();
+    out["season_badges"] = _seasons.badges_of(account);
+    out["calibration_left"] =
+        _seasons.calibration_left(account, _profiles.ranked_games_since(username, _seasons.current_start()));
+    out["tournaments"] = _tournaments.awards_of(account);
+  });
   _tcp = new QTcpServer(this);
   _tcp->setMaxPendingConnections(qMax(30, _options.connections));
   _tcp->setListenBacklogSize(4096);  // a burst of clients waits in the kernel instead of retrying
@@ -430,6 +443,11 @@ void DevServer::sweep() {
   _lobbies.tick();
   _rooms.tick(now);
   _tournaments.tick();
+  // Season ends are rare: a look every few seconds is enough.
+  if (_seasons_ticked_ms < 0 || now - _seasons_ticked_ms >= 5'000) {
+    _seasons_ticked_ms = now;
+    _seasons.tick();
+  }
 }
 
 void DevServer::on_ready_read(quint64 id) {
@@ -542,6 +560,24 @@ void DevServer::write_answer(quint64 id, const Answer& a) {
   if (!next.isEmpty()) feed(id, next);
 }
 
+DevServer::Answer DevServer::create_tournament(const Request& req) {
+  // The admin token compares in constant time: its length is all a wrong guess learns.
+  const QByteArray given = req.bearer.toUtf8(), wanted = _options.admin_token.toUtf8();
+  if (wanted.isEmpty()) return {404, detail("not_found")};
+  int diff = given.size() == wanted.size() ? 0 : 1;
+  for (qsizetype i = 0; i < wanted.size(); ++i) diff |= wanted[i] ^ (i < given.size() ? given[i] : 0);
+  if (given.isEmpty() || diff != 0) return {403, detail("forbidden")};
+  bool ok = false;
+  const QJsonObject seed = parse_object(req.body, &ok);
+  if (!ok || seed.isEmpty()) return {400, detail("bad_json")};
+  QString error;
+  if (!_tournaments.add(seed, &error)) {
+    const QJsonObject out{{"detail", "invalid_tournament"}, {"message", error}};
+    return {422, QJsonDocument(out).toJson(QJsonDocument::Compact)};
+  }
+  return {201, QJsonDocument(_tournaments.record(seed.value("id").toString())).toJson(QJsonDocument::Compact)};
+}
+
 DevServer::Answer DevServer::live_art(const QString& name) const {
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]+$"));
   if (!plain.match(name).hasMatch() || name == "." || name == "..") return {404, detail("not_found")};
@@ -564,9 +600,15 @@ DevServer::Answer DevServer::route(const Request& req) {
     const auto [status, body] = _updates.route(req.path);
     return {status, body};
   }
+  if (req.method == "POST" && req.path == "/tournaments") return create_tournament(req);
   if (DevTournaments::handles(req.method, req.path)) {
     const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
     const DevReply r = _tournaments.route({req.method, req.path, req.query, account, req.body});
+    _tournaments.persist();
+    return {r.status, r.body};
+  }
+  if (DevSeasons::handles(req.method, req.path)) {
+    const DevReply r = _seasons.route({req.method, req.path, req.query, QString(), req.body});
     return {r.status, r.body};
   }
   if (DevSocial::handles(req.method, req.path)) {
@@ -1115,7 +1157,10 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
   const QString account = token.isEmpty() ? QString() : account_of_token(token);
   if (!token.isEmpty() && account.isEmpty()) return send(peer, "auth_failed", {});
   if (!account.isEmpty()) _ws_conns[peer].account = account;
-  if (DevTournaments::handles_ws(type)) return _tournaments.handle_ws(peer, type, payload, account);
+  if (DevTournaments::handles_ws(type)) {
+    _tournaments.handle_ws(peer, type, payload, account);
+    return _tournaments.persist();
+  }
   if (type == "spectate_friend") return spectate_friend(peer, payload, account);
   if (DevRooms::handles(type)) {
     if (!_workers.empty() && type == "find_match") return route_search(peer, payload, account);

@@ -22,6 +22,7 @@
 
 #include "dev_player_data.h"
 #include "dev_profiles.h"
+#include "dev_seasons.h"
 #include "dev_social.h"
 #include "dev_tournaments.h"
 #include "dev_updates.h"
@@ -59,10 +60,17 @@ struct DevServerOptions {
   // program's default is the machine's cores, at most 8.) Lobby and
   // tournament rooms stay on the server's thread.
   int workers = 0;
+  qint64 season_length_sec = 28LL * 24 * 3600;  // each season runs this long, the next right after
+  // The secret of the admin routes (POST /tournaments creates a tournament),
+  // sent as the bearer; empty: those routes are closed. Never logged.
+  QString admin_token;
   int claim_failures = 5;              // wrong link codes per address, and tries of one code, within the window
   qint64 claim_window_ms = 10 * 60 * 1000;
   // Milliseconds on a steady clock; empty = the process's own. Tests move it by hand.
   std::function<qint64()> clock;
+  // Unix milliseconds at that clock's zero (the tournaments' and seasons' time); -1: taken from the wall
+  // clock at start-up. Tests that restart a server give the same value each time.
+  qint64 unix_base_ms = -1;
 };
 
 class DevServer : public QObject,
@@ -149,6 +157,7 @@ class DevServer : public QObject,
     _lobbies.tick();
     _rooms.tick(now_ms());
     _tournaments.tick();
+    _seasons.tick();
   }
   int ws_connection_count() const { return static_cast<int>(_ws_conns.size()); }
   // Frames written on every socket so far: what a silent connection must not raise.
@@ -178,6 +187,8 @@ class DevServer : public QObject,
   DevTournaments& tournaments() { return _tournaments; }
   // The stored matches the profile routes are computed from.
   DevProfiles& profiles() { return _profiles; }
+  // The seasons and their final tables.
+  DevSeasons& seasons() { return _seasons; }
   QStringList usernames() const;
 
  Q_SIGNALS:
@@ -269,6 +280,7 @@ class DevServer : public QObject,
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
   Answer live_art(const QString& name) const;
+  Answer create_tournament(const Request& req);
   Answer reg(const QJsonObject& in, const QString& address);
   Answer store_login(const QJsonObject& in, const QString& address);
   // Whether the address may create another account now; registered() counts one.
@@ -325,6 +337,9 @@ class DevServer : public QObject,
   DevTournaments _tournaments{*this, [this] { return _unix_base_ms + now_ms(); }};
   DevUpdates _updates;
   DevProfiles _profiles{[] { return QDateTime::currentSecsSinceEpoch(); }};
+  // On the tournaments' clock, so tests move both by hand.
+  DevSeasons _seasons{[this] { return (_unix_base_ms + now_ms()) / 1000; }};
+  qint64 _seasons_ticked_ms = -1;
   const MatchCatalogs* _catalogs = nullptr;
   const GameRules* _rules = nullptr;
   std::vector<DevWorker*> _workers;

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
-  QString db, faults, content, looks, live_art, matches, tournaments;
+  QString db, faults, content, looks, live_art, matches, tournaments, admin_token_file;
   bool any_version = false;
   int workers = dev_server_default_workers();
   DevRoomsOptions rooms;
@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       rooms.bot_wait_ms = static_cast<qint64>(v) * 1000;
+    } else if (a == "--admin-token-file" && has_value) {
+      admin_token_file = args[++i];
     } else if (a == "--workers" && has_value) {
       qulonglong v = 0;
       if (!whole_arg(args[++i], 64, &v)) {
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
                    "                         [--seed N] [--bot-wait SEC] [--looks FILE] [--matches FILE] [--workers N]\n"
-                   "                         [--tournaments FILE]\n"
+                   "                         [--tournaments FILE] [--admin-token-file FILE]\n"
                    "                         [--update-pack DIR --update-build ID [--update-key PEM] [--update-patch ID]]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
                    "  --any-version   let clients of any content version in\n"
                    "  --seed N        seed of the match rooms: room n plays a seed derived from N (default: random)\n"
                    "  --bot-wait SEC  a lone searcher meets a server bot after SEC seconds (default 20)\n"
+                   "  --admin-token-file FILE  the admin routes' secret (POST /tournaments), first line of FILE;\n"
+                   "                  else QUORVAL_DEVSERVER_ADMIN_TOKEN; neither: those routes are closed\n"
                    "  --workers N     threads hosting the searched-for rooms and their sockets (default: the\n"
                    "                  machine's cores, at most 8; 0: all on the server's own thread)\n"
                    "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n"
@@ -175,6 +179,16 @@ int main(int argc, char** argv) {
   else std::fprintf(stderr, "quorval-devserver: no match rooms: %s\n", content_error.c_str());
   DevServerOptions options;
   options.workers = workers;
+  // The admin secret comes from a file or the environment, never the command line others can read.
+  options.admin_token = qEnvironmentVariable("QUORVAL_DEVSERVER_ADMIN_TOKEN").trimmed();
+  if (!admin_token_file.isEmpty()) {
+    QFile f(admin_token_file);
+    if (!f.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "quorval-devserver: cannot read the admin token file\n");
+      return 2;
+    }
+    options.admin_token = QString::fromUtf8(f.readLine(1024)).trimmed();
+  }
   const int within = connections_within_file_limit(options.connections);
   if (within < options.connections) {
     std::fprintf(stderr, "quorval-devserver: the open-file limit allows %d connections (not %d)\n", within,
