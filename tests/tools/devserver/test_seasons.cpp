@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/gzip.h"
 #include "dev_server.h"
 #include "http_raw.h"
 
@@ -178,6 +179,31 @@ TEST(Tournaments, ATournamentCreatedByTheAdminRouteRunsAndOutlivesARestart) {
   const QJsonObject other = ks.get("/me/profile", winner == "Ann" ? bob : ann).value("tournaments").toObject();
   EXPECT_EQ(other.value("glory").toInt(), 50);
   EXPECT_EQ(other.value("badges").toArray().at(0).toObject().value("badge").toString(), "tournament_finalist");
+}
+
+TEST(KeptReports, FeedbackLaunchAndErrorReportsAndSentReplaysOutliveARestart) {
+  KeptServer ks;
+  ASSERT_TRUE(ks.dir.isValid());
+  for (const char* kind : {"feedback", "launch", "error"})
+    EXPECT_EQ(raw(*ks.server, "POST", QStringLiteral("/%1").arg(kind), {{"text", kind}}).code, 200) << kind;
+  std::string packed;
+  ASSERT_TRUE(Gzip::compress("a replay", packed));
+  const QByteArray gz = QByteArray::fromStdString(packed);
+  QNetworkAccessManager net;
+  net.setProxy(QNetworkProxy::NoProxy);
+  QNetworkRequest req(QUrl(ks.server->base_url() + "/replays/sent?kind=replay"));
+  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/gzip"));
+  QNetworkReply* r = net.post(req, gz);
+  ASSERT_TRUE(wait_for([r] { return r->isFinished(); }));
+  EXPECT_EQ(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+  r->deleteLater();
+
+  ks.start();
+  for (const char* kind : {"feedback", "launch", "error"}) {
+    EXPECT_EQ(ks.server->social().report_count(kind), 1) << kind;
+    EXPECT_EQ(ks.server->social().last_report(kind).value("text").toString(), kind);
+  }
+  EXPECT_EQ(ks.server->social().sent_replays("replay"), QList<QByteArray>{gz});
 }
 
 }  // namespace
