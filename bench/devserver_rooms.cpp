@@ -252,7 +252,7 @@ int idle_clients(const QString& url, int count, int addresses) {
       QByteArray in;
       QObject::connect(&real, &QTcpSocket::readyRead, [&] { in += real.readAll(); });
       QObject::connect(&real, &QTcpSocket::connected, [&] {
-        real.write("POST /register HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 27\r\n\r\n{\"username\":\"Under Siege\"}");
+        real.write("POST /register HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 26\r\n\r\n{\"username\":\"Under Siege\"}");
       });
       real.connectToHost(QHostAddress::LocalHost, port);
       spin([&] { return in.contains("\r\n\r\n"); }, 30'000);
@@ -420,8 +420,12 @@ void idle_connections(benchmark::State& state) {
   for (auto _ : state) {
     DevServer server(server_options());
     if (!server.start(0, {})) return state.SkipWithError("no server");
-    const QJsonObject out = run_clients({"idle", server.base_url(), QString::number(count), "200"});
+    // The server closes a connection silent for its idle time-out (10 s): the most open at once is what it held.
+    int peak = 0;
+    const QJsonObject out = run_clients({"idle", server.base_url(), QString::number(count), "200"},
+                                        [&] { peak = std::max(peak, server.connection_stats().open); });
     state.counters["idle"] = out.value("connected").toInt();
+    state.counters["peak_open"] = peak;
     state.counters["refused_or_failed"] = out.value("failed").toInt();
     state.counters["answer_ms"] = out.value("answer_ms").toDouble();
     state.counters["status"] = out.value("status").toInt();
@@ -445,6 +449,8 @@ BENCHMARK(concurrent_requests)->Arg(400)->Arg(2000)->Unit(benchmark::kSecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The event loop the server program runs on (see its main()); the clients use it too.
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   if (argc > 1 && std::strcmp(argv[1], "--clients") == 0) return client_main(argc, argv);
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {

@@ -74,6 +74,10 @@ int connections_within_file_limit(int wanted) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Qt's GLib event loop keeps its sockets in lists: every socket opened or
+  // closed walks them all, which stalls the server at thousands of
+  // connections. The plain Unix one keeps them in hash tables.
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
