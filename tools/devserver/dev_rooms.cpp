@@ -340,7 +340,9 @@ bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qin
 void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload) {
   // Written once as text: the fight's messages carry whole combat states.
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
-  if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
+  // (The envelope is written around the payload's text: building it as a Dict would copy the payload first.)
+  if (peer != 0)
+    _peers.send_text(peer, QString::fromStdString("{\"type\":" + Dict(type).dump() + ",\"payload\":" + payload.dump() + "}"));
   // Kept for the replay and for a friend who comes to watch late.
   if (room.seats[static_cast<size_t>(seat)].player) room.record.add(seat, _now_ms - room.started_ms, type, payload);
   // Lobby watchers see the first seat's view, a friend the seat it watches.
