@@ -45,7 +45,7 @@ struct DevServerOptions {
   qint64 idle_timeout_ms = 10'000;     // a request with no byte for this long is answered 408
   qint64 request_timeout_ms = 30'000;  // a request not whole this long after its first byte is answered 408
   qint64 answer_timeout_ms = 30'000;   // a written answer not taken by then is dropped with its connection
-  qint64 keep_alive_ms = 5'000;        // a kept-alive connection with no new request this long is closed
+  qint64 keep_alive_ms = 60'000;       // a kept-alive connection with no new request this long is closed
   int requests_per_connection = 1000;  // the last of them is answered "Connection: close"
   int sweep_interval_ms = 250;         // how often the time-outs are looked at
   int log_lines = 10'000;              // the request log keeps the latest lines only

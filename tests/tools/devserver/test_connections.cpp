@@ -221,6 +221,7 @@ class TimeoutTest : public ::testing::Test {
     o.idle_timeout_ms = 1000;
     o.request_timeout_ms = 3000;
     o.answer_timeout_ms = 2000;
+    o.keep_alive_ms = 5000;
     o.sweep_interval_ms = 2;
     o.clock = [this] { return now; };
     return o;
