@@ -1,24 +1,42 @@
-// One development server hosting many duel rooms at once, each of two
-// scripted socket clients on the loopback that search, pick, buy, end their
-// turns and fight with the first legal move. Reports the duels played per
-// minute, the p99 time from a client's intent or fight move to the server's
-// answer, and the memory per live room (the clients' in-process sockets
-// included, so it is an upper bound of the server's share).
+// One development server, with its default options, hosting many duel rooms
+// at once. Its clients run in a process of their own (this program started
+// again with --clients), on threads of their own: two scripted socket clients
+// a room on the loopback that search, pick, buy, end their turns and fight
+// with the first legal move. Reports the duels played per minute, the p99
+// time from a client's intent or fight move to the server's answer, and the
+// server's memory per live room. Besides: a real request under thousands of
+// idle connections from many loopback addresses, and the rate of good answers
+// with 400 and with 2,000 requests in flight.
 //
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000'
+//   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "bench_content.h"
@@ -30,6 +48,9 @@
 
 namespace {
 
+constexpr int CLIENT_THREADS = 4;
+int g_workers = 0;  // --workers=N: the server's worker count (0: its default)
+
 long rss_kb() {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -38,10 +59,32 @@ long rss_kb() {
   return 0;
 }
 
+// Both processes hold thousands of sockets: the soft limit goes up to the hard one.
+rlim_t raise_file_limit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+  lim.rlim_cur = lim.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &lim);
+  getrlimit(RLIMIT_NOFILE, &lim);
+  return lim.rlim_cur;
+}
+
+// The loopback address of client i among n addresses: 127.0.x.y, y from 2.
+QHostAddress source_address(int i, int addresses) {
+  const int k = i % qMax(1, addresses);
+  return QHostAddress(QStringLiteral("127.0.%1.%2").arg(k / 250).arg(2 + k % 250));
+}
+
+qint64 percentile(std::vector<qint64> v, int pct) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(pct) / 100)];
+}
+
 // A client that plays its seat as messages come, one intent in flight at a time.
 class Client {
  public:
-  Client(const QString& url, const QString& name, std::vector<qint64>* latencies, int* finished)
+  Client(const QString& url, const QString& name, std::vector<qint64>* latencies, std::atomic<int>* finished)
       : _name(name), _latencies(latencies), _finished(finished) {
     _ws.setProxy(QNetworkProxy::NoProxy);
     QObject::connect(&_ws, &QWebSocket::connected, [this] {
@@ -90,7 +133,7 @@ class Client {
       move(type == "action_rejected");
     } else if (type == "match_over") {
       _over = true;
-      ++*_finished;
+      _finished->fetch_add(1);
       _ws.close();
     }
   }
@@ -113,7 +156,7 @@ class Client {
   QWebSocket _ws;
   QString _name;
   std::vector<qint64>* _latencies;
-  int* _finished;
+  std::atomic<int>* _finished;
   QList<QJsonObject> _script;
   QJsonObject _fight;
   QElapsedTimer _sent;
@@ -121,53 +164,302 @@ class Client {
   bool _started = false, _over = false;
 };
 
+// ---- The client process ----
+
+// Runs fn(thread index) on each of the client threads, each with an event loop of its own, until all return.
+template <class F>
+void on_client_threads(F fn) {
+  std::vector<std::unique_ptr<QThread>> threads;
+  for (int t = 0; t < CLIENT_THREADS; ++t) threads.emplace_back(QThread::create([fn, t] { fn(t); }));
+  for (auto& th : threads) th->start();
+  for (auto& th : threads) th->wait();
+}
+
+// Runs the thread's events until done() or the time is up. (The overload of
+// processEvents with a time drops WaitForMoreEvents and would spin; a wake-up
+// timer bounds each wait instead.)
+template <class F>
+void spin(F done, qint64 limit_ms) {
+  QTimer wake;
+  wake.start(20);
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < limit_ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void print_result(const QJsonObject& o) {
+  std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+  std::fflush(stdout);
+}
+
+int duel_clients(const QString& url, int rooms) {
+  std::atomic<int> finished{0};
+  std::mutex merge;
+  std::vector<qint64> all;
+  QElapsedTimer clock;
+  clock.start();
+  on_client_threads([&](int t) {
+    std::vector<qint64> latencies;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = t; i < 2 * rooms; i += CLIENT_THREADS)
+      clients.push_back(std::make_unique<Client>(url, QStringLiteral("P%1").arg(i), &latencies, &finished));
+    spin([&] { return finished.load() >= 2 * rooms; }, 600'000);
+    const std::lock_guard<std::mutex> lock(merge);
+    all.insert(all.end(), latencies.begin(), latencies.end());
+  });
+  print_result({{"finished", finished.load()},
+                {"seconds", clock.elapsed() / 1000.0},
+                {"p50_us", percentile(all, 50)},
+                {"p99_us", percentile(all, 99)}});
+  return 0;
+}
+
+int idle_clients(const QString& url, int count, int addresses) {
+  const quint16 port = static_cast<quint16>(QUrl(url).port());
+  std::atomic<int> connected{0}, failed{0};
+  std::atomic<bool> release{false};
+  std::atomic<qint64> answer_ms{-1};
+  std::atomic<int> status{0};
+  on_client_threads([&](int t) {
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int mine_done = 0;  // this thread's connections that came up or failed
+    for (int i = t; i < count; i += CLIENT_THREADS) {
+      auto s = std::make_unique<QTcpSocket>();
+      s->setProxy(QNetworkProxy::NoProxy);
+      QObject::connect(s.get(), &QTcpSocket::connected, [&] {
+        ++mine_done;
+        connected.fetch_add(1);
+      });
+      QObject::connect(s.get(), &QTcpSocket::errorOccurred, [&] {
+        ++mine_done;
+        failed.fetch_add(1);
+      });
+      s->bind(source_address(i, addresses), 0);
+      s->connectToHost(QHostAddress::LocalHost, port);
+      idle.push_back(std::move(s));
+      // A few hundred at a time, so the kernel's queue of new connections never overflows.
+      if (idle.size() % 200 == 0)
+        spin([&] { return mine_done >= static_cast<int>(idle.size()) - 200; }, 10'000);
+    }
+    spin([&] { return connected.load() + failed.load() >= count; }, 60'000);
+    if (t == 0) {
+      // Every idle connection is open: now a real request from an address of its own.
+      QTcpSocket real;
+      real.setProxy(QNetworkProxy::NoProxy);
+      real.bind(QHostAddress(QStringLiteral("127.1.0.1")), 0);
+      QElapsedTimer clock;
+      clock.start();
+      QByteArray in;
+      QObject::connect(&real, &QTcpSocket::readyRead, [&] { in += real.readAll(); });
+      QObject::connect(&real, &QTcpSocket::connected, [&] {
+        real.write("POST /register HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 26\r\n\r\n{\"username\":\"Under Siege\"}");
+      });
+      real.connectToHost(QHostAddress::LocalHost, port);
+      spin([&] { return in.contains("\r\n\r\n"); }, 30'000);
+      answer_ms = in.contains("\r\n\r\n") ? clock.elapsed() : -1;
+      status = in.startsWith("HTTP/1.1 ") ? in.mid(9, 3).toInt() : 0;
+      release = true;
+    }
+    spin([&] { return release.load(); }, 120'000);
+  });
+  print_result({{"connected", connected.load()}, {"failed", failed.load()}, {"answer_ms", answer_ms.load()},
+                {"status", status.load()}});
+  return 0;
+}
+
+// One connection that asks again as soon as it is answered, over keep-alive,
+// and opens a new connection when the server closes one.
+class Asker {
+ public:
+  Asker(quint16 port, const QHostAddress& from, std::atomic<int>* good, std::atomic<int>* bad)
+      : _port(port), _from(from), _good(good), _bad(bad) {
+    open();
+  }
+
+ private:
+  void open() {
+    _s = std::make_unique<QTcpSocket>();
+    _s->setProxy(QNetworkProxy::NoProxy);
+    QObject::connect(_s.get(), &QTcpSocket::connected, [this] { ask(); });
+    QObject::connect(_s.get(), &QTcpSocket::readyRead, [this] { read(); });
+    QObject::connect(_s.get(), &QTcpSocket::disconnected, [this] { QTimer::singleShot(0, [this] { reopen(); }); });
+    QObject::connect(_s.get(), &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
+      if (e != QAbstractSocket::RemoteHostClosedError) QTimer::singleShot(0, [this] { reopen(); });
+    });
+    _s->bind(_from, 0);
+    _s->connectToHost(QHostAddress::LocalHost, _port);
+  }
+  void reopen() {
+    if (_asked) _bad->fetch_add(1);  // the question went unanswered
+    _asked = false;
+    _in.clear();
+    _s.release()->deleteLater();
+    open();
+  }
+  void ask() {
+    _asked = true;
+    _s->write("GET /season HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  }
+  void read() {
+    _in += _s->readAll();
+    const qsizetype head = _in.indexOf("\r\n\r\n");
+    if (head < 0) return;
+    const qsizetype at = _in.indexOf("Content-Length: ");
+    const qsizetype length = at >= 0 && at < head ? _in.mid(at + 16, _in.indexOf("\r\n", at) - at - 16).toLongLong() : 0;
+    if (_in.size() < head + 4 + length) return;
+    (_in.startsWith("HTTP/1.1 200") ? _good : _bad)->fetch_add(1);
+    _in.remove(0, head + 4 + length);
+    _asked = false;
+    if (_s->state() == QAbstractSocket::ConnectedState) ask();
+  }
+
+  quint16 _port;
+  QHostAddress _from;
+  std::atomic<int>*_good, *_bad;
+  std::unique_ptr<QTcpSocket> _s;
+  QByteArray _in;
+  bool _asked = false;
+};
+
+int asking_clients(const QString& url, int concurrency, int seconds) {
+  const quint16 port = static_cast<quint16>(QUrl(url).port());
+  std::atomic<int> good{0}, bad{0};
+  std::atomic<int> ready{0};
+  QElapsedTimer clock;
+  on_client_threads([&](int t) {
+    std::vector<std::unique_ptr<Asker>> askers;
+    for (int i = t; i < concurrency; i += CLIENT_THREADS)
+      askers.push_back(std::make_unique<Asker>(port, source_address(i, 64), &good, &bad));
+    // The count starts once every thread has its connections under way.
+    if (ready.fetch_add(1) + 1 == CLIENT_THREADS) {
+      good = 0;
+      bad = 0;
+      clock.start();
+    }
+    spin([&] { return ready.load() == CLIENT_THREADS && clock.isValid() && clock.elapsed() >= seconds * 1000; },
+         seconds * 1000 + 30'000);
+  });
+  const double spent = clock.elapsed() / 1000.0;
+  print_result({{"good_per_sec", good.load() / spent}, {"bad_per_sec", bad.load() / spent}});
+  return 0;
+}
+
+int client_main(int argc, char** argv) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // the clients go with the server's process, however it ends
+  QCoreApplication app(argc, argv);
+  raise_file_limit();
+  const QStringList a = app.arguments();
+  const QString kind = a.value(2), url = a.value(3);
+  const int n = a.value(4).toInt(), m = a.value(5).toInt();
+  if (kind == "duels") return duel_clients(url, n);
+  if (kind == "idle") return idle_clients(url, n, m);
+  if (kind == "ask") return asking_clients(url, n, m);
+  return 2;
+}
+
+// ---- The server process ----
+
+// Starts the clients' process and runs the server's events until it ends; its result line.
+QJsonObject run_clients(const QStringList& args, const std::function<void()>& each_turn = {}) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(QCoreApplication::applicationFilePath(), QStringList{"--clients"} + args);
+  if (!p.waitForStarted(10'000)) return {};
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;
+  wake.start(20);
+  while (p.state() != QProcess::NotRunning && clock.elapsed() < 900'000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (each_turn) each_turn();
+  }
+  if (p.state() != QProcess::NotRunning) p.kill();
+  const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+  return QJsonDocument::fromJson(lines.last()).object();
+}
+
+DevServerOptions server_options() {
+  // The program's defaults, workers included.
+  DevServerOptions options;
+  options.workers = g_workers > 0 ? g_workers : dev_server_default_workers();
+  return options;
+}
+
 void rooms(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   static const GameRules rules = GameRules::load_file(std::string(QUORVAL_BENCH_CONTENT) + "/" + GameRules::RULES_PATH);
-  std::vector<qint64> latencies;
-  double duels = 0, seconds = 0, kb_per_room = 0;
+  raise_file_limit();
   for (auto _ : state) {
-    DevServerOptions options;
-    options.connections = options.connections_per_address = 4 * count + 16;
-    DevServer server(options);
+    DevServer server(server_options());
     DevRoomsOptions room_options;
     room_options.seed = 1;
-    room_options.max_rooms = room_options.max_queue = 2 * count;
-    room_options.bot_wait_ms = 3'600'000;  // every searcher meets another client
     server.set_room_options(room_options);
     server.set_match_content(&bench::packaged_catalogs(), &rules);
     if (!server.start(0, {})) return state.SkipWithError("no server");
     const long before = rss_kb();
-    int finished = 0;
     long peak = before;
-    std::vector<std::unique_ptr<Client>> clients;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < 2 * count; ++i)
-      clients.push_back(std::make_unique<Client>(server.ws_url(), QStringLiteral("P%1").arg(i), &latencies, &finished));
-    while (finished < 2 * count && clock.elapsed() < 600'000) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-      if (server.rooms().room_count() == count) peak = std::max(peak, rss_kb());
-    }
-    seconds += clock.elapsed() / 1000.0;
-    duels += finished / 2.0;
-    kb_per_room = static_cast<double>(peak - before) / count;
-    clients.clear();
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const QJsonObject out = run_clients({"duels", server.ws_url(), QString::number(count)}, [&] {
+      if (server.room_count() >= count * 9 / 10) peak = std::max(peak, rss_kb());
+    });
+    if (out.isEmpty()) return state.SkipWithError("the clients' process gave no result");
+    const double seconds = out.value("seconds").toDouble();
+    state.counters["duels_per_min"] = seconds > 0 ? out.value("finished").toInt() / 2.0 * 60.0 / seconds : 0;
+    state.counters["p50_answer_ms"] = out.value("p50_us").toDouble() / 1000.0;
+    state.counters["p99_answer_ms"] = out.value("p99_us").toDouble() / 1000.0;
+    state.counters["kb_per_live_room"] = static_cast<double>(peak - before) / count;
+    state.counters["unfinished"] = 2 * count - out.value("finished").toInt();
   }
-  std::sort(latencies.begin(), latencies.end());
-  const qint64 p99 = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
-  state.counters["duels_per_min"] = seconds > 0 ? duels * 60.0 / seconds : 0;
-  state.counters["p99_answer_ms"] = static_cast<double>(p99) / 1000.0;
-  state.counters["kb_per_live_room"] = kb_per_room;
 }
 BENCHMARK(rooms)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Idle connections from 200 addresses, then one real request. The open-file
+// limit bounds the count: both processes must hold every connection.
+void idle_connections(benchmark::State& state) {
+  const rlim_t files = raise_file_limit();
+  const int count = static_cast<int>(std::min<rlim_t>(state.range(0), files > 1024 ? files - 1024 : 0));
+  for (auto _ : state) {
+    DevServer server(server_options());
+    if (!server.start(0, {})) return state.SkipWithError("no server");
+    // The server closes a connection silent for its idle time-out (10 s): the most open at once is what it held.
+    int peak = 0;
+    const QJsonObject out = run_clients({"idle", server.base_url(), QString::number(count), "200"},
+                                        [&] { peak = std::max(peak, server.connection_stats().open); });
+    state.counters["idle"] = out.value("connected").toInt();
+    state.counters["peak_open"] = peak;
+    state.counters["refused_or_failed"] = out.value("failed").toInt();
+    state.counters["answer_ms"] = out.value("answer_ms").toDouble();
+    state.counters["status"] = out.value("status").toInt();
+  }
+}
+BENCHMARK(idle_connections)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Requests kept in flight for ten seconds: good answers a second.
+void concurrent_requests(benchmark::State& state) {
+  raise_file_limit();
+  for (auto _ : state) {
+    DevServer server(server_options());
+    if (!server.start(0, {})) return state.SkipWithError("no server");
+    const QJsonObject out = run_clients({"ask", server.base_url(), QString::number(state.range(0)), "10"});
+    state.counters["good_per_sec"] = out.value("good_per_sec").toDouble();
+    state.counters["bad_per_sec"] = out.value("bad_per_sec").toDouble();
+  }
+}
+BENCHMARK(concurrent_requests)->Arg(400)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  // The event loop the server program runs on (see its main()); the clients use it too.
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+  if (argc > 1 && std::strcmp(argv[1], "--clients") == 0) return client_main(argc, argv);
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--workers=", 10) == 0) g_workers = std::atoi(argv[i] + 10);
+    else args.push_back(argv[i]);
+  }
+  int count = static_cast<int>(args.size());
+  QCoreApplication app(count, args.data());
+  benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

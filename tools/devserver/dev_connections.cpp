@@ -17,7 +17,7 @@ DevConnections::Admission DevConnections::admit(quint64 id, const QString& addre
   if (same >= _per_address && !drop_from(address)) return {};
   if (all >= _total && !drop_from(fullest_address()) && !drop_from(address)) return {};
   for (quint64 gone : out.dropped) remove(gone);
-  _entries.insert(id, {address, true});
+  _entries.insert(id, {address, false});
   _by_address[address].append(id);
   out.admitted = true;
   return out;

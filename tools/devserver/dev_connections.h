@@ -2,11 +2,12 @@
 // The server's bookkeeping of open connections by peer address: at most so
 // many per address and so many in all. Room for a new connection is made by
 // dropping the oldest connection of the same address (or, at the total cap,
-// of the address holding the most) that is only waiting: one that has not
-// finished its request, or whose answer is written. A request being answered
-// and an open WebSocket are never dropped; with no waiting connection to drop
-// the new one is refused. A flood from one address thus costs it its own
-// oldest connections and never another address's.
+// of the address holding the most) that is done: one whose answer is written
+// and only waits for the client to take it. A connection still on its way
+// (its request not in yet, kept alive for the next, being answered) and an
+// open WebSocket are never dropped for a newcomer: the newcomer is refused
+// instead, so under overload the open connections go on being served. The
+// server closes a connection that stays quiet past its time-out on its own.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -30,7 +31,7 @@ class DevConnections {
  private:
   struct Entry {
     QString address;
-    bool waiting = true;
+    bool waiting = false;
   };
   QString fullest_address() const;
 

@@ -40,6 +40,8 @@ bool DevHttpRequest::read_head() {
   method = QString::fromLatin1(first[0]);
   path = QString::fromUtf8(first[1]).section(u'?', 0, 0);
   query = QString::fromUtf8(first[1]).section(u'?', 1);
+  const bool http10 = first[2] == "HTTP/1.0";
+  bool says_close = false, says_keep_alive = false;
   bool has_length = false;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
@@ -61,14 +63,19 @@ bool DevHttpRequest::read_head() {
     } else if (name == "upgrade") {
       upgrade_websocket = value.toLower() == "websocket";
     } else if (name == "connection") {
-      for (const QByteArray& token : value.toLower().split(','))
-        connection_upgrade = connection_upgrade || token.trimmed() == "upgrade";
+      for (const QByteArray& raw_token : value.toLower().split(',')) {
+        const QByteArray token = raw_token.trimmed();
+        connection_upgrade = connection_upgrade || token == "upgrade";
+        says_close = says_close || token == "close";
+        says_keep_alive = says_keep_alive || token == "keep-alive";
+      }
     } else if (name == "sec-websocket-key") {
       ws_key = value;
     } else if (name == "sec-websocket-version") {
       ws_version = value;
     }
   }
+  keep_alive = !says_close && (!http10 || says_keep_alive);
   const qsizetype cap = path.startsWith(QStringLiteral("/replays/")) ? MAX_REPLAY_BODY_BYTES : MAX_BODY_BYTES;
   if (_length > cap) return refuse(413, "too_large");
   return true;

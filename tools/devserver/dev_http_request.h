@@ -1,8 +1,8 @@
 #pragma once
 // One HTTP/1.1 request read as its bytes come in: each byte is looked at once,
 // however the request is split, so a client sending a byte at a time costs
-// no more than one sending it whole. The server reads one request per
-// connection (it answers "Connection: close").
+// no more than one sending it whole. A connection kept alive reads its next
+// request with a new reader, fed what followed the last one.
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +26,9 @@ class DevHttpRequest {
   QString query;  // what follows the '?', still encoded
   bool upgrade_websocket = false;   // "Upgrade: websocket"
   bool connection_upgrade = false;  // "Connection" lists "upgrade"
+  // Whether the client lets the connection carry another request: HTTP/1.1
+  // unless "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
+  bool keep_alive = false;
   QByteArray ws_key, ws_version;
   // Once Done: the body, and what came after the request on the same connection.
   QByteArray body() const { return _buf.mid(_head_end, _length); }

@@ -90,7 +90,8 @@ void DevLobbies::handle(quint64 peer, const QString& type, const QJsonObject& in
 void DevLobbies::create(quint64 peer, const QJsonObject& in, const LobbyCaller& caller) {
   if (_seats.contains(peer)) return error(peer, "create_lobby", "in_lobby");
   sweep_idle();
-  if (_lobbies.size() >= _limit || at_cap(caller)) return error(peer, "create_lobby", "lobby_limit");
+  if (at_cap(caller)) return error(peer, "create_lobby", "too_many_lobbies");
+  if (_lobbies.size() >= _limit) return error(peer, "create_lobby", "lobby_limit");
   QString code;
   do code = dev_server_code(CODE_LENGTH);
   while (_lobbies.contains(code));
@@ -105,14 +106,15 @@ void DevLobbies::create(quint64 peer, const QJsonObject& in, const LobbyCaller& 
 bool DevLobbies::at_cap(const LobbyCaller& caller) const {
   // A lobby whose host's connection dropped still counts until it is swept
   // away: reconnecting does not buy another.
-  int hosted = 0;
+  int hosted = 0, from_address = 0;
   for (const Lobby& l : _lobbies) {
     if (caller.account.isEmpty())
       hosted += l.host_account.isEmpty() && l.host_address == caller.address ? 1 : 0;
     else
       hosted += l.host_account == caller.account ? 1 : 0;
+    from_address += !caller.address.isEmpty() && l.host_address == caller.address ? 1 : 0;
   }
-  return hosted >= (caller.account.isEmpty() ? _guests_per_address : _per_account);
+  return hosted >= (caller.account.isEmpty() ? _guests_per_address : _per_account) || from_address >= _per_address;
 }
 
 void DevLobbies::join(quint64 peer, const QJsonObject& in, const QString& account) {
@@ -145,6 +147,7 @@ void DevLobbies::rejoin(quint64 peer, const QJsonObject& in) {
   if (found->peer != 0 && found->peer != peer) _seats.remove(found->peer);  // the stale connection is let go
   found->peer = peer;
   it->idle.invalidate();
+  if (found->key == it->host_key) it->host_gone_ms = -1;
   _seats.insert(peer, {code, found->key});
   // The member keeps the token it holds; only its hash lives here.
   _peers.send(peer, "lobby_joined", {{"code", code}, {"member_key", found->key}, {"member_token", ""}});
@@ -320,6 +323,7 @@ void DevLobbies::peer_gone(quint64 peer) {
   Member* m = member(*it, where.key);
   if (!m) return;
   m->peer = 0;
+  if (m->key == it->host_key && _clock) it->host_gone_ms = _clock();
   bool anyone = false;
   for (const Member& other : it->members) anyone = anyone || other.peer != 0;
   if (!anyone) it->idle.start();
@@ -405,6 +409,24 @@ void DevLobbies::broadcast_state(const Lobby& lobby) {
 void DevLobbies::error(quint64 peer, const QString& request, const QString& code) {
   _peers.send(peer, "error",
               {{"code", code}, {"request", request}, {"message", QStringLiteral("lobby request refused: ") + code}});
+}
+
+void DevLobbies::tick() {
+  sweep_idle();
+  if (_host_grace_ms < 0 || !_clock) return;
+  const qint64 now = _clock();
+  QStringList closing;
+  for (const Lobby& l : _lobbies)
+    if (l.host_gone_ms >= 0 && now - l.host_gone_ms >= _host_grace_ms && !l.match_in_progress) closing.append(l.code);
+  for (const QString& code : closing) {
+    const auto it = _lobbies.find(code);
+    for (const Member& m : it->members) {
+      if (m.peer == 0) continue;
+      _seats.remove(m.peer);
+      _peers.send(m.peer, "lobby_closed", {{"reason", "host_closed"}});
+    }
+    _lobbies.erase(it);
+  }
 }
 
 void DevLobbies::sweep_idle() {

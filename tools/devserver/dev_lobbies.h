@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A player a lobby hands over to a match room.
 struct DevLobbyPlayer {
   quint64 peer = 0;
@@ -59,16 +61,28 @@ class DevLobbies {
   // The peer's connection closed: its member stays, disconnected, until it rejoins or leaves.
   void peer_gone(quint64 peer);
 
-  // Lobbies the server keeps at most ("lobby_limit" beyond).
+  // Lobbies the server keeps at most ("lobby_limit" beyond: the server is full).
   void set_limit(int lobbies) { _limit = lobbies; }
-  // Lobbies one account hosts at once, and lobbies guests of one address host
-  // at once (a connection hosts one at a time), "lobby_limit" beyond.
-  void set_caps(int per_account, int guests_per_address) {
+  // Lobbies one account hosts at once, lobbies guests of one address host at
+  // once, and lobbies one address hosts at once whoever hosts them (a
+  // connection hosts one at a time): "too_many_lobbies" beyond, so one
+  // address cannot fill the server.
+  void set_caps(int per_account, int guests_per_address, int per_address = 1 << 30) {
     _per_account = per_account;
     _guests_per_address = guests_per_address;
+    _per_address = per_address;
   }
   // How long a lobby without any connected member is kept before a new lobby sweeps it away.
   void set_idle_grace_ms(qint64 ms) { _grace_ms = ms; }
+  // How long a lobby whose host's connection went waits for the host to
+  // rejoin before it closes ("lobby_closed", reason "host_closed"), on the
+  // given clock (milliseconds).
+  void set_host_grace(qint64 ms, std::function<qint64()> clock) {
+    _host_grace_ms = ms;
+    _clock = std::move(clock);
+  }
+  // Closes the lobbies whose time is up (the server's sweep calls it).
+  void tick();
   QStringList codes() const { return _lobbies.keys(); }
   // The lobby the peer's connection is a member of, "" when none.
   QString code_of_peer(quint64 peer) const { return _seats.value(peer).code; }
@@ -90,6 +104,7 @@ class DevLobbies {
     QList<Member> members;  // in joining order, which gives the match sides
     QStringList in_match;   // players of the running match who have not left it
     QElapsedTimer idle;     // runs while no member is connected
+    qint64 host_gone_ms = -1;  // when the host's connection went, on the host-grace clock; -1 while connected
   };
   struct Seat {
     QString code, key;
@@ -126,5 +141,8 @@ class DevLobbies {
   QHash<quint64, Seat> _seats;     // peer -> its lobby and member
   int _limit = 1000;
   int _per_account = 3, _guests_per_address = 10;
+  int _per_address = 1 << 30;
   qint64 _grace_ms = 10 * 60 * 1000;
+  qint64 _host_grace_ms = -1;  // negative: a lobby waits for its host as for any member
+  std::function<qint64()> _clock;
 };

@@ -10,9 +10,10 @@
 
 void DevMatchRecord::add(int seat, int64_t t_ms, const std::string& type, const Dict& payload) {
   if (_overflowed || !ReplayFormat::is_recorded(type)) return;
+  // Written around the payload's text, in the keys' order, so the payload is copied once (by sanitize) and no more.
   Entry e{seat, type == "buy_state",
-          Dict{{"t_ms", std::max<int64_t>(0, t_ms)}, {"seat", seat}, {"type", type}, {"payload", ReplayFormat::sanitize(payload)}}
-              .dump()};
+          "{\"t_ms\":" + std::to_string(std::max<int64_t>(0, t_ms)) + ",\"seat\":" + std::to_string(seat) +
+              ",\"type\":" + Dict(type).dump() + ",\"payload\":" + ReplayFormat::sanitize(payload).dump() + "}"};
   if (_bytes + e.json.size() + 1 > MAX_TIMELINE_BYTES) {
     // A cut timeline would replay a different match: none is kept.
     _overflowed = true;

@@ -71,21 +71,12 @@ bool DevPlayerData::load_shop_items(const QString& shop_json_path, QString* erro
 
 bool DevPlayerData::handles(const QString& method, const QString& path) {
   if (method != "GET" && method != "POST") return false;
-  return path == "/leaderboard" || path.startsWith("/leaderboard/") || path == "/season" ||
-         path == "/stats/strategies" || path == "/me/quests" || path == "/me/offline_match" ||
+  return path == "/leaderboard" || path == "/stats/strategies" || path == "/me/quests" || path == "/me/offline_match" ||
          path == "/me/path/pick";
 }
 
 DevReply DevPlayerData::route(const DevRoute& r) {
   if (r.method == "GET" && r.path == "/leaderboard") return leaderboard(r.query);
-  if (r.method == "GET" && r.path == "/leaderboard/seasons") return ok({{"seasons", QJsonArray{}}});
-  if (r.method == "GET" && r.path.startsWith("/leaderboard/season/")) {
-    bool number = false;
-    const int season = r.path.mid(QStringLiteral("/leaderboard/season/").size()).toInt(&number);
-    if (!number || season <= 0) return fail(404, "not_found");
-    return ok({{"season", season}, {"entries", QJsonArray{}}});  // no season has ended on this server
-  }
-  if (r.method == "GET" && r.path == "/season") return ok({{"id", 0}, {"seconds_left", 0}});
   if (r.method == "GET" && r.path == "/stats/strategies") return ok(_strategy_stats);
   if (r.account.isEmpty()) return fail(401, "unauthorized");
   if (r.method == "GET" && r.path == "/me/quests") return quests(r.account);

@@ -1,6 +1,6 @@
 #pragma once
-// The development server's player-data routes: the live and season
-// leaderboards, the seasons, the strategy statistics, the quests and the
+// The development server's player-data routes: the live leaderboard (the
+// seasons have their own, DevSeasons), the strategy statistics, the quests and the
 // report of an offline match (counted once per match key, with XP). Reads
 // and writes go to the server's SQLite database with bound parameters.
 #include <QJsonObject>

@@ -149,6 +149,14 @@ bool DevProfiles::load_matches(const QString& path, QString* error) {
   return true;
 }
 
+int DevProfiles::ranked_games_since(const QString& username, qint64 since_unix) {
+  Filters ranked;
+  ranked.queue = QStringLiteral("ranked");
+  int n = 0;
+  for (const QJsonObject& m : matches_of(username, ranked)) n += unix_of(m.value("ended_at").toString()) >= since_unix ? 1 : 0;
+  return n;
+}
+
 int DevProfiles::match_count() const {
   QSqlQuery q(QSqlDatabase::database(_connection));
   return q.exec("SELECT COUNT(*) FROM matches") && q.next() ? q.value(0).toInt() : 0;
@@ -249,6 +257,7 @@ DevReply DevProfiles::profile(const QString& username, const Filters& f) {
                   {"season_badges", QJsonArray{}},
                   {"tournaments", QJsonObject{{"badges", QJsonArray{}}, {"glory", 0}, {"frame", ""}}}};
 
+  if (has_account && _extras) _extras(a.value(0).toString(), shown_name, out);
   const std::vector<QJsonObject> games = matches_of(shown_name, f);
   int vs_humans = 0, vs_bots = 0, rounds = 0, best = 0, run = 0, current = 0;
   bool current_open = true;

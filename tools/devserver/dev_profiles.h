@@ -39,6 +39,13 @@ class DevProfiles {
   // A seed file: {"matches": [...]}, each match may carry "replay_base64".
   bool load_matches(const QString& path, QString* error = nullptr);
   int match_count() const;
+  // The ranked games the player finished since the time (Unix seconds).
+  int ranked_games_since(const QString& username, qint64 since_unix);
+  // What the profile of an account adds from elsewhere (the season, its
+  // badges, calibration, tournament awards), written into the answer.
+  void set_extras(std::function<void(const QString& account, const QString& username, QJsonObject& profile)> extras) {
+    _extras = std::move(extras);
+  }
 
  private:
   struct Filters {
@@ -54,5 +61,6 @@ class DevProfiles {
   QJsonObject item_for(const QJsonObject& match, const QString& username) const;
 
   std::function<qint64()> _now_unix;
+  std::function<void(const QString&, const QString&, QJsonObject&)> _extras;
   QString _connection;
 };

@@ -228,6 +228,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     room->duel = std::make_unique<DevRoom>(next_seed(), std::move(seats), *_rules, *_catalogs, _options.times, send);
   const QString mode = QString::fromStdString(raw->duel->mode());
   _rooms.emplace(id, std::move(room));
+  if (_on_opened) _on_opened(id);
   for (int s = 0; s < raw->duel->seat_count(); ++s) {
     Seat& seat = raw->seats[static_cast<size_t>(s)];
     if (seat.peer == 0) continue;
@@ -339,7 +340,9 @@ bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qin
 void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload) {
   // Written once as text: the fight's messages carry whole combat states.
   const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
-  if (peer != 0) _peers.send_text(peer, QString::fromStdString(Dict{{"type", type}, {"payload", payload}}.dump()));
+  // (The envelope is written around the payload's text: building it as a Dict would copy the payload first.)
+  if (peer != 0)
+    _peers.send_text(peer, QString::fromStdString("{\"type\":" + Dict(type).dump() + ",\"payload\":" + payload.dump() + "}"));
   // Kept for the replay and for a friend who comes to watch late.
   if (room.seats[static_cast<size_t>(seat)].player) room.record.add(seat, _now_ms - room.started_ms, type, payload);
   // Lobby watchers see the first seat's view, a friend the seat it watches.
@@ -632,7 +635,8 @@ void DevRooms::finish(Room& room) {
       DevMatchRecord::match(id, *room.duel, queue, names, ratings, (_now_ms - room.started_ms) / 1000.0);
   if (_on_recorded) _on_recorded(match, room.record);
   if (_on_ended) {
-    Ended e{id, r, room.tag, room.record.replay(match)};
+    // Only a tagged room's owner reads the replay: the others are spared packing it twice.
+    Ended e{id, r, room.tag, room.tag.is_object() ? room.record.replay(match) : QByteArray()};
     _on_ended(e);
   }
   _finished.emplace_back(id, room.duel->log_record());

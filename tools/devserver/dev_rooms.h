@@ -63,6 +63,8 @@ class DevRooms {
   void set_options(const DevRoomsOptions& options) { _options = options; }
   // Told the id of every room that ends (a lobby's match is over then).
   void set_on_finished(std::function<void(const QString& room_id)> on_finished) { _on_finished = std::move(on_finished); }
+  // Told the id of every room as it opens, before its players hear of it.
+  void set_on_opened(std::function<void(const QString& room_id)> on_opened) { _on_opened = std::move(on_opened); }
   // Told every finished match and its recording, for the profile store.
   void set_on_recorded(std::function<void(QJsonObject match, const DevMatchRecord& record)> on_recorded) {
     _on_recorded = std::move(on_recorded);
@@ -177,7 +179,7 @@ class DevRooms {
   const MatchCatalogs* _catalogs = nullptr;
   const GameRules* _rules = nullptr;
   DevRoomsOptions _options;
-  std::function<void(const QString&)> _on_finished;
+  std::function<void(const QString&)> _on_finished, _on_opened;
   std::function<void(QJsonObject, const DevMatchRecord&)> _on_recorded;
   std::function<void(const Ended&)> _on_ended;
   std::deque<Waiting> _queue;

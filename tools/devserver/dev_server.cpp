@@ -1,5 +1,6 @@
 #include "dev_server.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
@@ -10,12 +11,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
 
 #include "dev_option_file.h"
 #include "dev_secrets.h"
+#include "dev_worker.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ QByteArray detail(const QString& text) {
 const char* reason_phrase(int status) {
   switch (status) {
     case 200: return "OK";
+    case 201: return "Created";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -59,10 +63,15 @@ QJsonObject parse_object(const QByteArray& body, bool* ok) {
   return doc.object();
 }
 
-QByteArray answer_bytes(int status, const QByteArray& body) {
+// keep_alive_sec > 0: the connection stays open that long for another request, up to max more.
+QByteArray answer_bytes(int status, const QByteArray& body, qint64 keep_alive_sec = 0, int max = 0) {
+  const QByteArray connection =
+      keep_alive_sec > 0 ? "Connection: keep-alive\r\nKeep-Alive: timeout=" + QByteArray::number(keep_alive_sec) +
+                               ", max=" + QByteArray::number(max)
+                         : QByteArray("Connection: close");
   return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason_phrase(status) +
-         "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+         "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
+         connection + "\r\n\r\n" + body;
 }
 
 // The scripts a name's letters may come from together: Japanese writes Han
@@ -91,6 +100,8 @@ bool keep_private(const QString& path, QString* error) {
 }
 
 }  // namespace
+
+int dev_server_default_workers() { return qBound(1, QThread::idealThreadCount(), 8); }
 
 bool dev_server_name_mixes_scripts(const QString& name) {
   QList<QChar::Script> scripts;
@@ -138,7 +149,8 @@ DevServer::DevServer(QObject* parent) : DevServer(DevServerOptions{}, parent) {}
 DevServer::DevServer(DevServerOptions options, QObject* parent)
     : QObject(parent), _options(std::move(options)), _limits(_options.connections_per_address, _options.connections) {
   _steady.start();
-  _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address);
+  _lobbies.set_caps(_options.lobbies_per_account, _options.guest_lobbies_per_address, _options.lobbies_per_address);
+  _lobbies.set_host_grace(_options.host_gone_ms, [this] { return now_ms(); });
   _rooms.set_on_finished([this](const QString& room_id) { _lobbies.room_ended(room_id); });
   // Finished matches reach the profiles, with their replays.
   _rooms.set_on_recorded([this](QJsonObject match, const DevMatchRecord& record) {
@@ -149,14 +161,16 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
     if (!_profiles.add_match(match, record.replay(match), &error))
       qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
   });
-  _unix_base_ms = QDateTime::currentMSecsSinceEpoch() - now_ms();
+  _unix_base_ms = _options.unix_base_ms >= 0 ? _options.unix_base_ms : QDateTime::currentMSecsSinceEpoch() - now_ms();
   _rooms.set_on_ended([this](const DevRooms::Ended& e) {
     if (!dict::get(e.tag, "tournament").is_object()) return;
     _tournaments.game_ended(e.tag, e.result.winner, e.id, e.replay);
+    _tournaments.persist();
   });
 }
 
 DevServer::~DevServer() {
+  stop_workers();
   _held.clear();
   // The connections go before the server under them, without their handlers.
   const QList<quint64> ids = _conns.keys();
@@ -206,12 +220,23 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
       return false;
     }
   }
+  _seasons.set_length_sec(_options.season_length_sec);
+  if (_rules) _seasons.set_calibration_games(_rules->rating_calibration_games());
   if (!add_name_keys(error) || !drop_clear_link_codes(error) || !_social.init(_connection, error) ||
-      !_player_data.init(_connection, error) || !_profiles.init(_connection, error))
+      !_player_data.init(_connection, error) || !_profiles.init(_connection, error) ||
+      !_seasons.init(_connection, error) || !_tournaments.init(_connection, error))
     return false;
+  // A profile's season keys come from the stored seasons and tournaments.
+  _profiles.set_extras([this](const QString& account, const QString& username, QJsonObject& out) {
+    out["season"] = _seasons.current();
+    out["season_badges"] = _seasons.badges_of(account);
+    out["calibration_left"] =
+        _seasons.calibration_left(account, _profiles.ranked_games_since(username, _seasons.current_start()));
+    out["tournaments"] = _tournaments.awards_of(account);
+  });
   _tcp = new QTcpServer(this);
   _tcp->setMaxPendingConnections(qMax(30, _options.connections));
-  _tcp->setListenBacklogSize(1024);  // a burst of clients waits in the kernel instead of retrying
+  _tcp->setListenBacklogSize(4096);  // a burst of clients waits in the kernel instead of retrying
   if (!_tcp->listen(QHostAddress::LocalHost, port)) {
     if (error) *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(_tcp->errorString());
     return false;
@@ -221,6 +246,7 @@ bool DevServer::start(quint16 port, const QString& db_path, QString* error) {
   });
   _social.set_base_url(base_url());
   _updates.set_base_url(base_url());
+  start_workers();
   _sweeper = new QTimer(this);
   connect(_sweeper, &QTimer::timeout, this, &DevServer::sweep);
   _sweeper->start(qMax(1, _options.sweep_interval_ms));
@@ -382,21 +408,44 @@ void DevServer::drop(quint64 id) {
 void DevServer::sweep() {
   _stats.sweeps += 1;
   const qint64 now = now_ms();
-  QList<quint64> late, stale;
+  QList<quint64> late, stale, quiet;
   for (auto it = _conns.begin(); it != _conns.end(); ++it) {
     const Conn& c = it.value();
-    if (c.phase == Conn::Phase::Reading &&
-        (now - c.last_byte_ms >= _options.idle_timeout_ms || now - c.opened_ms >= _options.request_timeout_ms))
+    if (c.phase == Conn::Phase::Reading && c.between) {
+      // An answer still going out is not idle: it is given the answer's time, then dropped.
+      if (c.socket && c.socket->bytesToWrite() > 0) {
+        if (now - c.answered_ms >= _options.answer_timeout_ms) stale.append(it.key());
+      } else if (now - c.last_byte_ms >= _options.keep_alive_ms) {
+        quiet.append(it.key());
+      }
+    } else if (c.phase == Conn::Phase::Reading &&
+               (now - c.last_byte_ms >= _options.idle_timeout_ms || now - c.opened_ms >= _options.request_timeout_ms)) {
       late.append(it.key());
+    }
     if (c.phase == Conn::Phase::Closing && now - c.answered_ms >= _options.answer_timeout_ms) stale.append(it.key());
   }
   for (quint64 id : late) {
     _stats.timed_out += 1;
     write_answer(id, {408, detail("request_timeout")});
   }
+  for (quint64 id : quiet) {
+    // Between requests the server may close at any time (the client sends its next on a new connection).
+    Conn& c = _conns[id];
+    _stats.closed_idle += 1;
+    c.phase = Conn::Phase::Closing;
+    c.answered_ms = now;
+    _limits.set_waiting(id, true);
+    if (c.socket) c.socket->disconnectFromHost();
+  }
   for (quint64 id : stale) drop(id);
+  _lobbies.tick();
   _rooms.tick(now);
   _tournaments.tick();
+  // Season ends are rare: a look every few seconds is enough.
+  if (_seasons_ticked_ms < 0 || now - _seasons_ticked_ms >= 5'000) {
+    _seasons_ticked_ms = now;
+    _seasons.tick();
+  }
 }
 
 void DevServer::on_ready_read(quint64 id) {
@@ -404,12 +453,30 @@ void DevServer::on_ready_read(quint64 id) {
   if (it == _conns.end() || !it->socket) return;
   const QByteArray bytes = it->socket->readAll();
   _stats.bytes_in += bytes.size();
+  feed(id, bytes);
+}
+
+void DevServer::feed(quint64 id, const QByteArray& bytes) {
+  const auto it = _conns.find(id);
+  if (it == _conns.end() || !it->socket) return;
   switch (it->phase) {
     case Conn::Phase::Reading: break;
     case Conn::Phase::Socket: return on_ws_bytes(id, bytes);
-    default: return;  // past its request: what still comes is read and dropped
+    case Conn::Phase::Answering:
+      // A pipelined request waits until the one before is answered (answers keep their order).
+      if (it->pending.size() + bytes.size() > DevHttpRequest::MAX_HEAD_BYTES + DevHttpRequest::MAX_REPLAY_BODY_BYTES)
+        return drop(id);
+      it->pending += bytes;
+      return;
+    default: return;  // past its last request: what still comes is read and dropped
   }
-  it->last_byte_ms = now_ms();
+  if (bytes.isEmpty()) return;
+  const qint64 now = now_ms();
+  if (it->between) {
+    it->between = false;
+    it->opened_ms = now;  // the next request's time runs from its first byte
+  }
+  it->last_byte_ms = now;
   switch (it->request.feed(bytes)) {
     case DevHttpRequest::State::NeedMore: return;
     case DevHttpRequest::State::Bad:
@@ -465,11 +532,48 @@ void DevServer::respond(quint64 id, const Request& req) {
 void DevServer::write_answer(quint64 id, const Answer& a) {
   const auto it = _conns.find(id);
   if (it == _conns.end() || !it->socket) return;
-  it->phase = Conn::Phase::Closing;
-  it->answered_ms = now_ms();
-  _limits.set_waiting(id, true);  // an answer the client leaves unread may go to make room
-  it->socket->write(answer_bytes(a.status, a.body));
-  it->socket->disconnectFromHost();
+  // Only a request answered in turn keeps its connection: a refused, late or
+  // malformed one ends it, as does the last request the connection may carry.
+  it->served += 1;
+  const bool keep = it->phase == Conn::Phase::Answering && it->request.keep_alive && _options.keep_alive_ms > 0 &&
+                    it->served < _options.requests_per_connection;
+  if (!keep) {
+    it->phase = Conn::Phase::Closing;
+    it->answered_ms = now_ms();
+    it->pending.clear();
+    _limits.set_waiting(id, true);  // an answer the client leaves unread may go to make room
+    it->socket->write(answer_bytes(a.status, a.body));
+    it->socket->disconnectFromHost();
+    return;
+  }
+  _stats.kept_alive += 1;
+  it->socket->write(answer_bytes(a.status, a.body, qMax<qint64>(1, _options.keep_alive_ms / 1000),
+                                 _options.requests_per_connection - it->served));
+  const QByteArray next = it->request.rest() + it->pending;
+  it->pending.clear();
+  it->request = DevHttpRequest();
+  it->phase = Conn::Phase::Reading;
+  it->between = true;
+  it->last_byte_ms = it->answered_ms = now_ms();
+  if (!next.isEmpty()) feed(id, next);
+}
+
+DevServer::Answer DevServer::create_tournament(const Request& req) {
+  // The admin token compares in constant time: its length is all a wrong guess learns.
+  const QByteArray given = req.bearer.toUtf8(), wanted = _options.admin_token.toUtf8();
+  if (wanted.isEmpty()) return {404, detail("not_found")};
+  int diff = given.size() == wanted.size() ? 0 : 1;
+  for (qsizetype i = 0; i < wanted.size(); ++i) diff |= wanted[i] ^ (i < given.size() ? given[i] : 0);
+  if (given.isEmpty() || diff != 0) return {403, detail("forbidden")};
+  bool ok = false;
+  const QJsonObject seed = parse_object(req.body, &ok);
+  if (!ok || seed.isEmpty()) return {400, detail("bad_json")};
+  QString error;
+  if (!_tournaments.add(seed, &error)) {
+    const QJsonObject out{{"detail", "invalid_tournament"}, {"message", error}};
+    return {422, QJsonDocument(out).toJson(QJsonDocument::Compact)};
+  }
+  return {201, QJsonDocument(_tournaments.record(seed.value("id").toString())).toJson(QJsonDocument::Compact)};
 }
 
 DevServer::Answer DevServer::live_art(const QString& name) const {
@@ -494,9 +598,15 @@ DevServer::Answer DevServer::route(const Request& req) {
     const auto [status, body] = _updates.route(req.path);
     return {status, body};
   }
+  if (req.method == "POST" && req.path == "/tournaments") return create_tournament(req);
   if (DevTournaments::handles(req.method, req.path)) {
     const QString account = req.bearer.isEmpty() ? QString() : account_of_token(req.bearer);
     const DevReply r = _tournaments.route({req.method, req.path, req.query, account, req.body});
+    _tournaments.persist();
+    return {r.status, r.body};
+  }
+  if (DevSeasons::handles(req.method, req.path)) {
+    const DevReply r = _seasons.route({req.method, req.path, req.query, QString(), req.body});
     return {r.status, r.body};
   }
   if (DevSocial::handles(req.method, req.path)) {
@@ -518,8 +628,8 @@ DevServer::Answer DevServer::route(const Request& req) {
   const QJsonObject in = parse_object(req.body, &ok);
   if (!ok) return {400, detail("bad_json")};
   const QString key = req.method + u' ' + req.path;
-  if (key == "POST /register") return reg(in);
-  if (key == "POST /account/store/login") return store_login(in);
+  if (key == "POST /register") return reg(in, req.address);
+  if (key == "POST /account/store/login") return store_login(in, req.address);
   if (key == "POST /account/claim") return claim(in, req.address);
   const bool authed_route = key == "GET /me" || key == "PATCH /me" || key == "POST /account/store/link" ||
                             key == "POST /account/link_code" || key == "POST /presence" ||
@@ -607,12 +717,37 @@ QJsonObject DevServer::account_json(const QString& account) {
                      {"stores", stores_of(account)}};
 }
 
-DevServer::Answer DevServer::reg(const QJsonObject& in) {
+bool DevServer::may_register(const QString& address) {
+  const qint64 since = now_ms() - _options.registration_window_ms;
+  const auto it = _registrations.find(address);
+  if (it == _registrations.end()) return _options.registrations_per_address > 0;
+  while (!it->isEmpty() && it->first() <= since) it->removeFirst();
+  if (it->isEmpty()) {
+    _registrations.erase(it);
+    return _options.registrations_per_address > 0;
+  }
+  return it->size() < _options.registrations_per_address;
+}
+
+void DevServer::registered(const QString& address) {
+  if (_registrations.size() >= CLAIM_KEYS_KEPT) {
+    const qint64 since = now_ms() - _options.registration_window_ms;
+    for (auto it = _registrations.begin(); it != _registrations.end();)
+      it = it->isEmpty() || it->last() <= since ? _registrations.erase(it) : std::next(it);
+  }
+  _registrations[address].append(now_ms());
+}
+
+DevServer::Answer DevServer::reg(const QJsonObject& in, const QString& address) {
   const QString name = in.value("username").toString().trimmed().normalized(QString::NormalizationForm_C);
   if (const QString refusal = name_refusal(name); !refusal.isEmpty()) return {422, detail(refusal)};
+  // One address creates so many accounts a window: enough for a family or a
+  // test bench, not for filling the server's lobbies with throwaway hosts.
+  if (!may_register(address)) return {429, detail("too_many_registrations")};
   if (!username_free(name)) return {409, detail("username_taken")};
   const QString id = create_account(name);
   if (id.isEmpty()) return {409, detail("username_taken")};
+  registered(address);
   QJsonObject out = account_json(id);
   out["token"] = new_token(id);
   return {200, QJsonDocument(out).toJson(QJsonDocument::Compact)};
@@ -651,11 +786,13 @@ void DevServer::link_identity(const QString& provider, const QString& ext_id, co
   q.exec();
 }
 
-DevServer::Answer DevServer::store_login(const QJsonObject& in) {
+DevServer::Answer DevServer::store_login(const QJsonObject& in, const QString& address) {
   QString provider, ext_id, ticket_name;
   if (!parse_fake_ticket(in, &provider, &ext_id, &ticket_name)) return {401, detail("bad_ticket")};
   QString id = account_of_identity(provider, ext_id);
   if (id.isEmpty()) {
+    // A new identity is a new account, under the same limit as a registration.
+    if (!may_register(address)) return {429, detail("too_many_registrations")};
     QString base = in.value("username").toString().trimmed();
     if (base.isEmpty()) base = ticket_name.trimmed();
     base = base.normalized(QString::NormalizationForm_C);
@@ -665,6 +802,7 @@ DevServer::Answer DevServer::store_login(const QJsonObject& in) {
       name = base.left(19) + u'_' + QString::number(QRandomGenerator::system()->bounded(10000));
     id = create_account(name);
     if (id.isEmpty()) return {409, detail("username_taken")};
+    registered(address);
     link_identity(provider, ext_id, id);
   }
   QJsonObject out = account_json(id);
@@ -1014,10 +1152,22 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
   const QString account = token.isEmpty() ? QString() : account_of_token(token);
   if (!token.isEmpty() && account.isEmpty()) return send(peer, "auth_failed", {});
   if (!account.isEmpty()) _ws_conns[peer].account = account;
-  if (DevTournaments::handles_ws(type)) return _tournaments.handle_ws(peer, type, payload, account);
+  if (DevTournaments::handles_ws(type)) {
+    _tournaments.handle_ws(peer, type, payload, account);
+    return _tournaments.persist();
+  }
   if (type == "spectate_friend") return spectate_friend(peer, payload, account);
   if (DevRooms::handles(type)) {
-    _rooms.handle(peer, type, payload, account, now_ms());
+    if (!_workers.empty() && type == "find_match") return route_search(peer, payload, account);
+    const QString resumed = type == "resume_match" ? payload.value("room_id").toString() : QString();
+    if (!resumed.isEmpty() && _room_worker.contains(resumed))
+      return move_to(peer, _room_worker.value(resumed), type, payload, account);
+    DevWorker* owner = _ws_conns.value(peer).owner;
+    if (owner) {
+      QMetaObject::invokeMethod(owner, [owner, peer, type, payload, account] { owner->handle(peer, type, payload, account); });
+    } else {
+      _rooms.handle(peer, type, payload, account, now_ms());
+    }
     if (type != "leave_match") return;
   }
   if (DevLobbies::handles(type)) {
@@ -1050,7 +1200,14 @@ bool DevServer::muted(const WsConn& c) const {
 
 void DevServer::send_frame(quint64 peer, const QString& text) {
   const auto it = _ws_conns.constFind(peer);
-  if (it == _ws_conns.constEnd() || !it->tcp || it->ended || muted(*it)) return;
+  if (it == _ws_conns.constEnd()) return;
+  if (it->owner) {
+    DevWorker* owner = it->owner;
+    QMetaObject::invokeMethod(owner, [owner, peer, text] { owner->deliver_local(peer, text); });
+    _ws_frames_sent += 1;
+    return;
+  }
+  if (!it->tcp || it->ended || muted(*it)) return;
   it->tcp->write(DevWsFramer::text_frame(text.toUtf8()));
   _ws_frames_sent += 1;
 }
@@ -1120,4 +1277,176 @@ void DevServer::push(const QString& account, const QString& type, const QJsonObj
   for (auto it = _ws_conns.cbegin(); it != _ws_conns.cend(); ++it)
     if (it->account == account && !it->ended) peers.append(it.key());
   for (quint64 peer : peers) send(peer, type, payload);
+}
+
+// ---- Workers
+
+void DevServer::start_workers() {
+  const int n = qBound(0, _options.workers, 64);
+  if (n == 0 || !_catalogs || !_rules) return;
+  for (int k = 0; k < n; ++k) {
+    // Each hook runs on the worker's thread and posts its work here.
+    DevWorker::Hooks hooks;
+    hooks.to_server = [this](quint64 peer, const QString& text) {
+      QMetaObject::invokeMethod(this, [this, peer, text] {
+        if (_ws_conns.contains(peer)) on_ws_message(peer, text);
+      });
+    };
+    hooks.deliver = [this](quint64 peer, const QString& frame) {
+      QMetaObject::invokeMethod(this, [this, peer, frame] { send_frame(peer, frame); });
+    };
+    hooks.gone = [this](quint64 peer) { QMetaObject::invokeMethod(this, [this, peer] { worker_socket_gone(peer); }); };
+    hooks.kept = [this](quint64 peer, int worker) {
+      QMetaObject::invokeMethod(this, [this, peer, worker] {
+        const auto it = _ws_conns.find(peer);
+        if (it != _ws_conns.end()) it->owner = _workers[static_cast<size_t>(worker)];
+      });
+    };
+    // The one reader and writer of the accounts store is this thread: a worker waits for its answer.
+    hooks.rating_of = [this](const QString& account) {
+      Account out;
+      QMetaObject::invokeMethod(this, [this, account, &out] { out = rating_of(account); }, Qt::BlockingQueuedConnection);
+      return out;
+    };
+    hooks.store_rating = [this](const QString& account, double elo, int qualifying_left, int xp) {
+      QMetaObject::invokeMethod(this, [=, this] { store_rating(account, elo, qualifying_left, xp); });
+    };
+    hooks.recorded = [this](const QJsonObject& match, const QByteArray& replay) {
+      QMetaObject::invokeMethod(this, [this, match, replay] {
+        QString error;
+        if (!_profiles.add_match(match, replay, &error))
+          qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
+      });
+    };
+    hooks.room = [this](const QString& id, int worker, bool opened) {
+      QMetaObject::invokeMethod(this, [this, id, worker, opened] {
+        if (opened) _room_worker.insert(id, worker);
+        else _room_worker.remove(id);
+      });
+    };
+    hooks.queue = [this](int worker, int queue, int searches) {
+      QMetaObject::invokeMethod(this, [this, worker, queue, searches] { worker_queue(worker, queue, searches); });
+    };
+    auto* worker = new DevWorker(k, std::move(hooks), [this] { return now_ms(); }, _options.sweep_interval_ms);
+    worker->rooms().set_content(_catalogs, _rules);
+    DevRoomsOptions options = _rooms.options();
+    // Each worker plays its own seeds, still derived from the server's.
+    if (options.seed != 0) options.seed += 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(k + 1);
+    worker->rooms().set_options(options);
+    worker->set_content_labels(_content_version, _balance_label);
+    auto* thread = new QThread;
+    worker->moveToThread(thread);
+    thread->start();
+    QMetaObject::invokeMethod(worker, [worker] { worker->begin(); });
+    _workers.push_back(worker);
+    _threads.push_back(thread);
+  }
+}
+
+void DevServer::stop_workers() {
+  for (size_t k = 0; k < _workers.size(); ++k) {
+    DevWorker* worker = _workers[k];
+    QMetaObject::invokeMethod(worker, [worker] { worker->stop(); });
+    _threads[k]->quit();
+    // A worker may be waiting for an answer from this thread: those are given while it stops.
+    while (!_threads[k]->wait(5)) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
+  for (size_t k = 0; k < _workers.size(); ++k) {
+    delete _workers[k];
+    delete _threads[k];
+  }
+  _workers.clear();
+  _threads.clear();
+  for (WsConn& w : _ws_conns) w.owner = nullptr;
+}
+
+int DevServer::room_count() const {
+  int n = _rooms.room_count();
+  for (const DevWorker* w : _workers) n += w->room_count.load();
+  return n;
+}
+
+QList<int> DevServer::worker_room_counts() const {
+  QList<int> out;
+  for (const DevWorker* w : _workers) out.append(w->room_count.load());
+  return out;
+}
+
+void DevServer::route_search(quint64 peer, const QJsonObject& payload, const QString& account) {
+  const QString mode = payload.value("mode").toString("online_1v1");
+  const bool royale = mode == "online_royale";
+  // Searches that may meet share a key; a search for bots alone meets nobody and goes where there is most room.
+  const QString key = royale ? QStringLiteral("royale:%1").arg(payload.value("size").toInt(8))
+                             : QStringLiteral("duel:%1").arg(payload.value("ranked").toBool(false) ? 1 : 0);
+  // Turn by turn: a burst of searches comes before any worker has told its
+  // load, so the load would send them all to one.
+  const auto next_worker = [this] {
+    _last_worker = (_last_worker + 1) % static_cast<int>(_workers.size());
+    return _last_worker;
+  };
+  if (payload.value("bots_only").toBool(false)) return move_to(peer, next_worker(), "find_match", payload, account);
+  Gathering& g = _gathering[key];
+  if (g.worker < 0) {
+    g.worker = next_worker();
+    g.sent = 0;
+  }
+  const int target = g.worker;
+  g.sent += 1;
+  // A duel's pair has met there once two came: the next pair may gather on another worker.
+  if (!royale && g.sent >= 2) g.worker = -1;
+  move_to(peer, target, "find_match", payload, account);
+}
+
+void DevServer::worker_queue(int worker, int queue, int searches) {
+  // Nobody waits there any more (a searcher left or met a bot) and no search
+  // is on its way there: its gathering starts over.
+  if (queue != 0 || searches != _searches_sent.value(worker)) return;
+  for (auto it = _gathering.begin(); it != _gathering.end(); ++it)
+    if (it->worker == worker) it->worker = -1;
+}
+
+void DevServer::move_to(quint64 peer, int k, const QString& type, const QJsonObject& payload, const QString& account) {
+  const auto w = _ws_conns.find(peer);
+  if (w == _ws_conns.end() || k < 0 || k >= static_cast<int>(_workers.size())) return;
+  DevWorker* to = _workers[static_cast<size_t>(k)];
+  if (w->owner == to) {
+    if (type == "find_match") _searches_sent[k] += 1;
+    QMetaObject::invokeMethod(to, [to, peer, type, payload, account] { to->handle(peer, type, payload, account); });
+    return;
+  }
+  if (w->owner) {
+    DevWorker* from = w->owner;
+    w->owner = to;
+    if (type == "find_match") _searches_sent[k] += 1;
+    QMetaObject::invokeMethod(from, [from, to, peer, type, payload, account] {
+      from->hand_over(peer, to, type, payload, account);
+    });
+    return;
+  }
+  const auto c = _conns.find(peer);
+  if (c == _conns.end() || !c->socket || w->ended) return;
+  QTcpSocket* socket = c->socket;
+  // The socket leaves this thread with what its framing had read so far; this thread keeps its bookkeeping.
+  socket->disconnect(this);
+  socket->setParent(nullptr);
+  socket->moveToThread(to->thread());
+  c->socket = nullptr;
+  w->tcp = nullptr;
+  w->owner = to;
+  if (type == "find_match") _searches_sent[k] += 1;
+  const DevWsFramer framer = w->framer;
+  QMetaObject::invokeMethod(to, [to, peer, socket, framer, type, payload, account] {
+    to->adopt(peer, socket, framer, type, payload, account);
+  });
+}
+
+void DevServer::worker_socket_gone(quint64 peer) {
+  const auto it = _conns.find(peer);
+  if (it == _conns.end()) return;
+  _conns.erase(it);
+  _limits.remove(peer);
+  if (_ws_conns.remove(peer) > 0) {
+    _lobbies.peer_gone(peer);
+    _rooms.peer_gone(peer, now_ms());
+  }
 }

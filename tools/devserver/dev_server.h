@@ -22,11 +22,14 @@
 
 #include "dev_player_data.h"
 #include "dev_profiles.h"
+#include "dev_seasons.h"
 #include "dev_social.h"
 #include "dev_tournaments.h"
 #include "dev_updates.h"
 #include "dev_ws_framer.h"
 
+class DevWorker;
+class QThread;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -34,19 +37,40 @@ class QTimer;
 // What one client may hold of the server, and how long a request may take.
 // Tests set small values; the defaults are what the README lists.
 struct DevServerOptions {
-  int connections_per_address = 128;
-  int connections = 512;
+  // Enough for a thousand players on one machine (each a socket and a few
+  // kept-alive HTTP connections) and many idle ones besides; main() lowers
+  // the total to what the process's open-file limit allows.
+  int connections_per_address = 4096;
+  int connections = 32'768;
   qint64 idle_timeout_ms = 10'000;     // a request with no byte for this long is answered 408
-  qint64 request_timeout_ms = 30'000;  // a request not whole this long after its connection came is answered 408
+  qint64 request_timeout_ms = 30'000;  // a request not whole this long after its first byte is answered 408
   qint64 answer_timeout_ms = 30'000;   // a written answer not taken by then is dropped with its connection
+  qint64 keep_alive_ms = 60'000;       // a kept-alive connection with no new request this long is closed
+  int requests_per_connection = 1000;  // the last of them is answered "Connection: close"
   int sweep_interval_ms = 250;         // how often the time-outs are looked at
   int log_lines = 10'000;              // the request log keeps the latest lines only
   int lobbies_per_account = 3;         // lobbies an account hosts at once
   int guest_lobbies_per_address = 10;  // lobbies guests of one address host at once
+  int lobbies_per_address = 20;        // lobbies one address hosts at once, accounts and guests together
+  qint64 host_gone_ms = 60'000;        // a lobby whose host's connection went closes this long after
+  int registrations_per_address = 20;  // accounts one address creates within the window ("too_many_registrations")
+  qint64 registration_window_ms = 10 * 60 * 1000;
+  // Threads that host the rooms the search opens, each with the sockets of
+  // their players; 0: the server's own thread hosts every room. (The
+  // program's default is the machine's cores, at most 8.) Lobby and
+  // tournament rooms stay on the server's thread.
+  int workers = 0;
+  qint64 season_length_sec = 28LL * 24 * 3600;  // each season runs this long, the next right after
+  // The secret of the admin routes (POST /tournaments creates a tournament),
+  // sent as the bearer; empty: those routes are closed. Never logged.
+  QString admin_token;
   int claim_failures = 5;              // wrong link codes per address, and tries of one code, within the window
   qint64 claim_window_ms = 10 * 60 * 1000;
   // Milliseconds on a steady clock; empty = the process's own. Tests move it by hand.
   std::function<qint64()> clock;
+  // Unix milliseconds at that clock's zero (the tournaments' and seasons' time); -1: taken from the wall
+  // clock at start-up. Tests that restart a server give the same value each time.
+  qint64 unix_base_ms = -1;
 };
 
 class DevServer : public QObject,
@@ -113,16 +137,27 @@ class DevServer : public QObject,
   QStringList lobby_codes() const { return _lobbies.codes(); }
   // The catalogues and rules the match rooms play (loaded before start, kept
   // alive by the caller); without them "find_match" is refused.
-  void set_match_content(const MatchCatalogs* catalogs, const GameRules* rules) { _rooms.set_content(catalogs, rules); }
+  void set_match_content(const MatchCatalogs* catalogs, const GameRules* rules) {
+    _catalogs = catalogs;
+    _rules = rules;
+    _rooms.set_content(catalogs, rules);
+  }
   void set_room_options(const DevRoomsOptions& options) { _rooms.set_options(options); }
   // The strategy statistics GET /stats/strategies answers (none: no builds).
   void set_strategy_stats(const QJsonObject& stats) { _player_data.set_strategy_stats(stats); }
   DevPlayerData& player_data() { return _player_data; }
+  // The rooms of the server's own thread (all of them without workers).
   const DevRooms& rooms() const { return _rooms; }
+  // Rooms running now, on the server's thread and every worker.
+  int room_count() const;
+  // The rooms each worker runs now, by worker.
+  QList<int> worker_room_counts() const;
   // Looks at the rooms' time-outs now (the sweep does so on its own).
   void tick_rooms() {
+    _lobbies.tick();
     _rooms.tick(now_ms());
     _tournaments.tick();
+    _seasons.tick();
   }
   int ws_connection_count() const { return static_cast<int>(_ws_conns.size()); }
   // Frames written on every socket so far: what a silent connection must not raise.
@@ -132,6 +167,8 @@ class DevServer : public QObject,
   // What the connection caps and time-outs did so far, and what is open now.
   struct ConnectionStats {
     int open = 0, accepted = 0, refused = 0, dropped = 0, timed_out = 0;
+    int kept_alive = 0;   // answers after which the connection stayed open for another request
+    int closed_idle = 0;  // kept-alive connections closed once their time-out passed
     int sweeps = 0;       // looks at the time-outs
     qint64 bytes_in = 0;  // bytes read from every connection
   };
@@ -150,6 +187,8 @@ class DevServer : public QObject,
   DevTournaments& tournaments() { return _tournaments; }
   // The stored matches the profile routes are computed from.
   DevProfiles& profiles() { return _profiles; }
+  // The seasons and their final tables.
+  DevSeasons& seasons() { return _seasons; }
   QStringList usernames() const;
 
  Q_SIGNALS:
@@ -169,7 +208,11 @@ class DevServer : public QObject,
     QString address;
     Phase phase = Phase::Reading;
     DevHttpRequest request;
+    // opened_ms: when the request being read began (its connection came, or its first byte).
     qint64 opened_ms = 0, last_byte_ms = 0, answered_ms = 0;
+    int served = 0;            // requests answered on this connection
+    bool between = false;      // kept alive after an answer, no byte of the next request yet
+    QByteArray pending;        // what came while a request was being answered: the next ones
   };
   struct WsConn {
     QPointer<QTcpSocket> tcp;
@@ -179,6 +222,7 @@ class DevServer : public QObject,
     QJsonObject fault;
     int inbound = 0;
     bool ended = false;  // closed by a fault or a close frame: what still comes in is not read
+    DevWorker* owner = nullptr;  // the worker holding the socket now; null: this thread
   };
   struct Answer {
     int status = 200;
@@ -193,6 +237,7 @@ class DevServer : public QObject,
   qint64 now_ms() const;
   void accept(QTcpSocket* socket);
   void on_ready_read(quint64 id);
+  void feed(quint64 id, const QByteArray& bytes);
   void on_request(quint64 id);
   void forget(quint64 id);
   void drop(quint64 id);
@@ -222,13 +267,25 @@ class DevServer : public QObject,
   bool watch_tournament_game(quint64 peer, const QString& room_id, const Dict& view) override;
   QString content_version() const override { return _content_version; }
   QJsonObject match_of(const QString& account) override { return _rooms.presence_of(account); }
+  void start_workers();
+  void stop_workers();
+  // Sends a search to the worker gathering searchers of its kind, with the socket.
+  void route_search(quint64 peer, const QJsonObject& payload, const QString& account);
+  // Hands the peer's socket to worker k (from this thread or its worker) with a message for it there.
+  void move_to(quint64 peer, int k, const QString& type, const QJsonObject& payload, const QString& account);
+  void worker_socket_gone(quint64 peer);
+  void worker_queue(int worker, int queue, int searches);
   void spectate_friend(quint64 peer, const QJsonObject& payload, const QString& account);
   void respond(quint64 id, const Request& req);
   void write_answer(quint64 id, const Answer& a);
   Answer route(const Request& req);
   Answer live_art(const QString& name) const;
-  Answer reg(const QJsonObject& in);
-  Answer store_login(const QJsonObject& in);
+  Answer create_tournament(const Request& req);
+  Answer reg(const QJsonObject& in, const QString& address);
+  Answer store_login(const QJsonObject& in, const QString& address);
+  // Whether the address may create another account now; registered() counts one.
+  bool may_register(const QString& address);
+  void registered(const QString& address);
   Answer store_link(const QString& account, const QJsonObject& in);
   Answer me(const QString& account);
   Answer rename(const QString& account, const QJsonObject& in);
@@ -261,6 +318,7 @@ class DevServer : public QObject,
   // When each wrong link code came, keyed "address:<peer>" and "code:<hash>".
   QHash<QString, QList<qint64>> _claim_failures;
   QHash<QString, int> _renames;
+  QHash<QString, QList<qint64>> _registrations;  // when each account an address created came, within the window
 
   DevConnections _limits;
   QHash<quint64, Conn> _conns;
@@ -279,7 +337,25 @@ class DevServer : public QObject,
   DevTournaments _tournaments{*this, [this] { return _unix_base_ms + now_ms(); }};
   DevUpdates _updates;
   DevProfiles _profiles{[] { return QDateTime::currentSecsSinceEpoch(); }};
+  // On the tournaments' clock, so tests move both by hand.
+  DevSeasons _seasons{[this] { return (_unix_base_ms + now_ms()) / 1000; }};
+  qint64 _seasons_ticked_ms = -1;
+  const MatchCatalogs* _catalogs = nullptr;
+  const GameRules* _rules = nullptr;
+  std::vector<DevWorker*> _workers;
+  std::vector<QThread*> _threads;
+  QHash<QString, int> _room_worker;  // rooms on the workers, for a seat that resumes
+  // The worker each kind of search gathers on, and the searchers sent there since.
+  struct Gathering {
+    int worker = -1, sent = 0;
+  };
+  QHash<QString, Gathering> _gathering;
+  int _last_worker = -1;  // where the last gathering went
+  QHash<int, int> _searches_sent;  // searches sent to each worker so far
 };
+
+// The program's worker count unless told otherwise: the machine's cores, at most 8.
+int dev_server_default_workers();
 
 // Valid account names: 3 to 24 letters, digits, '_', '-' or inner blanks, the
 // letters of one script (Han may go with Hiragana and Katakana, or with Hangul).

@@ -68,6 +68,13 @@ bool DevSocial::init(const QString& connection, QString* error) {
       "CREATE TABLE IF NOT EXISTS friendships (a TEXT NOT NULL, b TEXT NOT NULL, PRIMARY KEY (a, b))",
       "CREATE TABLE IF NOT EXISTS shared_replays (code TEXT PRIMARY KEY, data BLOB NOT NULL,"
       " install_id TEXT NOT NULL, created INTEGER NOT NULL)",
+      // What was sent to the developers and the reports, and the lobby invites: a restart keeps them.
+      "CREATE TABLE IF NOT EXISTS sent_replays (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+      " data BLOB NOT NULL)",
+      "CREATE TABLE IF NOT EXISTS reports (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+      " body TEXT NOT NULL)",
+      "CREATE TABLE IF NOT EXISTS lobby_invites (id TEXT PRIMARY KEY, from_id TEXT NOT NULL, to_id TEXT NOT NULL,"
+      " code TEXT NOT NULL, created_unix_ms INTEGER NOT NULL)",
   };
   QSqlDatabase db = QSqlDatabase::database(_connection);
   for (const char* sql : schema) {
@@ -77,6 +84,29 @@ bool DevSocial::init(const QString& connection, QString* error) {
       return false;
     }
   }
+  QSqlQuery sent(db);
+  if (sent.exec("SELECT kind, data FROM sent_replays ORDER BY id"))
+    while (sent.next()) {
+      _sent.append({sent.value(0).toString(), sent.value(1).toByteArray()});
+      _sent_bytes += _sent.back().second.size();
+    }
+  QSqlQuery reports(db);
+  if (reports.exec("SELECT kind, body FROM reports ORDER BY id"))
+    while (reports.next()) {
+      QList<QJsonObject>& list = _reports[reports.value(0).toString()];
+      list.append(QJsonDocument::fromJson(reports.value(1).toString().toUtf8()).object());
+      if (list.size() > MAX_REPORTS) list.removeFirst();
+    }
+  // The invites' age is kept on the wall clock and read back onto this run's own clock.
+  const qint64 wall = QDateTime::currentMSecsSinceEpoch(), now = _now_ms();
+  QSqlQuery invites(db);
+  if (invites.exec("SELECT id, from_id, to_id, code, created_unix_ms FROM lobby_invites"))
+    while (invites.next()) {
+      Invite inv{invites.value(0).toString(), invites.value(1).toString(), invites.value(2).toString(),
+                 invites.value(3).toString(), now - (wall - invites.value(4).toLongLong())};
+      _invites.insert(inv.id, inv);
+    }
+  drop_expired_invites();
   return true;
 }
 
@@ -275,10 +305,23 @@ QList<DevSocial::Invite> DevSocial::invites_to(const QString& account) {
   return out;
 }
 
+void DevSocial::store_invite(const Invite& inv) {
+  exec("INSERT OR REPLACE INTO lobby_invites (id, from_id, to_id, code, created_unix_ms) VALUES (?, ?, ?, ?, ?)",
+       {inv.id, inv.from_account, inv.to_account, inv.code,
+        QDateTime::currentMSecsSinceEpoch() - (_now_ms() - inv.created_ms)});
+}
+
+void DevSocial::forget_invite(const QString& id) { exec("DELETE FROM lobby_invites WHERE id = ?", {id}); }
+
 void DevSocial::drop_expired_invites() {
   const qint64 now = _now_ms();
   for (auto it = _invites.begin(); it != _invites.end();)
-    it = now - it->created_ms >= INVITE_LIFETIME_MS ? _invites.erase(it) : std::next(it);
+    if (now - it->created_ms >= INVITE_LIFETIME_MS) {
+      forget_invite(it->id);
+      it = _invites.erase(it);
+    } else {
+      ++it;
+    }
 }
 
 DevReply DevSocial::invites(const QString& account) {
@@ -298,10 +341,17 @@ DevReply DevSocial::invite_send(const QString& account, const QJsonObject& in) {
   for (const Invite& inv : _invites) held += inv.to_account == other ? 1 : 0;
   if (held >= MAX_INVITES_PER_ACCOUNT) return fail(429, "too_many_invites");
   // A new invitation to the same lobby replaces the old one.
-  for (auto it = _invites.begin(); it != _invites.end();)
-    it = it->from_account == account && it->to_account == other ? _invites.erase(it) : std::next(it);
+  for (auto it = _invites.begin(); it != _invites.end();) {
+    if (it->from_account == account && it->to_account == other) {
+      forget_invite(it->id);
+      it = _invites.erase(it);
+    } else {
+      ++it;
+    }
+  }
   Invite inv{QStringLiteral("inv_") + dev_server_random_hex(8), account, other, code, _now_ms()};
   _invites.insert(inv.id, inv);
+  store_invite(inv);
   const QJsonObject out = invite_json(inv);
   _peers.push(other, "lobby_invite", out);
   return ok({{"invite", out}});
@@ -313,6 +363,7 @@ DevReply DevSocial::invite_answer(const QString& account, const QString& id, boo
   if (it == _invites.end() || it->to_account != account) return fail(404, "not_found");
   const Invite inv = *it;
   _invites.erase(it);
+  forget_invite(inv.id);
   if (accept) return ok({{"code", inv.code}, {"role", "player"}});
   _peers.push(inv.from_account, "lobby_invite_declined", {{"id", inv.id}, {"by", username_of(account)}});
   return ok();
@@ -360,11 +411,13 @@ DevReply DevSocial::sent_upload(const DevRoute& r) {
   if (!is_gzip(r.body)) return fail(400, "not_gzip");
   const QString kind = QUrlQuery(r.query).queryItemValue("kind");
   if (kind != "replay" && kind != "royale_log") return fail(400, "bad_kind");
+  if (!exec("INSERT INTO sent_replays (kind, data) VALUES (?, ?)", {kind, r.body})) return fail(500, "store_failed");
   _sent.append({kind, r.body});
   _sent_bytes += r.body.size();
   while (_sent.size() > MAX_SENT_REPLAYS || _sent_bytes > MAX_SENT_BYTES) {
     _sent_bytes -= _sent.front().second.size();
     _sent.removeFirst();
+    exec("DELETE FROM sent_replays WHERE id = (SELECT MIN(id) FROM sent_replays)", {});
   }
   return ok();
 }
@@ -373,8 +426,14 @@ DevReply DevSocial::report(const QString& kind, const QByteArray& body) {
   bool good = false;
   const QJsonObject in = parse(body, &good);
   if (!good || in.isEmpty()) return fail(400, "bad_json");
+  if (!exec("INSERT INTO reports (kind, body) VALUES (?, ?)",
+            {kind, QString::fromUtf8(QJsonDocument(in).toJson(QJsonDocument::Compact))}))
+    return fail(500, "store_failed");
   QList<QJsonObject>& list = _reports[kind];
-  if (list.size() >= MAX_REPORTS) list.removeFirst();
+  if (list.size() >= MAX_REPORTS) {
+    list.removeFirst();
+    exec("DELETE FROM reports WHERE id = (SELECT MIN(id) FROM reports WHERE kind = ?)", {kind});
+  }
   list.append(in);
   return ok();
 }

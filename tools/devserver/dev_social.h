@@ -96,6 +96,8 @@ class DevSocial {
   QJsonObject invite_json(const Invite& inv);
   QList<Invite> invites_to(const QString& account);
   void drop_expired_invites();
+  void store_invite(const Invite& inv);
+  void forget_invite(const QString& id);
 
   DevSocialPeers& _peers;
   std::function<qint64()> _now_ms;

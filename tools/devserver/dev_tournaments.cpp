@@ -4,10 +4,17 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <algorithm>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include "core/gzip.h"
 #include "dev_option_file.h"
@@ -84,7 +91,169 @@ bool DevTournaments::add(const QJsonObject& seed, QString* error) {
   _tournaments.emplace(id, std::move(t));
   _order.append(id);
   advance(_tournaments.at(id), now);
+  persist();
   return true;
+}
+
+namespace {
+
+QJsonArray strings(const std::vector<int>& v) {
+  QJsonArray out;
+  for (int i : v) out.append(i);
+  return out;
+}
+
+}  // namespace
+
+QJsonObject DevTournaments::state_of(const Tournament& t) {
+  QJsonArray players, bracket;
+  for (const Player& p : t.players)
+    players.append(QJsonObject{{"account", p.account}, {"name", p.name}, {"faction", p.faction}, {"hero", p.hero},
+                               {"checked_in", p.checked_in}, {"eliminated", p.eliminated}});
+  for (const auto& round : t.bracket) {
+    QJsonArray matches;
+    for (const Match& m : round)
+      matches.append(QJsonObject{{"id", m.id}, {"round", m.round}, {"a", m.a}, {"b", m.b}, {"a_known", m.a_known},
+                                 {"b_known", m.b_known}, {"status", m.status}, {"wins_a", m.wins_a},
+                                 {"wins_b", m.wins_b}, {"games", m.games}, {"winner", m.winner}, {"reason", m.reason},
+                                 {"ready_deadline_ms", m.ready_deadline_ms}, {"replays", strings(m.replays)}});
+    bracket.append(matches);
+  }
+  return {{"id", t.id}, {"name", t.name}, {"prize", t.prize}, {"description", t.description},
+          {"translations", t.translations}, {"phase", t.phase}, {"number", t.number}, {"max_players", t.max_players},
+          {"checkin_minutes", t.checkin_minutes}, {"best_of", t.best_of}, {"delay_sec", t.delay_sec},
+          {"ready_sec", t.ready_sec}, {"starts_ms", t.starts_ms}, {"checkin_ms", t.checkin_ms},
+          {"players", players}, {"bracket", bracket}, {"winner", t.winner}};
+}
+
+DevTournaments::Tournament DevTournaments::from_state(const QJsonObject& o) {
+  Tournament t;
+  t.id = o.value("id").toString();
+  t.name = clip(o.value("name").toString(t.id), MAX_TEXT_CHARS);
+  t.prize = clip(o.value("prize").toString(), MAX_TEXT_CHARS);
+  t.description = clip(o.value("description").toString(), MAX_TEXT_CHARS);
+  t.translations = o.value("translations").toObject();
+  t.phase = o.value("phase").toString("registration");
+  t.number = std::max(0, o.value("number").toInt());
+  t.max_players = std::clamp(o.value("max_players").toInt(), 0, MAX_FIELD);
+  t.checkin_minutes = std::clamp(o.value("checkin_minutes").toInt(10), 0, 24 * 60);
+  t.best_of = std::clamp(o.value("best_of").toInt(1), 1, MAX_BEST_OF) | 1;
+  t.delay_sec = std::clamp(o.value("delay_sec").toInt(), 0, 600);
+  t.ready_sec = std::clamp(o.value("ready_sec").toInt(DEFAULT_READY_SEC), 1, 3600);
+  t.starts_ms = static_cast<qint64>(o.value("starts_ms").toDouble());
+  t.checkin_ms = static_cast<qint64>(o.value("checkin_ms").toDouble());
+  t.winner = o.value("winner").toString();
+  for (const QJsonValue& v : o.value("players").toArray()) {
+    const QJsonObject p = v.toObject();
+    if (static_cast<int>(t.players.size()) >= MAX_FIELD) break;
+    t.players.append(Player{p.value("account").toString(), p.value("name").toString(), p.value("faction").toString("random"),
+                            p.value("hero").toString("random"), p.value("checked_in").toBool(),
+                            p.value("eliminated").toBool()});
+  }
+  for (const QJsonValue& r : o.value("bracket").toArray()) {
+    std::vector<Match> round;
+    for (const QJsonValue& v : r.toArray()) {
+      const QJsonObject j = v.toObject();
+      Match m;
+      m.id = j.value("id").toString();
+      m.round = j.value("round").toInt(1);
+      m.a = j.value("a").toString();
+      m.b = j.value("b").toString();
+      m.a_known = j.value("a_known").toBool();
+      m.b_known = j.value("b_known").toBool();
+      m.status = j.value("status").toString("waiting");
+      m.wins_a = j.value("wins_a").toInt();
+      m.wins_b = j.value("wins_b").toInt();
+      m.games = j.value("games").toInt();
+      m.winner = j.value("winner").toString();
+      m.reason = j.value("reason").toString();
+      m.ready_deadline_ms = static_cast<qint64>(j.value("ready_deadline_ms").toDouble());
+      for (const QJsonValue& g : j.value("replays").toArray()) m.replays.push_back(g.toInt());
+      // The room of a game running when the server stopped is gone: the game is played again.
+      if (m.status == "playing") m.status = QStringLiteral("open"), m.ready_deadline_ms = 0;
+      m.replays.clear();  // the replays lived in memory only
+      round.push_back(m);
+    }
+    t.bracket.push_back(std::move(round));
+  }
+  return t;
+}
+
+bool DevTournaments::init(const QString& connection, QString* error) {
+  _connection = connection;
+  QSqlDatabase db = QSqlDatabase::database(_connection);
+  QSqlQuery create(db);
+  if (!create.exec("CREATE TABLE IF NOT EXISTS tournaments (id TEXT PRIMARY KEY, position INTEGER NOT NULL,"
+                   " state TEXT NOT NULL)")) {
+    if (error) *error = QStringLiteral("cannot prepare the tournaments table: ") + create.lastError().text();
+    return false;
+  }
+  QSqlQuery rows(db);
+  if (!rows.exec("SELECT id, state FROM tournaments ORDER BY position")) return true;
+  const qint64 now = _unix_ms();
+  while (rows.next()) {
+    const QByteArray state = rows.value(1).toString().toUtf8();
+    Tournament t = from_state(QJsonDocument::fromJson(state).object());
+    if (!plain_id(t.id) || _tournaments.count(t.id) > 0) continue;
+    for (auto& round : t.bracket)
+      for (Match& m : round)
+        if (m.status == "open" && m.ready_deadline_ms == 0) open_if_ready(t, m, now);
+    const QString id = t.id;
+    _saved.insert(id, state);
+    _tournaments.emplace(id, std::move(t));
+    _order.append(id);
+  }
+  return true;
+}
+
+void DevTournaments::persist() {
+  if (_connection.isEmpty()) return;
+  QSqlDatabase db = QSqlDatabase::database(_connection);
+  for (qsizetype i = 0; i < _order.size(); ++i) {
+    const auto it = _tournaments.find(_order[i]);
+    if (it == _tournaments.end()) continue;
+    const QByteArray state = QJsonDocument(state_of(it->second)).toJson(QJsonDocument::Compact);
+    if (_saved.value(it->first) == state) continue;
+    QSqlQuery q(db);
+    q.prepare("INSERT OR REPLACE INTO tournaments (id, position, state) VALUES (?, ?, ?)");
+    q.addBindValue(it->first);
+    q.addBindValue(i);
+    q.addBindValue(QString::fromUtf8(state));
+    if (q.exec()) _saved.insert(it->first, state);
+    else qWarning("devserver: tournament %s was not stored: %s", qPrintable(it->first), qPrintable(q.lastError().text()));
+  }
+}
+
+QJsonObject DevTournaments::awards_of(const QString& account) const {
+  QJsonArray badges;
+  QHash<QString, int> counts;
+  int glory = 0;
+  QString frame;
+  for (const QString& id : _order) {
+    const auto it = _tournaments.find(id);
+    if (it == _tournaments.end() || it->second.phase != "finished" || account.isEmpty()) continue;
+    const Tournament& t = it->second;
+    bool played = false;
+    for (const Player& p : t.players) played = played || (p.account == account && p.checked_in);
+    if (!played) continue;
+    // How far the player came: the last round it played in.
+    int last_round = 0;
+    for (size_t r = 0; r < t.bracket.size(); ++r)
+      for (const Match& m : t.bracket[r])
+        if ((m.a == account || m.b == account) && !m.a.isEmpty() && !m.b.isEmpty())
+          last_round = static_cast<int>(r) + 1;
+    const int rounds = static_cast<int>(t.bracket.size());
+    QString kind = QStringLiteral("tournament_participant");
+    int points = 10;
+    if (t.winner == account) kind = QStringLiteral("tournament_winner"), points = 100;
+    else if (last_round == rounds && rounds >= 1) kind = QStringLiteral("tournament_finalist"), points = 50;
+    else if (last_round == rounds - 1 && rounds >= 2) kind = QStringLiteral("tournament_semifinalist"), points = 25;
+    glory += points;
+    if (kind == "tournament_winner") frame = QStringLiteral("champion");
+    else if (frame.isEmpty() && (kind == "tournament_finalist" || kind == "tournament_semifinalist")) frame = QStringLiteral("podium");
+    badges.append(QJsonObject{{"badge", kind}, {"number", ++counts[kind]}, {"tournament", t.name}});
+  }
+  return {{"badges", badges}, {"glory", glory}, {"frame", frame}};
 }
 
 bool DevTournaments::load(const QString& path, QString* error) {
@@ -121,6 +290,7 @@ QString DevTournaments::name_of(const QString& account) {
 void DevTournaments::tick() {
   const qint64 now = _unix_ms();
   for (auto& [id, t] : _tournaments) advance(t, now);
+  persist();
 }
 
 void DevTournaments::advance(Tournament& t, qint64 now) {

@@ -62,6 +62,16 @@ class DevTournaments {
   bool add(const QJsonObject& seed, QString* error = nullptr);
   // A seed file: {"tournaments": [ ... ]}.
   bool load(const QString& path, QString* error = nullptr);
+  // The table that keeps every tournament as it stands (created, registered,
+  // its bracket and results), read back here: a restart goes on with them.
+  // A game that was running when the server stopped is played again.
+  bool init(const QString& connection, QString* error = nullptr);
+  // Writes the tournaments that changed since they were last written.
+  void persist();
+  // What the account won in finished tournaments: {"badges": [{badge,
+  // number, tournament}], "glory", "frame"}; one badge a tournament, number
+  // counting the badges of that kind so far.
+  QJsonObject awards_of(const QString& account) const;
 
   static bool handles(const QString& method, const QString& path);
   DevReply route(const DevRoute& r);
@@ -129,6 +139,8 @@ class DevTournaments {
   Match* open_match_of(Tournament& t, const QString& account);
   void keep_replay(const QString& key, QByteArray bytes);
   QString iso(qint64 ms) const;
+  static QJsonObject state_of(const Tournament& t);
+  static Tournament from_state(const QJsonObject& o);
 
   DevTournamentPeers& _peers;
   std::function<qint64()> _unix_ms;
@@ -137,4 +149,6 @@ class DevTournaments {
   QHash<QString, QByteArray> _replays;         // "<tournament>/<match>/<game>" -> gzip replay
   QStringList _replay_order;                   // oldest first, for the cap
   qsizetype _replay_bytes = 0;
+  QString _connection;              // empty: nothing is kept
+  QHash<QString, QByteArray> _saved;  // each tournament as it was last written
 };

@@ -4,12 +4,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 #include "core/content_canonical.h"
 #include "core/paths.h"
+#include "dev_request_log.h"
 #include "dev_server.h"
 #include "model/bots/match_content.h"
 #include "model/match/rules/game_rules.h"
@@ -50,14 +55,35 @@ QJsonObject packaged_strategy_stats() {
   return doc.isObject() ? doc.object() : QJsonObject{};
 }
 
+// Raises the soft limit on open files to the hard one and gives the
+// connections the server may hold within it (some descriptors stay for the
+// database, the content and the listening socket).
+int connections_within_file_limit(int wanted) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return wanted;
+  if (lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    getrlimit(RLIMIT_NOFILE, &lim);
+  }
+  constexpr rlim_t KEPT = 256;
+  if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur >= static_cast<rlim_t>(wanted) + KEPT) return wanted;
+  return static_cast<int>(lim.rlim_cur > 2 * KEPT ? lim.rlim_cur - KEPT : lim.rlim_cur / 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Qt's GLib event loop keeps its sockets in lists: every socket opened or
+  // closed walks them all, which stalls the server at thousands of
+  // connections. The plain Unix one keeps them in hash tables.
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int port = 8000;
-  QString db, faults, content, looks, live_art, matches, tournaments;
+  QString db, faults, content, looks, live_art, matches, tournaments, admin_token_file;
   bool any_version = false;
+  int workers = dev_server_default_workers();
   DevRoomsOptions rooms;
   DevUpdateSetup updates;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -93,6 +119,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       rooms.bot_wait_ms = static_cast<qint64>(v) * 1000;
+    } else if (a == "--admin-token-file" && has_value) {
+      admin_token_file = args[++i];
+    } else if (a == "--workers" && has_value) {
+      qulonglong v = 0;
+      if (!whole_arg(args[++i], 64, &v)) {
+        std::fprintf(stderr, "quorval-devserver: --workers wants 0 to 64\n");
+        return 2;
+      }
+      workers = static_cast<int>(v);
     } else if (a == "--content" && has_value) {
       content = args[++i];
     } else if (a == "--live-art" && has_value) {
@@ -110,8 +145,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: quorval-devserver [--port N] [--db FILE] [--faults FILE] [--content DIR] [--live-art DIR] [--any-version]\n"
-                   "                         [--seed N] [--bot-wait SEC] [--looks FILE] [--matches FILE]\n"
-                   "                         [--tournaments FILE]\n"
+                   "                         [--seed N] [--bot-wait SEC] [--looks FILE] [--matches FILE] [--workers N]\n"
+                   "                         [--tournaments FILE] [--admin-token-file FILE]\n"
                    "                         [--update-pack DIR --update-build ID [--update-key PEM] [--update-patch ID]]\n"
                    "  --port N        port on 127.0.0.1 (default 8000; 0 = any free port)\n"
                    "  --db FILE       SQLite database (default: in memory)\n"
@@ -121,6 +156,10 @@ int main(int argc, char** argv) {
                    "  --any-version   let clients of any content version in\n"
                    "  --seed N        seed of the match rooms: room n plays a seed derived from N (default: random)\n"
                    "  --bot-wait SEC  a lone searcher meets a server bot after SEC seconds (default 20)\n"
+                   "  --admin-token-file FILE  the admin routes' secret (POST /tournaments), first line of FILE;\n"
+                   "                  else QUORVAL_DEVSERVER_ADMIN_TOKEN; neither: those routes are closed\n"
+                   "  --workers N     threads hosting the searched-for rooms and their sockets (default: the\n"
+                   "                  machine's cores, at most 8; 0: all on the server's own thread)\n"
                    "  --looks FILE    JSON of the looks accounts may wear, by username (\"*\": any other)\n"
                    "  --matches FILE  JSON {\"matches\": [...]} of finished matches the profiles and histories show\n"
                    "  --tournaments FILE  JSON {\"tournaments\": [...]}: id, number, name, starts_in_sec or starts_at,\n"
@@ -142,7 +181,26 @@ int main(int argc, char** argv) {
   const bool rooms_play = match_content.load(Paths::content(), content_error);
   if (rooms_play) rules = GameRules::load_file(Paths::content_path(GameRules::RULES_PATH));
   else std::fprintf(stderr, "quorval-devserver: no match rooms: %s\n", content_error.c_str());
-  DevServer server;
+  DevServerOptions options;
+  options.workers = workers;
+  // The admin secret comes from a file or the environment, never the command line others can read.
+  options.admin_token = qEnvironmentVariable("QUORVAL_DEVSERVER_ADMIN_TOKEN").trimmed();
+  if (!admin_token_file.isEmpty()) {
+    QFile f(admin_token_file);
+    if (!f.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "quorval-devserver: cannot read the admin token file\n");
+      return 2;
+    }
+    options.admin_token = QString::fromUtf8(f.readLine(1024)).trimmed();
+  }
+  const int within = connections_within_file_limit(options.connections);
+  if (within < options.connections) {
+    std::fprintf(stderr, "quorval-devserver: the open-file limit allows %d connections (not %d)\n", within,
+                 options.connections);
+    options.connections = within;
+    options.connections_per_address = qMin(options.connections_per_address, within);
+  }
+  DevServer server(options);
   server.set_live_art_dir(live_art);
   server.set_room_options(rooms);
   server.set_strategy_stats(packaged_strategy_stats());
@@ -163,8 +221,17 @@ int main(int argc, char** argv) {
   // The first line is the port, so a script that asked for 0 can read it.
   std::printf("%u\n", static_cast<unsigned>(server.port()));
   std::fflush(stdout);
-  QObject::connect(&server, &DevServer::request_seen, [](const QString& line) {
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-  });
+  // Every request line while they come slowly, then a summary a minute.
+  DevRequestLog log(600, 60'000);
+  QElapsedTimer log_clock;
+  log_clock.start();
+  const auto print = [](const QStringList& lines) {
+    for (const QString& line : lines) std::fprintf(stderr, "%s\n", qPrintable(line));
+  };
+  QObject::connect(&server, &DevServer::request_seen,
+                   [&](const QString& line) { print(log.take(line, log_clock.elapsed())); });
+  QTimer log_flush;
+  QObject::connect(&log_flush, &QTimer::timeout, [&] { print(log.flush(log_clock.elapsed())); });
+  log_flush.start(5'000);
   return app.exec();
 }

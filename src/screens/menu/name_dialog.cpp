@@ -171,6 +171,8 @@ void NameDialog::claim(const QString& wanted) {
     if (token.isEmpty()) {
       const QString reason = self->_server.last_register_reason();
       if (reason == "username_taken") return self->finish_claim(wanted, self->text("ui.settings.account_name_taken", wanted));
+      if (reason == "too_many_registrations")
+        return self->finish_claim(wanted, self->text("ui.settings.account_too_many", wanted));
       // The server out of reach: the name is kept on this device.
       if (reason == "unreachable" || reason.startsWith("request_error")) return self->keep_offline(wanted);
       return self->finish_claim(wanted, {});  // any other failure keeps the name locally

@@ -286,6 +286,7 @@ QString FriendsUI::error_message(const QString& code) const {
 
 QString FriendsUI::create_failed_message(const QString& reason, const QString& login) const {
   if (reason == "username_taken") return t("ui.friends.login_taken", Dict{{"name", login.toStdString()}});
+  if (reason == "too_many_registrations") return t("ui.settings.account_too_many");
   return t("ui.friends.account_failed");
 }
 

@@ -581,7 +581,10 @@ void ServerAPI::register_attempt(QString name, QString base, bool generated, int
            return;
          }
          if (out.code != 409) {
-           _last_register_reason = out.reason;
+           // The server's per-address limit is a reason the screens name; other refusals stay as they came.
+           _last_register_reason = out.code == 429 && out.reason.contains("too_many_registrations")
+                                       ? QStringLiteral("too_many_registrations")
+                                       : out.reason;
            done("");
            return;
          }

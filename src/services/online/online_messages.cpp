@@ -8,7 +8,7 @@ const std::vector<std::string> VERSION_ERRORS = {"version_mismatch", "client_out
 const std::vector<std::string> LOBBY_ERRORS = {
     "lobby_not_found", "lobby_full", "spectators_full", "spectators_disabled",  "not_host",
     "not_ready",       "bad_role",   "in_lobby",        "match_in_progress",    "lobby_limit",
-    "party_needs_accounts", "party_too_big", "party_queued"};
+    "party_needs_accounts", "party_too_big", "party_queued", "too_many_lobbies"};
 const std::vector<std::string> FRIEND_ERRORS = {"not_friends",     "friend_not_in_match", "use_lobby_code",
                                                 "friend_watch_unsupported", "spectators_full",
                                                 "queued_elsewhere", "in_match", "in_lobby"};

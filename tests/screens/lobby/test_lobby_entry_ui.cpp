@@ -75,6 +75,10 @@ TEST(LobbyEntry, CreateSendsNameAndFactionAndAnswersEndBusy) {
   Q_EMIT env.online.lobby_error(Dict{{"code", "lobby_limit"}});
   EXPECT_FALSE(env.form.is_busy());
   EXPECT_EQ(env.form.status_label()->text().toStdString(), env.t("ui.lobby_entry.err.lobby_limit"));
+  // A host past its own caps is told so, not that the server is full.
+  Q_EMIT env.online.lobby_error(Dict{{"code", "too_many_lobbies"}});
+  EXPECT_EQ(env.form.status_label()->text().toStdString(), env.t("ui.lobby_entry.err.too_many_lobbies"));
+  EXPECT_NE(env.t("ui.lobby_entry.err.too_many_lobbies"), env.t("ui.lobby_entry.err.lobby_limit"));
   Q_EMIT env.online.lobby_error(Dict{{"code", "weird"}});
   EXPECT_EQ(env.form.status_label()->text().toStdString(), env.t("ui.lobby_entry.err.generic", Dict{{"code", "weird"}}));
   QTest::mouseClick(env.form.create_button(), Qt::LeftButton);

@@ -47,8 +47,9 @@ struct RoomServer {
   qint64 now = 1'000'000;
   std::unique_ptr<DevServer> server;
 
-  explicit RoomServer(DevRoomsOptions rooms = {}, uint64_t seed = 7) {
+  explicit RoomServer(DevRoomsOptions rooms = {}, uint64_t seed = 7, int workers = 0) {
     DevServerOptions options;
+    options.workers = workers;
     options.clock = [this] { return now; };
     options.sweep_interval_ms = 60'000;  // the test ticks the rooms itself
     server = std::make_unique<DevServer>(options);

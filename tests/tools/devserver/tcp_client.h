@@ -6,6 +6,8 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
+#include <QList>
+
 #include <memory>
 
 #include "event_wait.h"
@@ -33,13 +35,19 @@ struct TcpClient {
     const qsizetype at = in.indexOf("\r\n\r\n");
     return at < 0 ? QByteArray() : in.mid(at + 4);
   }
-  // Sends a whole request and waits until the server closes the connection.
+  // Sends a whole request asking the server to close after it, and waits until it does.
   int request(const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
     if (!wait_connected()) return -1;
-    send(method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) +
-         "\r\n\r\n" + body);
+    send(method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body);
     wait_closed();
     return status();
+  }
+  // The statuses of every whole answer received so far, in order (a kept-alive connection carries several).
+  QList<int> statuses() const {
+    QList<int> out;
+    for (qsizetype at = in.indexOf("HTTP/1.1 "); at >= 0; at = in.indexOf("HTTP/1.1 ", at + 1)) out.append(in.mid(at + 9, 3).toInt());
+    return out;
   }
 
   QTcpSocket socket;

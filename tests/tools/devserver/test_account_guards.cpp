@@ -3,6 +3,7 @@
 // that are the same for a reader taken once, mixed scripts refused, and a
 // request log of bounded length.
 #include <QFile>
+#include <QJsonDocument>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,6 +21,41 @@ QByteArray code_body(const QString& code) { return R"({"code":")" + code.toUtf8(
 int claim_from(DevServer& server, const QString& address, const QString& code) {
   TcpClient c(server.port(), address);
   return c.request("POST", "/account/claim", code_body(code));
+}
+
+TEST(Registrations, OneAddressCreatesOnlySoManyAccountsAWindow) {
+  qint64 now = 0;
+  DevServerOptions o;
+  o.registrations_per_address = 3;
+  o.registration_window_ms = 600'000;
+  o.clock = [&] { return now; };
+  DevServer server(o);
+  ASSERT_TRUE(server.start(0, {}));
+  const auto register_from = [&](const QString& address, const QString& name) {
+    TcpClient c(server.port(), address);
+    const int status = c.request("POST", "/register", R"({"username":")" + name.toUtf8() + R"("})");
+    return std::make_pair(status, QJsonDocument::fromJson(c.body()).object().value("detail").toString());
+  };
+  const auto store_login_from = [&](const QString& address, const QString& ticket) {
+    TcpClient c(server.port(), address);
+    return c.request("POST", "/account/store/login", R"({"provider":"fake","ticket":")" + ticket.toUtf8() + R"("})");
+  };
+  EXPECT_EQ(register_from("127.0.0.2", "First").first, 200);
+  EXPECT_EQ(register_from("127.0.0.2", "Second").first, 200);
+  // A refused name costs nothing; a store identity seen the first time is an account like any.
+  EXPECT_EQ(register_from("127.0.0.2", "x").first, 422);
+  EXPECT_EQ(store_login_from("127.0.0.2", "fake:id1:Third"), 200);
+  const auto refused = register_from("127.0.0.2", "Fourth");
+  EXPECT_EQ(refused.first, 429);
+  EXPECT_EQ(refused.second, "too_many_registrations");
+  EXPECT_EQ(store_login_from("127.0.0.2", "fake:id2:Fifth"), 429);
+  // A known identity still signs in, and another address registers as if nothing happened.
+  EXPECT_EQ(store_login_from("127.0.0.2", "fake:id1:Third"), 200);
+  EXPECT_EQ(register_from("127.0.0.3", "Elsewhere").first, 200);
+  // Once the window has passed the address may again.
+  now += 600'000;
+  EXPECT_EQ(register_from("127.0.0.2", "Fourth").first, 200);
+  EXPECT_EQ(server.account_count(), 5);
 }
 
 TEST(LinkCodeClaims, WrongCodesLockTheirAddressAndTheCodeTriedNotEveryone) {

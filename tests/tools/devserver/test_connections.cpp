@@ -107,14 +107,15 @@ TEST(ConnectionCaps, ARealRequestIsAnsweredUnderTwoThousandIdleConnections) {
   ASSERT_TRUE(server.start(0, {}));
   std::vector<std::unique_ptr<TcpClient>> idle;
   for (int batch = 0; batch < IDLE / 100; ++batch) {
-    for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<TcpClient>(server.port()));
+    // Many addresses, as many players behind their own: loopback gives them.
+    const QString from = QStringLiteral("127.0.%1.%2").arg(batch / 10).arg(2 + batch % 10);
+    for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<TcpClient>(server.port(), from));
     ASSERT_TRUE(wait_for([&] { return server.connection_stats().accepted >= static_cast<int>(idle.size()); }));
   }
-  // The address keeps only its newest idle connections; the rest were let go.
-  const DevServerOptions defaults;
-  EXPECT_LE(server.connection_stats().open, defaults.connections_per_address);
-  EXPECT_GE(server.connection_stats().dropped, IDLE - defaults.connections_per_address);
-  EXPECT_TRUE(wait_for([&] { return idle.front()->closed(); }));
+  // The default caps hold them all: a connection whose request has not come yet is not dropped for a newcomer.
+  EXPECT_EQ(server.connection_stats().open, IDLE);
+  EXPECT_EQ(server.connection_stats().dropped, 0);
+  EXPECT_EQ(server.connection_stats().refused, 0);
 
   const Raw answer = raw(server, "POST", "/register", {{"username", "Under Siege"}});
   EXPECT_EQ(answer.code, 200);
@@ -122,9 +123,10 @@ TEST(ConnectionCaps, ARealRequestIsAnsweredUnderTwoThousandIdleConnections) {
   WsPeer socket(server.ws_url());
   EXPECT_TRUE(socket.greeted());
   EXPECT_TRUE(socket.drain().isEmpty());
+  for (const auto& c : idle) EXPECT_FALSE(c->closed());
 }
 
-TEST(ConnectionCaps, AFloodFromOneAddressCostsOnlyItsOwnOldestConnections) {
+TEST(ConnectionCaps, PastItsCapANewcomerIsRefusedAtOnceAndTheOpenOnesGoOn) {
   DevServerOptions small;
   small.connections_per_address = 4;
   small.connections = 6;
@@ -137,56 +139,78 @@ TEST(ConnectionCaps, AFloodFromOneAddressCostsOnlyItsOwnOldestConnections) {
     EXPECT_TRUE(wait_for([&] { return server.connection_stats().accepted == before + n; }));
     return out;
   };
-  auto flood = open_from("127.0.0.2", 10);
-  EXPECT_EQ(server.connection_count("127.0.0.2"), 4);
-  const auto closed = [](const std::vector<std::unique_ptr<TcpClient>>& clients) {
+  const auto refused = [](const std::vector<std::unique_ptr<TcpClient>>& clients) {
     int n = 0;
-    for (const auto& c : clients) n += c->closed() ? 1 : 0;
+    for (const auto& c : clients) n += c->closed() && c->status() == 503 ? 1 : 0;
     return n;
   };
-  EXPECT_TRUE(wait_for([&] { return closed(flood) == 6; }));  // the oldest went to make room
-
-  // The flooding address's own request still comes through, at the price of one more idle one.
-  TcpClient own(server.port(), "127.0.0.2");
-  EXPECT_EQ(own.request("GET", "/me"), 401);
-  EXPECT_TRUE(wait_for([&] { return server.connection_count("127.0.0.2") == 3; }));
-  EXPECT_EQ(closed(flood), 7);
+  // A flood from one address: its first four stay, the rest get a quick 503.
+  auto flood = open_from("127.0.0.2", 10);
+  EXPECT_EQ(server.connection_count("127.0.0.2"), 4);
+  EXPECT_TRUE(wait_for([&] { return refused(flood) == 6; }));
+  EXPECT_TRUE(flood.back()->body().contains("too_many_connections"));
+  // The four that came first are served, on a connection kept for their next request.
+  flood.front()->send("GET /me HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_TRUE(wait_for([&] { return flood.front()->status() == 401; }));
+  EXPECT_FALSE(flood.front()->closed());
 
   auto quiet = open_from("127.0.0.3", 2);
-  auto more = open_from("127.0.0.2", 1);
   EXPECT_EQ(server.connection_stats().open, 6);
-  // At the total cap a newcomer takes the room of the fullest address, never of the quiet one.
+  // At the total cap nothing waiting can go: a newcomer from a third address is refused too.
   TcpClient newcomer(server.port(), "127.0.0.4");
-  EXPECT_EQ(newcomer.request("POST", "/register", R"({"username":"Newcomer"})"), 200);
-  EXPECT_EQ(server.connection_count("127.0.0.2"), 3);
-  EXPECT_EQ(server.connection_count("127.0.0.3"), 2);
+  EXPECT_TRUE(newcomer.wait_closed());
+  EXPECT_EQ(newcomer.status(), 503);
+  // A connection done with its answer (it asked to close, and leaves the end unread) makes room.
+  flood[1]->send("GET /me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(wait_for([&] { return flood[1]->status() == 401; }));
+  TcpClient later(server.port(), "127.0.0.4");
+  EXPECT_EQ(later.request("POST", "/register", R"({"username":"Newcomer"})"), 200);
   for (auto& q : quiet) EXPECT_FALSE(q->closed());
-  EXPECT_EQ(server.connection_stats().refused, 0);
 }
 
-TEST(ConnectionCaps, ConnectionsInUseAreNeverDroppedSoANewOneIsRefused) {
-  DevServerOptions small;
-  small.connections_per_address = 2;
-  DevServer server(small);
+TEST(KeepAlive, AConnectionCarriesRequestsInTurnUntilItsCapOrItsClose) {
+  DevServerOptions o;
+  o.requests_per_connection = 3;
+  DevServer server(o);
   ASSERT_TRUE(server.start(0, {}));
-  ASSERT_TRUE(server.set_faults({{"GET /me", QJsonObject{{"hold", true}}}}));
-  WsPeer socket(server.ws_url());
-  ASSERT_TRUE(socket.greeted());
-  TcpClient held(server.port());
-  ASSERT_TRUE(held.wait_connected());
-  held.send("GET /me HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  ASSERT_TRUE(wait_for([&] { return server.held_count() == 1; }));
+  const QByteArray me = "GET /me HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const QByteArray reg = "POST /register HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                         QByteArray::number(REGISTER_BODY.size()) + "\r\n\r\n" + REGISTER_BODY;
+  // Two requests sent at once are answered in their order; the third is the last the connection carries.
+  TcpClient c(server.port());
+  ASSERT_TRUE(c.wait_connected());
+  c.send(me + reg);
+  ASSERT_TRUE(wait_for([&] { return c.statuses().size() == 2; }));
+  EXPECT_EQ(c.statuses(), (QList<int>{401, 200}));
+  EXPECT_TRUE(c.in.contains("Connection: keep-alive"));
+  EXPECT_FALSE(c.closed());
+  c.send(me);
+  ASSERT_TRUE(c.wait_closed());
+  EXPECT_EQ(c.statuses(), (QList<int>{401, 200, 401}));
+  EXPECT_TRUE(c.in.endsWith("}") && c.in.lastIndexOf("Connection: close") > c.in.lastIndexOf("keep-alive"));
+  EXPECT_EQ(server.usernames(), QStringList{"Slow"});
 
-  TcpClient turned_away(server.port());
-  EXPECT_TRUE(turned_away.wait_closed());
-  EXPECT_EQ(turned_away.status(), 503);
-  EXPECT_TRUE(turned_away.body().contains("too_many_connections"));
-  EXPECT_EQ(server.connection_stats().refused, 1);
-  // What was in use goes on.
-  EXPECT_TRUE(socket.drain().isEmpty());
-  server.release_held();
-  EXPECT_TRUE(held.wait_closed());
-  EXPECT_EQ(held.status(), 401);
+  struct Case {
+    const char* what;
+    QByteArray request;
+  } closing[] = {
+      {"HTTP/1.0 by default", "GET /me HTTP/1.0\r\n\r\n"},
+      {"Connection: close", "GET /me HTTP/1.1\r\nConnection: close\r\n\r\n"},
+      {"a request the server refuses to read", "GET /me HTTP/1.1\r\nHost a\r\n\r\n"},
+  };
+  for (const Case& k : closing) {
+    SCOPED_TRACE(k.what);
+    TcpClient one(server.port());
+    ASSERT_TRUE(one.wait_connected());
+    one.send(k.request);
+    ASSERT_TRUE(one.wait_closed());
+    EXPECT_NE(one.status(), 0);
+  }
+  TcpClient kept10(server.port());
+  ASSERT_TRUE(kept10.wait_connected());
+  kept10.send("GET /me HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  ASSERT_TRUE(wait_for([&] { return kept10.status() == 401; }));
+  EXPECT_FALSE(kept10.closed());
 }
 
 class TimeoutTest : public ::testing::Test {
@@ -197,6 +221,7 @@ class TimeoutTest : public ::testing::Test {
     o.idle_timeout_ms = 1000;
     o.request_timeout_ms = 3000;
     o.answer_timeout_ms = 2000;
+    o.keep_alive_ms = 5000;
     o.sweep_interval_ms = 2;
     o.clock = [this] { return now; };
     return o;
@@ -268,9 +293,30 @@ TEST_F(TimeoutTest, ARequestTricklingInFailsAtTheRequestTimeOut) {
   send(quick, request.left(30));
   advance(900);
   send(quick, request.mid(30));
-  ASSERT_TRUE(quick.wait_closed());
-  EXPECT_EQ(quick.status(), 200);
+  ASSERT_TRUE(wait_for([&] { return quick.status() == 200; }));
   EXPECT_EQ(server.usernames(), QStringList{"Slow"});
+}
+
+TEST_F(TimeoutTest, AKeptAliveConnectionIsClosedQuietlyOnceItsTimeOutPassesWithNoByte) {
+  TcpClient client(server.port());
+  ASSERT_TRUE(client.wait_connected());
+  client.send("GET /me HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(wait_for([&] { return client.status() == 401; }));
+  // A byte of the next request keeps it; the request's own time then runs from that byte.
+  advance(4000);
+  EXPECT_FALSE(client.closed());
+  send(client, "G");
+  advance(999);
+  EXPECT_FALSE(client.closed());
+  send(client, "ET /me HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(wait_for([&] { return client.statuses().size() == 2; }));
+  advance(4999);
+  EXPECT_FALSE(client.closed());
+  advance(1);
+  ASSERT_TRUE(client.wait_closed());
+  EXPECT_EQ(client.statuses(), (QList<int>{401, 401}));  // no 408: it asked for nothing
+  EXPECT_EQ(server.connection_stats().closed_idle, 1);
+  EXPECT_EQ(server.connection_stats().timed_out, 0);
 }
 
 TEST_F(TimeoutTest, AnAnswerTheClientLeavesUnreadGoesWithItsConnection) {
@@ -281,17 +327,22 @@ TEST_F(TimeoutTest, AnAnswerTheClientLeavesUnreadGoesWithItsConnection) {
   ASSERT_TRUE(big.write(QByteArray(32 * 1024 * 1024, 'a')) > 0);  // more than the kernel's buffers take
   big.close();
   server.set_live_art_dir(art.path());
-  TcpClient reader(server.port());
-  reader.socket.setReadBufferSize(1024);  // reads a little and then leaves the rest
-  ASSERT_TRUE(reader.wait_connected());
-  QObject::disconnect(&reader.socket, &QTcpSocket::readyRead, nullptr, nullptr);
-  send(reader, "GET /cards_live/atlas.webp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  advance(1999);
-  EXPECT_EQ(server.connection_stats().open, 1);
-  EXPECT_EQ(server.connection_stats().dropped, 0);
-  advance(1);
-  EXPECT_TRUE(wait_for([&] { return server.connection_stats().open == 0; }));
-  EXPECT_EQ(server.connection_stats().dropped, 1);
+  // Whether the connection was to close after the answer or be kept alive.
+  for (const char* connection : {"close", "keep-alive"}) {
+    SCOPED_TRACE(connection);
+    const int dropped = server.connection_stats().dropped;
+    TcpClient reader(server.port());
+    reader.socket.setReadBufferSize(1024);  // reads a little and then leaves the rest
+    ASSERT_TRUE(reader.wait_connected());
+    QObject::disconnect(&reader.socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    send(reader, "GET /cards_live/atlas.webp HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + QByteArray(connection) + "\r\n\r\n");
+    advance(1999);
+    EXPECT_EQ(server.connection_stats().open, 1);
+    EXPECT_EQ(server.connection_stats().dropped, dropped);
+    advance(1);
+    EXPECT_TRUE(wait_for([&] { return server.connection_stats().open == 0; }));
+    EXPECT_EQ(server.connection_stats().dropped, dropped + 1);
+  }
 }
 
 }  // namespace

@@ -285,17 +285,23 @@ TEST_F(LobbyTest, IdleLobbiesAreSweptOnlyAfterTheGrace) {
   EXPECT_FALSE(server.lobby_codes().contains(first.code));
 }
 
-// Reconnecting buys no extra lobby: the ones a dropped host left still count.
-TEST(LobbyCaps, AnAccountAndTheGuestsOfAnAddressHostOnlySoManyLobbies) {
+// Reconnecting buys no extra lobby: the ones a dropped host left still count,
+// until they close a minute after their host went.
+TEST(LobbyCaps, AnAccountAnAddressAndItsGuestsHostOnlySoManyLobbies) {
+  qint64 now = 0;
   DevServerOptions o;
   o.lobbies_per_account = 2;
   o.guest_lobbies_per_address = 1;
+  o.lobbies_per_address = 4;
+  o.host_gone_ms = 60'000;
+  o.sweep_interval_ms = 2;
+  o.clock = [&] { return now; };
   DevServer server(o);
   ASSERT_TRUE(server.start(0, {}));
   const auto token_of = [&](const QString& name) {
     return raw(server, "POST", "/register", {{"username", name}}).body.value("token").toString();
   };
-  const QString first = token_of("First Host"), second = token_of("Second Host");
+  const QString first = token_of("First Host"), second = token_of("Second Host"), third = token_of("Third Host");
   // The answer to a create_lobby from a fresh connection, which then drops.
   const auto create_and_drop = [&](const QString& token) {
     WsPeer p(server.ws_url());
@@ -307,11 +313,69 @@ TEST(LobbyCaps, AnAccountAndTheGuestsOfAnAddressHostOnlySoManyLobbies) {
   };
   EXPECT_EQ(create_and_drop(first), "lobby_joined");
   EXPECT_EQ(create_and_drop(first), "lobby_joined");
-  EXPECT_EQ(create_and_drop(first), "lobby_limit");
+  EXPECT_EQ(create_and_drop(first), "too_many_lobbies");
   EXPECT_EQ(create_and_drop(second), "lobby_joined");  // another account has its own lobbies
   EXPECT_EQ(create_and_drop({}), "lobby_joined");
-  EXPECT_EQ(create_and_drop({}), "lobby_limit");
+  EXPECT_EQ(create_and_drop({}), "too_many_lobbies");
+  // The address now hosts four: a third account of it gets none.
+  EXPECT_EQ(create_and_drop(third), "too_many_lobbies");
   EXPECT_EQ(server.lobby_codes().size(), 4);
+
+  // A minute after their hosts went the lobbies close, and the caps are free again.
+  now += 59'999;
+  server.tick_rooms();
+  EXPECT_EQ(server.lobby_codes().size(), 4);
+  now += 1;
+  EXPECT_TRUE(wait_for([&] { return server.lobby_codes().isEmpty(); }));
+  EXPECT_EQ(create_and_drop(third), "lobby_joined");
+  // A full server says so with its own code.
+  server.set_lobby_limit(1);
+  EXPECT_EQ(create_and_drop(second), "lobby_limit");
+}
+
+TEST(LobbyCaps, ALobbyWhoseHostLeftClosesAfterItsGraceUnlessTheHostRejoins) {
+  qint64 now = 0;
+  DevServerOptions o;
+  o.host_gone_ms = 60'000;
+  o.sweep_interval_ms = 2;
+  o.clock = [&] { return now; };
+  DevServer server(o);
+  ASSERT_TRUE(server.start(0, {}));
+  auto host = std::make_unique<WsPeer>(server.ws_url());
+  ASSERT_TRUE(host->greeted());
+  host->send("create_lobby", LobbyTest::identity("Host"));
+  const QJsonObject joined = host->expect("lobby_joined");
+  const QString code = joined.value("code").toString(), token = joined.value("member_token").toString();
+  host->expect("lobby_state");
+  WsPeer guest(server.ws_url());
+  ASSERT_TRUE(guest.greeted());
+  QJsonObject in = LobbyTest::identity("Guest");
+  in["code"] = code;
+  in["role"] = "player";
+  guest.send("join_lobby", in);
+  guest.expect("lobby_joined");
+  guest.expect("lobby_state");
+  host->expect("lobby_state");
+
+  // The host drops and comes back within the grace: the lobby stays.
+  host.reset();
+  guest.expect("lobby_state");
+  now += 50'000;
+  host = std::make_unique<WsPeer>(server.ws_url());
+  ASSERT_TRUE(host->greeted());
+  host->send("rejoin_lobby", {{"code", code}, {"member_token", token}});
+  host->expect("lobby_joined");
+  guest.expect("lobby_state");
+  now += 50'000;
+  server.tick_rooms();
+  EXPECT_TRUE(server.lobby_codes().contains(code));
+
+  // It drops again and stays away: the guest, still there, is told the lobby closed.
+  host.reset();
+  guest.expect("lobby_state");
+  now += 60'000;
+  EXPECT_EQ(guest.expect("lobby_closed").value("reason").toString(), "host_closed");
+  EXPECT_FALSE(server.lobby_codes().contains(code));
 }
 
 // Each refusal, with the lobby as it was before the request.

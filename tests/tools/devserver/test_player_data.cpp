@@ -127,8 +127,10 @@ TEST_F(PlayerDataTest, SeasonsAndStatisticsAnswerEveryClient) {
   api->get_past_seasons();
   api->get_strategy_stats([&](const Dict& d) { stats = d; });
   ASSERT_TRUE(wait_for([&] { return !season.is_null() && !seasons.is_null() && !stats.is_null(); }));
-  EXPECT_EQ(dict_int(season, "id", -1), 0);
-  EXPECT_TRUE(seasons.is_array());
+  // A fresh server runs its first season, and none has ended yet.
+  EXPECT_EQ(dict_int(season, "id", -1), 1);
+  EXPECT_GT(dict_int(season, "seconds_left", 0), 0);
+  EXPECT_TRUE(seasons.is_array() && seasons.empty());
   EXPECT_TRUE(stats.is_object());
   EXPECT_FALSE(server.request_log().contains("GET /stats/strategies bearer"));
 }
