@@ -14,7 +14,11 @@
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <map>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -23,6 +27,7 @@
 #include "model/data/hero_database.h"
 #include "program/program.h"
 #include "screens/shell/scene_manager.h"
+#include "screens/shell/stage_view.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/app/frame_clock.h"
@@ -67,6 +72,27 @@ class RepaintCounter : public QObject {
   }
 };
 
+// With QUORVAL_BENCH_PAINTS set, the widgets painted while a screen is
+// measured, by class and name: what keeps a screen busy.
+class PaintTally : public QObject {
+ public:
+  std::map<QString, int> painted;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && o->isWidgetType())
+      ++painted[QString("%1 %2").arg(o->metaObject()->className(), o->objectName())];
+    return QObject::eventFilter(o, e);
+  }
+  void report(const char* screen) {
+    std::vector<std::pair<int, QString>> rows;
+    for (const auto& [name, n] : painted) rows.push_back({n, name});
+    std::sort(rows.rbegin(), rows.rend());
+    std::fprintf(stderr, "%s: painted\n", screen);
+    for (size_t i = 0; i < rows.size() && i < 40; ++i)
+      std::fprintf(stderr, "  %6d %s\n", rows[i].first, qPrintable(rows[i].second));
+    painted.clear();
+  }
+};
+
 struct Run {
   QTemporaryDir user_data;
   std::unique_ptr<Program> program;
@@ -78,6 +104,7 @@ struct Run {
     Program::Options options;
     options.keyring = false;
     options.sign_in_at_start = false;  // no name dialog over the screens
+    options.stage_view = qEnvironmentVariableIsEmpty("QUORVAL_BENCH_NO_STAGE_VIEW");
     program = std::make_unique<Program>(options);
     program->start();
     program->shown_window().resize(1280, 720);
@@ -99,9 +126,12 @@ constexpr int SETTLE_MS = 3000;
 constexpr int MEASURE_MS = 6000;
 
 // Leaves the screen alone for a while, then measures.
-void measure(benchmark::State& state) {
+void measure(benchmark::State& state, const char* screen) {
   run_for(SETTLE_MS);
   FrameClock& frames = g_run->program->frames();
+  PaintTally tally;
+  const bool tell = !qEnvironmentVariableIsEmpty("QUORVAL_BENCH_PAINTS");
+  if (tell) qApp->installEventFilter(&tally);
   for (auto _ : state) {
     const int64_t f0 = frames.frame_count(), r0 = g_run->repaints.count;
     const double c0 = process_cpu_seconds();
@@ -113,6 +143,15 @@ void measure(benchmark::State& state) {
     state.counters["frames_per_s"] = double(frames.frame_count() - f0) / seconds;
     state.counters["repaints_per_s"] = double(g_run->repaints.count - r0) / seconds;
     state.counters["full_rate"] = frames.at_full_rate() ? 1 : 0;
+  }
+  if (tell) {
+    qApp->removeEventFilter(&tally);
+    tally.report(screen);
+    if (StageView* view = g_run->program->stage_view()) {
+      const QRect box = view->last_painted().boundingRect();
+      std::fprintf(stderr, "  last stage damage: %d parts in %d,%d %dx%d\n", int(view->last_painted().rectCount()),
+                   box.x(), box.y(), box.width(), box.height());
+    }
   }
 }
 
@@ -129,12 +168,12 @@ bool in_phase(MatchPhase phase) { return g_run->match() && g_run->match()->curre
 
 void MainMenu(benchmark::State& state) {
   g_run->program->scenes().open_main_menu();
-  measure(state);
+  measure(state, "MainMenu");
 }
 
 void Bestiary(benchmark::State& state) {
   if (!g_run->program->scenes().open_screen("BestiaryUI")) state.SkipWithError("no bestiary");
-  measure(state);
+  measure(state, "Bestiary");
 }
 
 // A buy phase with its countdown held (as the tutorial and an online pause
@@ -143,13 +182,13 @@ void BuyPhaseNoTimer(benchmark::State& state) {
   start_duel();
   if (!run_for(20000, [] { return in_phase(MatchPhase::BUY); })) state.SkipWithError("no buy phase");
   if (PhaseTimer* timer = g_run->match() ? g_run->match()->phase_timer() : nullptr) timer->pause("bench");
-  measure(state);
+  measure(state, "BuyPhaseNoTimer");
 }
 
 // The same buy phase with its countdown shown and running.
 void BuyPhaseTimer(benchmark::State& state) {
   if (PhaseTimer* timer = g_run->match() ? g_run->match()->phase_timer() : nullptr) timer->release("bench");
-  measure(state);
+  measure(state, "BuyPhaseTimer");
 }
 
 // The fight that follows: it moves, so it runs at the full rate.
@@ -176,7 +215,7 @@ void Fight(benchmark::State& state) {
 void Results(benchmark::State& state) {
   if (PlayerState* player = g_run->program->match().player()) Q_EMIT player->game_over(false);
   run_for(3000);
-  measure(state);
+  measure(state, "Results");
 }
 
 }  // namespace
