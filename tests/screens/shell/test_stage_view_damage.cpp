@@ -63,6 +63,9 @@ struct Stage {
     shown->resize(1280, 720);
     shown->show();
     settle();
+    // The stage's first repaint after it shows is the whole of it; what follows is damage.
+    between->update();
+    settle();
     return *shown;
   }
 };
