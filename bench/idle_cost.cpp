@@ -6,12 +6,17 @@
 //   QT_QPA_PLATFORM=xcb DISPLAY=:N build/dev/bench/idle_cost   (a display)
 // Counters: cpu_percent (of one core), frames_per_s (frame ticks),
 // repaints_per_s (window repaints), full_rate (1 when the clock runs at 60 Hz).
+// QUORVAL_BENCH_PAINTS=1 lists the widgets painted on each screen (what keeps
+// it busy); QUORVAL_BENCH_SHOTS=DIR saves a picture of each screen there;
+// QUORVAL_BENCH_NO_STAGE_VIEW=1 runs without the stage view.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -78,8 +83,11 @@ class PaintTally : public QObject {
  public:
   std::map<QString, int> painted;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && o->isWidgetType())
-      ++painted[QString("%1 %2").arg(o->metaObject()->className(), o->objectName())];
+    if (e->type() == QEvent::Paint && o->isWidgetType()) {
+      // A widget painted whole is most likely the one that asked.
+      const bool whole = static_cast<QPaintEvent*>(e)->region().contains(static_cast<QWidget*>(o)->rect());
+      ++painted[QString("%1 %2%3").arg(o->metaObject()->className(), o->objectName(), whole ? " (whole)" : "")];
+    }
     return QObject::eventFilter(o, e);
   }
   void report(const char* screen) {
@@ -144,6 +152,9 @@ void measure(benchmark::State& state, const char* screen) {
     state.counters["repaints_per_s"] = double(g_run->repaints.count - r0) / seconds;
     state.counters["full_rate"] = frames.at_full_rate() ? 1 : 0;
   }
+  // With QUORVAL_BENCH_SHOTS naming a folder, a picture of each screen as measured.
+  if (const QString shots = qEnvironmentVariable("QUORVAL_BENCH_SHOTS"); !shots.isEmpty())
+    g_run->program->shown_window().grab().save(shots + "/" + screen + ".png");
   if (tell) {
     qApp->removeEventFilter(&tally);
     tally.report(screen);
