@@ -33,3 +33,29 @@ void FramePacer::follow_state() {
   if (!_window || !_clock) return;
   _clock->set_unseen(!_window->isVisible() || (_window->windowState() & Qt::WindowMinimized));
 }
+
+namespace {
+constexpr const char* COVERS_BELOW = "_covers_below";
+}
+
+void FramePacer::set_covers_below(QWidget* layer, bool covers) {
+  if (layer) layer->setProperty(COVERS_BELOW, covers);
+}
+
+bool FramePacer::seen(const QWidget* w) {
+  if (!w || !w->isVisible()) return false;
+  if (w->window()->windowState() & Qt::WindowMinimized) return false;
+  for (const QWidget* c = w; c && !c->isWindow(); c = c->parentWidget()) {
+    const QWidget* parent = c->parentWidget();
+    if (!parent) break;
+    // The siblings after it stand above it.
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(c)) + 1; i > 0 && i < siblings.size(); ++i) {
+      auto* above = qobject_cast<const QWidget*>(siblings[i]);
+      if (above && !above->isWindow() && above->isVisible() && above->property(COVERS_BELOW).toBool() &&
+          above->geometry().contains(c->geometry()))
+        return false;
+    }
+  }
+  return true;
+}

@@ -17,6 +17,14 @@ class FramePacer : public QObject {
   // How many repaints of the window woke the clock (a count for the benchmark and tests).
   int64_t repaints() const { return _repaints; }
 
+  // Marks a layer that, while it shows, covers what stands below it inside
+  // its parent (the results over the board): what it covers stops moving.
+  static void set_covers_below(QWidget* layer, bool covers);
+  // Whether anyone sees the widget move: it shows, its window is not
+  // minimised, and no covering layer stands over it. Animations of widgets
+  // nobody sees skip their repaints.
+  static bool seen(const QWidget* w);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

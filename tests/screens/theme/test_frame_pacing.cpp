@@ -169,3 +169,38 @@ TEST(FramePacing, ALabelsShadowIsKeptWhileTheLabelStaysTheSame) {
   EXPECT_EQ(shadow->shadows_made(), 2) << "new text, new shadow";
   EXPECT_NE(changed, first);
 }
+
+// Nobody sees what a covering layer stands over (the results over the
+// board): a widget under it, however deep, is not seen; one beside it, or
+// under a layer that covers only part of it, is; the layer gone, it is again.
+TEST(FramePacing, AWidgetUnderACoveringLayerIsNotSeenAndIsOnceTheLayerGoes) {
+  QWidget window;
+  window.resize(400, 300);
+  auto* board = new QWidget(&window);
+  board->setGeometry(0, 0, 400, 300);
+  auto* card = new QWidget(board);
+  card->setGeometry(20, 20, 60, 80);
+  auto* side = new QWidget(&window);
+  side->setGeometry(0, 0, 50, 50);
+  auto* results = new QWidget(&window);
+  results->setGeometry(0, 0, 400, 300);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(FramePacer::seen(card)) << "a layer not marked covers nothing";
+  FramePacer::set_covers_below(results, true);
+  EXPECT_FALSE(FramePacer::seen(card));
+  EXPECT_FALSE(FramePacer::seen(board));
+  EXPECT_TRUE(FramePacer::seen(results)) << "the layer itself is seen";
+  results->setGeometry(100, 0, 300, 300);  // no longer over the whole board
+  EXPECT_TRUE(FramePacer::seen(card));
+  EXPECT_TRUE(FramePacer::seen(side)) << "nothing stands over what is beside the layer";
+  results->setGeometry(0, 0, 400, 300);
+  results->hide();
+  EXPECT_TRUE(FramePacer::seen(card)) << "the layer gone, the board moves again";
+  card->hide();
+  EXPECT_FALSE(FramePacer::seen(card));
+  card->show();
+  window.setWindowState(Qt::WindowMinimized);
+  QApplication::processEvents();
+  EXPECT_FALSE(FramePacer::seen(card)) << "nobody sees a minimised window";
+}
