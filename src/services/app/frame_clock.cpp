@@ -103,7 +103,7 @@ void FrameClock::on_timer() {
 }
 
 void FrameClock::step(int frames) {
-  for (int i = 0; i < frames; ++i) run_frame(FRAME_SECONDS);
+  for (int i = 0; i < frames; ++i) run_frame(FRAME_SECONDS, true);
 }
 
 void FrameClock::step_by(double seconds) {
@@ -119,9 +119,11 @@ void FrameClock::call_at_frame_end(QObject* ctx, std::function<void()> fn) {
   pace();
 }
 
-void FrameClock::run_frame(double seconds) {
+void FrameClock::run_frame(double seconds, bool whole_frame) {
   ++_frames;
-  _elapsed += seconds;
+  // Whole frames are counted, not summed: n frames are exactly n sixtieths.
+  if (whole_frame) ++_whole_frames;
+  else _other_seconds += seconds;
   if (_awake > 0) --_awake;
   Q_EMIT ticked(seconds * _time_scale);
   // Calls queued while these run wait for the next frame.

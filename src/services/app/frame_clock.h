@@ -95,7 +95,7 @@ class FrameClock : public QObject {
 
   int64_t frame_count() const { return _frames; }
   // The frame time passed: the sum of the ticks' lengths, unscaled.
-  double elapsed() const { return _elapsed; }
+  double elapsed() const { return _whole_frames * FRAME_SECONDS + _other_seconds; }
 
  Q_SIGNALS:
   void ticked(double delta);
@@ -105,7 +105,7 @@ class FrameClock : public QObject {
     QPointer<QObject> ctx;
     std::function<void()> fn;
   };
-  void run_frame(double seconds);
+  void run_frame(double seconds, bool whole_frame = false);
   void on_timer();
   void pace();
 
@@ -114,7 +114,8 @@ class FrameClock : public QObject {
   std::vector<Deferred> _deferred;
   std::vector<std::pair<QObject*, QMetaObject::Connection>> _holders;
   int64_t _frames = 0;
-  double _elapsed = 0.0;
+  int64_t _whole_frames = 0;    // frames of exactly FRAME_SECONDS (stepped by hand)
+  double _other_seconds = 0.0;  // the lengths of all other frames
   int _awake = 0;
   bool _unseen = false;
   bool _started = false;
