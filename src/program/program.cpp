@@ -6,6 +6,7 @@
 #include "program/wiring_social.h"
 #include "program/wiring_top_bar_look.h"
 #include "program/wiring_tournaments.h"
+#include "screens/theme/frame_pacer.h"
 #include "screens/theme/themed_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "program/wiring_match.h"
@@ -133,6 +134,8 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
     _window.resize(1280, 720);
     _window.winId();  // the display settings need the native window
   }
+  // The frames run at their full rate only while the window shows something moving.
+  new FramePacer(&shown_window(), _frames);
 
   // The art the screens read, found from the window; a screen built before
   // it is mounted gets it handed down.

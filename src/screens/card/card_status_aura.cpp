@@ -1,5 +1,7 @@
 #include "screens/card/card_status_aura.h"
 
+#include "screens/theme/frame_pacer.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 #include <QWidget>
@@ -146,7 +148,7 @@ void CardStatusAura::tick(double delta) {
     step_list(_motes, MOTE_LIFE, 0.35 * h, delta);
     step_list(_bubbles, BUBBLE_LIFE, 0.25 * h, delta);
   }
-  if (_owner && _owner->isVisible()) _owner->update();
+  if (_owner && FramePacer::seen(_owner)) _owner->update();
 }
 
 void CardStatusAura::paint(QPainter& p, const QRectF& card) const {

@@ -22,6 +22,7 @@
 #include "screens/card/card_zone.h"
 #include "screens/card/elemental_sigils.h"
 #include "screens/card/living_art_layer.h"
+#include "screens/card/outlined_text.h"
 #include "screens/card/status_badge_bar.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
@@ -81,20 +82,7 @@ QColor outer_rim(const std::string& stem) {
 
 void draw_outlined_text(QPainter& p, const QPointF& baseline, const QFont& f, const QString& text,
                         const QColor& fill, double outline, double outline_alpha, bool shadow) {
-  QPainterPath path;
-  path.addText(baseline, f, text);
-  p.setBrush(Qt::NoBrush);
-  if (shadow) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(rgba(0, 0, 0, 0.6));
-    p.drawPath(path.translated(0, 2));
-  }
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(rgba(0, 0, 0, outline_alpha), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPath(path);
-  p.setPen(Qt::NoPen);
-  p.setBrush(fill);
-  p.drawPath(path);
+  OutlinedText::draw(p, baseline, f, text, fill, outline, outline_alpha, shadow);
 }
 
 void draw_glyph(QPainter& p, const QString& kind, const QColor& c, double px, const QRectF& square,

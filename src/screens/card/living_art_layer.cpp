@@ -1,5 +1,7 @@
 #include "screens/card/living_art_layer.h"
 
+#include "screens/theme/frame_pacer.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -34,7 +36,7 @@ void LivingArtLayer::set_frame_clock(FrameClock* frames) {
   disconnect(_tick);
   _frames = frames;
   if (frames) _tick = connect(frames, &FrameClock::ticked, this, [this](double) {
-    if (_material.kind == LivingArtMaterial::NONE || !isVisible()) return;
+    if (_material.kind == LivingArtMaterial::NONE || !FramePacer::seen(this)) return;
     // Repainted only when the picture changes: a flipbook's cell, a procedural step.
     const int64_t step = picture_step(_frames->elapsed());
     if (step == _painted_step) return;

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 #include "core/random_source.h"
 #include "screens/home/home_texts.h"
+#include "screens/shell/stage_view.h"
+#include "screens/theme/glass_backdrop.h"
 #include "screens/theme/menu_style.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
@@ -49,7 +52,8 @@ MenuBackdrop::MenuBackdrop(bool parallax_allowed, RandomSource& random, double v
 
 void MenuBackdrop::set_picture(const QImage& picture) {
   _picture = picture;
-  update();
+  _base_dirty = true;
+  refresh();
 }
 
 QRectF MenuBackdrop::video_frame() const {
@@ -83,6 +87,7 @@ void MenuBackdrop::showEvent(QShowEvent* event) {
     disconnect(_tick);
     _tick = connect(clock, &FrameClock::ticked, this,
                     [this](double dt) { step(dt, mapFromGlobal(QCursor::pos())); });
+    clock->hold(this);  // the embers rise and the picture drifts while it shows
   }
   if (DisplaySettings* display = DisplaySettings::of(this)) {
     disconnect(_quality);
@@ -95,11 +100,13 @@ void MenuBackdrop::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   disconnect(_tick);
   _tick = {};
+  if (FrameClock* clock = FrameClock::of(this)) clock->release(this);
 }
 
 void MenuBackdrop::apply_vfx_quality() {
   _embers_on = !DisplaySettings::vfx_simplified_for(this);
-  update();
+  _base_dirty = true;
+  refresh();
 }
 
 void MenuBackdrop::step(double dt, QPointF pointer_local) {
@@ -112,7 +119,47 @@ void MenuBackdrop::step(double dt, QPointF pointer_local) {
     _pointer += (target - _pointer) * (1.0 - std::exp(-2.5 * dt));
   }
   if (_embers_on) step_embers(dt);
-  update();
+  refresh();
+}
+
+// The picture's zoom and drift move a fraction of a pixel a frame: the whole
+// backdrop is painted again once they have moved half a pixel, and in
+// between only the embers' own boxes are.
+bool MenuBackdrop::base_stale() const {
+  if (_base.size() != size() || _base_dirty) return true;
+  const double reach = std::max(width(), height()) / 2.0;
+  const QPointF moved = drift_offset() - _base_drift;
+  return std::abs(_zoom - _base_zoom) * reach >= REPAINT_PX || std::abs(moved.x()) + std::abs(moved.y()) >= REPAINT_PX;
+}
+
+void MenuBackdrop::refresh() {
+  const bool video = !_video_image.isNull() && _video_opacity > 0.0;
+  if (video || base_stale()) {
+    _full_pending = true;
+    GlassBackdrop::set_unseen_repaint(this, false);
+    _ember_boxes = ember_boxes();
+    update();
+    return;
+  }
+  if (!_embers_on) return;
+  // Glass in front keeps its picture: it never shows the embers.
+  if (!_full_pending) GlassBackdrop::set_unseen_repaint(this, true);
+  // Each ember's old and new box, and nothing between them.
+  std::vector<QRect> boxes = ember_boxes();
+  std::vector<QRect> parts = boxes;
+  parts.insert(parts.end(), _ember_boxes.begin(), _ember_boxes.end());
+  _ember_boxes = std::move(boxes);
+  StageView::update_parts(this, parts);
+}
+
+std::vector<QRect> MenuBackdrop::ember_boxes() const {
+  std::vector<QRect> boxes;
+  if (!_embers_on) return boxes;
+  boxes.reserve(_embers.size());
+  for (const Ember& e : _embers)
+    boxes.push_back(QRectF(e.pos.x() - e.size / 2, e.pos.y() - e.size / 2, e.size, e.size).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                    rect());
+  return boxes;
 }
 
 void MenuBackdrop::step_embers(double dt) {
@@ -177,25 +224,30 @@ void MenuBackdrop::set_video_opacity(double opacity) {
   update();
 }
 
+void MenuBackdrop::paint_picture(QPainter& p) {
+  p.fillRect(rect(), MenuStyle::SCRIM);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (_picture.isNull()) return;
+  p.save();
+  const QPointF c(width() / 2.0, height() / 2.0);
+  p.translate(c + drift_offset());
+  p.scale(_zoom, _zoom);
+  p.translate(-c);
+  const double s = std::max(double(width()) / _picture.width(), double(height()) / _picture.height());
+  const QSizeF shown(width() / s, height() / s);
+  p.drawImage(QRectF(rect()), _picture,
+              QRectF((_picture.width() - shown.width()) / 2, (_picture.height() - shown.height()) / 2, shown.width(),
+                     shown.height()));
+  p.restore();
+}
+
 void MenuBackdrop::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setClipRect(rect());
-  p.fillRect(rect(), MenuStyle::SCRIM);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!_picture.isNull()) {
-    p.save();
-    const QPointF c(width() / 2.0, height() / 2.0);
-    p.translate(c + drift_offset());
-    p.scale(_zoom, _zoom);
-    p.translate(-c);
-    const double s = std::max(double(width()) / _picture.width(), double(height()) / _picture.height());
-    const QSizeF shown(width() / s, height() / s);
-    p.drawImage(QRectF(rect()), _picture,
-                QRectF((_picture.width() - shown.width()) / 2, (_picture.height() - shown.height()) / 2, shown.width(),
-                       shown.height()));
-    p.restore();
-  }
-  if (!_video_image.isNull() && _video_opacity > 0.0) {
+  const bool video = !_video_image.isNull() && _video_opacity > 0.0;
+  if (video) {
+    // A playing video changes every frame: nothing to keep.
+    paint_picture(p);
     p.save();
     const QPointF c(width() / 2.0, height() / 2.0);
     p.translate(c + drift_offset());
@@ -204,10 +256,24 @@ void MenuBackdrop::paintEvent(QPaintEvent*) {
     p.setOpacity(_video_opacity);
     p.drawImage(video_frame(), _video_image);
     p.restore();
+    p.drawImage(0, 0, scrims());
+  } else {
+    if (base_stale()) {
+      // The picture and its scrims, kept until the picture has moved half a pixel.
+      _base = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+      QPainter b(&_base);
+      paint_picture(b);
+      b.drawImage(0, 0, scrims());
+      _base_zoom = _zoom;
+      _base_drift = drift_offset();
+      _base_dirty = false;
+    }
+    p.drawImage(0, 0, _base);
   }
-  p.drawImage(0, 0, scrims());
-  if (!_embers_on) return;
+  _full_pending = false;
+  if (!_embers_on || GlassBackdrop::grabbing()) return;
   p.setCompositionMode(QPainter::CompositionMode_Plus);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
   for (const Ember& e : _embers) {
     p.setOpacity(ember_alpha(e.age / EMBER_LIFE));
     p.drawImage(QRectF(e.pos.x() - e.size / 2, e.pos.y() - e.size / 2, e.size, e.size), glow());

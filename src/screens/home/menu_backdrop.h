@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+class QPainter;
+
 class RandomSource;
 class MenuBackdrop : public QWidget {
   Q_OBJECT
@@ -20,6 +22,8 @@ class MenuBackdrop : public QWidget {
   static constexpr double PARALLAX_PX = 14.0;
   static constexpr int EMBERS_FULL = 34;
   static constexpr double EMBER_LIFE = 11.0;
+  // How far the picture moves before the whole backdrop is painted again.
+  static constexpr double REPAINT_PX = 0.5;
 
   struct Ember {
     QPointF pos, vel;
@@ -63,6 +67,10 @@ class MenuBackdrop : public QWidget {
 
  private:
   void step_embers(double dt);
+  bool base_stale() const;
+  void refresh();
+  std::vector<QRect> ember_boxes() const;
+  void paint_picture(QPainter& p);
   Ember spawn(double age);
   static const QImage& glow();
   const QImage& scrims();
@@ -74,6 +82,12 @@ class MenuBackdrop : public QWidget {
   QImage _video_image;
   double _video_opacity = 0.0;
   QImage _scrims;
+  QImage _base;  // the picture at _base_zoom and _base_drift, with the scrims
+  double _base_zoom = -1;
+  QPointF _base_drift;
+  bool _base_dirty = true;
+  bool _full_pending = true;
+  std::vector<QRect> _ember_boxes;  // where the embers were last drawn
   QPointF _pointer;
   double _zoom = KB_FROM;
   double _zoom_time = 0;

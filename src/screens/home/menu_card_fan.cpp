@@ -108,9 +108,10 @@ MenuCardFan::MenuCardFan(const CardDatabase& cards, FanHistory& history, RandomS
 void MenuCardFan::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!_filled) fill();
-  if (!_tick)
-    if (FrameClock* clock = FrameClock::of(this))
-      _tick = connect(clock, &FrameClock::ticked, this, [this](double dt) { step_bob(dt); });
+  if (FrameClock* clock = FrameClock::of(this)) {
+    if (!_tick) _tick = connect(clock, &FrameClock::ticked, this, [this](double dt) { step_bob(dt); });
+    clock->hold(this);  // the cards bob while the fan shows
+  }
 }
 
 void MenuCardFan::fill() {
@@ -168,12 +169,25 @@ void MenuCardFan::set_pointer(QPointF pointer) {
 }
 
 void MenuCardFan::position_offset_update() {
+  // The slots move by whole pixels: only a card that moved is painted again,
+  // over the boxes it left and entered.
+  QRegion moved;
   for (int i = 0; i < 3; ++i) {
     const double depth = i == 2 ? 1.0 : 0.6;
     const QPointF at = QPointF(_margin, _margin) + _base[i] + _pointer * PARALLAX_PX * depth * _k + QPointF(0, -_bob[i]);
-    _slots[i]->move(at.toPoint());
+    QWidget* s = _slots[i];
+    if (s->pos() == at.toPoint()) continue;
+    const double angle = static_cast<const FanSlot*>(s)->angle;
+    moved += slot_transform(s, angle).mapRect(QRectF(s->rect())).toAlignedRect().adjusted(-2, -2, 2, 2);
+    s->move(at.toPoint());
+    moved += slot_transform(s, angle).mapRect(QRectF(s->rect())).toAlignedRect().adjusted(-2, -2, 2, 2);
   }
-  update();
+  if (!moved.isEmpty()) update(moved);
+}
+
+void MenuCardFan::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (FrameClock* clock = FrameClock::of(this)) clock->release(this);
 }
 
 double MenuCardFan::cards_foot() const {

@@ -145,10 +145,13 @@ void MenuPosterTile::step_drift(double delta) {
   _drift_time = std::fmod(_drift_time + delta, 2 * DRIFT_SEC);
   const double leg = _drift_time < DRIFT_SEC ? _drift_time / DRIFT_SEC : 2.0 - _drift_time / DRIFT_SEC;
   _drift_pos = _drift_from + (_drift_to - _drift_from) * sine_in_out(leg);
-  update();
+  // The art drifts a few pixels in many seconds: painted again each half pixel.
+  const QPointF moved = _drift_pos - _painted_drift;
+  if (std::abs(moved.x()) + std::abs(moved.y()) >= 0.5) update();
 }
 
 void MenuPosterTile::paintEvent(QPaintEvent*) {
+  _painted_drift = _drift_pos;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);

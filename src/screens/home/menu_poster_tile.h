@@ -75,6 +75,7 @@ class MenuPosterTile : public QAbstractButton {
   bool _hot = false;
   double _lift = 0, _zoom = 1.0, _bright = 0, _sheen = -1;  // _sheen < 0: not shown yet
   QPointF _drift_pos, _drift_from, _drift_to;
+  QPointF _painted_drift;  // where the art stood when last painted
   double _drift_time = 0;
   QMetaObject::Connection _drift_conn;
   QPointer<Tween> _hover;

@@ -19,6 +19,7 @@
 #include "screens/card/frame_timer.h"
 #include "screens/result/account_progress_view.h"
 #include "screens/result/results_layout.h"
+#include "screens/theme/frame_pacer.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
@@ -314,6 +315,8 @@ void GameOverScreen::show_screen(bool is_victory) {
     for (CardUI* card : w->findChildren<CardUI*>()) card->end_hover();
   show();
   raise();
+  // The results stand over the whole board: what moves on it stops.
+  FramePacer::set_covers_below(this, true);
   relayout();
   QPointer<GameOverScreen> self(this);
   QTimer::singleShot(0, this, [self] {

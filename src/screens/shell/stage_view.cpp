@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -28,11 +30,20 @@ class StageProxy : public QGraphicsProxyWidget {
  public:
   StageProxy() { setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, true); }
 
+  // The part of the stage the window repaints next, in stage coordinates.
+  // The item's exposed rectangle is one box round everything dirty: a few
+  // small changes far apart would repaint the whole stage between them.
+  void set_dirty(const QRegion& stage_region) { _dirty = stage_region; }
+  const QRegion& last_painted() const { return _painted; }
+
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
     QWidget* stage = widget();
     if (!stage || !option) return;
     const QRect logical = option->exposedRect.toAlignedRect() & stage->rect();
-    if (logical.isEmpty()) return;
+    const QRegion region = _dirty.isEmpty() ? QRegion(logical) : (_dirty & logical);
+    _dirty = QRegion();
+    _painted = region;
+    if (region.isEmpty()) return;
     const QTransform to_window = painter->worldTransform();
     const double screen_ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
     const double scale = std::max(to_window.m11(), to_window.m22()) * screen_ratio;
@@ -42,34 +53,43 @@ class StageProxy : public QGraphicsProxyWidget {
     const double ratio = std::max(1.0, scale);
     const QSize size(int(std::ceil(stage->width() * ratio)), int(std::ceil(stage->height() * ratio)));
     if (_picture.size() != size) _picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    const QRect pixels = QTransform::fromScale(ratio, ratio).mapRect(QRectF(logical)).toAlignedRect() & _picture.rect();
-    if (pixels.isEmpty()) return;
+    const QTransform to_pixels = QTransform::fromScale(ratio, ratio);
+    std::vector<QRect> parts;
+    for (const QRect& r : region) {
+      const QRect pixels = to_pixels.mapRect(QRectF(r)).toAlignedRect() & _picture.rect();
+      if (!pixels.isEmpty()) parts.push_back(pixels);
+    }
+    if (parts.empty()) return;
     _picture.setDevicePixelRatio(1.0);
     {
       QPainter clear(&_picture);
       clear.setCompositionMode(QPainter::CompositionMode_Source);
-      clear.fillRect(pixels, Qt::transparent);
+      for (const QRect& pixels : parts) clear.fillRect(pixels, Qt::transparent);
     }
     _picture.setDevicePixelRatio(ratio);
-    // The region's corner lands on the offset: the part keeps its own place.
-    stage->render(&_picture, logical.topLeft(), QRegion(logical),
-                  QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    // The region keeps its own place: its corner lands on the offset.
+    stage->render(&_picture, region.boundingRect().topLeft(), region, QWidget::DrawChildren | QWidget::DrawWindowBackground);
     _picture.setDevicePixelRatio(1.0);
     painter->save();
     if (scale >= 1.0) {
       // Pixel for pixel: the picture's pixels are the window's.
-      const QRectF target = to_window.mapRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
       painter->resetTransform();
-      painter->drawImage(target, _picture, QRectF(pixels));
+      for (const QRect& pixels : parts) {
+        const QRectF target =
+            to_window.mapRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
+        painter->drawImage(target, _picture, QRectF(pixels));
+      }
     } else {
       painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-      painter->drawImage(QRectF(pixels), _picture, QRectF(pixels));
+      for (const QRect& pixels : parts) painter->drawImage(QRectF(pixels), _picture, QRectF(pixels));
     }
     painter->restore();
   }
 
  private:
-  QImage _picture;  // the whole stage; each paint renders the exposed part of it anew
+  QImage _picture;  // the whole stage; each paint renders the dirty part of it anew
+  QRegion _dirty;
+  QRegion _painted;
 };
 
 }  // namespace
@@ -168,6 +188,36 @@ QSize StageView::stage_size_for(QSize window) {
 QPointF StageView::to_stage(QPointF window_point) const { return mapToScene(window_point.toPoint()); }
 
 QPointF StageView::to_window(QPointF stage_point) const { return transform().map(stage_point); }
+
+void StageView::paintEvent(QPaintEvent* event) {
+  // The window's damage, in stage coordinates and a pixel wider for the
+  // rounding of the stretch, is all the stage renders.
+  const QTransform to_stage = viewportTransform().inverted();
+  QRegion stage_region;
+  for (const QRect& r : event->region()) stage_region += to_stage.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  if (_proxy) static_cast<StageProxy*>(_proxy)->set_dirty(stage_region);
+  QGraphicsView::paintEvent(event);
+}
+
+void StageView::update_parts(QWidget* w, const std::vector<QRect>& parts) {
+  if (!w || !w->isVisible() || !w->updatesEnabled()) return;
+  StageView* view = showing(w);
+  if (!view) {
+    for (const QRect& r : parts) w->update(r);
+    return;
+  }
+  // The stage renders whatever part the window repaints, dirty or not.
+  const QPoint at = w->mapTo(view->_stage, QPoint(0, 0));
+  const QTransform to_window = view->viewportTransform();
+  QRegion window;
+  for (const QRect& r : parts) {
+    const QRect in_stage = (r & w->rect()).translated(at);
+    if (!in_stage.isEmpty()) window += to_window.mapRect(QRectF(in_stage)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+  if (!window.isEmpty()) view->viewport()->update(window);
+}
+
+QRegion StageView::last_painted() const { return _proxy ? static_cast<const StageProxy*>(_proxy)->last_painted() : QRegion(); }
 
 void StageView::resizeEvent(QResizeEvent* event) {
   QGraphicsView::resizeEvent(event);

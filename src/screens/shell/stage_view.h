@@ -8,7 +8,9 @@
 // Everything on the stage, fonts, popups and overlays included, grows or
 // shrinks with the window, and nothing laid out on the stage falls outside it.
 #include <QGraphicsView>
+#include <QRegion>
 #include <QSize>
+#include <vector>
 
 class QGraphicsProxyWidget;
 class QGraphicsScene;
@@ -41,8 +43,18 @@ class StageView : public QGraphicsView {
   // A point of the window in stage coordinates and back.
   QPointF to_stage(QPointF window_point) const;
   QPointF to_window(QPointF stage_point) const;
+  // Repaints these parts of a widget. On a stage they go to the window as
+  // they are: the stage's own updates reach the view as the one box round
+  // everything that changed in a frame, which for a few small things far
+  // apart (rising embers) is most of the stage. Off a stage, a plain update.
+  static void update_parts(QWidget* w, const std::vector<QRect>& parts);
+
+  // The part of the stage the last repaint rendered, in stage coordinates:
+  // the window's damage, not the whole stage.
+  QRegion last_painted() const;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // Tooltips are windows of their own, off the stage: they are sized here.
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,6 +22,7 @@
 #include "screens/table/hero_skill_slots.h"
 #include "screens/table/match_hud.h"
 #include "screens/table/tavern_tool.h"
+#include "screens/theme/frame_pacer.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
@@ -197,7 +198,8 @@ void MatchHUD::update_clock() {
 
 void MatchHUD::on_frame() {
   update_clock();
-  if (!_glow_active) return;
+  // The glow waits while nobody sees the button (the results over the board).
+  if (!_glow_active || !FramePacer::seen(_end_turn)) return;
   // White to the warm tint over 0.55 s and back, easing in and out.
   const double t = frame_time() - _glow_started;
   const double k = 0.5 - 0.5 * std::cos(M_PI * t / TURN_GLOW_HALF_SEC);

@@ -1,14 +1,18 @@
 #include "screens/theme/glass_backdrop.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
+#include "services/app/frame_clock.h"
+
 namespace {
 // A backdrop being taken paints other glass from its cache: no nested grabs.
 int g_grabbing = 0;
+constexpr const char* UNSEEN_REPAINT = "_glass_unseen_repaint";
 
 // One box pass along rows (horizontal) or columns, on premultiplied ARGB,
 // with the edge pixels repeated beyond the border.
@@ -46,6 +50,12 @@ GlassBackdrop::GlassBackdrop(QWidget* surface) : QObject(surface), _surface(surf
 }
 
 void GlassBackdrop::invalidate() { _dirty = true; }
+
+bool GlassBackdrop::grabbing() { return g_grabbing > 0; }
+
+void GlassBackdrop::set_unseen_repaint(QWidget* w, bool unseen) {
+  if (w && w->property(UNSEEN_REPAINT).toBool() != unseen) w->setProperty(UNSEEN_REPAINT, unseen);
+}
 
 QImage GlassBackdrop::box_blur(const QImage& src, int radius) {
   if (src.isNull() || radius <= 0) return src;
@@ -136,7 +146,25 @@ QImage GlassBackdrop::blurred(double lod, double spread) {
   _spread = spread;
   _dirty = false;
   ++_grabs;
+  if (FrameClock* clock = FrameClock::of(_surface)) _grabbed_at = clock->elapsed();
   return _cache;
+}
+
+void GlassBackdrop::behind_repainted() {
+  FrameClock* clock = FrameClock::of(_surface);
+  if (!clock || clock->elapsed() - _grabbed_at >= REGRAB_GAP_SECONDS) {
+    _dirty = true;
+    return;
+  }
+  if (_wait) return;
+  // Taken again once the gap has passed, so the glass ends on what is behind it now.
+  _wait = connect(clock, &FrameClock::ticked, this, [this, clock] {
+    if (clock->elapsed() - _grabbed_at < REGRAB_GAP_SECONDS) return;
+    disconnect(_wait);
+    _wait = {};
+    _dirty = true;
+    if (_surface) _surface->update();
+  });
 }
 
 bool GlassBackdrop::eventFilter(QObject* watched, QEvent* event) {
@@ -150,10 +178,21 @@ bool GlassBackdrop::eventFilter(QObject* watched, QEvent* event) {
       _dirty = true;
       if (watched != _surface && _surface) _surface->update();
       break;
-    case QEvent::Paint:
-      // Our own grab paints the backdrop too; only a real repaint counts.
-      if (watched != _surface && g_grabbing == 0) _dirty = true;
+    case QEvent::Paint: {
+      // Our own grab paints the backdrop too; only a real repaint counts, and
+      // only where the surface stands over it.
+      if (watched == _surface || g_grabbing > 0 || _dirty || !_surface) break;
+      // An ancestor is painted again under whatever inside it repaints, so its
+      // paint tells nothing of its own face; the siblings below the surface,
+      // which hold what the glass shows, are watched themselves.
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (!w || w->property(UNSEEN_REPAINT).toBool() || w->isAncestorOf(_surface)) break;
+      if (w->window() != _surface->window()) break;
+      const QPoint to_surface = w->mapTo(w->window(), QPoint(0, 0)) - _surface->mapTo(_surface->window(), QPoint(0, 0));
+      const QRegion painted = static_cast<QPaintEvent*>(event)->region().translated(to_surface);
+      if (painted.intersects(_surface->rect())) behind_repainted();
       break;
+    }
     default:
       break;
   }

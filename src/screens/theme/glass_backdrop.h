@@ -14,6 +14,11 @@ class QWidget;
 class GlassBackdrop : public QObject {
   Q_OBJECT
  public:
+  // Something behind that keeps repainting (a card bobbing, a drifting
+  // picture) is taken again at most this often in frame time; the last
+  // change is always taken.
+  static constexpr double REGRAB_GAP_SECONDS = 0.25;
+
   // The surface whose backdrop this is; the backdrop lives as its child.
   explicit GlassBackdrop(QWidget* surface);
 
@@ -35,12 +40,19 @@ class GlassBackdrop : public QObject {
   static QImage soften(const QImage& small, QSize size, double spread);
   // The reduction for a blur level: each step of lod halves the picture.
   static double reduction(double lod);
+  // Whether a backdrop is being taken now: a layer glass does not show
+  // (passing particles) leaves itself out of the picture.
+  static bool grabbing();
+  // Marks the next repaints of a widget as unseen through glass (only such a
+  // layer changed), or seen again. Glass in front of it keeps its picture.
+  static void set_unseen_repaint(QWidget* w, bool unseen);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void watch_backdrop();
+  void behind_repainted();
 
   QPointer<QWidget> _surface;
   std::vector<QPointer<QWidget>> _watched;
@@ -49,4 +61,6 @@ class GlassBackdrop : public QObject {
   double _spread = -1;
   bool _dirty = true;
   int _grabs = 0;
+  double _grabbed_at = -1e9;  // frame time of the last grab
+  QMetaObject::Connection _wait;  // a repaint behind waits for the gap to pass
 };

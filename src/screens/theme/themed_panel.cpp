@@ -19,6 +19,7 @@ ThemedPanel::ThemedPanel(QWidget* parent, const QString& variation) : QWidget(pa
 void ThemedPanel::set_variation(const QString& variation) {
   setProperty(ThemedStyle::VARIATION_PROPERTY, variation);
   refresh_layout_margins();
+  _face_stale = true;
   update();
 }
 
@@ -29,11 +30,15 @@ std::string ThemedPanel::kind() const { return ThemedStyle::kind_of(this); }
 void ThemedPanel::set_style_override(PanelStylePtr style) {
   StyleOverrides::set(this, "panel", std::move(style));
   refresh_layout_margins();
+  _face_stale = true;
+  update();
 }
 
 void ThemedPanel::remove_style_override() {
   StyleOverrides::clear(this, "panel");
   refresh_layout_margins();
+  _face_stale = true;
+  update();
 }
 
 PanelStylePtr ThemedPanel::style_override() const { return StyleOverrides::get(this, "panel"); }
@@ -49,6 +54,7 @@ void ThemedPanel::set_material(std::shared_ptr<GlassMaterial> material) {
   _material = std::move(material);
   if (_material && !_backdrop) _backdrop = new GlassBackdrop(this);
   if (_backdrop) _backdrop->invalidate();
+  _face_stale = true;
   update();
 }
 
@@ -66,6 +72,7 @@ void ThemedPanel::refresh_layout_margins() {
 
 void ThemedPanel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::StyleChange) refresh_layout_margins();
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) _face_stale = true;
   QWidget::changeEvent(event);
 }
 
@@ -100,17 +107,7 @@ void ThemedPanel::paint_glass(QPainter& p, const QRectF& r) const {
   p.drawPath(rim);
 }
 
-void ThemedPanel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(_surface_opacity);
-  double k = UIEffects::scale_of(this);
-  if (std::abs(k - 1.0) > 1e-6) {
-    QPointF pv = UIEffects::pivot_of(this);
-    p.translate(pv);
-    p.scale(k, k);
-    p.translate(-pv);
-  }
+void ThemedPanel::paint_face(QPainter& p) const {
   // At an interface scale other than 1 the face and the glass are drawn in
   // unscaled units, so radii, rims and shadows grow with the text.
   const double ui = ThemeManager::ui_scale_for(this);
@@ -122,4 +119,39 @@ void ThemedPanel::paintEvent(QPaintEvent*) {
     s->fitted(ThemedStyle::MAX_RESERVED_OVERDRAW)->draw(p, r);
   }
   if (_material) paint_glass(p, r);
+}
+
+void ThemedPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(_surface_opacity);
+  double k = UIEffects::scale_of(this);
+  if (std::abs(k - 1.0) > 1e-6) {
+    // A pop or press in progress: drawn as it goes.
+    QPointF pv = UIEffects::pivot_of(this);
+    p.translate(pv);
+    p.scale(k, k);
+    p.translate(-pv);
+    ++_face_draws;
+    paint_face(p);
+    return;
+  }
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const FaceKey key{size(), ratio, ThemeManager::ui_scale_for(this), _surface_opacity, current_style().get(),
+                    _material.get()};
+  const bool glass_moved = _backdrop && _backdrop->dirty();
+  if (_face_stale || glass_moved || !(key == _face_key) || _face.isNull()) {
+    _face = QImage((QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    _face.setDevicePixelRatio(ratio);
+    _face.fill(Qt::transparent);
+    QPainter f(&_face);
+    f.setRenderHint(QPainter::Antialiasing);
+    f.setOpacity(_surface_opacity);
+    paint_face(f);
+    _face_key = key;
+    _face_stale = false;
+    ++_face_draws;
+  }
+  p.setOpacity(1.0);
+  p.drawImage(QPointF(0, 0), _face);
 }

@@ -3,6 +3,7 @@
 // variation, or its own override), lays its children out inside the face's
 // content margins, and can carry the frosted-glass material.
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -46,6 +47,8 @@ class ThemedPanel : public QWidget {
 
   // Margins the layout keeps: the face's content margins plus its reserved overdraw.
   void refresh_layout_margins();
+  // How many times the face was drawn anew rather than copied from its picture.
+  int face_draws() const { return _face_draws; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,6 +56,20 @@ class ThemedPanel : public QWidget {
 
  private:
   void paint_glass(class QPainter& p, const QRectF& r) const;
+  void paint_face(class QPainter& p) const;
+  // The face as last drawn, and what it was drawn for: copied while nothing
+  // it depends on changed (its rounded shadows cost far more than a copy).
+  struct FaceKey {
+    QSize size;
+    double pixel_ratio = 0, ui_scale = 0, opacity = 0;
+    const void* style = nullptr;
+    const void* material = nullptr;
+    bool operator==(const FaceKey&) const = default;
+  };
+  QImage _face;
+  FaceKey _face_key;
+  bool _face_stale = true;
+  int _face_draws = 0;
   std::shared_ptr<GlassMaterial> _material;
   class GlassBackdrop* _backdrop = nullptr;
   double _surface_opacity = 1.0;

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -27,6 +26,7 @@
 
 #include "screens/theme/game_theme.h"
 #include "screens/theme/sheen_sweep.h"
+#include "screens/theme/text_shadow_effect.h"
 #include "screens/theme/style_overrides.h"
 #include "screens/theme/ui_effects.h"
 
@@ -167,15 +167,13 @@ void ThemedStyle::polish(QWidget* w) {
   if (qobject_cast<QLabel*>(w)) {
     auto shadow = _theme->color(kind, "font_shadow_color");
     if (shadow && shadow->alpha() > 0) {
-      auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect());
+      auto* effect = qobject_cast<TextShadowEffect*>(w->graphicsEffect());
       if (!effect) {
-        effect = new QGraphicsDropShadowEffect(w);
+        effect = new TextShadowEffect(w);
         w->setGraphicsEffect(effect);
       }
-      effect->setBlurRadius(0);
-      effect->setColor(*shadow);
-      effect->setOffset(_theme->constant(kind, "shadow_offset_x").value_or(0),
-                        _theme->constant(kind, "shadow_offset_y").value_or(0));
+      effect->set_shadow(*shadow, QPointF(_theme->constant(kind, "shadow_offset_x").value_or(0),
+                                          _theme->constant(kind, "shadow_offset_y").value_or(0)));
     }
   }
 }

@@ -40,6 +40,7 @@ void Tween::start() {
   if (_running || !_clock) return;
   _running = true;
   _conn = connect(_clock, &FrameClock::ticked, this, &Tween::step);
+  _clock->hold(this);  // full-rate frames until it ends
   step(0.0);  // tracks without a wait take their start values now
 }
 
@@ -47,6 +48,7 @@ void Tween::kill() {
   if (!_running) return;
   _running = false;
   disconnect(_conn);
+  if (_clock) _clock->release(this);
 }
 
 void Tween::step(double delta) {

@@ -20,22 +20,94 @@ const Clock& system_clock() {
 FrameClock::FrameClock(QObject* parent) : QObject(parent) {
   _timer = new QTimer(this);
   _timer->setTimerType(Qt::PreciseTimer);
-  _timer->setInterval(16);
-  connect(_timer, &QTimer::timeout, this, &FrameClock::run_frame);
+  _timer->setInterval(IDLE_MS);
+  connect(_timer, &QTimer::timeout, this, &FrameClock::on_timer);
 }
 
-FrameClock::~FrameClock() = default;
+FrameClock::~FrameClock() {
+  for (auto& h : _holders) disconnect(h.second);
+}
 
 void FrameClock::attach_to(QObject* root) { ServiceScope::attach(root, CLOCK_PROPERTY, this); }
 
 FrameClock* FrameClock::of(const QObject* object) { return ServiceScope::find_as<FrameClock>(object, CLOCK_PROPERTY); }
 
-void FrameClock::start() { _timer->start(); }
-void FrameClock::stop() { _timer->stop(); }
+void FrameClock::start() {
+  _started = true;
+  _since_tick.start();
+  _timer->setInterval(interval_ms());
+  _timer->start();
+}
+
+void FrameClock::stop() {
+  _started = false;
+  _timer->stop();
+}
+
 bool FrameClock::running() const { return _timer->isActive(); }
 
+void FrameClock::hold(QObject* holder) {
+  if (!holder || held_by(holder)) return;
+  auto gone = connect(holder, &QObject::destroyed, this, [this, holder] { release(holder); });
+  _holders.emplace_back(holder, gone);
+  pace();
+}
+
+void FrameClock::release(QObject* holder) {
+  auto it = std::find_if(_holders.begin(), _holders.end(), [holder](const auto& h) { return h.first == holder; });
+  if (it == _holders.end()) return;
+  disconnect(it->second);
+  _holders.erase(it);
+  pace();
+}
+
+bool FrameClock::held_by(const QObject* holder) const {
+  return std::any_of(_holders.begin(), _holders.end(), [holder](const auto& h) { return h.first == holder; });
+}
+
+void FrameClock::keep_awake(int frames) {
+  if (frames <= _awake) return;
+  _awake = frames;
+  pace();
+}
+
+void FrameClock::set_unseen(bool unseen) {
+  if (_unseen == unseen) return;
+  _unseen = unseen;
+  pace();
+}
+
+bool FrameClock::at_full_rate() const {
+  if (!_deferred.empty()) return true;  // "wait a frame" means the next frame, not the next pulse
+  if (_unseen) return false;
+  return !_holders.empty() || _awake > 0;
+}
+
+int FrameClock::interval_ms() const { return at_full_rate() ? FRAME_MS : IDLE_MS; }
+
+void FrameClock::pace() {
+  if (!_started) return;
+  const int want = interval_ms();
+  if (_timer->interval() == want && _timer->isActive()) return;
+  // Waking up: the next tick counts from now, so what starts moving now
+  // starts from its beginning and not from the last pulse.
+  if (want == FRAME_MS) _since_tick.restart();
+  _timer->start(want);
+}
+
+void FrameClock::on_timer() {
+  const double seconds = std::clamp(_since_tick.nsecsElapsed() / 1e9, 0.0, MAX_FRAME_DELTA);
+  _since_tick.restart();
+  run_frame(seconds);
+  pace();
+}
+
 void FrameClock::step(int frames) {
-  for (int i = 0; i < frames; ++i) run_frame();
+  for (int i = 0; i < frames; ++i) run_frame(FRAME_SECONDS, true);
+}
+
+void FrameClock::step_by(double seconds) {
+  run_frame(std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0);
 }
 
 void FrameClock::advance(double seconds) {
@@ -44,11 +116,16 @@ void FrameClock::advance(double seconds) {
 
 void FrameClock::call_at_frame_end(QObject* ctx, std::function<void()> fn) {
   _deferred.push_back({QPointer<QObject>(ctx), std::move(fn)});
+  pace();
 }
 
-void FrameClock::run_frame() {
+void FrameClock::run_frame(double seconds, bool whole_frame) {
   ++_frames;
-  Q_EMIT ticked(FRAME_SECONDS * _time_scale);
+  // Whole frames are counted, not summed: n frames are exactly n sixtieths.
+  if (whole_frame) ++_whole_frames;
+  else _other_seconds += seconds;
+  if (_awake > 0) --_awake;
+  Q_EMIT ticked(seconds * _time_scale);
   // Calls queued while these run wait for the next frame.
   std::vector<Deferred> now;
   now.swap(_deferred);

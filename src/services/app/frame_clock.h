@@ -2,6 +2,15 @@
 // The one frame tick of the program (60 Hz). Animations and "wait a frame"
 // steps listen to ticked; calls deferred to the end of the frame run after
 // every listener of that tick. Tests drive it with step() instead of a timer.
+//
+// The frames run at their full rate only while something wants them: an
+// animation, a tween or a drawn timer holds the clock, a frame-end call or a
+// fresh repaint keeps it awake for a few frames. Otherwise the clock only
+// pulses a few times a second, enough for the waits and polls that read the
+// wall clock, and a screen where nothing moves costs next to nothing. Each
+// tick reports the time that really passed, so what moves keeps its pace
+// whatever the rate.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -16,6 +25,14 @@ class FrameClock : public QObject {
   static constexpr double FRAME_SECONDS = 1.0 / 60.0;
   static constexpr double MIN_TIME_SCALE = 0.01;
   static constexpr double MAX_TIME_SCALE = 16.0;
+  static constexpr int FRAME_MS = 16;
+  // The pulse with nothing to draw: polls and rule timers stay within this of their time.
+  static constexpr int IDLE_MS = 100;
+  // A late tick (a busy machine, the idle pulse) reports at most this: what
+  // moves may jump, never skip an animation whole.
+  static constexpr double MAX_FRAME_DELTA = 0.25;
+  // Frames kept after a repaint or a frame-end call with nothing holding.
+  static constexpr int AWAKE_FRAMES = 20;
 
   explicit FrameClock(QObject* parent = nullptr);
   ~FrameClock() override;
@@ -32,8 +49,29 @@ class FrameClock : public QObject {
   void stop();
   bool running() const;
 
+  // Full-rate frames while anything holds the clock. Holding twice is
+  // holding once; a holder that goes away lets go.
+  void hold(QObject* holder);
+  void release(QObject* holder);
+  void hold_while(QObject* holder, bool on) { on ? hold(holder) : release(holder); }
+  bool held_by(const QObject* holder) const;
+  bool held() const { return !_holders.empty(); }
+  // Full rate for the next frames with nothing holding (a repaint just
+  // happened; a frame-end call waits).
+  void keep_awake(int frames = AWAKE_FRAMES);
+  // Nothing is seen (the window is minimised or hidden): the holders wait and
+  // the clock only pulses, so the rules' timers go on.
+  void set_unseen(bool unseen);
+  bool unseen() const { return _unseen; }
+  // Whether the frames come at their full rate now (or would, once started).
+  bool at_full_rate() const;
+  // The real timer's interval now (FRAME_MS or IDLE_MS).
+  int interval_ms() const;
+
   // One or more frames by hand: each emits ticked then runs the end-of-frame calls.
   void step(int frames = 1);
+  // One frame of that length by hand: a late frame.
+  void step_by(double seconds);
   // Advances by a span of time in whole frames (rounded up).
   void advance(double seconds);
 
@@ -49,14 +87,15 @@ class FrameClock : public QObject {
   static const Clock& wall_of(const FrameClock* frames);
 
   // The speed of everything that runs on frame time (animations, the combat
-  // presentation): each tick reports FRAME_SECONDS times this. Replays set
-  // it to their playback speed; 1.0 otherwise. Waits that must stay real
-  // read the wall clock instead.
+  // presentation): each tick reports its length times this. Replays set it
+  // to their playback speed; 1.0 otherwise. Waits that must stay real read
+  // the wall clock instead.
   void set_time_scale(double scale);
   double time_scale() const { return _time_scale; }
 
   int64_t frame_count() const { return _frames; }
-  double elapsed() const { return _frames * FRAME_SECONDS; }
+  // The frame time passed: the sum of the ticks' lengths, unscaled.
+  double elapsed() const { return _whole_frames * FRAME_SECONDS + _other_seconds; }
 
  Q_SIGNALS:
   void ticked(double delta);
@@ -66,11 +105,20 @@ class FrameClock : public QObject {
     QPointer<QObject> ctx;
     std::function<void()> fn;
   };
-  void run_frame();
+  void run_frame(double seconds, bool whole_frame = false);
+  void on_timer();
+  void pace();
 
   QTimer* _timer = nullptr;
+  QElapsedTimer _since_tick;
   std::vector<Deferred> _deferred;
+  std::vector<std::pair<QObject*, QMetaObject::Connection>> _holders;
   int64_t _frames = 0;
+  int64_t _whole_frames = 0;    // frames of exactly FRAME_SECONDS (stepped by hand)
+  double _other_seconds = 0.0;  // the lengths of all other frames
+  int _awake = 0;
+  bool _unseen = false;
+  bool _started = false;
   const Clock* _wall = nullptr;
   double _time_scale = 1.0;
 };

@@ -8,6 +8,7 @@
 #include "screens/theme/glass_backdrop.h"
 #include "screens/theme/glass_panel.h"
 #include "screens/theme/themed_style.h"
+#include "services/app/frame_clock.h"
 #include "theme_test_env.h"
 
 namespace {
@@ -188,4 +189,69 @@ TEST(GlassBackdrop, TakingTheBackdropCausesNoRepaintLoop) {
   const int after_move = panel->backdrop()->grab_count();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(panel->backdrop()->grab_count(), after_move);
+}
+
+// Only what changes behind the glass makes it take its picture again: a
+// repaint elsewhere in the window, a layer marked unseen through glass (the
+// menu's embers), and a parent painted again under its children leave it.
+TEST(GlassBackdrop, ARepaintAwayFromTheGlassOrUnseenThroughItKeepsThePicture) {
+  ThemeTestEnv env(PACKAGED);
+  QWidget root;
+  root.resize(300, 200);
+  auto* board = new Checkerboard(&root);
+  board->setGeometry(0, 0, 300, 200);
+  QWidget panel(&root);
+  panel.setGeometry(20, 20, 120, 80);
+  root.show();
+  QCoreApplication::processEvents();
+  GlassBackdrop backdrop(&panel);
+  backdrop.blurred(2.2, 1.5);
+  const int grabs = backdrop.grab_count();
+  ASSERT_FALSE(backdrop.dirty());
+
+  board->update(QRect(200, 150, 40, 30));  // far from the panel
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(backdrop.dirty());
+
+  GlassBackdrop::set_unseen_repaint(board, true);
+  board->update(QRect(30, 30, 20, 20));  // under the panel, but unseen through glass
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(backdrop.dirty());
+
+  GlassBackdrop::set_unseen_repaint(board, false);
+  board->update(QRect(30, 30, 20, 20));  // under the panel, seen
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(backdrop.dirty());
+  backdrop.blurred(2.2, 1.5);
+  EXPECT_EQ(backdrop.grab_count(), grabs + 1);
+}
+
+// Under a frame clock, something behind that keeps repainting is taken at
+// most once a gap, and the last change is taken once the gap has passed.
+TEST(GlassBackdrop, RepaintsBehindAreTakenAtMostOnceAGapAndTheLastOneIsTaken) {
+  ThemeTestEnv env(PACKAGED);
+  FrameClock clock;
+  QWidget root;
+  clock.attach_to(&root);
+  root.resize(300, 200);
+  auto* board = new Checkerboard(&root);
+  board->setGeometry(0, 0, 300, 200);
+  QWidget panel(&root);
+  panel.setGeometry(20, 20, 120, 80);
+  root.show();
+  QCoreApplication::processEvents();
+  GlassBackdrop backdrop(&panel);
+  backdrop.blurred(2.2, 1.5);
+  const int grabs = backdrop.grab_count();
+  for (int frame = 0; frame < 6; ++frame) {  // a tenth of a second of repaints
+    board->update(QRect(30, 30, 20, 20));
+    QCoreApplication::processEvents();
+    backdrop.blurred(2.2, 1.5);
+    clock.step();
+  }
+  EXPECT_EQ(backdrop.grab_count(), grabs) << "within the gap the picture serves";
+  clock.advance(GlassBackdrop::REGRAB_GAP_SECONDS);
+  EXPECT_TRUE(backdrop.dirty()) << "the change made within the gap is taken after it";
+  backdrop.blurred(2.2, 1.5);
+  EXPECT_EQ(backdrop.grab_count(), grabs + 1);
 }
