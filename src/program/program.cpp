@@ -651,8 +651,13 @@ void Program::wire_online_match() {
   QObject::connect(&online, &OnlineClient::connection_lost, &gm, [&gm] { gm.on_online_connection_lost(); });
   // A royale the player has already won stays won when the connection goes for good.
   OnlineRoyaleManager& royale = _online_royale->manager();
-  QObject::connect(&online, &OnlineClient::disconnected, &gm, [&gm, &royale] { gm.on_online_connection_final(royale.has_won()); });
-  QObject::connect(&online, &OnlineClient::resume_failed, &gm, [&gm, &royale] { gm.on_online_connection_final(royale.has_won()); });
+  const auto connection_final = [&gm, &royale] {
+    const bool won = royale.has_won();
+    if (won && gm.match_active && gm.is_online_match() && royale.is_active()) royale.count_won_place();
+    gm.on_online_connection_final(won);
+  };
+  QObject::connect(&online, &OnlineClient::disconnected, &gm, connection_final);
+  QObject::connect(&online, &OnlineClient::resume_failed, &gm, connection_final);
   QObject::connect(&online, &OnlineClient::combat_events, &driver, &CombatController::on_remote_events);
   QObject::connect(&online, &OnlineClient::action_rejected, &driver, &CombatController::on_remote_rejected);
   // A resume with no match running here (a restart) starts the match screen on the server's state.

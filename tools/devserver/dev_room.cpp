@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "dev_room_common.h"
+#include "dev_royale_room.h"
 #include "model/bots/hosted_duel.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/det_rng.h"
@@ -259,6 +260,8 @@ void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const std::string intent = text_of(payload, "intent");
   const int seq = seq_of(payload);
   if (_result.over) return buy_answer(seat, intent, Outcome{MatchError::WRONG_PHASE, {}, {}, {}, ""}, seq);
+  // An intent already taken (a resend after a drop) is answered with the seat as it stands, not taken twice.
+  if (seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)]) return buy_answer(seat, intent, Outcome{}, seq);
   std::string error;
   const std::optional<Command> command = intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
   if (!command) return buy_answer(seat, intent, Outcome{}, seq, error);
@@ -561,7 +564,10 @@ DevRoom::Replayed DevRoom::replay(const Dict& log, const GameRules& rules, const
   std::vector<DevRoomSeat> seats;
   for (const Dict& s : log["seats"])
     seats.push_back(DevRoomSeat{text_of(s, "name"), text_of(s, "faction"), bool_of(s, "bot"), text_of(s, "difficulty")});
-  MatchHost host(setup_of(log["seed"].get<uint64_t>(), seats, rules), catalogs, FightResolver{});
+  const uint64_t seed = log["seed"].get<uint64_t>();
+  MatchHost host(text_of(log, "mode") == "online_royale" ? DevRoyaleRoom::setup_of(seed, seats, rules)
+                                                        : setup_of(seed, seats, rules),
+                 catalogs, FightResolver{});
   size_t index = 0;
   for (const Dict& entry : log["log"]) {
     const std::optional<Command> c = Command::from_dict(entry);

@@ -44,6 +44,7 @@ class DevRoom : public DevHostedRoom {
   // What a seat that comes back is sent: "match_resumed" extras and the
   // phase's state ("buy_state", or "combat_start" with resumed).
   void resend_view(int seat, int64_t now_ms) override;
+  int last_client_seq(int seat) const override { return _last_seq.at(static_cast<size_t>(seat)); }
   // The phase as the client names it: "buy", "combat" or "over" ("pick" before the first buy).
   std::string phase_name() const override;
   int round() const override;

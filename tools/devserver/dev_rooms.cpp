@@ -470,7 +470,8 @@ void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
                {"phase", room.duel->phase_name()},
                {"faction", room.duel->faction_of(found)},
                {"hero_id", room.duel->hero_of(found)},
-               {"opponent_name", room.duel->opponent_name(found)}};
+               {"opponent_name", room.duel->opponent_name(found)},
+               {"client_seq", room.duel->last_client_seq(found)}};
   resumed.update(room.duel->resume_extras(found));
   _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_resumed"}, {"payload", resumed}}.dump()));
   room.duel->resend_view(found, now_ms);

@@ -22,7 +22,7 @@ std::optional<Command> FightSeatPlayer::command_for(int seat, const CombatAction
 }
 
 std::optional<CombatAction> FightSeatPlayer::decide(DetRng& rng) const {
-  const MatchFight* fight = _model.fight();
+  const MatchFight* fight = _model.fight_of(_seat);
   if (!fight || fight->over()) return std::nullopt;
   const int side = fight->side_of(_seat);
   if (side < 0 || side != fight->side_to_move()) return std::nullopt;
@@ -38,7 +38,7 @@ Outcome FightSeatPlayer::play_move(DetRng& rng) {
   const std::optional<Command> command = action ? command_for(_seat, *action) : std::nullopt;
   if (!command) {
     Outcome none;
-    const MatchFight* fight = _model.fight();
+    const MatchFight* fight = _model.fight_of(_seat);
     none.error = fight && fight->side_of(_seat) == fight->side_to_move() ? MatchError::FIGHT_REFUSED
                                                                           : MatchError::NOT_YOUR_TURN;
     return none;

@@ -176,7 +176,7 @@ MatchModel::MatchModel(const MatchModel& from, Scratch)
       _fights(from._fights),
       _state(from._state),
       _neutral_shop_cards(from._neutral_shop_cards),
-      _fight(from._fight) {}
+      _hosted(from._hosted) {}
 
 MatchModel::~MatchModel() = default;
 MatchModel::MatchModel(const MatchModel&) = default;
@@ -594,7 +594,7 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
     out.error = MatchError::WRONG_PHASE;
     return out;
   }
-  if (_fight && !_fight->over()) {
+  if (std::any_of(_hosted.begin(), _hosted.end(), [](const DeepPtr<MatchFight>& f) { return !f->over(); })) {
     out.error = MatchError::FIGHT_RUNNING;
     return out;
   }
@@ -626,9 +626,9 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
   // The hosted fight's seats are settled from the fight itself.
   apply_hosted_results(out);
   for (const SeatFightResult& r : settlement.results)
-    if (!_fight || !_fight->settles(r.seat)) apply_fight_result(r, out);
+    if (!hosted_settles(r.seat)) apply_fight_result(r, out);
   for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
-  _fight.reset();
+  _hosted.clear();
   if (settlement.fatigue > 0) {
     for (SeatState& seat : _state.seats) {
       if (!seat.alive) continue;
@@ -679,7 +679,7 @@ void MatchModel::note_revisions(const Outcome& out) {
 }
 
 Outcome MatchModel::open_round(int only_seat) {
-  if (_fight) {
+  if (!_hosted.empty()) {
     Outcome refused;
     refused.error = MatchError::FIGHT_RUNNING;
     return refused;
@@ -763,9 +763,10 @@ Outcome MatchModel::replay(const Command& record) {
         sides.host_plays[k] = plays[k].is_boolean() && plays[k].get<bool>();
       return start_fight(record.slot, record.target, dict_int64(record.data, "seed", -1), sides);
     }
-    case CommandKind::FIGHT_HOST_MOVE: return fight_host_move(CombatAction::from_dict(record.data));
-    case CommandKind::FIGHT_CLOCK: return fight_clock(record.index);
-    case CommandKind::FIGHT_TIMEOUT: return fight_timeout();
+    // A record of a fight after the round's first names it by its slot.
+    case CommandKind::FIGHT_HOST_MOVE: return fight_host_move(CombatAction::from_dict(record.data), std::max(0, record.slot));
+    case CommandKind::FIGHT_CLOCK: return fight_clock(record.index, std::max(0, record.slot));
+    case CommandKind::FIGHT_TIMEOUT: return fight_timeout(std::max(0, record.slot));
     case CommandKind::STORY_ROUND_END:
     case CommandKind::STORY_TAVERN_OPEN:
     case CommandKind::STORY_TAVERN_CLOSE: return replay_story(record);
