@@ -377,7 +377,9 @@ void DevRoyaleRoom::start_live(Fight& f, int64_t now_ms) {
   f.opening_events = out.combat_events;
   f.mark_ms = now_ms;
   const std::array<int, 2> seats{a, b};
+  const bool light = static_cast<int>(living().size()) > AIPolicy::LIGHT_SEARCH_BOTS;
   for (size_t k = 0; k < 2; ++k) {
+    if (light) records[k]["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
     records[k]["difficulty"] = _seats[static_cast<size_t>(seats[k])].difficulty;
     records[k]["participant_id"] = k == 0 ? f.pair.a : f.pair.b_real;
     records[k]["name"] = _seats[static_cast<size_t>(seats[k])].name;

@@ -491,11 +491,15 @@ TEST(HostedFights, TwoPairsFightSideBySideAndReplay) {
       if (fight->host_plays(side)) {
         const std::optional<CombatAction> move = FightRun::bot_move(
             fight->state, side, fight->seed, static_cast<int64_t>(fight->moves().size()), "normal", 0);
-        if (!move || !model.fight_host_move(*move, f).ok()) ASSERT_TRUE(model.fight_timeout(f).ok());
+        if (!move || !model.fight_host_move(*move, f).ok()) {
+          ASSERT_TRUE(model.fight_timeout(f).ok());
+        }
         continue;
       }
       DetRng rng(RoyaleFightSim::ai_step_seed(fight->seed, static_cast<int64_t>(fight->moves().size())));
-      if (!fighters[static_cast<size_t>(seat)].play_move(rng).ok()) ASSERT_TRUE(model.fight_timeout(f).ok());
+      if (!fighters[static_cast<size_t>(seat)].play_move(rng).ok()) {
+        ASSERT_TRUE(model.fight_timeout(f).ok());
+      }
     }
     if (!moved) break;
   }

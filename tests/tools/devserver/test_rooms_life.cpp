@@ -104,7 +104,7 @@ TEST(DevRoomsLife, ADroppedSeatResumesIntoItsOwnViewWithinTheWindow) {
   EXPECT_TRUE(drive({&back}, [&] { return !back.over.isEmpty(); }));
 }
 
-TEST(DevRoomsLife, ASeatGoneBeyondTheWindowLosesAndCannotResume) {
+TEST(DevRoomsLife, ASeatGoneBeyondTheWindowLosesAndIsToldItsEndUntilTheRoomIsForgotten) {
   DevRoomsOptions options;
   options.resume_window_ms = 10'000;
   RoomServer rs(options);
@@ -122,9 +122,22 @@ TEST(DevRoomsLife, ASeatGoneBeyondTheWindowLosesAndCannotResume) {
   EXPECT_EQ(log["result"]["reason"].get<std::string>(), "disconnect");
   EXPECT_EQ(log["result"]["winner"].get<int>(), 1);
 
+  // Back within the finished room's keeping: the match's end, as lost; a wrong token learns nothing.
   RoomPlayer back(rs.server->ws_url());
   back.peer.send("resume_match", started);
-  EXPECT_EQ(back.await("resume_failed").value("reason").toString(), "unknown_room");
+  const QJsonObject over = back.await("match_over");
+  EXPECT_EQ(over.value("room_id").toString(), started.value("room_id").toString());
+  EXPECT_FALSE(over.value("you_won").toBool());
+  EXPECT_EQ(over.value("reason").toString(), "disconnect");
+  RoomPlayer stranger(rs.server->ws_url());
+  stranger.peer.send("resume_match", {{"room_id", started.value("room_id")}, {"resume_token", "not-the-token"}});
+  EXPECT_EQ(stranger.await("resume_failed").value("reason").toString(), "bad_token");
+
+  // Past it, the room is unknown.
+  rs.advance(options.ended_kept_ms);
+  RoomPlayer late(rs.server->ws_url());
+  late.peer.send("resume_match", started);
+  EXPECT_EQ(late.await("resume_failed").value("reason").toString(), "unknown_room");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // several clients, resume, leaving, and the log replayed headless.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -38,10 +39,22 @@ struct RoyaleRun {
   QJsonObject started, over;
   int jobs = 0, round_results = 0, eliminations = 0, waiting_states = 0, clock_pushes = 0;
   QJsonObject last_results;
+  int fights = 0;  // the client's own live fights begun
 };
 
-// Plays the client's royale to "match_over": the script's buy phases, and an
-// answer to every bot fight it is handed (forged when asked).
+// The client's own fight: the bot policy's move whenever it is its turn.
+void fight_on(RoomPlayer& me, const QString& type, const QJsonObject& p) {
+  if (type == "combat_start") me.side = p.value("side").toInt();
+  if (type == "combat_start" || type == "combat_events") me.fight = p.value("state").toObject();
+  if ((type == "combat_start" || type == "combat_events") && me.my_turn()) me.action(me.fight_move(me.fight));
+  // A move the room refused is followed by the turn's end.
+  const QString error = p.value("error").toString();
+  if (type == "action_rejected" && error != "not_your_turn" && error != "no_fight" && me.my_turn())
+    me.action(QJsonObject{{"type", "END_TURN"}, {"side", me.side}});
+}
+
+// Plays the client's royale to "match_over": the script's buy phases, its own
+// fights, and an answer to every bot fight it is handed (forged when asked).
 RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false, bool decline = false) {
   RoyaleRun out;
   me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
@@ -63,6 +76,8 @@ RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false, bool d
       out.over = p;
       return out;
     }
+    if (type == "combat_start") ++out.fights;
+    fight_on(me, type, p);
     if (type == "bot_fight_job") {
       ++out.jobs;
       if (decline) me.peer.send("bot_fight_result", {{"fight_id", p.value("fight_id")}, {"round", p.value("round")}, {"declined", true}});
@@ -92,20 +107,34 @@ std::vector<Dict> settlements_of(const DevRoyaleRoom& room) {
   return out;
 }
 
-// A seat's board as slot and card id, in slot order.
-std::vector<std::pair<int, std::string>> board_of(const SeatState& seat) {
-  std::vector<std::pair<int, std::string>> out;
-  for (const CombatUnit& u : seat.board) out.emplace_back(u.slot, u.card_id);
-  std::sort(out.begin(), out.end());
+// The seats the round's live fights settle (the clients' pairs, a ghost's copy not among them), up to the first settlement.
+std::set<int> live_seats(const DevRoyaleRoom& room) {
+  std::set<int> out;
+  for (const Dict& c : dict_arr(room.log_record(), "log")) {
+    if (dict_str(c, "kind") == "settle") break;
+    if (dict_str(c, "kind") != "fight_start") continue;
+    out.insert(dict_int(c, "slot"));
+    if (!dict_bool(c["data"], "ghost")) out.insert(dict_int(c, "target"));
+  }
   return out;
 }
 
-std::vector<std::pair<int, std::string>> survivors_of(const Dict& fought) {
-  std::vector<std::pair<int, std::string>> out;
-  for (const Dict& u : dict_arr(fought, "survivors")) out.emplace_back(dict_int(u, "slot"), dict_str(u, "card_id"));
-  std::sort(out.begin(), out.end());
-  return out;
+// Fights the client's own fight until a message of the type comes; its payload.
+QJsonObject await_fighting(RoomPlayer& me, const QString& type) {
+  for (int quiet = 0; quiet < 3;) {
+    const QJsonObject m = me.next();
+    if (m.isEmpty()) {
+      ++quiet;
+      continue;
+    }
+    const QJsonObject p = m.value("payload").toObject();
+    if (WsPeer::type_of(m) == type) return p;
+    fight_on(me, WsPeer::type_of(m), p);
+  }
+  ADD_FAILURE() << "no " << type.toStdString();
+  return {};
 }
+
 
 // Ann and Bob search a four-seat royale and meet in one room, filled with bots
 // after the options' wait (1 s); what each was told as the match started.
@@ -145,6 +174,8 @@ TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) 
   EXPECT_EQ(run.over.value("you_won").toBool(), place == 1);
   EXPECT_GT(run.jobs, 0);
   EXPECT_GT(run.waiting_states, 0);
+  // The client fought its own pair every round it stood, move by move.
+  EXPECT_GE(run.fights, 2);
   // One results message per round fought.
   EXPECT_EQ(run.over.value("round").toInt(), run.round_results);
   EXPECT_GE(run.round_results, 2);
@@ -513,7 +544,7 @@ TEST(DevRoyaleRooms, EachSeatIsSettledFromTheModelsOwnFight) {
   me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
   me.state = me.await("buy_state").value("state").toObject();
   me.play_buy_phase(1);
-  me.await("royale_round_results");
+  await_fighting(me, "royale_round_results");
   const int mine = 0;  // the one client; the bots buy their next round at once
   me.peer.send("get_fight_log", QJsonObject{});
   const QJsonArray fights = me.await("fight_log").value("fights").toArray();
@@ -529,21 +560,28 @@ TEST(DevRoyaleRooms, EachSeatIsSettledFromTheModelsOwnFight) {
   const Dict fought = dict_arr(round, "fought");
   std::map<int, Dict> by_seat;
   for (const Dict& f : fought) EXPECT_TRUE(by_seat.emplace(dict_int(f, "seat"), f).second) << f.dump();
-  // Two pairs and a ghost: every seat fights once, the ghost's copy settles nothing.
-  EXPECT_EQ(by_seat.size(), 5u);
+  // Two pairs and a ghost: every seat fights once, the ghost's copy settles
+  // nothing; the client's pair is the model's live fight, settled from it.
+  const std::set<int> live = live_seats(*room);
+  EXPECT_TRUE(live.count(mine));
+  EXPECT_EQ(by_seat.size() + live.size(), 5u);
+  for (int s : live) EXPECT_FALSE(by_seat.count(s)) << s;
   const int fatigue = dict_int(round, "fatigue");
   for (const auto& [seat, f] : by_seat) {
     const SeatState& st = room->model().seat(seat);
     EXPECT_EQ(st.hero.hp, std::max(0, std::max(0, dict_int(f, "hero_hp")) - fatigue)) << seat;
   }
-  // The client's board is what stood at its fight's end, as the model read it.
-  EXPECT_EQ(board_of(room->model().seat(mine)), survivors_of(by_seat[mine]));
   EXPECT_GT(me.done["buy"], 0);
 
-  // The fight log's results are the same fights' ends.
+  // The fight log's results are the same fights' ends; the live fight's is the client's hit points.
   for (const QJsonValue& v : fights) {
     const Dict record = as_dict(v.toObject());
     const int a = dict_int(record, "seat_a_index"), b = dict_int(record, "seat_b_index");
+    if (a == mine) {
+      EXPECT_EQ(room->model().seat(mine).hero.hp, std::max(0, std::max(0, dict_int(record["result"], "hero_hp_a")) - fatigue));
+      continue;
+    }
+    if (live.count(a)) continue;
     ASSERT_TRUE(by_seat.count(a)) << a;
     EXPECT_EQ(dict_int(by_seat[a], "side"), 0);
     EXPECT_EQ(dict_int(record["result"], "hero_hp_a"), dict_int(by_seat[a], "hero_hp"));
@@ -576,8 +614,12 @@ TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettled
   b.play_buy_phase(1);
   a.peer.send("leave_match");
   ASSERT_TRUE(wait_for([&] { return rs.server->rooms().royale(room_id)->place_of(leaver) == 4; }));
+  // The one who left is told its end at once.
+  const QJsonObject left_over = a.await("match_over");
+  EXPECT_EQ(left_over.value("placement").toInt(), 4);
+  EXPECT_FALSE(left_over.value("you_won").toBool());
   rs.advance(1);
-  b.await("royale_round_results");
+  await_fighting(b, "royale_round_results");
 
   const DevRoyaleRoom* room = rs.server->rooms().royale(room_id);
   ASSERT_NE(room, nullptr);
@@ -586,8 +628,11 @@ TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettled
   ASSERT_EQ(settled.size(), 2u);
   std::map<int, Dict> by_seat;
   for (const Dict& f : dict_arr(settled[0], "fought")) by_seat[dict_int(f, "seat")] = f;
-  ASSERT_EQ(by_seat.size(), 4u);  // four seats, two pairs, the leaver among them
-  ASSERT_TRUE(by_seat.count(leaver));
+  // Four seats, two pairs, the leaver among them; the one who stayed fought its pair live.
+  const std::set<int> live = live_seats(*room);
+  EXPECT_TRUE(live.count(stayer));
+  ASSERT_EQ(by_seat.size() + live.size(), 4u);
+  ASSERT_TRUE(by_seat.count(leaver) || live.count(leaver));
   const Dict gone = dict_arr(settled[1], "results");
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(dict_int(gone[0], "seat"), leaver);
@@ -600,8 +645,6 @@ TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettled
     const SeatState& st = room->model().seat(seat);
     EXPECT_EQ(st.hero.hp, std::max(0, std::max(0, dict_int(f, "hero_hp")) - dict_int(settled[0], "fatigue"))) << seat;
   }
-  // The client that stayed has not played its next turn: its board is its fight's end.
-  EXPECT_EQ(board_of(room->model().seat(stayer)), survivors_of(by_seat[stayer]));
 
   // Both settlements replay headless to the room's state.
   const DevRoom::Replayed replayed = DevRoom::replay(room->log_record(), content().rules, content().content.catalogs());
