@@ -22,9 +22,12 @@
 #include "screens/shell/scene_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/hero_draft_popup.h"
+#include "screens/table/phase_flow_services.h"
 #include "services/match/combat_controller.h"
 #include "services/match/game_manager.h"
 #include "services/match/hero_manager.h"
+#include "services/match/player_state.h"
+#include "services/match/shop_controller.h"
 #include "services/online/online_client.h"
 #include "services/online/online_royale_manager.h"
 
@@ -84,12 +87,12 @@ class ProgramRoyaleFights : public ProgramFixture {
   }
   static GameBoard* board(Program& p) { return qobject_cast<GameBoard*>(p.scenes().current_scene()); }
 
-  // The play block's royale of eight seats.
+  // The play block's casual royale of eight seats, against other players.
   static void search(Program& p) {
     MainMenuUI* menu = main_menu(p);
     ASSERT_TRUE(menu);
-    choose_play(menu, "sr_br");
-    menu->hero()->set_seats("sr_br", 8);
+    choose_play(menu, "mp_br_casual");
+    menu->hero()->set_seats("mp_br_casual", 8);
     press_play(menu);
   }
   // One step of a player: its hero, its End Turn, or its move in its own fight.
@@ -117,8 +120,26 @@ class ProgramRoyaleFights : public ProgramFixture {
     }
     if (gm.current_phase != MatchPhase::BUY || !b) return;
     auto* end = b->findChild<QAbstractButton*>("EndTurnButton");
-    if (end && end->isEnabled() && end->isVisible()) end->click();
+    if (!end || !end->isEnabled() || !end->isVisible()) return;
+    // What the gold pays for (one buy a frame, each answered before the next), then End Turn.
+    const int round = p.online().current_round;
+    int& tries = _buys[&p][round];
+    if (tries < 3 && p.match().player()->gold() > 0) {
+      ++tries;
+      ShopController* shop = p.match().shop();
+      for (ShopRowKind kind : {ShopRowKind::RACIAL, ShopRowKind::GENERAL}) {
+        const ShopRow& row = shop->rows().row(kind);
+        for (int i = 0; i < row.max_slots(); ++i) {
+          const ShopOffer* o = row.offer_at(i);
+          if (o && o->card && !o->card->is_consumable && o->card->cost <= p.match().player()->gold() &&
+              shop->buy_card(kind, i).empty())
+            return;
+        }
+      }
+    }
+    end->click();
   }
+  std::map<Program*, std::map<int, int>> _buys;  // buys tried by program and round
 
   std::unique_ptr<Program> other;
   std::unique_ptr<DevServer> server;
@@ -140,7 +161,7 @@ std::map<std::string, int> places_of(const Dict& payload) {
 TEST_F(ProgramRoyaleFights, TwoPlayersFightTheirOwnPairsToTheEndAndEndOnTheServersPlaces) {
   search(*program);
   search(*other);
-  frame(10);
+  ASSERT_TRUE(frames_until([&] { return server->rooms().queue_size() == 2; }));
   time.advance(3.5);
   OnlineRoyaleManager& mine = program->online_royale();
   OnlineRoyaleManager& theirs = other->online_royale();

@@ -10,6 +10,8 @@
 
 #include "../services/app/journal_player.h"
 #include "program_fixture.h"
+#include "screens/table/game_board.h"
+#include "screens/table/phase_flow_services.h"
 #include "services/match/game_manager.h"
 #include "services/online/online_client.h"
 
