@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -43,6 +44,7 @@ class ProgramRoyaleFights : public ProgramFixture {
     DevRoomsOptions rooms;
     rooms.bot_wait_ms = 3'000;  // the two searchers meet before the bots fill the room
     rooms.seed = 65;
+    rooms.times.bot_jobs_per_client = 0;  // the room fights the bots' pairs itself: the test's time is the players' fights
     server->set_room_options(rooms);
     server->set_match_content(&program_test::room_content().content.catalogs(), &program_test::room_content().rules);
     ASSERT_TRUE(server->start(0, QString()));
@@ -82,6 +84,7 @@ class ProgramRoyaleFights : public ProgramFixture {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
       frame();
+      ++frames_run;
     }
     return done();
   }
@@ -143,6 +146,7 @@ class ProgramRoyaleFights : public ProgramFixture {
 
   std::unique_ptr<Program> other;
   std::unique_ptr<DevServer> server;
+  int frames_run = 0;
   std::vector<std::string> played;
 };
 
@@ -190,6 +194,7 @@ TEST_F(ProgramRoyaleFights, TwoPlayersFightTheirOwnPairsToTheEndAndEndOnTheServe
       },
       60'000);
   ASSERT_TRUE(ended) << "rounds " << mine.round_index() << ", moves " << my_moves << "/" << their_moves;
+  std::printf("royale of %d rounds, %d frames, moves %d/%d\n", mine.round_index() + 1, frames_run, my_moves, their_moves);
 
   // Each fought its own pair by its own commands, through the room.
   EXPECT_GT(my_fights, 0);

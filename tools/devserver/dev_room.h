@@ -76,6 +76,8 @@ class DevRoom : public DevHostedRoom {
   static std::optional<Command> intent_command(const SeatState& st, int seat, const std::string& intent,
                                                const Dict& payload, std::string& error);
 
+  // The seat's income edge of its bot difficulty (0 for a client's seat), as the rosters show it.
+  int gold_edge(int seat) const { return _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge; }
   // A buy snapshot of the seat (what "buy_state" and "buy_update" carry).
   static Dict buy_snapshot(const SeatView& view);
 

@@ -117,7 +117,7 @@ Dict DevRoyaleRoom::seat_record(int seat) const {
               {"placement", place > 0 ? Dict(place) : Dict()},
               {"is_bot", is_bot(seat)},
               {"creatures", static_cast<int>(s.board.size())},
-              {"gold_edge", 0},
+              {"gold_edge", _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge},
               {"tavern_early", false}};
 }
 
@@ -154,7 +154,8 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
   const SeatState& o = _host->model().seat(other);
-  Dict d{{"hero_id", o.hero.hero_id}, {"hero_hp", o.hero.hp}, {"gold_edge", 0}, {"tavern_early", false},
+  Dict d{{"hero_id", o.hero.hero_id}, {"hero_hp", o.hero.hp},
+         {"gold_edge", _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge}, {"tavern_early", false},
          {"side", other}, {"is_ghost", p->is_ghost}};
   if (p->is_ghost) d["ghost_source"] = other;
   return d;
@@ -275,7 +276,7 @@ void DevRoyaleRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
              {"state", DevRoom::buy_snapshot(_host->view_for(seat))}});
   if (!ok || taken) return;
   // The others' rosters follow a seat's tier and finished turn.
-  if (intent == "upgrade" || intent == "end_turn")
+  if (intent == "upgrade" || intent == "end_turn" || intent == "undo_end_turn")
     for (int s = 0; s < seat_count(); ++s)
       if (s != seat && !is_bot(s) && !_left[static_cast<size_t>(s)]) _send(s, "royale_seat_update", seat_record(seat));
   after_buy_command(now_ms);

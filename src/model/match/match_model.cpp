@@ -888,6 +888,8 @@ MatchError MatchModel::check_seat(const Command& c) const {
   if (c.kind == CommandKind::UNLOCK_SKILL && _setup.external_fights && _state.phase == MatchPhase::COMBAT)
     return MatchError::OK;
   if (_state.phase != MatchPhase::BUY) return MatchError::WRONG_PHASE;
+  // Only an ended turn is taken back; once every turn has ended the round has moved on.
+  if (c.kind == CommandKind::UNDO_END_TURN) return s.ended_turn ? MatchError::OK : MatchError::BAD_COMMAND;
   if (s.ended_turn) return MatchError::TURN_ENDED;
   const bool answers = c.kind == CommandKind::CHOOSE_MUTATION || c.kind == CommandKind::PLAY;
   if (s.pending && !answers && c.kind != CommandKind::END_TURN) return MatchError::CHOICE_PENDING;
@@ -956,6 +958,10 @@ Outcome MatchModel::apply(const Command& c) {
     }
     case CommandKind::UNLOCK_SKILL: out.error = do_unlock(s, c, out); break;
     case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
+    case CommandKind::UNDO_END_TURN:
+      s.ended_turn = false;
+      emit(out, MatchEventKind::TURN_RESUMED, s.index);
+      break;
     case CommandKind::SETTLE:
     case CommandKind::OPEN_ROUND:
     case CommandKind::CLOSE_MATCH:

@@ -337,3 +337,20 @@ TEST(DevRoomsLife, TheSearchedFactionIsResolvedThroughTheCatalogue) {
     EXPECT_NE(given, c.asked == std::string("random") ? "random" : "no_such_faction");
   }
 }
+
+// Against the server's bot the round moves on as the player ends its turn:
+// there is nothing left to take back, and the room says so.
+TEST(DevRoomsLife, AnEndedTurnAgainstTheBotCannotBeTakenBack) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", bot_search());
+  me.await("online_match_started");
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.state = me.await("buy_state").value("state").toObject();
+  ASSERT_TRUE(me.intent("end_turn").value("ok").toBool());
+  const QJsonObject undo = me.intent("undo_end_turn");
+  EXPECT_FALSE(undo.value("ok").toBool());
+  // The fight, or (an empty board fights at once) the next round's turn not yet ended.
+  const QString error = undo.value("error").toString();
+  EXPECT_TRUE(error == "wrong_phase" || error == "bad_command") << error.toStdString();
+}

@@ -651,3 +651,87 @@ TEST(DevRoyaleRooms, ASeatThatLeftAfterItsFightWasIssuedFallsOnceItsFightSettled
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, room->fingerprint());
 }
+
+// Two clients of a royale: an ended turn is taken back while the other still
+// buys, and ended again; a resent intent (the same number) is answered with
+// the seat as it stands and taken once; a client that restarts after a drop
+// counts on from what the room took, so its first move in its fight is taken.
+TEST(DevRoyaleRooms, TurnsAreTakenBackResendsTakenOnceAndARestartedClientFightsOn) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 1'000;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  auto a = std::make_unique<RoomPlayer>(rs.server->ws_url());
+  RoomPlayer b(rs.server->ws_url());
+  const auto [started, b_started] = two_clients_meet(rs, *a, b);
+  const QString room_id = started.value("room_id").toString();
+  const int seat_a = started.value("side").toInt();
+  for (RoomPlayer* p : {a.get(), &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  a->state = a->await("buy_state").value("state").toObject();
+  b.state = b.await("buy_state").value("state").toObject();
+  const DevRoyaleRoom* room = rs.server->rooms().royale(room_id);
+  ASSERT_NE(room, nullptr);
+
+  // A freeze sent twice with one number freezes once.
+  const QJsonObject frozen = a->intent("freeze");
+  ASSERT_TRUE(frozen.value("ok").toBool());
+  EXPECT_TRUE(room->model().seat(seat_a).economy.frozen);
+  --a->seq;  // the same number again, as a resend after a drop
+  const QJsonObject again = a->intent("freeze");
+  EXPECT_TRUE(again.value("ok").toBool());
+  EXPECT_TRUE(room->model().seat(seat_a).economy.frozen) << "a resent freeze unfroze the shop";
+  EXPECT_TRUE(again.value("state").toObject().value("frozen").toBool());
+
+  // End Turn taken back while the other client still buys, then ended again.
+  ASSERT_TRUE(a->intent("end_turn").value("ok").toBool());
+  EXPECT_TRUE(room->model().seat(seat_a).ended_turn);
+  const QJsonObject undone = a->intent("undo_end_turn");
+  EXPECT_TRUE(undone.value("ok").toBool()) << undone.value("error").toString().toStdString();
+  EXPECT_FALSE(undone.value("state").toObject().value("ended_turn").toBool());
+  EXPECT_FALSE(room->model().seat(seat_a).ended_turn);
+  EXPECT_EQ(room->model().state().phase, MatchPhase::BUY);
+  ASSERT_TRUE(a->intent("end_turn").value("ok").toBool());
+
+  // A drops and comes back as a restarted program, counting from nothing.
+  const QString token = started.value("resume_token").toString();
+  const int taken = a->seq;
+  a->peer.ws.close();
+  a.reset();
+  ASSERT_TRUE(wait_for([&] { return rs.server->ws_connection_count() == 1; }));
+  RoomPlayer back(rs.server->ws_url());
+  back.peer.send("resume_match", {{"room_id", room_id}, {"resume_token", token}});
+  const QJsonObject resumed = back.await("match_resumed");
+  EXPECT_EQ(resumed.value("client_seq").toInt(), taken);
+  EXPECT_EQ(back.seq, taken);
+
+  // B ends its turn: the fights begin, and the restarted client's first move in its own is taken.
+  ASSERT_TRUE(b.intent("end_turn").value("ok").toBool());
+  const QJsonObject start = await_fighting(back, "combat_start");
+  ASSERT_FALSE(start.isEmpty());
+  back.side = start.value("side").toInt();
+  back.fight = start.value("state").toObject();
+  bool moved = false;
+  for (int i = 0; i < 200 && !moved; ++i) {
+    if (back.my_turn()) {
+      back.action(QJsonObject{{"type", "END_TURN"}, {"side", back.side}});
+      for (int k = 0; k < 50; ++k) {
+        const QJsonObject m = back.next();
+        const QString type = WsPeer::type_of(m);
+        if (type == "action_rejected") FAIL() << m.value("payload").toObject().value("error").toString().toStdString();
+        if (type == "combat_events" && m.value("payload").toObject().contains("client_seq")) {
+          moved = true;
+          break;
+        }
+        if (type.isEmpty()) break;
+      }
+      break;
+    }
+    const QJsonObject m = back.next();
+    if (m.isEmpty()) break;
+    if (WsPeer::type_of(m) == "combat_events") back.fight = m.value("payload").toObject().value("state").toObject();
+  }
+  // A fight the bots' side ended before the client's turn takes no move: nothing to refuse then.
+  if (!moved) {
+    EXPECT_TRUE(back.fight.value("is_over").toBool());
+  }
+}
