@@ -73,7 +73,8 @@ Dict rating_change() {
   return Dict{{"kind", "duel"}, {"before", 1000}, {"after", 1016}, {"placed", true}, {"qualifying_left", 0}};
 }
 
-// One payload of each message the client reads in a match, with its fields as the server writes them.
+// One payload of each message the client reads in a match, with its fields as
+// the server writes them (a match over without its room, which any room's client takes).
 std::vector<Sample> samples() {
   const Dict standings = Dict::array({seat_record(0), seat_record(1)});
   const Dict pairs = Dict::array({pair_record()});
@@ -134,12 +135,12 @@ std::vector<Sample> samples() {
             {"seat_b", Dict{{"hero_hp", 40}, {"units", Dict::array()}}}, {"seed", "9"}}},
       {"online_royale", "royale_result", Dict{{"room_id", "room-t"}, {"placement", 2}, {"you_won", false}}},
       {"online_royale", "match_over",
-       Dict{{"room_id", "room-t"}, {"mode", "online_royale"}, {"placement", 2}, {"you_won", false}, {"reason", "hero_dead"},
+       Dict{{"mode", "online_royale"}, {"placement", 2}, {"you_won", false}, {"reason", "hero_dead"},
             {"round", 5}, {"rating", Dict::array({rating_change()})}, {"elo", 1016}, {"br_mmr", 1200},
             {"account", Dict{{"xp_after", 40}, {"gained", 20}, {"level", 2}}}, {"standings", standings},
             {"placements", Dict{{"0", 2}, {"1", 1}}}}},
       {"online_1v1", "match_over",
-       Dict{{"room_id", "room-t"}, {"mode", "online_1v1"}, {"you_won", true}, {"reason", "disconnect"}, {"round", 5},
+       Dict{{"mode", "online_1v1"}, {"you_won", true}, {"reason", "disconnect"}, {"round", 5},
             {"rating", Dict::array({rating_change()})}, {"elo", 1016}, {"account", Dict{{"xp_after", 40}, {"gained", 20}}}}},
   };
 }
@@ -188,9 +189,12 @@ TEST_F(ProgramWrongTypes, EveryFieldOfEveryMessageReadsAsAbsentWhenItsTypeIsWron
     std::vector<std::vector<std::string>> paths;
     std::vector<std::string> path;
     paths_of(sample.payload, path, paths);
+    // A match over is read whether or not the match still runs: its variants need no new match each.
+    const bool once = sample.type == "match_over";
+    in_match(sample.mode);
     for (const std::vector<std::string>& p : paths) {
       for (const Dict& value : wrong) {
-        in_match(sample.mode);
+        if (!once) in_match(sample.mode);
         Dict payload = sample.payload;
         at_path(payload, p) = value;
         EXPECT_NO_THROW(program->online().dispatch_local(message(sample.type, payload)))
@@ -202,7 +206,7 @@ TEST_F(ProgramWrongTypes, EveryFieldOfEveryMessageReadsAsAbsentWhenItsTypeIsWron
     }
     // The whole payload of a wrong type, too.
     for (const Dict& value : wrong) {
-      in_match(sample.mode);
+      if (!once) in_match(sample.mode);
       EXPECT_NO_THROW(program->online().dispatch_local(message(sample.type, value))) << sample.type << " payload = " << value.dump();
     }
     EXPECT_NO_THROW(step()) << sample.type;
