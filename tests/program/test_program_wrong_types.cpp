@@ -2,6 +2,7 @@
 // in a running online match: every field of every message the client reads,
 // nested ones included, is given each other kind of value in turn. The
 // program shows the message or ignores what it cannot read; nothing throws.
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +11,9 @@
 
 #include "../services/app/journal_player.h"
 #include "program_fixture.h"
+#include "screens/shell/notification_manager.h"
 #include "screens/table/game_board.h"
+#include "screens/table/match_overlays.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/match/game_manager.h"
 #include "services/online/online_client.h"
@@ -231,4 +234,26 @@ TEST_F(ProgramWrongTypes, APlacedOfOneInTheRatingChangeIsShown) {
   step(3);
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_FALSE(program->match().match()->match_active);
+}
+
+// The server's spectator count and a refused pause reach the match screen's overlays.
+TEST_F(ProgramWrongTypes, TheSpectatorCountAndAPauseRefusalReachTheMatchScreen) {
+  start_program(options(), 67);
+  in_match("online_1v1");
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board && board->overlays);
+  program->online().dispatch_local(message("spectators_update", Dict{{"count", 3}}));
+  step();
+  ASSERT_TRUE(board->overlays->spectator_badge());
+  EXPECT_FALSE(board->overlays->spectator_badge()->isHidden());
+  EXPECT_TRUE(board->overlays->spectator_badge()->text().contains("3"));
+  program->online().dispatch_local(message("spectators_update", Dict{{"count", 0}}));
+  step();
+  EXPECT_TRUE(board->overlays->spectator_badge()->isHidden());
+
+  const size_t toasts = program->notifications().active_toasts().size();
+  program->online().dispatch_local(message("pause_refused", Dict{{"reason", "cooldown"}}));
+  step();
+  EXPECT_GT(program->notifications().active_toasts().size(), toasts) << "the refusal is shown";
+  EXPECT_FALSE(board->overlays->asked());
 }
