@@ -735,3 +735,114 @@ TEST(DevRoyaleRooms, TurnsAreTakenBackResendsTakenOnceAndARestartedClientFightsO
     EXPECT_TRUE(back.fight.value("is_over").toBool());
   }
 }
+
+namespace {
+
+enum class Fault { CLOSE, SILENCE };
+
+struct RoyaleDrop {
+  QJsonObject over;
+  int resumes = 0;
+  int messages = 0;  // the client's messages in a royale without a fault
+  int seat = -1;
+  Dict log;
+};
+
+// An 8-seat royale of one client and seven bots whose first socket the
+// server closes, or stops answering, once the client's message `after` is
+// answered (0: never). The client resumes on a new socket, counting on from
+// what the room says it took, and plays on to the match's end.
+RoyaleDrop play_royale_with_fault(int after, Fault fault) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;  // every message the client sends is its own play
+  RoomServer rs(options, 29);
+  if (after > 0) {
+    QString error;
+    const QJsonObject entry = fault == Fault::CLOSE ? QJsonObject{{"close_after", after}, {"times", 1}}
+                                                    : QJsonObject{{"silence", true}, {"after", after}, {"times", 1}};
+    EXPECT_TRUE(rs.server->set_faults({{"GET /ws", QJsonArray{entry}}}, &error));
+  }
+  RoyaleDrop run;
+  auto me = std::make_unique<RoomPlayer>(rs.server->ws_url());
+  me->peer.send("find_match", royale_search(8));
+  const QJsonObject started = me->await("online_match_started");
+  const QString room_id = started.value("room_id").toString();
+  run.seat = started.value("side").toInt();
+  const QJsonObject resume{{"room_id", room_id}, {"resume_token", started.value("resume_token")}};
+  me->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me->sent = 2;
+  if (fault == Fault::SILENCE && after > 0) me->mute_after = after;
+  int quiet = 0;
+  for (int step = 0; step < 50'000 && run.over.isEmpty(); ++step) {
+    const bool gone = me->peer.ws.state() == QAbstractSocket::UnconnectedState || me->muted();
+    if (gone && me->peer.inbox.isEmpty() && me->backlog.empty()) {
+      if (run.resumes > 2) break;
+      auto back = std::make_unique<RoomPlayer>(rs.server->ws_url());
+      back->side = me->side;
+      me = std::move(back);
+      me->peer.send("resume_match", resume);
+      ++run.resumes;
+      continue;
+    }
+    const QJsonObject m = me->next();
+    const QString type = WsPeer::type_of(m);
+    const QJsonObject p = m.value("payload").toObject();
+    if (type.isEmpty()) {
+      // Nothing moves without the clock: the buy phase or a fight's turn times out.
+      if (++quiet > 5) break;
+      rs.advance(120'000);
+      continue;
+    }
+    quiet = 0;
+    if (type == "match_resumed") me->seq = std::max(me->seq, p.value("client_seq").toInt());
+    if (type == "match_over") run.over = p;
+    fight_on(*me, type, p);
+    if (type == "buy_state" && !p.value("waiting_fights").toBool()) {
+      me->state = p.value("state").toObject();
+      if (me->state.value("hero_hp").toInt() > 0 && !me->state.value("ended_turn").toBool())
+        me->play_buy_phase(p.value("round").toInt());
+    }
+  }
+  if (run.resumes == 0) run.messages = me->sent;
+  run.log = rs.server->rooms().room_log(room_id);
+  const DevRoom::Replayed replayed = DevRoom::replay(run.log, content().rules, content().content.catalogs());
+  EXPECT_TRUE(replayed.ok) << replayed.error;
+  if (replayed.ok) {
+    EXPECT_EQ(replayed.fingerprint, dict_str(run.log, "fingerprint"));
+  }
+  return run;
+}
+
+// The client ends on the server's own end: its place, the win, every seat's place.
+void expect_servers_end(const RoyaleDrop& run) {
+  ASSERT_FALSE(run.over.isEmpty());
+  const Dict& places = run.log["placements"];
+  ASSERT_TRUE(places.is_object());
+  const int place = dict_int(places, std::to_string(run.seat), -1);
+  EXPECT_EQ(run.over.value("placement").toInt(), place);
+  EXPECT_EQ(run.over.value("you_won").toBool(), place == 1);
+  EXPECT_EQ(as_dict(run.over.value("placements").toObject()), places);
+}
+
+}  // namespace
+
+TEST(DevRoyaleRoomsFaults, ADropAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces) {
+  const RoyaleDrop clean = play_royale_with_fault(0, Fault::CLOSE);
+  expect_servers_end(clean);
+  ASSERT_GT(clean.messages, 10);
+  for (int n = 1; n <= clean.messages; ++n) {
+    SCOPED_TRACE("dropped after message " + std::to_string(n));
+    const RoyaleDrop run = play_royale_with_fault(n, Fault::CLOSE);
+    expect_servers_end(run);
+    EXPECT_LE(run.resumes, 1);
+  }
+}
+
+TEST(DevRoyaleRoomsFaults, ASilenceAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces) {
+  const RoyaleDrop clean = play_royale_with_fault(0, Fault::SILENCE);
+  expect_servers_end(clean);
+  for (int n = 1; n < clean.messages; n += 3) {
+    SCOPED_TRACE("silent after message " + std::to_string(n));
+    expect_servers_end(play_royale_with_fault(n, Fault::SILENCE));
+  }
+}
