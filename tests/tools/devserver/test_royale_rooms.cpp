@@ -784,7 +784,12 @@ RoyaleDrop play_royale_with_fault(int after, Fault fault) {
       ++run.resumes;
       continue;
     }
-    const QJsonObject m = me->next();
+    // A short look for what the server sent: with nothing there, the clock moves on.
+    QElapsedTimer looked;
+    looked.start();
+    while (me->backlog.empty() && me->peer.inbox.isEmpty() && looked.elapsed() < 200)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const QJsonObject m = me->backlog.empty() && me->peer.inbox.isEmpty() ? QJsonObject() : me->next();
     const QString type = WsPeer::type_of(m);
     const QJsonObject p = m.value("payload").toObject();
     if (type.isEmpty()) {
@@ -830,19 +835,27 @@ TEST(DevRoyaleRoomsFaults, ADropAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces
   const RoyaleDrop clean = play_royale_with_fault(0, Fault::CLOSE);
   expect_servers_end(clean);
   ASSERT_GT(clean.messages, 10);
+  int resumed = 0;
   for (int n = 1; n <= clean.messages; ++n) {
     SCOPED_TRACE("dropped after message " + std::to_string(n));
     const RoyaleDrop run = play_royale_with_fault(n, Fault::CLOSE);
     expect_servers_end(run);
     EXPECT_LE(run.resumes, 1);
+    resumed += run.resumes;
   }
+  // A drop after the last message may meet the room finished: its end comes on the resume all the same.
+  EXPECT_GE(resumed, clean.messages - 1);
 }
 
 TEST(DevRoyaleRoomsFaults, ASilenceAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces) {
   const RoyaleDrop clean = play_royale_with_fault(0, Fault::SILENCE);
   expect_servers_end(clean);
-  for (int n = 1; n < clean.messages; n += 3) {
+  int resumed = 0;
+  for (int n = 1; n < clean.messages; ++n) {
     SCOPED_TRACE("silent after message " + std::to_string(n));
-    expect_servers_end(play_royale_with_fault(n, Fault::SILENCE));
+    const RoyaleDrop run = play_royale_with_fault(n, Fault::SILENCE);
+    expect_servers_end(run);
+    resumed += run.resumes;
   }
+  EXPECT_GE(resumed, clean.messages - 1);
 }
