@@ -495,6 +495,9 @@ void Program::wire_scenes() {
       tell_kept_files();
     }
     if (auto* menu = qobject_cast<MainMenuUI*>(scene)) wire_main_menu(menu);
+    // A new match screen's spectator badge starts from the count the client holds.
+    if (auto* board = qobject_cast<GameBoard*>(scene); board && board->overlays && _online)
+      board->overlays->on_spectators_update(_online->spectator_count);
   });
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   register_main_menu();
@@ -659,8 +662,20 @@ void Program::wire_online_match() {
   QObject::connect(&online, &OnlineClient::connection_lost, &gm, [&gm] { gm.on_online_connection_lost(); });
   // A royale the player has already won stays won when the connection goes for good.
   OnlineRoyaleManager& royale = _online_royale->manager();
-  QObject::connect(&online, &OnlineClient::disconnected, &gm, [&gm, &royale] { gm.on_online_connection_final(royale.has_won()); });
-  QObject::connect(&online, &OnlineClient::resume_failed, &gm, [&gm, &royale] { gm.on_online_connection_final(royale.has_won()); });
+  const auto connection_final = [&gm, &royale] {
+    const bool won = royale.has_won();
+    if (won && gm.match_active && gm.is_online_match() && royale.is_active()) royale.count_won_place();
+    gm.on_online_connection_final(won);
+  };
+  QObject::connect(&online, &OnlineClient::disconnected, &gm, connection_final);
+  QObject::connect(&online, &OnlineClient::resume_failed, &gm, connection_final);
+  // The match screen's pause refusal and spectator badge (its overlays own both).
+  QObject::connect(&online, &OnlineClient::pause_refused, &gm, [this](const QString& reason) {
+    if (GameBoard* board = _match->board(); board && board->overlays) board->overlays->on_pause_refused(reason.toStdString());
+  });
+  QObject::connect(&online, &OnlineClient::spectators_update, &gm, [this](int count) {
+    if (GameBoard* board = _match->board(); board && board->overlays) board->overlays->on_spectators_update(count);
+  });
   QObject::connect(&online, &OnlineClient::combat_events, &driver, &CombatController::on_remote_events);
   QObject::connect(&online, &OnlineClient::action_rejected, &driver, &CombatController::on_remote_rejected);
   // A resume with no match running here (a restart) starts the match screen on the server's state.

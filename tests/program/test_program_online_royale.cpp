@@ -16,6 +16,10 @@
 #include <functional>
 #include <QComboBox>
 #include "model/bots/fight_result.h"
+#include "model/bots/fight_run.h"
+#include "model/combat/combat_event.h"
+#include "model/data/hero_database.h"
+#include "services/match/hero_manager.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/royale/royale_standings_source.h"
 #include "services/match/combat_controller.h"
@@ -372,4 +376,61 @@ TEST_F(ProgramRoyaleServer, TheMenusPlayStartsAnOnlineRoyaleOfTheChosenSeatCount
   ASSERT_TRUE(roster);
   EXPECT_EQ(roster->entries().size(), 4u);
   EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 4 OF 4");
+}
+
+// The fight of a royale's ghost pair is against a copy of another seat's
+// board: the hero shown as the enemy takes none of its damage, while the
+// same fight against the seat itself does (a table of the two).
+TEST_F(ProgramRoyaleOnline, AGhostPairLeavesTheShownEnemyHeroUntouched) {
+  start_program(options(), 15);
+  OnlineClient& online = program->online();
+  const std::string hero = program->content().heroes()->get_all_hero_data().front().id;
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 30}, {"is_bot", true}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 30}, {"is_bot", true}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-g"}, {"side", 0}, {"mode", "online_royale"},
+                                                             {"round", 1}, {"seats", seats}}));
+  step(3);
+  ASSERT_TRUE(program->match().match()->match_active);
+  HeroManager* heroes = program->match().heroes();
+  ASSERT_TRUE(heroes);
+  struct Case {
+    bool ghost;
+    int shown_after;  // the enemy hero's hit points once the fight's damage was shown
+  };
+  int round = 1;
+  for (const Case& c : {Case{true, 30}, Case{false, 25}}) {
+    SCOPED_TRACE(c.ghost ? "ghost pair" : "pair of two seats");
+    ++round;
+    const Dict pair{{"fight_id", "f" + std::to_string(round)}, {"seat_a", 0}, {"seat_b", 1}, {"is_ghost", c.ghost},
+                    {"ghost_source", 1}};
+    online.dispatch_local(message("royale_round_combat", Dict{{"round", round}, {"pairs", Dict::array({pair})},
+                                                              {"standings", seats}, {"your_fight", pair}}));
+    FightRun run(seat_of({"card_hum_militia"}), seat_of({"card_hum_squire"}), 7, program->match().driver()->catalog());
+    run.state.hero_ids = {hero, hero};
+    run.state.hero_hp = {40, 30};
+    run.state.hero_present[1] = !c.ghost;
+    const Dict state = run.state.to_dict();
+    const Dict heroes_list = Dict::array({Dict{{"side", 0}, {"hero_id", hero}, {"hp", 40}},
+                                          Dict{{"side", 1}, {"hero_id", hero}, {"hp", 30}}});
+    online.dispatch_local(message("combat_start", Dict{{"round", round}, {"fight_id", pair["fight_id"]}, {"side", 0},
+                                                       {"match_side", 0}, {"is_ghost", c.ghost}, {"initial_state", state},
+                                                       {"state", state}, {"events", Dict::array()}, {"heroes", heroes_list},
+                                                       {"resumed", false}}));
+    step(5);
+    ASSERT_TRUE(program->match().driver()->is_combat_active());
+    EXPECT_EQ(heroes->enemy_health(), 30);
+    Dict after = run.state.to_dict();
+    // The server's state after the strike: a ghost has no hero to hit.
+    if (!c.ghost) after["hero_hp"] = Dict::array({40, 25});
+    online.dispatch_local(message("combat_events",
+                                  Dict{{"action", Dict{{"type", "ATTACK"}, {"side", 0}}},
+                                       {"state", after},
+                                       {"events", Dict::array({Dict{{"type", CombatEvent::HERO_DAMAGED}, {"side", 1},
+                                                                    {"amount", 5}, {"hp", 25}}})}}));
+    for (int i = 0; i < 120; ++i) step();
+    EXPECT_EQ(heroes->enemy_health(), c.shown_after);
+    program->match().driver()->abort_combat();
+    step(2);
+  }
 }

@@ -19,7 +19,9 @@
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "program/wiring_tournaments.h"
+#include "screens/home/menu_poster_tile.h"
 #include "screens/home/menu_section_page.h"
+#include "screens/shell/notification_manager.h"
 #include "screens/menu/main_menu_ui.h"
 #include "program_fixture.h"
 #include "screens/shell/scene_manager.h"
@@ -215,3 +217,46 @@ TEST_F(ProgramTournamentsTest, ListDetailAndBracketFitTheWindowAtEverySize) {
 }
 
 }  // namespace
+
+// The own tournaments are asked for every 30 s while signed in: a registered
+// player who sits on the menu sees the badge and the check-in reminder once
+// the check-in opens, with no tournament action of its own.
+TEST_F(ProgramTournamentsTest, TheCheckInReminderComesOnItsOwnWhileThePlayerSitsOnTheMenu) {
+  ASSERT_TRUE(rs.server->tournaments().add({{"id", "t1"}, {"number", 2}, {"name", "Cup"}, {"starts_in_sec", 900}}));
+  ASSERT_TRUE(program->open_tournaments("t1"));
+  ASSERT_TRUE(pump_until([&] { return page() && page()->register_button()->isVisible(); }));
+  QTest::mouseClick(page()->register_button(), Qt::LeftButton);
+  ASSERT_TRUE(pump_until([&] { return dict_bool(dict::get(page()->detail(), "me"), "registered"); }));
+  EXPECT_TRUE(program->server().tournament_poll_running());
+
+  // Back on the menu's home, away from the tournament's page and its own polling.
+  program->scenes().open_main_menu();
+  ASSERT_TRUE(menu());
+  ASSERT_EQ(menu()->current_section(), "");
+  MenuPosterTile* tile = menu()->findChild<MenuPosterTile*>("Poster_tournaments");
+  ASSERT_TRUE(tile);
+  pump_until([] { return false; }, 300);
+  EXPECT_FALSE(tile->badge_shown());
+
+  rs.advance(301'000);  // the check-in opens on the server
+  const std::string reminder = program->content().i18n()->t("ui.tournament.alert.checkin", Dict{{"n", 2}});
+  const auto reminded = [&] {
+    for (const QPointer<ToastHolder>& t : program->notifications().active_toasts())
+      if (t && t->label() && t->label()->text().toStdString() == reminder) return true;
+    return false;
+  };
+  // Nothing before the poll's next tick.
+  step(10);
+  EXPECT_FALSE(tile->badge_shown());
+  EXPECT_FALSE(reminded());
+  bool seen = false;
+  for (int s = 0; s < 40 && !(seen = tile->badge_shown() && reminded()); ++s) {
+    time.advance(1.0);
+    pump_until([] { return false; }, 30);
+  }
+  std::string toasts;
+  for (const QPointer<ToastHolder>& t : program->notifications().active_toasts())
+    if (t && t->label()) toasts += t->label()->text().toStdString() + "|";
+  EXPECT_TRUE(seen) << "no reminder within one period of the poll: badge " << tile->badge_shown() << ", toasts " << toasts
+                    << ", mine " << program->server().my_tournaments().dump();
+}

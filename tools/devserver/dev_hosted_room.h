@@ -58,6 +58,8 @@ class DevHostedRoom {
   virtual void forfeit(int seat, const std::string& reason) = 0;
   virtual void tick(int64_t now_ms) = 0;
   virtual void resend_view(int seat, int64_t now_ms) = 0;
+  // The highest action number taken from the seat's client (a resume tells it back).
+  virtual int last_client_seq(int seat) const = 0;
 
   // Keys the mode adds to "online_match_started", "match_resumed" and "match_over".
   virtual Dict start_extras(int seat) const { (void)seat; return Dict::object(); }

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "dev_room_common.h"
+#include "dev_royale_room.h"
+#include "model/bots/bot_buy_turn_seat.h"
 #include "model/bots/hosted_duel.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/det_rng.h"
@@ -58,6 +60,8 @@ MatchSetup DevRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seat
   setup.seats.clear();
   for (const DevRoomSeat& s : seats) {
     SeatSetup seat{s.name, s.faction, ""};
+    // A server bot plays with its difficulty's income edge, as a bot on the player's device does.
+    if (s.bot) seat.income_edge = BotBuySeat::gold_edge_for(s.difficulty, rules.starting_income());
     // A client picks its hero from the whole catalogue on its screen; a bot gets one at once.
     seat.picks_hero = !s.bot;
     setup.seats.push_back(std::move(seat));
@@ -147,7 +151,7 @@ void DevRoom::send_buy_state(int seat, int64_t now_ms) {
   const SeatView view = _host->view_for(seat);
   Dict opponent = Dict::object();
   for (const RivalSeatView& r : view.rivals)
-    opponent = Dict{{"hero_id", r.hero_id}, {"hero_hp", r.hp}, {"gold_edge", 0}, {"tavern_early", false}};
+    opponent = Dict{{"hero_id", r.hero_id}, {"hero_hp", r.hp}, {"gold_edge", gold_edge(r.index)}, {"tavern_early", false}};
   const double left = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
   _send(seat, "buy_state",
         Dict{{"round", view.round}, {"state", buy_snapshot(view)}, {"opponent", opponent}, {"deadline_sec", left},
@@ -204,6 +208,8 @@ std::optional<Command> DevRoom::intent_command(const SeatState& st, int seat, co
   if (intent == "move") return Command::move(seat, int_of(p, "from", -1), int_of(p, "to", -1), bool_of(p, "fuse"));
   if (intent == "split") return Command::split(seat, int_of(p, "slot", -1));
   if (intent == "end_turn") return Command::end_turn(seat);
+  // Taken back while another seat still buys; the model refuses it once the round moved on.
+  if (intent == "undo_end_turn") return Command::undo_end_turn(seat);
   if (intent == "unlock_skill") return Command::unlock_skill(seat, text_of(p, "skill_id"));
   if (intent == "choose_mutation") {
     const std::string id = text_of(p, "mutation_id");
@@ -237,8 +243,7 @@ std::optional<Command> DevRoom::intent_command(const SeatState& st, int seat, co
     if (kind == "slot") c.index = int_of(target, "slot", -1);
     return c;
   }
-  // Taking an ended turn back, or anything else: the model has no such command.
-  error = error_code(intent == "undo_end_turn" ? MatchError::TURN_ENDED : MatchError::BAD_COMMAND);
+  error = error_code(MatchError::BAD_COMMAND);
   return std::nullopt;
 }
 
@@ -259,6 +264,8 @@ void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const std::string intent = text_of(payload, "intent");
   const int seq = seq_of(payload);
   if (_result.over) return buy_answer(seat, intent, Outcome{MatchError::WRONG_PHASE, {}, {}, {}, "", {}}, seq);
+  // An intent already taken (a resend after a drop) is answered with the seat as it stands, not taken twice.
+  if (seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)]) return buy_answer(seat, intent, Outcome{}, seq);
   std::string error;
   const std::optional<Command> command = intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
   if (!command) return buy_answer(seat, intent, Outcome{}, seq, error);
@@ -560,7 +567,10 @@ DevRoom::Replayed DevRoom::replay(const Dict& log, const GameRules& rules, const
   std::vector<DevRoomSeat> seats;
   for (const Dict& s : log["seats"])
     seats.push_back(DevRoomSeat{text_of(s, "name"), text_of(s, "faction"), bool_of(s, "bot"), text_of(s, "difficulty")});
-  MatchHost host(setup_of(log["seed"].get<uint64_t>(), seats, rules), catalogs, FightResolver{});
+  const uint64_t seed = log["seed"].get<uint64_t>();
+  MatchHost host(text_of(log, "mode") == "online_royale" ? DevRoyaleRoom::setup_of(seed, seats, rules)
+                                                        : setup_of(seed, seats, rules),
+                 catalogs, FightResolver{});
   size_t index = 0;
   for (const Dict& entry : log["log"]) {
     const std::optional<Command> c = Command::from_dict(entry);

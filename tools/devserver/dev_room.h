@@ -44,6 +44,7 @@ class DevRoom : public DevHostedRoom {
   // What a seat that comes back is sent: "match_resumed" extras and the
   // phase's state ("buy_state", or "combat_start" with resumed).
   void resend_view(int seat, int64_t now_ms) override;
+  int last_client_seq(int seat) const override { return _last_seq.at(static_cast<size_t>(seat)); }
   // The phase as the client names it: "buy", "combat" or "over" ("pick" before the first buy).
   std::string phase_name() const override;
   int round() const override;
@@ -75,6 +76,8 @@ class DevRoom : public DevHostedRoom {
   static std::optional<Command> intent_command(const SeatState& st, int seat, const std::string& intent,
                                                const Dict& payload, std::string& error);
 
+  // The seat's income edge of its bot difficulty (0 for a client's seat), as the rosters show it.
+  int gold_edge(int seat) const { return _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge; }
   // A buy snapshot of the seat (what "buy_state" and "buy_update" carry).
   static Dict buy_snapshot(const SeatView& view);
 

@@ -206,7 +206,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     std::string faction = p.faction.toStdString();
     if (_catalogs->factions && !_catalogs->factions->is_valid(faction)) faction.clear();
     seats.push_back(DevRoomSeat{p.name.toStdString(), faction, false, "normal"});
-    room->seats.push_back(Seat{p.peer, p.account, QString(), -1, true});
+    room->seats.push_back(Seat{p.peer, p.account, QString(), -1, true, Dict()});
   }
   const QString d = difficulty.isEmpty() ? QStringLiteral("normal") : difficulty;
   if (royale_size > 0) {
@@ -452,7 +452,7 @@ void DevRooms::flush_feeds(qint64 now_ms) {
 void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
   const QString room_id = in.value("room_id").toString();
   const auto it = _rooms.find(room_id);
-  if (it == _rooms.end()) return _peers.send(peer, "resume_failed", {{"reason", "unknown_room"}});
+  if (it == _rooms.end()) return resume_ended(peer, room_id, in.value("resume_token").toString());
   Room& room = *it->second;
   const QString hash = dev_server_secret_hash(in.value("resume_token").toString());
   int found = -1;
@@ -473,13 +473,27 @@ void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
                {"phase", room.duel->phase_name()},
                {"faction", room.duel->faction_of(found)},
                {"hero_id", room.duel->hero_of(found)},
-               {"opponent_name", room.duel->opponent_name(found)}};
+               {"opponent_name", room.duel->opponent_name(found)},
+               {"client_seq", room.duel->last_client_seq(found)}};
   resumed.update(room.duel->resume_extras(found));
   _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_resumed"}, {"payload", resumed}}.dump()));
   room.duel->resend_view(found, now_ms);
   if (room.seats.size() != 2) return;
   const quint64 other_peer = room.seats[static_cast<size_t>(1 - found)].peer;
   if (other_peer != 0) _peers.send(other_peer, "opponent_connection", {{"connected", true}, {"window_sec", 0}});
+}
+
+void DevRooms::resume_ended(quint64 peer, const QString& room_id, const QString& token) {
+  const auto it = _ended.find(room_id);
+  if (it == _ended.end()) return _peers.send(peer, "resume_failed", {{"reason", "unknown_room"}});
+  const QString hash = dev_server_secret_hash(token);
+  for (const auto& [token_hash, over] : it->second.seats)
+    if (token_hash == hash) {
+      // The match ended while the client was away: its end is what it is told.
+      _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_over"}, {"payload", over}}.dump()));
+      return;
+    }
+  _peers.send(peer, "resume_failed", {{"reason", "bad_token"}});
 }
 
 void DevRooms::leave(quint64 peer) {
@@ -491,9 +505,16 @@ void DevRooms::leave(quint64 peer) {
   const int index = seat->second;
   _seat_of.remove(peer);
   if (it == _rooms.end()) return;
-  it->second->seats[static_cast<size_t>(index)].peer = 0;
-  it->second->duel->forfeit(index, "surrender");
-  finish(*it->second);
+  Room& room = *it->second;
+  room.duel->forfeit(index, "surrender");
+  // The player who leaves is told its end: with every seat's when the match ends with it, else its own now.
+  if (room.duel->result().over) return finish(room);
+  Seat& mine = room.seats[static_cast<size_t>(index)];
+  if (room.duel->placement(index) > 0 && mine.told_over.is_null()) {
+    mine.told_over = over_payload(room, index);
+    send_seat(room, index, "match_over", mine.told_over);
+  }
+  mine.peer = 0;
 }
 
 void DevRooms::peer_gone(quint64 peer, qint64 now_ms) {
@@ -521,6 +542,7 @@ void DevRooms::peer_gone(quint64 peer, qint64 now_ms) {
 
 void DevRooms::tick(qint64 now_ms) {
   _now_ms = now_ms;
+  std::erase_if(_ended, [&](const auto& e) { return now_ms - e.second.finished_ms >= _options.ended_kept_ms; });
   flush_feeds(now_ms);
   // A searcher who waited long enough meets a server bot.
   for (auto w = _queue.begin(); w != _queue.end();) {
@@ -594,6 +616,21 @@ QJsonObject DevRooms::rating_answer(Room& room, int seat, bool won) {
   return out;
 }
 
+Dict DevRooms::over_payload(Room& room, int s) {
+  const DevRoomResult& r = room.duel->result();
+  const bool won = room.duel->won(s);
+  QJsonObject p = rating_answer(room, s, won);
+  p["room_id"] = room.id;
+  p["you_won"] = won;
+  p["reason"] = QString::fromStdString(r.reason);
+  p["mode"] = QString::fromStdString(room.duel->mode());
+  p["placement"] = QJsonValue::Null;
+  p["round"] = r.rounds;
+  Dict over = to_dict(p);
+  over.update(room.duel->over_extras(s));
+  return over;
+}
+
 void DevRooms::finish(Room& room) {
   if (!room.duel->result().over) return;
   const DevRoomResult& r = room.duel->result();
@@ -605,25 +642,27 @@ void DevRooms::finish(Room& room) {
     names.push_back(account.found && !account.name.isEmpty() ? account.name
                                                              : QString::fromStdString(room.duel->seat(s).name));
   }
+  EndedRoom ended;
+  ended.finished_ms = _now_ms;
   for (int s = 0; s < room.duel->seat_count(); ++s) {
     if (room.duel->seat(s).bot) continue;
-    const bool won = room.duel->won(s);
-    QJsonObject p = rating_answer(room, s, won);
-    if (const QJsonArray change = p.value("rating").toArray(); !change.isEmpty()) {
-      QJsonObject r = change.first().toObject();
-      r["delta"] = r.value("after").toDouble() - r.value("before").toDouble();
-      ratings[static_cast<size_t>(s)] = r;
+    Seat& seat = room.seats[static_cast<size_t>(s)];
+    // A client told its end already (it left a royale still running) is not rated twice.
+    const bool told = !seat.told_over.is_null();
+    Dict over = told ? seat.told_over : over_payload(room, s);
+    if (!told) {
+      if (const Dict& change = over["rating"]; change.is_array() && !change.empty() && change[0].is_object()) {
+        QJsonObject c = QJsonDocument::fromJson(QByteArray::fromStdString(change[0].dump())).object();
+        c["delta"] = c.value("after").toDouble() - c.value("before").toDouble();
+        ratings[static_cast<size_t>(s)] = c;
+      }
+      send_seat(room, s, "match_over", over);
+      seat.told_over = over;
     }
-    p["room_id"] = room.id;
-    p["you_won"] = won;
-    p["reason"] = QString::fromStdString(r.reason);
-    p["mode"] = QString::fromStdString(room.duel->mode());
-    p["placement"] = QJsonValue::Null;
-    p["round"] = r.rounds;
-    Dict over = to_dict(p);
-    over.update(room.duel->over_extras(s));
-    send_seat(room, s, "match_over", over);
+    // A client that comes back to the finished room is told its end again.
+    if (!seat.token_hash.isEmpty()) ended.seats.emplace_back(seat.token_hash, over);
   }
+  _ended[room.id] = std::move(ended);
   for (quint64 w : room.spectators) _watching.remove(w);
   to_spectators(room, QString::fromStdString(Dict{{"type", "spectate_ended"}, {"payload", Dict{{"room_id", room.id.toStdString()}}}}.dump()));
   for (const Seat& seat : room.seats)

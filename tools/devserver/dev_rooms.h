@@ -45,6 +45,7 @@ struct DevRoomsOptions {
   int max_queue = 1000;              // searchers waiting at once
   qint64 resume_window_ms = 40'000;  // a dropped seat may come back this long, then forfeits
   qint64 idle_room_ms = 120'000;     // a room with no client connected this long is closed
+  qint64 ended_kept_ms = 300'000;    // a finished room answers a resume with its end this long
   int logs_kept = 200;               // the logs of finished rooms kept, newest last
   uint64_t seed = 0;                 // 0: rooms draw their seeds; else room n plays a seed derived from it
   DevRoomTimes times;
@@ -132,6 +133,12 @@ class DevRooms {
     QString account, token_hash;
     qint64 dropped_ms = -1;
     bool player = false;  // a client's seat (bots' are not recorded)
+    Dict told_over;  // the match_over its client was sent (one who left a royale still running); null: none yet
+  };
+  // A finished room's ends, for its clients' resumes: each seat's token and match_over.
+  struct EndedRoom {
+    qint64 finished_ms = 0;
+    std::vector<std::pair<QString, Dict>> seats;
   };
   struct Room {
     QString id;
@@ -155,6 +162,10 @@ class DevRooms {
                  const QList<quint64>& spectators = {}, int delay_sec = 0, int royale_size = 0,
                  const Dict& tag = Dict());
   void find_royale(const Waiting& me, qint64 now_ms);
+  // The seat's match_over (its rating settled once, when first asked).
+  Dict over_payload(Room& room, int seat);
+  // A resume of a room gone: its end when the room finished a while ago, else "resume_failed".
+  void resume_ended(quint64 peer, const QString& room_id, const QString& token);
   // The royale searchers of one size who waited long enough (or fill it) get their room.
   void open_royales(qint64 now_ms, bool announce = false);
   // A frame for spectators, sent once the room's delay has passed.
@@ -187,6 +198,7 @@ class DevRooms {
   QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat
   QHash<quint64, QString> _watching;                // spectator peer -> room
   std::deque<std::pair<QString, Dict>> _finished;   // logs of finished rooms
+  std::map<QString, EndedRoom> _ended;                  // finished rooms still answering resumes
   struct Delayed {
     qint64 due_ms = 0;
     QList<quint64> peers;

@@ -10,6 +10,9 @@
 #include "dev_room_common.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/fight_run.h"
+#include "model/bots/fight_seat_player.h"
+#include "model/match/match_fight.h"
+#include "model/match/match_fight_rows.h"
 #include "model/match/match_streams.h"
 #include "model/match/rules/shop_rules.h"
 
@@ -30,15 +33,21 @@ Dict list_of(const std::vector<Dict>& items) {
   return a;
 }
 
+int int_of(const Dict& d, const char* key, int fallback) {
+  if (!d.is_object()) return fallback;
+  const auto it = d.find(key);
+  if (it == d.end() || !it->is_number_integer()) return fallback;
+  const int64_t v = it->get<int64_t>();
+  return v < -1'000'000 || v > 1'000'000 ? fallback : static_cast<int>(v);
+}
+
 }  // namespace
 
 DevRoyaleRoom::DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules,
                              const MatchCatalogs& catalogs, DevRoomTimes times, Send send)
     : _room_id(std::move(room_id)), _seats(std::move(seats)), _rules(rules), _times(times), _send(std::move(send)) {
   if (static_cast<int>(_seats.size()) > MAX_SEATS) _seats.resize(MAX_SEATS);
-  MatchSetup setup = DevRoom::setup_of(seed, _seats, rules);
-  // The side fights open from the seats' fight records, as a client's run of a bot fight job does.
-  setup.record_fights = true;
+  MatchSetup setup = setup_of(seed, _seats, rules);
   _host = std::make_unique<MatchHost>(std::move(setup), catalogs, FightResolver{});
   _seed = _host->model().seed();
   _rng = MatchStreams::stream(_seed, StreamKind::ROYALE, 0);
@@ -50,6 +59,15 @@ DevRoyaleRoom::DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<Dev
     _left.push_back(false);
     _last_seq.push_back(0);
   }
+}
+
+MatchSetup DevRoyaleRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules) {
+  MatchSetup setup = DevRoom::setup_of(seed, seats, rules);
+  // The fights open from the seats' fight records, as a client's run of a bot fight job does,
+  // and the clients' live fights close after as many moves as the side fights.
+  setup.record_fights = true;
+  setup.fight_move_cap = MatchModel::SIDE_FIGHT_MOVE_CAP;
+  return setup;
 }
 
 // ---- reading
@@ -97,7 +115,7 @@ Dict DevRoyaleRoom::seat_record(int seat) const {
               {"placement", place > 0 ? Dict(place) : Dict()},
               {"is_bot", is_bot(seat)},
               {"creatures", s.units},
-              {"gold_edge", 0},
+              {"gold_edge", _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge},
               {"tavern_early", false}};
 }
 
@@ -134,7 +152,8 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
   const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
-  Dict d{{"hero_id", o.hero_id}, {"hero_hp", o.hp}, {"gold_edge", 0}, {"tavern_early", false},
+  Dict d{{"hero_id", o.hero_id}, {"hero_hp", o.hp},
+         {"gold_edge", _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge}, {"tavern_early", false},
          {"side", other}, {"is_ghost", p->is_ghost}};
   if (p->is_ghost) d["ghost_source"] = other;
   return d;
@@ -237,7 +256,10 @@ void DevRoyaleRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const int seq = seq_of(payload);
   Outcome out{MatchError::WRONG_PHASE, {}, {}, {}, "", {}};
   std::string error;
-  if (!_result.over && !_left[static_cast<size_t>(seat)]) {
+  // An intent already taken (a resend after a drop) is answered with the seat as it stands, not taken twice.
+  const bool taken = seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)];
+  if (taken) out = Outcome{};
+  if (!taken && !_result.over && !_left[static_cast<size_t>(seat)]) {
     const std::optional<Command> command =
         DevRoom::intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
     out = command ? _ports[static_cast<size_t>(seat)].apply(*command) : Outcome{};
@@ -251,18 +273,238 @@ void DevRoyaleRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
              {"events", list_of(out.seat_combat_events(seat))},
              {"client_seq", seq},
              {"state", DevRoom::buy_snapshot(_host->view_for(seat))}});
-  if (!ok) return;
+  if (!ok || taken) return;
   // The others' rosters follow a seat's tier and finished turn.
-  if (intent == "upgrade" || intent == "end_turn")
+  if (intent == "upgrade" || intent == "end_turn" || intent == "undo_end_turn")
     for (int s = 0; s < seat_count(); ++s)
       if (s != seat && !is_bot(s) && !_left[static_cast<size_t>(s)]) _send(s, "royale_seat_update", seat_record(seat));
   after_buy_command(now_ms);
 }
 
-void DevRoyaleRoom::combat_action(int seat, const Dict& payload, int64_t) {
-  // The room fights every pair itself.
-  _send(seat, "action_rejected", Dict{{"error", error_code(MatchError::NO_FIGHT)}, {"detail", ""},
-                                      {"client_seq", seq_of(payload)}});
+void DevRoyaleRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
+  const int seq = seq_of(payload);
+  const auto reject = [&](const std::string& error, const std::string& detail = "") {
+    _send(seat, "action_rejected", Dict{{"error", error}, {"detail", detail}, {"client_seq", seq}});
+  };
+  Fight* f = live_of(seat);
+  const MatchFight* fight = f ? _host->model().fight_at(f->hosted) : nullptr;
+  if (!fight || fight->over() || _result.over || _left[static_cast<size_t>(seat)])
+    return reject(error_code(MatchError::NO_FIGHT));
+  // An action already taken (a resend) is not taken twice.
+  if (seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)]) return reject("busy");
+  const Dict action = payload.is_object() && payload.contains("action") && payload["action"].is_object()
+                          ? payload["action"]
+                          : Dict::object();
+  std::string type = text_of(action, "type");
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (type == "TIMEOUT") return reject(error_code(MatchError::SERVER_ONLY));
+  const int my_side = fight->side_of(seat);
+  if (action.contains("side") && int_of(action, "side", -2) != my_side) return reject(error_code(MatchError::WRONG_SEAT));
+  const Dict target = action.contains("target") && action["target"].is_object() ? action["target"] : Dict::object();
+  Command command;
+  if (type == "ATTACK" || type.empty()) {
+    command = Command::fight_attack(seat, int_of(action, "attacker_uid", -1), target);
+  } else if (type == "HERO_SKILL") {
+    const Dict skill = action.contains("skill") && action["skill"].is_object() ? action["skill"] : Dict::object();
+    command = Command::fight_skill(seat, text_of(skill, "id"), target);
+  } else if (type == "END_TURN") {
+    command = Command::fight_end_turn(seat);
+  } else {
+    return reject(error_code(MatchError::BAD_COMMAND));
+  }
+  if (my_side != fight->side_to_move()) return reject(error_code(MatchError::NOT_YOUR_TURN));
+  charge_clock(*f, now_ms);
+  if (const MatchFight* now = _host->model().fight_at(f->hosted); now && now->time_up()) {
+    time_out_turn(*f, now_ms);
+    play_hosted(*f, now_ms);
+    reject(error_code(MatchError::NOT_YOUR_TURN));
+    return maybe_finish_round(now_ms);
+  }
+  const Outcome out = _ports[static_cast<size_t>(seat)].apply(command);
+  if (!out.ok()) return reject(error_code(out.error), out.detail);
+  if (seq > 0) _last_seq[static_cast<size_t>(seat)] = seq;
+  Dict record = action;
+  record["side"] = my_side;
+  send_move(*f, record, out, seat, seq, now_ms);
+  play_hosted(*f, now_ms);
+  maybe_finish_round(now_ms);
+}
+
+// ---- the clients' live fights
+
+bool DevRoyaleRoom::fought_live(const RoyalePair& p) const {
+  // A pair with a client on a side of its own; a ghost's source does not fight its copy.
+  const int a = seat_number(p.a), b = seat_number(p.b_real);
+  const auto client = [this](int s) { return s >= 0 && !is_bot(s) && !_left[static_cast<size_t>(s)]; };
+  return client(a) || (!p.is_ghost && client(b));
+}
+
+DevRoyaleRoom::Fight* DevRoyaleRoom::live_of(int seat) {
+  const int index = _host->model().fight_index_of(seat);
+  for (Fight& f : _fights)
+    if (f.hosted >= 0 && f.hosted == index) return &f;
+  return nullptr;
+}
+
+const DevRoyaleRoom::Fight* DevRoyaleRoom::live_of(int seat) const {
+  return const_cast<DevRoyaleRoom*>(this)->live_of(seat);
+}
+
+std::vector<int> DevRoyaleRoom::live_clients(const Fight& f) const {
+  std::vector<int> out;
+  for (int s : f.seat_index)
+    if (s >= 0 && !is_bot(s) && !_left[static_cast<size_t>(s)]) out.push_back(s);
+  return out;
+}
+
+void DevRoyaleRoom::start_live(Fight& f, int64_t now_ms) {
+  const int a = f.seat_index[0], b = seat_number(f.pair.b_real);
+  MatchModel& model = _host->model();
+  // The seats' records as the fight opens from them, for the fight log.
+  std::array<Dict, 2> records{FightRows::seat_record(model, model.seat(a)), FightRows::seat_record(model, model.seat(b))};
+  records[1]["is_ghost"] = f.pair.is_ghost;
+  FightSides sides;
+  sides.ghost_b = f.pair.is_ghost;
+  // The room plays a bot's side and a ghost's, as the offline royale's host plays its opponents.
+  sides.host_plays = {is_bot(a), f.pair.is_ghost || is_bot(b)};
+  const Outcome out = _host->start_fight(a, b, f.pair.seed, sides);
+  if (!out.ok()) {
+    qWarning("devserver: royale fight %s was not started: %s", f.pair.fight_id.c_str(), error_code(out.error));
+    return;
+  }
+  f.hosted = model.fight_count() - 1;
+  f.opening = model.fight_opening(a, b, f.pair.seed, f.pair.is_ghost).to_dict();
+  f.opening_events = out.combat_events;
+  f.mark_ms = now_ms;
+  const std::array<int, 2> seats{a, b};
+  const bool light = static_cast<int>(living().size()) > AIPolicy::LIGHT_SEARCH_BOTS;
+  for (size_t k = 0; k < 2; ++k) {
+    if (light) records[k]["reply_candidates"] = AIPolicy::LIGHT_REPLY_CANDIDATES;
+    records[k]["difficulty"] = _seats[static_cast<size_t>(seats[k])].difficulty;
+    records[k]["participant_id"] = k == 0 ? f.pair.a : f.pair.b_real;
+    records[k]["name"] = _seats[static_cast<size_t>(seats[k])].name;
+  }
+  f.seat_a = std::move(records[0]);
+  f.seat_b = std::move(records[1]);
+}
+
+Dict DevRoyaleRoom::combat_start_payload(const Fight& f, int seat, bool resumed) const {
+  const MatchFight* fight = _host->model().fight_at(f.hosted);
+  Dict heroes = Dict::array();
+  for (int side : {0, 1}) {
+    const size_t s = static_cast<size_t>(side);
+    heroes.push_back(Dict{{"side", side},
+                          {"hero_id", fight ? fight->state.hero_ids[s] : ""},
+                          {"hp", fight ? fight->state.hero_hp[s] : 0}});
+  }
+  return Dict{{"round", round()},
+              {"fight_id", f.pair.fight_id},
+              {"side", fight ? std::max(0, fight->side_of(seat)) : 0},
+              {"match_side", seat},
+              {"is_ghost", f.pair.is_ghost},
+              {"initial_state", f.opening},
+              {"state", fight ? fight->state.to_dict() : Dict::object()},
+              {"events", resumed ? Dict::array() : list_of(f.opening_events)},
+              {"heroes", heroes},
+              {"resumed", resumed}};
+}
+
+void DevRoyaleRoom::send_move(Fight& f, const Dict& action, const Outcome& out, int by_seat, int client_seq,
+                              int64_t now_ms) {
+  const MatchFight* fight = _host->model().fight_at(f.hosted);
+  const Dict state = fight ? fight->state.to_dict() : Dict::object();
+  for (int s : live_clients(f)) {
+    Dict p{{"fight_id", f.pair.fight_id}, {"action", action}, {"state", state}, {"events", list_of(out.combat_events)}};
+    if (s == by_seat) p["client_seq"] = client_seq;
+    _send(s, "combat_events", p);
+  }
+  f.mark_ms = now_ms;
+}
+
+void DevRoyaleRoom::charge_clock(Fight& f, int64_t now_ms) {
+  const MatchFight* fight = _host->model().fight_at(f.hosted);
+  if (!fight || fight->over()) return;
+  const int64_t used = std::max<int64_t>(0, now_ms - f.mark_ms);
+  const int left = std::max(0, fight->turn_limit_ms() - fight->turn_used_ms());
+  const int ms = static_cast<int>(std::min<int64_t>(used, left));
+  f.mark_ms = now_ms;
+  if (ms > 0) _host->fight_clock(ms, f.hosted);
+}
+
+void DevRoyaleRoom::time_out_turn(Fight& f, int64_t now_ms) {
+  const MatchFight* fight = _host->model().fight_at(f.hosted);
+  if (!fight || fight->over()) return;
+  const int side = fight->side_to_move();
+  const int left = fight->turn_limit_ms() - fight->turn_used_ms();
+  if (left > 0) _host->fight_clock(left, f.hosted);
+  const Outcome out = _host->fight_timeout(f.hosted);
+  if (out.ok()) send_move(f, Dict{{"type", "TIMEOUT"}, {"side", side}}, out, -1, 0, now_ms);
+}
+
+void DevRoyaleRoom::play_hosted(Fight& f, int64_t now_ms) {
+  const MatchModel& model = _host->model();
+  // Every move ends a turn or costs the side its move; the model's move cap closes the fight.
+  for (int guard = 0; guard < 4 * MatchModel::SIDE_FIGHT_MOVE_CAP; ++guard) {
+    const MatchFight* fight = model.fight_at(f.hosted);
+    if (!fight || fight->over()) return;
+    const int side = fight->side_to_move();
+    const int seat = fight->seat_on(side);
+    // A seat that left loses every move of its own at once.
+    if (!fight->host_plays(side)) {
+      if (!_left[static_cast<size_t>(seat)]) return;  // a client's turn: its action or the clock moves on
+      time_out_turn(f, now_ms);
+      continue;
+    }
+    _host->fight_clock(_times.bot_think_ms, f.hosted);
+    const RoyaleSeat& record = side == 0 ? f.seat_a : f.seat_b;
+    std::string difficulty = dict_str(record, "difficulty", "");
+    if (difficulty.empty()) difficulty = FightRun::DEFAULT_DIFFICULTY;
+    const std::optional<CombatAction> move =
+        FightRun::bot_move(fight->state, side, fight->seed, static_cast<int64_t>(fight->moves().size()), difficulty,
+                           FightRun::replies_of(record));
+    const Outcome out = move ? _host->fight_host_move(*move, f.hosted) : Outcome{MatchError::FIGHT_REFUSED, {}, {}, {}, ""};
+    if (out.ok()) {
+      send_move(f, move->to_dict(), out, -1, 0, now_ms);
+      continue;
+    }
+    time_out_turn(f, now_ms);
+  }
+}
+
+bool DevRoyaleRoom::live_fights_over() const {
+  for (const Fight& f : _fights) {
+    const MatchFight* fight = f.hosted >= 0 ? _host->model().fight_at(f.hosted) : nullptr;
+    if (fight && !fight->over()) return false;
+  }
+  return true;
+}
+
+void DevRoyaleRoom::maybe_finish_round(int64_t now_ms) {
+  if (_fights_wait && live_fights_over() && jobs_outstanding() == 0) finish_round(now_ms);
+}
+
+void DevRoyaleRoom::record_live(Fight& f) {
+  const MatchFight* fight = _host->model().fight_at(f.hosted);
+  if (!fight) return;
+  const int a = f.seat_index[0], b = seat_number(f.pair.b_real);
+  Dict actions = Dict::array();
+  for (const CombatActionRecord& m : fight->moves()) actions.push_back(m);
+  f.record = Dict{{"fight_id", f.pair.fight_id},
+                  {"round", std::max(0, round() - 1)},
+                  {"seed", std::to_string(f.pair.seed)},
+                  {"seat_a", f.seat_a},
+                  {"seat_b", f.seat_b},
+                  {"seat_a_index", a},
+                  {"seat_b_index", b},
+                  {"is_ghost", f.pair.is_ghost},
+                  {"ghost_source", f.pair.is_ghost ? Dict(b) : Dict()},
+                  {"actions", std::move(actions)},
+                  {"event_fingerprint", fight->event_fingerprint()},
+                  {"result", Dict{{"loser_side", fight->state.loser_side},
+                                  {"hero_hp_a", fight->state.hero_hp[0]},
+                                  {"hero_hp_b", fight->state.hero_hp[1]},
+                                  {"end_reason", fight->state.end_reason}}},
+                  {"pending", false}};
 }
 
 void DevRoyaleRoom::after_buy_command(int64_t now_ms) {
@@ -279,6 +521,12 @@ void DevRoyaleRoom::run_fights(int64_t now_ms) {
     f.pair = p;
     const int a = seat_number(p.a), b = seat_number(p.b_real);
     if (a < 0 || b < 0) continue;
+    if (fought_live(p)) {
+      f.seat_index = {a, p.is_ghost ? -1 : b};
+      start_live(f, now_ms);
+      if (f.hosted >= 0) _fights.push_back(std::move(f));
+      continue;
+    }
     f.fight = _host->side_fight(a, b, p.seed, p.is_ghost);
     if (!f.fight) continue;
     f.seat_index = {a, p.is_ghost ? -1 : b};
@@ -325,11 +573,15 @@ void DevRoyaleRoom::run_fights(int64_t now_ms) {
     const RoyalePair* mine = pair_of(s);
     _send(s, "royale_round_combat", Dict{{"round", round()}, {"standings", standings()}, {"pairs", pair_list()},
                                          {"your_fight", mine ? pair_record(*mine) : Dict::object()}});
+    if (const Fight* live = live_of(s)) _send(s, "combat_start", combat_start_payload(*live, s, false));
   }
   hand_out_jobs();
-  if (jobs_outstanding() == 0) return finish_round(now_ms);
   _fights_wait = true;
   _deadline_ms = now_ms + _times.fight_answer_ms;
+  // The hosts' sides move first where they open the fight.
+  for (Fight& f : _fights)
+    if (f.hosted >= 0) play_hosted(f, now_ms);
+  if (live_fights_over() && jobs_outstanding() == 0) return finish_round(now_ms);
   for (int s = 0; s < seat_count(); ++s) send_buy_state(s, now_ms, true);
 }
 
@@ -361,7 +613,7 @@ void DevRoyaleRoom::hand_out_jobs() {
   size_t next = 0;
   for (Fight& f : _fights) {
     // Only fights between bots: a client never computes its own fight.
-    if (!f.asked.empty() || !is_bot(f.seat_index[0]) || !is_bot(seat_number(f.pair.b_real))) continue;
+    if (f.hosted >= 0 || !f.asked.empty() || !is_bot(f.seat_index[0]) || !is_bot(seat_number(f.pair.b_real))) continue;
     const int chosen = client_for(f, next);
     if (chosen < 0) break;
     send_job(f, chosen);
@@ -371,7 +623,7 @@ void DevRoyaleRoom::hand_out_jobs() {
 void DevRoyaleRoom::answer(int seat, const Dict& payload) {
   const std::string id = text_of(payload, "fight_id");
   for (Fight& f : _fights) {
-    if (f.pair.fight_id != id || !f.asked.count(seat)) continue;
+    if (f.hosted >= 0 || f.pair.fight_id != id || !f.asked.count(seat)) continue;
     f.asked.erase(seat);
     const auto declined = payload.find("declined");
     if (declined != payload.end() && declined->is_boolean() && declined->get<bool>()) {
@@ -397,7 +649,7 @@ bool DevRoyaleRoom::mode_message(int seat, const std::string& type, const Dict& 
   if (type == "bot_fight_result") {
     if (!payload.is_object()) return true;
     answer(seat, payload);
-    if (_fights_wait && jobs_outstanding() == 0) finish_round(now_ms);
+    maybe_finish_round(now_ms);
     return true;
   }
   if (type != "get_fight_log") return false;
@@ -423,8 +675,9 @@ void DevRoyaleRoom::finish_round(int64_t now_ms) {
   RoundSettlement settlement;
   std::vector<Dict> summaries;
   for (Fight& f : _fights) {
-    // The model reads each seat's result from the fight itself.
-    settlement.side_fights.push_back(f.fight);
+    // The model reads each seat's result from the fight itself, a hosted one's included.
+    if (f.hosted >= 0) record_live(f);
+    else settlement.side_fights.push_back(f.fight);
     summaries.push_back(Dict{{"fight_id", f.pair.fight_id},
                              {"seat_a_index", f.record["seat_a_index"]},
                              {"seat_b_index", f.record["seat_b_index"]},
@@ -534,6 +787,20 @@ void DevRoyaleRoom::tick(int64_t now_ms) {
   const MatchModel& model = _host->model();
   // A seat that left ended the last turn between two messages: the round's fights begin now.
   if (model.state().phase == MatchPhase::COMBAT && !_fights_wait) return run_fights(now_ms);
+  if (model.state().phase == MatchPhase::COMBAT) {
+    // A client's turn whose time ran out, or one whose seat left, is lost.
+    for (Fight& f : _fights) {
+      const MatchFight* fight = f.hosted >= 0 ? model.fight_at(f.hosted) : nullptr;
+      if (!fight || fight->over()) continue;
+      const int seat = fight->seat_on(fight->side_to_move());
+      const bool gone = _left[static_cast<size_t>(seat)];
+      if (!gone && now_ms - f.mark_ms < fight->turn_limit_ms() - fight->turn_used_ms()) continue;
+      time_out_turn(f, now_ms);
+      play_hosted(f, now_ms);
+    }
+    if (_result.over) return;
+    if (now_ms < _deadline_ms) return maybe_finish_round(now_ms);
+  }
   if (now_ms < _deadline_ms) return;
   switch (model.state().phase) {
     case MatchPhase::HERO_SELECT:
@@ -560,14 +827,19 @@ void DevRoyaleRoom::tick(int64_t now_ms) {
       return after_buy_command(now_ms);
     case MatchPhase::COMBAT:
       // The clients that did not answer in time: the room's own runs stand.
-      if (_fights_wait) finish_round(now_ms);
-      return;
+      for (Fight& f : _fights) f.asked.clear();
+      return maybe_finish_round(now_ms);
     case MatchPhase::GAME_OVER: return;
   }
 }
 
 void DevRoyaleRoom::resend_view(int seat, int64_t now_ms) {
   if (is_bot(seat)) return;
+  // A client back in its running fight goes on fighting it from the state it has come to.
+  if (const Fight* f = live_of(seat); f && _fights_wait) {
+    const MatchFight* fight = _host->model().fight_at(f->hosted);
+    if (fight && !fight->over()) _send(seat, "combat_start", combat_start_payload(*f, seat, true));
+  }
   if (_host->model().state().phase == MatchPhase::BUY || _fights_wait) send_buy_state(seat, now_ms, _fights_wait);
 }
 

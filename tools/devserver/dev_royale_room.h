@@ -51,6 +51,7 @@ class DevRoyaleRoom : public DevHostedRoom {
   void forfeit(int seat, const std::string& reason) override;
   void tick(int64_t now_ms) override;
   void resend_view(int seat, int64_t now_ms) override;
+  int last_client_seq(int seat) const override { return _last_seq.at(static_cast<size_t>(seat)); }
 
   Dict start_extras(int seat) const override;
   Dict resume_extras(int seat) const override;
@@ -80,6 +81,8 @@ class DevRoyaleRoom : public DevHostedRoom {
   const std::vector<RoyalePair>& pairs() const { return _pairs; }
   // The seats as every "standings" list carries them, in seat order.
   Dict standings() const;
+  // The setup a royale's match is built from (a replay of its log rebuilds it).
+  static MatchSetup setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules);
 
  private:
   struct Fight {
@@ -88,6 +91,13 @@ class DevRoyaleRoom : public DevHostedRoom {
     RoyaleSeat seat_a, seat_b;
     // The model's fight of the pair, played by the room; it settles the pair's seats.
     std::shared_ptr<SideFight> fight;
+    // A pair a client fights: the model's hosted fight of this number, moved
+    // by its seats' commands, the room's time-outs and the host's moves for a
+    // bot or a ghost; -1 for a side fight.
+    int hosted = -1;
+    int64_t mark_ms = 0;  // when its clock was last charged
+    Dict opening;         // the fight as it began, for a client that comes back
+    std::vector<Dict> opening_events;
     Dict record;
     std::set<int> asked;     // seats whose answer is awaited
     std::set<int> declined;  // seats that declined it (never asked again)
@@ -114,6 +124,23 @@ class DevRoyaleRoom : public DevHostedRoom {
   void send_job(Fight& f, int seat);
   void answer(int seat, const Dict& payload);
   void finish_round(int64_t now_ms);
+  // ---- the clients' live fights
+  bool fought_live(const RoyalePair& p) const;
+  void start_live(Fight& f, int64_t now_ms);
+  Fight* live_of(int seat);
+  const Fight* live_of(int seat) const;
+  Dict combat_start_payload(const Fight& f, int seat, bool resumed) const;
+  // Every client seat of the fight that may be sent its moves.
+  std::vector<int> live_clients(const Fight& f) const;
+  void send_move(Fight& f, const Dict& action, const Outcome& out, int by_seat, int client_seq, int64_t now_ms);
+  void charge_clock(Fight& f, int64_t now_ms);
+  void time_out_turn(Fight& f, int64_t now_ms);
+  // Plays the sides nobody answers for (a bot, a ghost, a seat that left) until a client is to move.
+  void play_hosted(Fight& f, int64_t now_ms);
+  bool live_fights_over() const;
+  // The round ends once its live fights are over and no answer is awaited.
+  void maybe_finish_round(int64_t now_ms);
+  void record_live(Fight& f);
   void finish_match(const std::string& reason);
   void rank_the_living();
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CommandKind, const char*>, 33> COMMAND_NAMES{{
+constexpr std::array<std::pair<CommandKind, const char*>, 34> COMMAND_NAMES{{
     {CommandKind::BUY, "buy"},
     {CommandKind::SELL, "sell"},
     {CommandKind::REROLL, "reroll"},
@@ -28,6 +28,7 @@ constexpr std::array<std::pair<CommandKind, const char*>, 33> COMMAND_NAMES{{
     {CommandKind::CHOOSE_HERO, "choose_hero"},
     {CommandKind::UNLOCK_SKILL, "unlock_skill"},
     {CommandKind::END_TURN, "end_turn"},
+    {CommandKind::UNDO_END_TURN, "undo_end_turn"},
     {CommandKind::SETTLE, "settle"},
     {CommandKind::OPEN_ROUND, "open_round"},
     {CommandKind::CLOSE_MATCH, "close_match"},
@@ -224,6 +225,7 @@ Command Command::unlock_skill(int seat, const std::string& skill_id) {
 }
 
 Command Command::end_turn(int seat) { return make(CommandKind::END_TURN, seat); }
+Command Command::undo_end_turn(int seat) { return make(CommandKind::UNDO_END_TURN, seat); }
 
 Command Command::fight_attack(int seat, int attacker_uid, const Dict& target) {
   Command c = make(CommandKind::FIGHT_ATTACK, seat);

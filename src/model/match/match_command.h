@@ -38,6 +38,8 @@ enum class CommandKind {
   CHOOSE_HERO,      // id: one of the offered heroes
   UNLOCK_SKILL,     // id: skill id of the seat's hero
   END_TURN,
+  // Takes an ended turn back while the buy phase still runs (another seat still buys).
+  UNDO_END_TURN,
   // The match owner's records (a match whose owner fights its rounds): never a
   // seat's command, refused by apply and logged by the owner's calls, so the
   // log alone replays the whole match.
@@ -135,6 +137,7 @@ struct Command {
   static Command choose_hero(int seat, const std::string& hero_id);
   static Command unlock_skill(int seat, const std::string& skill_id);
   static Command end_turn(int seat);
+  static Command undo_end_turn(int seat);
   static Command fight_attack(int seat, int attacker_uid, const Dict& target);
   static Command fight_skill(int seat, const std::string& skill_id, const Dict& target);
   static Command fight_end_turn(int seat);
@@ -168,6 +171,7 @@ enum class MatchEventKind {
   FIGHT_ENDED,       // value: the losing seat, -1 for a draw
   STORY_WAVE,        // seat: the enemy seat, value: the round it joins
   STORY_DECIDED,     // value: 1 won, -1 lost
+  TURN_RESUMED,      // the seat took its ended turn back
 };
 
 struct MatchEvent {

@@ -40,8 +40,9 @@ class MatchHost {
     return _model.start_fight(seat_a, seat_b, seed, sides);
   }
   // The move of a side the host plays (a royale's opponent, a ghost).
-  Outcome fight_host_move(const CombatAction& action) { return _model.fight_host_move(action); }
-  Outcome fight_clock(int ms) { return _model.fight_clock(ms); }
+  // `fight`: the hosted fight's number, when a royale hosts more than one.
+  Outcome fight_host_move(const CombatAction& action, int fight = 0) { return _model.fight_host_move(action, fight); }
+  Outcome fight_clock(int ms, int fight = 0) { return _model.fight_clock(ms, fight); }
   // A side fight of the round (a pair nobody watches), fought wherever the
   // owner puts it and handed back finished in the round's settlement, which
   // the model reads from the fight itself.
@@ -50,9 +51,9 @@ class MatchHost {
     return _model.side_fight(seat_a, seat_b, seed, ghost_b, error);
   }
   bool carry_side_fight(SideFight& earlier, const SideFight& later) { return _model.carry_side_fight(earlier, later); }
-  Outcome fight_timeout() { return _model.fight_timeout(); }
+  Outcome fight_timeout(int fight = 0) { return _model.fight_timeout(fight); }
   // Closes a fight that will not end (the owner's bound on it).
-  Outcome close_fight() { return _model.close_fight(); }
+  Outcome close_fight(int fight = 0) { return _model.close_fight(fight); }
   Outcome retire_seat(int seat) { return _model.retire_seat(seat); }
   // A story battle's round end and its tavern.
   Outcome end_story_round() { return _model.end_story_round(); }

@@ -668,7 +668,7 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
     out.error = MatchError::WRONG_PHASE;
     return out;
   }
-  if (_fight && !_fight->over()) {
+  if (std::any_of(_hosted.begin(), _hosted.end(), [](const DeepPtr<MatchFight>& f) { return !f->over(); })) {
     out.error = MatchError::FIGHT_RUNNING;
     return out;
   }
@@ -699,9 +699,9 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
   // The hosted fight's seats are settled from the fight itself.
   apply_hosted_results(out);
   for (const SeatFightResult& r : settlement.results)
-    if (!_fight || !_fight->settles(r.seat)) apply_fight_result(r, out);
+    if (!hosted_settles(r.seat)) apply_fight_result(r, out);
   for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
-  _fight.reset();
+  _hosted.clear();
   if (!settlement.partial) settle_round_end(settlement, given, from_log, out);
   note_revisions(out);
   Command record;
@@ -718,7 +718,7 @@ void MatchModel::note_revisions(const Outcome& out) {
 }
 
 Outcome MatchModel::open_round(int only_seat) {
-  if (_fight) {
+  if (!_hosted.empty()) {
     Outcome refused;
     refused.error = MatchError::FIGHT_RUNNING;
     return refused;
@@ -831,10 +831,11 @@ Outcome MatchModel::replay(const Command& record) {
         sides.host_plays[k] = plays[k].is_boolean() && plays[k].get<bool>();
       return start_fight(record.slot, record.target, dict_int64(record.data, "seed", -1), sides);
     }
-    case CommandKind::FIGHT_HOST_MOVE: return fight_host_move(CombatAction::from_dict(record.data));
-    case CommandKind::FIGHT_CLOCK: return fight_clock(record.index);
-    case CommandKind::FIGHT_TIMEOUT: return fight_timeout();
-    case CommandKind::FIGHT_CLOSE: return close_fight();
+    // A record of a fight after the round's first names it by its slot.
+    case CommandKind::FIGHT_HOST_MOVE: return fight_host_move(CombatAction::from_dict(record.data), std::max(0, record.slot));
+    case CommandKind::FIGHT_CLOCK: return fight_clock(record.index, std::max(0, record.slot));
+    case CommandKind::FIGHT_TIMEOUT: return fight_timeout(std::max(0, record.slot));
+    case CommandKind::FIGHT_CLOSE: return close_fight(std::max(0, record.slot));
     case CommandKind::RETIRE_SEAT: return retire_seat(record.index);
     case CommandKind::STORY_ROUND_END:
     case CommandKind::STORY_TAVERN_OPEN:
@@ -958,6 +959,8 @@ MatchError MatchModel::check_seat(const Command& c) const {
   if (c.kind == CommandKind::UNLOCK_SKILL && _setup.external_fights && _state.phase == MatchPhase::COMBAT)
     return MatchError::OK;
   if (_state.phase != MatchPhase::BUY) return MatchError::WRONG_PHASE;
+  // Only an ended turn is taken back; once every turn has ended the round has moved on.
+  if (c.kind == CommandKind::UNDO_END_TURN) return s.ended_turn ? MatchError::OK : MatchError::BAD_COMMAND;
   if (s.ended_turn) return MatchError::TURN_ENDED;
   const bool answers = c.kind == CommandKind::CHOOSE_MUTATION || c.kind == CommandKind::PLAY;
   if (s.pending && !answers && c.kind != CommandKind::END_TURN) return MatchError::CHOICE_PENDING;
@@ -1004,12 +1007,13 @@ MatchError MatchModel::dry_run_seat(const Command& c) {
 }
 
 MatchError MatchModel::dry_run_fight(const Command& c) {
-  // A fight's move changes only the fight and the log.
-  if (!_fight) return apply_fight_move(c).error;
-  DeepPtr<MatchFight> fight_before = _fight;
+  // A fight's move changes only the seat's own fight and the log.
+  const int index = c.seat >= 0 && c.seat < seat_count() ? fight_index_of(c.seat) : -1;
+  if (index < 0 || index >= static_cast<int>(_hosted.size())) return apply_fight_move(c).error;
+  DeepPtr<MatchFight> fight_before = _hosted[static_cast<size_t>(index)];
   const size_t logged = _log.size();
   const MatchError error = apply_fight_move(c).error;
-  _fight = std::move(fight_before);
+  _hosted[static_cast<size_t>(index)] = std::move(fight_before);
   _log.resize(logged);
   return error;
 }
@@ -1067,6 +1071,10 @@ Outcome MatchModel::apply(const Command& c) {
     }
     case CommandKind::UNLOCK_SKILL: out.error = do_unlock(s, c, out); break;
     case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
+    case CommandKind::UNDO_END_TURN:
+      s.ended_turn = false;
+      emit(out, MatchEventKind::TURN_RESUMED, s.index);
+      break;
     case CommandKind::SETTLE:
     case CommandKind::OPEN_ROUND:
     case CommandKind::CLOSE_MATCH:

@@ -247,7 +247,7 @@ class MatchModel {
   Outcome close_match();
   // The owner closes a fight that will not end (its own bound on a stuck
   // fight): the closing end turns for the side to move, logged as its record.
-  Outcome close_fight();
+  Outcome close_fight(int fight = 0);
   // A seat that left the match (its player gave up or went away) is out at
   // once, with the place below every seat still standing; the match ends when one stands.
   Outcome retire_seat(int seat);
@@ -275,14 +275,22 @@ class MatchModel {
   Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1, FightSides sides = {});
   // The fight's state before its opening, as start_fight builds it from the two seats.
   CombatState fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b = false) const;
+  // A royale hosts one such fight for each pair a seat fights live: a seat
+  // fights in one of them at most, and the owner's calls below name the
+  // fight by its number in the order the fights were started (0: the first).
   // The move of a side the owner plays (a strike or an end of turn), when that side is to move.
-  Outcome fight_host_move(const CombatAction& action);
+  Outcome fight_host_move(const CombatAction& action, int fight = 0);
   // The side to move used ms milliseconds of its turn.
-  Outcome fight_clock(int ms);
+  Outcome fight_clock(int ms, int fight = 0);
   // The side to move loses its move (its time ran out, or it gave none the fight takes).
-  Outcome fight_timeout();
-  // The running or finished fight of the round; null when none is hosted.
-  const MatchFight* fight() const { return _fight.get(); }
+  Outcome fight_timeout(int fight = 0);
+  // The round's first running or finished fight; null when none is hosted.
+  const MatchFight* fight() const { return fight_at(0); }
+  int fight_count() const { return static_cast<int>(_hosted.size()); }
+  const MatchFight* fight_at(int index) const;
+  // The hosted fight the seat fights in (not as a ghost's copy); -1 / null for none.
+  int fight_index_of(int seat) const;
+  const MatchFight* fight_of(int seat) const { return fight_at(fight_index_of(seat)); }
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
 
@@ -374,8 +382,11 @@ class MatchModel {
   MatchError check_seat(const Command& c) const;
   static bool is_fight_command(CommandKind kind);
   Outcome apply_fight_move(const Command& c);
-  MatchError fight_owner_check() const;
-  void report_fight_move(std::vector<Dict> events, bool new_turn, Outcome& out);
+  MatchError fight_owner_check(int fight) const;
+  MatchFight* hosted(int fight);
+  void report_fight_move(const MatchFight& fight, std::vector<Dict> events, bool new_turn, Outcome& out);
+  // A settled seat the round's hosted fights settle.
+  bool hosted_settles(int seat) const;
   void log_owner(Command record);
   void apply_hosted_results(Outcome& out);
   // The opening of two seat copies (the hosted fight's, a side fight's); the
@@ -423,9 +434,9 @@ class MatchModel {
   MatchState _state;
   std::vector<Command> _log;
   std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
-  // The round's hosted fight, until the round is settled; held by pointer so
+  // The round's hosted fights, until the round is settled; held by pointer so
   // this header names the fight without the combat engine's.
-  DeepPtr<MatchFight> _fight;
+  std::vector<DeepPtr<MatchFight>> _hosted;
   // The side fights issued and not yet settled: ticket and round.
   std::vector<std::pair<uint64_t, int>> _side_open;
   uint64_t _side_tickets = 0;

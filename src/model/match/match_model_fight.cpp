@@ -51,8 +51,37 @@ void MatchModel::log_owner(Command record) {
 
 std::string MatchModel::state_fingerprint() const {
   Dict d = _state.to_dict();
-  if (_fight) d["fight"] = _fight->to_dict();
+  if (!_hosted.empty()) d["fight"] = _hosted.front()->to_dict();
+  // The fights after the first, which a royale hosts for more pairs.
+  if (_hosted.size() > 1) {
+    Dict more = Dict::array();
+    for (size_t i = 1; i < _hosted.size(); ++i) more.push_back(_hosted[i]->to_dict());
+    d["more_fights"] = std::move(more);
+  }
   return Hashing::sha256_hex(d.dump());
+}
+
+const MatchFight* MatchModel::fight_at(int index) const {
+  if (index < 0 || index >= fight_count()) return nullptr;
+  return _hosted[static_cast<size_t>(index)].get();
+}
+
+MatchFight* MatchModel::hosted(int index) {
+  if (index < 0 || index >= fight_count()) return nullptr;
+  return _hosted[static_cast<size_t>(index)].get();
+}
+
+int MatchModel::fight_index_of(int seat) const {
+  for (int i = 0; i < fight_count(); ++i) {
+    const MatchFight& f = *_hosted[static_cast<size_t>(i)];
+    const int side = f.side_of(seat);
+    if (side >= 0 && !f.is_ghost(side)) return i;
+  }
+  return -1;
+}
+
+bool MatchModel::hosted_settles(int seat) const {
+  return std::any_of(_hosted.begin(), _hosted.end(), [seat](const DeepPtr<MatchFight>& f) { return f->settles(seat); });
 }
 
 CombatState MatchModel::side_opening(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
@@ -115,9 +144,12 @@ CombatState MatchModel::opening_of(const SeatState& a, const SeatState& b, int64
 
 Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides sides) {
   if (!_setup.external_fights || _state.phase != MatchPhase::COMBAT) return refused(MatchError::WRONG_PHASE);
-  if (_fight) return refused(MatchError::FIGHT_RUNNING);
+  // Another fight may run beside those hosted, of seats none of them holds.
   for (int s : {seat_a, seat_b}) {
     if (s < 0 || s >= seat_count()) return refused(MatchError::UNKNOWN_SEAT);
+    if ((s == seat_a || !sides.ghost_b) && fight_index_of(s) >= 0) return refused(MatchError::FIGHT_RUNNING);
+  }
+  for (int s : {seat_a, seat_b}) {
     // A ghost is fought from the board its seat kept, in the match or out of it.
     if (!seat(s).alive && !(s == seat_b && sides.ghost_b)) return refused(MatchError::SEAT_ELIMINATED);
   }
@@ -131,13 +163,13 @@ Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides
         MatchStreams::derive(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1 | 1) & 0x7FFFFFFFull);
 
   CombatState opening = fight_opening(seat_a, seat_b, seed, sides.ghost_b);
-  _fight.emplace(
+  MatchFight& fight = *_hosted.emplace_back(std::make_unique<MatchFight>(
       seat_a, seat_b, seed, std::move(opening),
       _setup.fight_clock ? *_setup.fight_clock : CombatTimers::from_rules(_setup.rules),
-      std::array<int, 2>{seat(seat_a).economy.upgrade_cost, seat(seat_b).economy.upgrade_cost}, sides);
+      std::array<int, 2>{seat(seat_a).economy.upgrade_cost, seat(seat_b).economy.upgrade_cost}, sides));
   Outcome out;
   emit(out, MatchEventKind::FIGHT_STARTED, seat_a, seat_b);
-  report_fight_move(_fight->begin(), true, out);
+  report_fight_move(fight, fight.begin(), true, out);
   Command record;
   record.kind = CommandKind::FIGHT_START;
   record.slot = seat_a;
@@ -150,61 +182,80 @@ Outcome MatchModel::start_fight(int seat_a, int seat_b, int64_t seed, FightSides
   return out;
 }
 
-MatchError MatchModel::fight_owner_check() const {
-  if (!_fight) return MatchError::NO_FIGHT;
+MatchError MatchModel::fight_owner_check(int index) const {
+  const MatchFight* fight = fight_at(index);
+  if (!fight) return MatchError::NO_FIGHT;
   if (_state.phase != MatchPhase::COMBAT) return MatchError::WRONG_PHASE;
-  if (_fight->over()) return MatchError::FIGHT_OVER;
+  if (fight->over()) return MatchError::FIGHT_OVER;
   return MatchError::OK;
 }
 
-Outcome MatchModel::fight_clock(int ms) {
-  if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
+namespace {
+
+// The owner's record of a fight after the round's first names it.
+void name_fight(Command& record, int index) {
+  if (index > 0) record.slot = index;
+}
+
+}  // namespace
+
+Outcome MatchModel::fight_clock(int ms, int index) {
+  if (const MatchError e = fight_owner_check(index); e != MatchError::OK) return refused(e);
   if (ms < 0) return refused(MatchError::BAD_COMMAND);
+  MatchFight& fight = *hosted(index);
   Outcome out;
-  if (_fight->use_time(ms)) emit(out, MatchEventKind::FIGHT_TIME_UP, _fight->seat_on(_fight->side_to_move()));
+  if (fight.use_time(ms)) emit(out, MatchEventKind::FIGHT_TIME_UP, fight.seat_on(fight.side_to_move()));
   Command record;
   record.kind = CommandKind::FIGHT_CLOCK;
   record.index = ms;
+  name_fight(record, index);
   log_owner(std::move(record));
   return out;
 }
 
-Outcome MatchModel::fight_timeout() {
-  if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
-  ApplyResult applied = _fight->act(CombatAction::timeout(_fight->side_to_move()));
+Outcome MatchModel::fight_timeout(int index) {
+  if (const MatchError e = fight_owner_check(index); e != MatchError::OK) return refused(e);
+  MatchFight& fight = *hosted(index);
+  ApplyResult applied = fight.act(CombatAction::timeout(fight.side_to_move()));
   if (!applied.ok) return refused(MatchError::FIGHT_REFUSED, applied.error);
   Outcome out;
-  report_fight_move(std::move(applied.events), true, out);
+  report_fight_move(fight, std::move(applied.events), true, out);
   Command record;
   record.kind = CommandKind::FIGHT_TIMEOUT;
+  name_fight(record, index);
   log_owner(std::move(record));
   return out;
 }
 
-Outcome MatchModel::close_fight() {
-  if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
+Outcome MatchModel::close_fight(int index) {
+  if (const MatchError e = fight_owner_check(index); e != MatchError::OK) return refused(e);
+  MatchFight& fight = *hosted(index);
   Outcome out;
-  report_fight_move(_fight->close(), true, out);
+  report_fight_move(fight, fight.close(), true, out);
   Command record;
   record.kind = CommandKind::FIGHT_CLOSE;
+  // A fight after the round's first is named by its slot, as the other fight records.
+  if (index > 0) record.slot = index;
   log_owner(std::move(record));
   return out;
 }
 
-Outcome MatchModel::fight_host_move(const CombatAction& action) {
-  if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
-  const int side = _fight->side_to_move();
-  if (!_fight->host_plays(side) || action.side != side) return refused(MatchError::NOT_YOUR_TURN);
+Outcome MatchModel::fight_host_move(const CombatAction& action, int index) {
+  if (const MatchError e = fight_owner_check(index); e != MatchError::OK) return refused(e);
+  MatchFight& fight = *hosted(index);
+  const int side = fight.side_to_move();
+  if (!fight.host_plays(side) || action.side != side) return refused(MatchError::NOT_YOUR_TURN);
   // The host strikes and ends turns; a skill is a seat's, a time-out the clock's.
   if (action.type != CombatAction::Type::ATTACK && action.type != CombatAction::Type::END_TURN)
     return refused(MatchError::BAD_COMMAND);
-  ApplyResult applied = _fight->act(action);
+  ApplyResult applied = fight.act(action);
   if (!applied.ok) return refused(MatchError::FIGHT_REFUSED, applied.error);
   Outcome out;
-  report_fight_move(std::move(applied.events), true, out);
+  report_fight_move(fight, std::move(applied.events), true, out);
   Command record;
   record.kind = CommandKind::FIGHT_HOST_MOVE;
   record.data = action.to_dict();
+  name_fight(record, index);
   log_owner(std::move(record));
   return out;
 }
@@ -213,10 +264,13 @@ Outcome MatchModel::apply_fight_move(const Command& c) {
   // Only the owner keeps the fight's time: a seat asking is answered as the server answers a client.
   if (c.by_owner()) return refused(MatchError::SERVER_ONLY);
   if (c.seat < 0 || c.seat >= seat_count()) return refused(MatchError::UNKNOWN_SEAT);
-  if (const MatchError e = fight_owner_check(); e != MatchError::OK) return refused(e);
-  const int side = _fight->side_of(c.seat);
+  // The seat's own fight; a seat in none is answered as the first fight answers it.
+  const int index = std::max(0, fight_index_of(c.seat));
+  if (const MatchError e = fight_owner_check(index); e != MatchError::OK) return refused(e);
+  MatchFight& fight = *hosted(index);
+  const int side = fight.side_of(c.seat);
   // A side the owner plays takes no seat's move.
-  if (side < 0 || side != _fight->side_to_move() || _fight->host_plays(side)) return refused(MatchError::NOT_YOUR_TURN);
+  if (side < 0 || side != fight.side_to_move() || fight.host_plays(side)) return refused(MatchError::NOT_YOUR_TURN);
   CombatAction action;
   switch (c.kind) {
     case CommandKind::FIGHT_ATTACK: action = CombatAction::attack(side, c.index, TargetRef::from_dict(c.data)); break;
@@ -231,10 +285,10 @@ Outcome MatchModel::apply_fight_move(const Command& c) {
     }
     default: action = CombatAction::end_turn(side); break;
   }
-  ApplyResult applied = _fight->act(action);
+  ApplyResult applied = fight.act(action);
   if (!applied.ok) return refused(MatchError::FIGHT_REFUSED, applied.error);
   Outcome out;
-  report_fight_move(std::move(applied.events), action.type != CombatAction::Type::HERO_SKILL, out);
+  report_fight_move(fight, std::move(applied.events), action.type != CombatAction::Type::HERO_SKILL, out);
   _log.push_back(c);
   return out;
 }
@@ -242,36 +296,38 @@ Outcome MatchModel::apply_fight_move(const Command& c) {
 // A fight's start and moves change no seat (its settlement does), so they
 // leave the seats' revisions alone: a seat fought as a ghost keeps its side
 // fight's result.
-void MatchModel::report_fight_move(std::vector<Dict> events, bool new_turn, Outcome& out) {
+void MatchModel::report_fight_move(const MatchFight& fight, std::vector<Dict> events, bool new_turn, Outcome& out) {
   out.combat_event_seats.insert(out.combat_event_seats.end(), events.size(), -1);
   // A ghost's seat does not fight: its board is a copy.
-  const int ghost_seat = _fight->is_ghost(CombatState::SIDE_B) ? -1 : _fight->seat_on(CombatState::SIDE_B);
+  const int ghost_seat = fight.is_ghost(CombatState::SIDE_B) ? -1 : fight.seat_on(CombatState::SIDE_B);
   out.combat_event_fights.insert(out.combat_event_fights.end(), events.size(),
-                                 std::array<int, 2>{_fight->seat_on(CombatState::SIDE_A), ghost_seat});
+                                 std::array<int, 2>{fight.seat_on(CombatState::SIDE_A), ghost_seat});
   out.combat_events.insert(out.combat_events.end(), std::make_move_iterator(events.begin()),
                            std::make_move_iterator(events.end()));
-  if (_fight->over()) {
-    emit(out, MatchEventKind::FIGHT_ENDED, -1, _fight->loser_seat());
+  if (fight.over()) {
+    emit(out, MatchEventKind::FIGHT_ENDED, -1, fight.loser_seat());
   } else if (new_turn) {
-    emit(out, MatchEventKind::FIGHT_TURN, _fight->seat_on(_fight->side_to_move()), _fight->turn_limit_ms());
+    emit(out, MatchEventKind::FIGHT_TURN, fight.seat_on(fight.side_to_move()), fight.turn_limit_ms());
   }
 }
 
 void MatchModel::apply_hosted_results(Outcome& out) {
-  if (!_fight) return;
-  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
-    if (_fight->is_ghost(side)) continue;
-    const int index = _fight->seat_on(side);
-    if (_fight->host_plays(side)) {
-      // A side the owner played is read as a side fight's seat is (its own
-      // units that stood, its hit points and the kills' experience); its
-      // tally stays as its buy phase left it.
-      SeatFightResult r = fought_result(_fight->fought_side(side));
-      r.tally = SeatTally{};
-      apply_fight_result(r, out);
-      continue;
+  for (const DeepPtr<MatchFight>& hosted_fight : _hosted) {
+    const MatchFight& fight = *hosted_fight;
+    for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
+      if (fight.is_ghost(side)) continue;
+      const int index = fight.seat_on(side);
+      if (fight.host_plays(side)) {
+        // A side the owner played is read as a side fight's seat is (its own
+        // units that stood, its hit points and the kills' experience); its
+        // tally stays as its buy phase left it.
+        SeatFightResult r = fought_result(fight.fought_side(side));
+        r.tally = SeatTally{};
+        apply_fight_result(r, out);
+        continue;
+      }
+      apply_fight_result(fight.result_of(side, seat(index)), out);
     }
-    apply_fight_result(_fight->result_of(side, seat(index)), out);
   }
 }
 
@@ -414,7 +470,7 @@ MatchError MatchModel::settlement_check(const RoundSettlement& settlement) const
   for (const FoughtSide& f : settlement.fought) {
     if (f.seat < 0 || f.seat >= seat_count()) return MatchError::UNKNOWN_SEAT;
     // The hosted fight's seats are settled from that fight alone.
-    if (_fight && _fight->settles(f.seat)) return MatchError::BAD_COMMAND;
+    if (hosted_settles(f.seat)) return MatchError::BAD_COMMAND;
     fought.push_back(f.seat);
   }
   std::sort(fought.begin(), fought.end());

@@ -94,8 +94,8 @@ DetRng SeatPort::bot_stream() const {
 }
 
 const MatchFight* SeatPort::own_fight() const {
-  const MatchFight* fight = _model->fight();
-  return fight && fight->settles(_seat) ? fight : nullptr;
+  // Of the round's hosted fights, the one the seat fights in (never a ghost's copy of it).
+  return _model->fight_of(_seat);
 }
 
 int SeatPort::living_rivals() const {

@@ -152,8 +152,8 @@ SeatView SeatView::of(const MatchModel& model, int seat) {
   v.round = st.round;
   v.phase = st.phase;
   v.winner = st.winner;
-  // The round's hosted fight shows each of its two seats the other's board.
-  const MatchFight* fight = model.fight();
+  // The seat's hosted fight shows each of its two seats the other's board.
+  const MatchFight* fight = model.fight_of(seat);
   const int opponent = fight && fight->side_of(seat) >= 0 ? fight->seat_on(1 - fight->side_of(seat)) : -1;
   for (const SeatState& s : st.seats) {
     if (s.index != seat) {

@@ -93,7 +93,7 @@ CardPtr MatchModel::story_card(const std::string& card_id) const {
 
 Outcome MatchModel::end_story_round() {
   if (!_setup.story || !_state.story) return refused(MatchError::BAD_COMMAND);
-  if (_state.phase != MatchPhase::COMBAT || _fight) return refused(MatchError::WRONG_PHASE);
+  if (_state.phase != MatchPhase::COMBAT || !_hosted.empty()) return refused(MatchError::WRONG_PHASE);
   StoryState& st = *_state.story;
   if (st.outcome != 0) return refused(MatchError::WRONG_PHASE);
   const StorySetup& story = *_setup.story;
@@ -129,7 +129,7 @@ Outcome MatchModel::open_story_tavern(int campaign_gold) {
   if (st.tavern_open || st.outcome != 0) return refused(MatchError::WRONG_PHASE);
   const bool first = st.tavern_openings == 0;
   // The first opening is the match's first buy phase; later ones follow a fight.
-  if (first ? _state.phase != MatchPhase::BUY : (_state.phase != MatchPhase::COMBAT || _fight))
+  if (first ? _state.phase != MatchPhase::BUY : (_state.phase != MatchPhase::COMBAT || !_hosted.empty()))
     return refused(MatchError::WRONG_PHASE);
   if (!first && !StoryRules::tavern_reopens(*_setup.story)) return refused(MatchError::WRONG_PHASE);
   const int seat_index = _setup.story->seat;

@@ -1,5 +1,6 @@
 #include "services/app/server_api.h"
 
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -304,13 +305,26 @@ void ServerAPI::on_frame() {
     _presence_due = now + PRESENCE_INTERVAL_SEC;
     if (has_account()) send("POST", "/presence", {}, true, ACCOUNT_TIMEOUT_SEC, {});
   }
+  // The check-in and match reminders come on their own, without a tournament action
+  // (on the frames' wall clock, which tests move by hand).
+  const double wall = _frames.wall_clock().now_seconds();
+  if (_tournament_due > 0.0 && wall >= _tournament_due) {
+    _tournament_due = wall + TOURNAMENT_POLL_SEC;
+    poll_my_tournaments();
+  }
 }
 
 void ServerAPI::update_presence_timer() {
   if (has_account()) {
     if (_presence_due <= 0.0) _presence_due = _clock.now_seconds() + PRESENCE_INTERVAL_SEC;
+    if (_tournament_due <= 0.0) {
+      _tournament_due = _frames.wall_clock().now_seconds() + TOURNAMENT_POLL_SEC;
+      // A poll as the timer starts, once the frame is done.
+      QTimer::singleShot(0, this, [this] { poll_my_tournaments(); });
+    }
   } else {
     _presence_due = 0.0;
+    _tournament_due = 0.0;
   }
 }
 

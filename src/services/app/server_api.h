@@ -62,6 +62,8 @@ class ServerAPI : public QObject, public AccountNameSource {
   static constexpr const char* DEFAULT_HTTP_URL = "http://127.0.0.1:8000";
   static constexpr double ACCOUNT_TIMEOUT_SEC = 10.0;
   static constexpr double PRESENCE_INTERVAL_SEC = 60.0;
+  // The own tournaments are asked for this often while an account exists ("TournamentPoll").
+  static constexpr double TOURNAMENT_POLL_SEC = 30.0;
   static constexpr int REGISTER_ATTEMPTS = 3;
   static constexpr int NAME_LIMIT = 24;
   // No answer of the game server's REST side comes near this; a longer one
@@ -142,6 +144,7 @@ class ServerAPI : public QObject, public AccountNameSource {
   const Dict& last_account_progress() const { return _last_progress; }
   void clear_account_progress() { _last_progress = Dict::object(); }
   bool presence_running() const { return _presence_due > 0.0; }
+  bool tournament_poll_running() const { return _tournament_due > 0.0; }
   // The league service's own rating request brings fresh placement counts.
   void set_qualifying_left(int online, int solo);
 
@@ -304,6 +307,7 @@ class ServerAPI : public QObject, public AccountNameSource {
   QString _last_register_reason;
   bool _legacy_token_in_file = false;
   double _presence_due = 0.0;  // 0 = heartbeat stopped
+  double _tournament_due = 0.0;  // 0 = tournament poll stopped
   bool _closing = false;
   Dict _last_progress = Dict::object();
   QString _recover_name;  // the username of an account parked for another server

@@ -309,6 +309,7 @@ class GameManager : public QObject {
   void enter_online_buy_phase();
   void apply_online_buy_state();
   void adopt_opponent_summary(const Dict& opponent);
+  void mark_online_ghost(const Dict& payload);
   void sync_heroes(const Dict& heroes, int local);
   void on_hero_selected(bool is_player, const std::string& hero_id);
   void clean_up_for_buy();

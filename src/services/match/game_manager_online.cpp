@@ -132,6 +132,7 @@ void GameManager::adopt_opponent_summary(const Dict& opponent) {
   if (!opponent.is_object() || dict_str(opponent, "hero_id").empty()) return;
   opponent_gold_edge = dict_int(opponent, "gold_edge", 0);
   opponent_tavern_early = flag(opponent, "tavern_early");
+  mark_online_ghost(opponent);
   Dict entry{{"side", 1 - local_side()}, {"hero_id", dict_str(opponent, "hero_id")},
              {"hp", dict_int(opponent, "hero_hp", 0)}};
   sync_heroes(Dict::array({entry}), local_side());
@@ -204,7 +205,7 @@ void GameManager::on_online_buy_update(const Dict& payload) {
 }
 
 void GameManager::on_online_opponent_update(const Dict& payload) {
-  if (is_online_match() && flag(payload, "ready"))
+  if (match_active && is_online_match() && flag(payload, "ready"))
     notify("info", "ui.online.opponent_ready", "The opponent is ready", Dict::object(), 1.5);
 }
 
@@ -216,10 +217,17 @@ void GameManager::on_online_combat_started(const Dict& payload) {
   if (current_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   stop_fight_watch();
+  mark_online_ghost(payload);
   const int side = dict_int(payload, "side", 0);
   sync_heroes(member(payload, "heroes"), side);
   if (!match_active) return;  // the hero sync ended the match
   if (_driver) _driver->start_remote_combat(payload);
+}
+
+// A royale's fight against a copy of another seat's board leaves the shown hero untouched.
+void GameManager::mark_online_ghost(const Dict& payload) {
+  const MatchLinksPtr links = _links.lock();
+  if (_driver && links && links->online_royale()) _driver->pending_enemy_is_ghost = flag(payload, "is_ghost");
 }
 
 void GameManager::clean_up_for_buy() {

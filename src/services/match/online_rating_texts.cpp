@@ -33,7 +33,8 @@ std::string OnlineRatingTexts::rating_kind_name(const I18nManager* i18n, const s
 std::string OnlineRatingTexts::placement_text(const I18nManager* i18n, const RatingLeagues* leagues,
                                               const Dict& change) {
   if (!change.is_object()) return "";
-  if (change.value("placed", false)) {
+  // A "placed" of another type reads as absent.
+  if (dict::get(change, "placed").is_boolean() && dict::get(change, "placed").get<bool>()) {
     const std::string league = leagues ? leagues->league_label(rounded(change, "after")) : "";
     return text(i18n, "ui.league.placed", Dict{{"league", league}}, "Placed in {league}");
   }

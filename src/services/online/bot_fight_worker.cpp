@@ -106,10 +106,8 @@ void BotFightWorker::poll() {
 
 void BotFightWorker::answer(const Running& entry) {
   const FightResult result = entry.run->result();
-  if (!result.ok) {
-    _outbox.send_bot_fight_result(declined(entry.job));
-    return;
-  }
+  // A fight that did not end is not answered: the room's own run stands for it.
+  if (!result.ok) return;
   Dict actions = Dict::array();
   for (const CombatActionRecord& a : result.actions) actions.push_back(a);
   _outbox.send_bot_fight_result(Dict{{"fight_id", fight_id_of(entry.job)},

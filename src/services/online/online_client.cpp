@@ -747,6 +747,8 @@ void OnlineClient::on_match_resumed(ServerMessage& m) {
   if (r.side) side = *r.side;
   if (r.round) current_round = *r.round;
   if (r.mode) match_mode = *r.mode;
+  // The numbers rise over the whole run; one restarted after a drop continues above what the room took.
+  if (r.client_seq && !is_watch_only()) _seq = std::max(_seq, *r.client_seq);
   if (!is_watch_only()) {
     if (r.resume_token) _resume_token = *r.resume_token;
     refresh_resume_record();

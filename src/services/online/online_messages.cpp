@@ -95,6 +95,8 @@ MatchResumedPayload MatchResumedPayload::from_dict(const Dict& p) {
   if (r.resume_token && r.resume_token->empty()) r.resume_token.reset();
   r.side = opt_int(p, "side");
   r.round = opt_int(p, "round");
+  r.client_seq = opt_int(p, "client_seq");
+  if (r.client_seq && *r.client_seq < 0) r.client_seq.reset();
   r.phase = dict_str(p, "phase");
   return r;
 }

@@ -51,6 +51,8 @@ struct OnlineMatchStart {
 struct MatchResumedPayload {
   std::optional<std::string> room_id, mode, resume_token;
   std::optional<int> side, round;
+  // The highest action number the room took from this seat: a restarted client counts on from it.
+  std::optional<int> client_seq;
   std::string phase;
   static MatchResumedPayload from_dict(const Dict& p);
 };

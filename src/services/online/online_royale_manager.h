@@ -100,6 +100,10 @@ class OnlineRoyaleManager : public QObject {
   const std::map<std::string, Dict>& fight_records() const { return _fight_records; }
   // The match flow's "royale_result": the place (0 when absent) and the payload.
   void take_result(const Dict& payload);
+  // A royale won whose connection ended for good before any place came: it counts as place 1.
+  void count_won_place() {
+    if (_placement <= 0) _placement = 1;
+  }
 
   // Operations. done (optional) hears the watch's answer.
   void watch_fight(const std::string& fight_id, int view_side = 0, std::function<void(bool)> done = {});

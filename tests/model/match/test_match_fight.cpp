@@ -15,8 +15,10 @@
 #include "model/bots/hosted_duel.h"
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/det_rng.h"
 #include "model/combat/kill_bounty.h"
 #include "model/match/match_fight.h"
+#include "model/match/seat_view.h"
 
 using match_test::catalogs;
 
@@ -438,4 +440,81 @@ TEST(HostedDuelReplay, SameSeedSameDuel) {
   b.run();
   EXPECT_EQ(a.model().state_fingerprint(), b.model().state_fingerprint());
   EXPECT_EQ(a.model().log_sha256(), b.model().log_sha256());
+}
+
+// A royale hosts a live fight for each pair a client fights: two fights of
+// four seats run side by side, each moved by its own seats' commands and the
+// owner's records that name it, each settling its own seats; a seat already
+// fighting starts no second fight, and the log replays both.
+TEST(HostedFights, TwoPairsFightSideBySideAndReplay) {
+  MatchSetup setup;
+  setup.seed = 515;
+  setup.external_fights = true;
+  setup.seats = {SeatSetup{"A", "humans", ""}, SeatSetup{"B", "", ""}, SeatSetup{"C", "", ""}, SeatSetup{"D", "", ""}};
+  MatchModel model(setup, catalogs(), FightResolver{});
+  std::vector<BotSeatPlayer> buyers;
+  for (int i = 0; i < 4; ++i) buyers.emplace_back(model, i, "normal");
+  for (BotSeatPlayer& b : buyers) b.play_turn();
+  ASSERT_EQ(model.state().phase, MatchPhase::COMBAT);
+
+  FightSides second;
+  second.host_plays = {false, true};  // seat 3's side is the owner's, as a royale room plays a bot
+  ASSERT_TRUE(model.start_fight(0, 1).ok());
+  EXPECT_EQ(model.start_fight(1, 2).error, MatchError::FIGHT_RUNNING);
+  ASSERT_TRUE(model.start_fight(2, 3, 99, second).ok());
+  ASSERT_EQ(model.fight_count(), 2);
+  EXPECT_EQ(model.fight_index_of(0), 0);
+  EXPECT_EQ(model.fight_index_of(3), 1);
+  EXPECT_EQ(model.fight_of(2), model.fight_at(1));
+  // Each seat's view shows the board of its own opponent only.
+  const SeatView view = SeatView::of(model, 2);
+  for (const RivalSeatView& r : view.rivals) EXPECT_EQ(r.board.has_value(), r.index == 3) << r.index;
+  // The settlement waits for both.
+  EXPECT_EQ(model.settle(RoundSettlement{}).error, MatchError::FIGHT_RUNNING);
+
+  // The second fight's clock is its own.
+  const int used_first = model.fight_at(0)->turn_used_ms();
+  ASSERT_TRUE(model.fight_clock(300, 1).ok());
+  EXPECT_EQ(model.fight_at(0)->turn_used_ms(), used_first);
+  EXPECT_EQ(model.fight_at(1)->turn_used_ms(), 300);
+
+  std::vector<FightSeatPlayer> fighters;
+  for (int i = 0; i < 4; ++i) fighters.emplace_back(model, i, "normal");
+  for (int guard = 0; guard < 2000; ++guard) {
+    bool moved = false;
+    for (int f = 0; f < model.fight_count(); ++f) {
+      const MatchFight* fight = model.fight_at(f);
+      if (fight->over()) continue;
+      moved = true;
+      const int side = fight->side_to_move();
+      const int seat = fight->seat_on(side);
+      if (fight->host_plays(side)) {
+        const std::optional<CombatAction> move = FightRun::bot_move(
+            fight->state, side, fight->seed, static_cast<int64_t>(fight->moves().size()), "normal", 0);
+        if (!move || !model.fight_host_move(*move, f).ok()) {
+          ASSERT_TRUE(model.fight_timeout(f).ok());
+        }
+        continue;
+      }
+      DetRng rng(RoyaleFightSim::ai_step_seed(fight->seed, static_cast<int64_t>(fight->moves().size())));
+      if (!fighters[static_cast<size_t>(seat)].play_move(rng).ok()) {
+        ASSERT_TRUE(model.fight_timeout(f).ok());
+      }
+    }
+    if (!moved) break;
+  }
+  ASSERT_TRUE(model.fight_at(0)->over());
+  ASSERT_TRUE(model.fight_at(1)->over());
+  const int hp0 = model.fight_at(0)->state.hero_hp[0], hp2 = model.fight_at(1)->state.hero_hp[0];
+  ASSERT_TRUE(model.settle(RoundSettlement{}).ok());
+  EXPECT_EQ(model.fight_count(), 0);
+  EXPECT_EQ(model.seat(0).hero.hp, std::max(0, hp0));
+  EXPECT_EQ(model.seat(2).hero.hp, std::max(0, hp2));
+  bool named = false;
+  for (const Command& c : model.log()) named = named || (c.by_owner() && c.slot == 1);
+  EXPECT_TRUE(named);  // the second fight's owner records name it
+
+  MatchModel again(setup, catalogs(), FightResolver{});
+  for (const Command& c : model.log()) ASSERT_TRUE(again.replay(c).ok()) << command_name(c.kind);
+  EXPECT_EQ(again.state_fingerprint(), model.state_fingerprint());
 }

@@ -132,9 +132,13 @@ TEST(NetPolicy, ARedirectOnTheSameOriginIsFollowed) {
   ASSERT_EQ(client.register_as("Ann"), "secret-token-1");
   const HttpReply r = client.get("/old");
   EXPECT_TRUE(r.is_2xx());
-  ASSERT_EQ(server.requests().size(), 3);
-  EXPECT_EQ(server.requests().last().path, "/me");
-  EXPECT_EQ(server.requests().last().authorization, "Bearer secret-token-1");
+  // Besides the tournament poll that starts with the account: the register, the old path and its redirect.
+  QList<HttpTestServer::Request> sent;
+  for (const HttpTestServer::Request& q : server.requests())
+    if (!q.path.startsWith("/tournaments/mine")) sent.append(q);
+  ASSERT_EQ(sent.size(), 3);
+  EXPECT_EQ(sent.last().path, "/me");
+  EXPECT_EQ(sent.last().authorization, "Bearer secret-token-1");
 }
 
 // An answer past its cap, announced or only sent, is cut off and reported

@@ -54,7 +54,10 @@ TEST(PathPickRequest, SendsTheMilestoneAsANumberWithTheItemAndTheToken) {
   ASSERT_TRUE(client.sign_up());
   const Dict answer = client.pick(3, "archer_wind");
   EXPECT_EQ(dict_int(answer["path"], "steps"), 12);
-  const HttpTestServer::Request& sent = server.requests().last();
+  // The pick's own request (the tournament poll that starts with the account goes out too).
+  HttpTestServer::Request sent;
+  for (const HttpTestServer::Request& r : server.requests())
+    if (r.path.startsWith("/me/path/pick")) sent = r;
   EXPECT_EQ(sent.method, "POST");
   EXPECT_EQ(sent.authorization, "Bearer tok-1");
   const QJsonObject body = QJsonDocument::fromJson(sent.body).object();

@@ -1,7 +1,7 @@
 // The bot fights handed to this client: how many run at once, the decline of
 // a build without threads, answers in the order the frame collects them,
 // stale jobs dropped, results of fights begun before a clear kept back, and
-// a fight that never ends answered with a decline.
+// a fight that never ends left unanswered.
 #include <gtest/gtest.h>
 
 #include "model/bots/fight_result.h"
@@ -155,7 +155,7 @@ TEST(BotFightWorker, FightsRunningAtAClearAreCollectedButNotAnsweredAndALaterJob
   EXPECT_EQ(s.outbox.ids(), (std::vector<std::string>{"new"}));
 }
 
-TEST(BotFightWorker, AFightThatDoesNotEndIsAnsweredWithTheDeclinedForm) {
+TEST(BotFightWorker, AFightThatDoesNotEndIsNotAnswered) {
   SyncTaskPool sync;
   // The endless fight's run stops before its end, as one past the step limit would.
   WorkerSet s(desktop(4), &sync, [](FightRun& run) {
@@ -166,8 +166,9 @@ TEST(BotFightWorker, AFightThatDoesNotEndIsAnsweredWithTheDeclinedForm) {
   s.worker.add_job(endless);
   s.worker.add_job(job("normal", 5));
   s.frames.step();
-  ASSERT_EQ(s.outbox.results.size(), 2u);
+  // Neither a result nor a decline for the endless one: the room's own run stands.
+  ASSERT_EQ(s.outbox.results.size(), 1u);
   EXPECT_EQ(s.outbox.results[0]["fight_id"], "normal");
   EXPECT_TRUE(s.outbox.results[0].contains("event_fingerprint"));
-  EXPECT_EQ(s.outbox.results[1], (Dict{{"fight_id", "endless"}, {"round", 5}, {"declined", true}}));
+  EXPECT_FALSE(s.worker.polling());
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -87,7 +88,12 @@ class RoomPlayer {
     for (int i = 0; i < 10'000; ++i) {
       const QJsonObject m = peer.next();
       if (m.isEmpty()) break;
-      if (WsPeer::type_of(m) == type) return m.value("payload").toObject();
+      if (WsPeer::type_of(m) == type) {
+        const QJsonObject p = m.value("payload").toObject();
+        // As the game's client: numbers go on above what the room took, whatever this socket sent.
+        if (type == "match_resumed") seq = std::max(seq, p.value("client_seq").toInt());
+        return p;
+      }
       backlog.push_back(m);
     }
     ADD_FAILURE() << "no " << type.toStdString();

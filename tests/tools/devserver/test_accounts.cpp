@@ -434,7 +434,11 @@ TEST_F(AccountsTest, LinkCodeMovesTheAccountToAnotherDevice) {
   EXPECT_EQ(b.account().username, "Ann");
   EXPECT_TRUE(tutorial.is_done());  // a returning player gets no tutorial match
   EXPECT_TRUE(tutorial.is_offered());
-  ASSERT_TRUE(wait_for([&] { return server.request_log().last() == "GET /me bearer"; }));
+  // The refresh of the account taken over (the tournament poll that starts with it may come after).
+  ASSERT_TRUE(wait_for([&] {
+    const QStringList log = server.request_log();
+    return log.last() == "GET /me bearer" || (log.size() > 1 && log[log.size() - 2] == "GET /me bearer");
+  }));
 
   done = false;
   b.claim_link_code(made.link_code, [&](const AccountOutcome& o) { claimed = o; done = true; });

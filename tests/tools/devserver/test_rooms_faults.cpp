@@ -80,9 +80,13 @@ DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
   // Besides its intents and moves, the search and the pick.
   if (run.resumes == 0) run.messages = me->seq + 2;
   EXPECT_EQ(me->over.value("room_id").toString(), room_id);
-  const DevRoom::Replayed replayed =
-      DevRoom::replay(rs.server->rooms().room_log(room_id), content().rules, content().content.catalogs());
+  const Dict log = rs.server->rooms().room_log(room_id);
+  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
   EXPECT_TRUE(replayed.ok) << replayed.error;
+  // The client's end is the server's: who won.
+  if (run.over) {
+    EXPECT_EQ(me->over.value("you_won").toBool(), dict_int(log["result"], "winner", -1) == 0);
+  }
   return run;
 }
 

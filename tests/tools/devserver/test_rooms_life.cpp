@@ -104,7 +104,7 @@ TEST(DevRoomsLife, ADroppedSeatResumesIntoItsOwnViewWithinTheWindow) {
   EXPECT_TRUE(drive({&back}, [&] { return !back.over.isEmpty(); }));
 }
 
-TEST(DevRoomsLife, ASeatGoneBeyondTheWindowLosesAndCannotResume) {
+TEST(DevRoomsLife, ASeatGoneBeyondTheWindowLosesAndIsToldItsEndUntilTheRoomIsForgotten) {
   DevRoomsOptions options;
   options.resume_window_ms = 10'000;
   RoomServer rs(options);
@@ -122,9 +122,22 @@ TEST(DevRoomsLife, ASeatGoneBeyondTheWindowLosesAndCannotResume) {
   EXPECT_EQ(log["result"]["reason"].get<std::string>(), "disconnect");
   EXPECT_EQ(log["result"]["winner"].get<int>(), 1);
 
+  // Back within the finished room's keeping: the match's end, as lost; a wrong token learns nothing.
   RoomPlayer back(rs.server->ws_url());
   back.peer.send("resume_match", started);
-  EXPECT_EQ(back.await("resume_failed").value("reason").toString(), "unknown_room");
+  const QJsonObject over = back.await("match_over");
+  EXPECT_EQ(over.value("room_id").toString(), started.value("room_id").toString());
+  EXPECT_FALSE(over.value("you_won").toBool());
+  EXPECT_EQ(over.value("reason").toString(), "disconnect");
+  RoomPlayer stranger(rs.server->ws_url());
+  stranger.peer.send("resume_match", {{"room_id", started.value("room_id")}, {"resume_token", "not-the-token"}});
+  EXPECT_EQ(stranger.await("resume_failed").value("reason").toString(), "bad_token");
+
+  // Past it, the room is unknown.
+  rs.advance(options.ended_kept_ms);
+  RoomPlayer late(rs.server->ws_url());
+  late.peer.send("resume_match", started);
+  EXPECT_EQ(late.await("resume_failed").value("reason").toString(), "unknown_room");
 }
 
 namespace {
@@ -323,4 +336,21 @@ TEST(DevRoomsLife, TheSearchedFactionIsResolvedThroughTheCatalogue) {
     EXPECT_TRUE(content().content.factions()->is_valid(given)) << given;
     EXPECT_NE(given, c.asked == std::string("random") ? "random" : "no_such_faction");
   }
+}
+
+// Against the server's bot the round moves on as the player ends its turn:
+// there is nothing left to take back, and the room says so.
+TEST(DevRoomsLife, AnEndedTurnAgainstTheBotCannotBeTakenBack) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", bot_search());
+  me.await("online_match_started");
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.state = me.await("buy_state").value("state").toObject();
+  ASSERT_TRUE(me.intent("end_turn").value("ok").toBool());
+  const QJsonObject undo = me.intent("undo_end_turn");
+  EXPECT_FALSE(undo.value("ok").toBool());
+  // The fight, or (an empty board fights at once) the next round's turn not yet ended.
+  const QString error = undo.value("error").toString();
+  EXPECT_TRUE(error == "wrong_phase" || error == "bad_command") << error.toStdString();
 }

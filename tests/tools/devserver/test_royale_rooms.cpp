@@ -4,6 +4,7 @@
 // several clients, resume, leaving, and the log replayed headless.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -38,10 +39,22 @@ struct RoyaleRun {
   QJsonObject started, over;
   int jobs = 0, round_results = 0, eliminations = 0, waiting_states = 0, clock_pushes = 0;
   QJsonObject last_results;
+  int fights = 0;  // the client's own live fights begun
 };
 
-// Plays the client's royale to "match_over": the script's buy phases, and an
-// answer to every bot fight it is handed (forged when asked).
+// The client's own fight: the bot policy's move whenever it is its turn.
+void fight_on(RoomPlayer& me, const QString& type, const QJsonObject& p) {
+  if (type == "combat_start") me.side = p.value("side").toInt();
+  if (type == "combat_start" || type == "combat_events") me.fight = p.value("state").toObject();
+  if ((type == "combat_start" || type == "combat_events") && me.my_turn()) me.action(me.fight_move(me.fight));
+  // A move the room refused is followed by the turn's end.
+  const QString error = p.value("error").toString();
+  if (type == "action_rejected" && error != "not_your_turn" && error != "no_fight" && me.my_turn())
+    me.action(QJsonObject{{"type", "END_TURN"}, {"side", me.side}});
+}
+
+// Plays the client's royale to "match_over": the script's buy phases, its own
+// fights, and an answer to every bot fight it is handed (forged when asked).
 RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false, bool decline = false) {
   RoyaleRun out;
   me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
@@ -63,6 +76,8 @@ RoyaleRun play_royale(RoomServer& rs, RoomPlayer& me, bool forge = false, bool d
       out.over = p;
       return out;
     }
+    if (type == "combat_start") ++out.fights;
+    fight_on(me, type, p);
     if (type == "bot_fight_job") {
       ++out.jobs;
       if (decline) me.peer.send("bot_fight_result", {{"fight_id", p.value("fight_id")}, {"round", p.value("round")}, {"declined", true}});
@@ -92,20 +107,34 @@ std::vector<Dict> settlements_of(const DevRoyaleRoom& room) {
   return out;
 }
 
-// A seat's board as slot and card id, in slot order.
-std::vector<std::pair<int, std::string>> board_of(const SeatState& seat) {
-  std::vector<std::pair<int, std::string>> out;
-  for (const CombatUnit& u : seat.board) out.emplace_back(u.slot, u.card_id);
-  std::sort(out.begin(), out.end());
+// The seats the round's live fights settle (the clients' pairs, a ghost's copy not among them), up to the first settlement.
+std::set<int> live_seats(const DevRoyaleRoom& room) {
+  std::set<int> out;
+  for (const Dict& c : dict_arr(room.log_record(), "log")) {
+    if (dict_str(c, "kind") == "settle") break;
+    if (dict_str(c, "kind") != "fight_start") continue;
+    out.insert(dict_int(c, "slot"));
+    if (!dict_bool(c["data"], "ghost")) out.insert(dict_int(c, "target"));
+  }
   return out;
 }
 
-std::vector<std::pair<int, std::string>> survivors_of(const Dict& fought) {
-  std::vector<std::pair<int, std::string>> out;
-  for (const Dict& u : dict_arr(fought, "survivors")) out.emplace_back(dict_int(u, "slot"), dict_str(u, "card_id"));
-  std::sort(out.begin(), out.end());
-  return out;
+// Fights the client's own fight until a message of the type comes; its payload.
+QJsonObject await_fighting(RoomPlayer& me, const QString& type) {
+  for (int quiet = 0; quiet < 3;) {
+    const QJsonObject m = me.next();
+    if (m.isEmpty()) {
+      ++quiet;
+      continue;
+    }
+    const QJsonObject p = m.value("payload").toObject();
+    if (WsPeer::type_of(m) == type) return p;
+    fight_on(me, WsPeer::type_of(m), p);
+  }
+  ADD_FAILURE() << "no " << type.toStdString();
+  return {};
 }
+
 
 // Ann and Bob search a four-seat royale and meet in one room, filled with bots
 // after the options' wait (1 s); what each was told as the match started.
@@ -145,6 +174,8 @@ TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) 
   EXPECT_EQ(run.over.value("you_won").toBool(), place == 1);
   EXPECT_GT(run.jobs, 0);
   EXPECT_GT(run.waiting_states, 0);
+  // The client fought its own pair every round it stood, move by move.
+  EXPECT_GE(run.fights, 2);
   // One results message per round fought.
   EXPECT_EQ(run.over.value("round").toInt(), run.round_results);
   EXPECT_GE(run.round_results, 2);
@@ -514,7 +545,7 @@ TEST(DevRoyaleRooms, EachSeatIsSettledFromTheModelsOwnFight) {
   me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
   me.state = me.await("buy_state").value("state").toObject();
   me.play_buy_phase(1);
-  me.await("royale_round_results");
+  await_fighting(me, "royale_round_results");
   const int mine = 0;  // the one client; the bots buy their next round at once
   me.peer.send("get_fight_log", QJsonObject{});
   const QJsonArray fights = me.await("fight_log").value("fights").toArray();
@@ -530,21 +561,28 @@ TEST(DevRoyaleRooms, EachSeatIsSettledFromTheModelsOwnFight) {
   const Dict fought = dict_arr(round, "fought");
   std::map<int, Dict> by_seat;
   for (const Dict& f : fought) EXPECT_TRUE(by_seat.emplace(dict_int(f, "seat"), f).second) << f.dump();
-  // Two pairs and a ghost: every seat fights once, the ghost's copy settles nothing.
-  EXPECT_EQ(by_seat.size(), 5u);
+  // Two pairs and a ghost: every seat fights once, the ghost's copy settles
+  // nothing; the client's pair is the model's live fight, settled from it.
+  const std::set<int> live = live_seats(*room);
+  EXPECT_TRUE(live.count(mine));
+  EXPECT_EQ(by_seat.size() + live.size(), 5u);
+  for (int s : live) EXPECT_FALSE(by_seat.count(s)) << s;
   const int fatigue = dict_int(round, "fatigue");
   for (const auto& [seat, f] : by_seat) {
     const SeatState& st = room->model().seat(seat);
     EXPECT_EQ(st.hero.hp, std::max(0, std::max(0, dict_int(f, "hero_hp")) - fatigue)) << seat;
   }
-  // The client's board is what stood at its fight's end, as the model read it.
-  EXPECT_EQ(board_of(room->model().seat(mine)), survivors_of(by_seat[mine]));
   EXPECT_GT(me.done["buy"], 0);
 
-  // The fight log's results are the same fights' ends.
+  // The fight log's results are the same fights' ends; the live fight's is the client's hit points.
   for (const QJsonValue& v : fights) {
     const Dict record = as_dict(v.toObject());
     const int a = dict_int(record, "seat_a_index"), b = dict_int(record, "seat_b_index");
+    if (a == mine) {
+      EXPECT_EQ(room->model().seat(mine).hero.hp, std::max(0, std::max(0, dict_int(record["result"], "hero_hp_a")) - fatigue));
+      continue;
+    }
+    if (live.count(a)) continue;
     ASSERT_TRUE(by_seat.count(a)) << a;
     EXPECT_EQ(dict_int(by_seat[a], "side"), 0);
     EXPECT_EQ(dict_int(record["result"], "hero_hp_a"), dict_int(by_seat[a], "hero_hp"));
@@ -589,12 +627,224 @@ TEST(DevRoyaleRooms, ASeatThatLeavesIsOutAtOnceByTheModelsOwnRecord) {
       EXPECT_EQ(c.seat, -1);
     }
   EXPECT_EQ(retired, 1);
+  // The one who left is told its end at once.
+  const QJsonObject left_over = a.await("match_over");
+  EXPECT_EQ(left_over.value("placement").toInt(), 4);
+  EXPECT_FALSE(left_over.value("you_won").toBool());
   rs.advance(1);
-  b.await("royale_round_results");
+  await_fighting(b, "royale_round_results");
   // The round's fights left it out; the log replays headless to the room's state.
   for (const Dict& settled : settlements_of(*room))
     for (const Dict& f : dict_arr(settled, "fought")) EXPECT_NE(dict_int(f, "seat"), leaver);
   const DevRoom::Replayed replayed = DevRoom::replay(room->log_record(), content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, room->fingerprint());
+}
+
+// Two clients of a royale: an ended turn is taken back while the other still
+// buys, and ended again; a resent intent (the same number) is answered with
+// the seat as it stands and taken once; a client that restarts after a drop
+// counts on from what the room took, so its first move in its fight is taken.
+TEST(DevRoyaleRooms, TurnsAreTakenBackResendsTakenOnceAndARestartedClientFightsOn) {
+  DevRoomsOptions options;
+  options.bot_wait_ms = 1'000;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  auto a = std::make_unique<RoomPlayer>(rs.server->ws_url());
+  RoomPlayer b(rs.server->ws_url());
+  const auto [started, b_started] = two_clients_meet(rs, *a, b);
+  const QString room_id = started.value("room_id").toString();
+  const int seat_a = started.value("side").toInt();
+  for (RoomPlayer* p : {a.get(), &b}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  a->state = a->await("buy_state").value("state").toObject();
+  b.state = b.await("buy_state").value("state").toObject();
+  const DevRoyaleRoom* room = rs.server->rooms().royale(room_id);
+  ASSERT_NE(room, nullptr);
+
+  // A freeze sent twice with one number freezes once.
+  const QJsonObject frozen = a->intent("freeze");
+  ASSERT_TRUE(frozen.value("ok").toBool());
+  EXPECT_TRUE(room->model().seat(seat_a).economy.frozen);
+  --a->seq;  // the same number again, as a resend after a drop
+  const QJsonObject again = a->intent("freeze");
+  EXPECT_TRUE(again.value("ok").toBool());
+  EXPECT_TRUE(room->model().seat(seat_a).economy.frozen) << "a resent freeze unfroze the shop";
+  EXPECT_TRUE(again.value("state").toObject().value("frozen").toBool());
+
+  // End Turn taken back while the other client still buys, then ended again.
+  ASSERT_TRUE(a->intent("end_turn").value("ok").toBool());
+  EXPECT_TRUE(room->model().seat(seat_a).ended_turn);
+  const QJsonObject undone = a->intent("undo_end_turn");
+  EXPECT_TRUE(undone.value("ok").toBool()) << undone.value("error").toString().toStdString();
+  EXPECT_FALSE(undone.value("state").toObject().value("ended_turn").toBool());
+  EXPECT_FALSE(room->model().seat(seat_a).ended_turn);
+  EXPECT_EQ(room->model().state().phase, MatchPhase::BUY);
+  ASSERT_TRUE(a->intent("end_turn").value("ok").toBool());
+
+  // A drops and comes back as a restarted program, counting from nothing.
+  const QString token = started.value("resume_token").toString();
+  const int taken = a->seq;
+  a->peer.ws.close();
+  a.reset();
+  ASSERT_TRUE(wait_for([&] { return rs.server->ws_connection_count() == 1; }));
+  RoomPlayer back(rs.server->ws_url());
+  back.peer.send("resume_match", {{"room_id", room_id}, {"resume_token", token}});
+  const QJsonObject resumed = back.await("match_resumed");
+  EXPECT_EQ(resumed.value("client_seq").toInt(), taken);
+  EXPECT_EQ(back.seq, taken);
+
+  // B ends its turn: the fights begin, and the restarted client's first move in its own is taken.
+  ASSERT_TRUE(b.intent("end_turn").value("ok").toBool());
+  const QJsonObject start = await_fighting(back, "combat_start");
+  ASSERT_FALSE(start.isEmpty());
+  back.side = start.value("side").toInt();
+  back.fight = start.value("state").toObject();
+  bool moved = false;
+  for (int i = 0; i < 200 && !moved; ++i) {
+    if (back.my_turn()) {
+      back.action(QJsonObject{{"type", "END_TURN"}, {"side", back.side}});
+      for (int k = 0; k < 50; ++k) {
+        const QJsonObject m = back.next();
+        const QString type = WsPeer::type_of(m);
+        if (type == "action_rejected") FAIL() << m.value("payload").toObject().value("error").toString().toStdString();
+        if (type == "combat_events" && m.value("payload").toObject().contains("client_seq")) {
+          moved = true;
+          break;
+        }
+        if (type.isEmpty()) break;
+      }
+      break;
+    }
+    const QJsonObject m = back.next();
+    if (m.isEmpty()) break;
+    if (WsPeer::type_of(m) == "combat_events") back.fight = m.value("payload").toObject().value("state").toObject();
+  }
+  // A fight the bots' side ended before the client's turn takes no move: nothing to refuse then.
+  if (!moved) {
+    EXPECT_TRUE(back.fight.value("is_over").toBool());
+  }
+}
+
+namespace {
+
+enum class Fault { CLOSE, SILENCE };
+
+struct RoyaleDrop {
+  QJsonObject over;
+  int resumes = 0;
+  int messages = 0;  // the client's messages in a royale without a fault
+  int seat = -1;
+  Dict log;
+};
+
+// An 8-seat royale of one client and seven bots whose first socket the
+// server closes, or stops answering, once the client's message `after` is
+// answered (0: never). The client resumes on a new socket, counting on from
+// what the room says it took, and plays on to the match's end.
+RoyaleDrop play_royale_with_fault(int after, Fault fault) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;  // every message the client sends is its own play
+  RoomServer rs(options, 29);
+  if (after > 0) {
+    QString error;
+    const QJsonObject entry = fault == Fault::CLOSE ? QJsonObject{{"close_after", after}, {"times", 1}}
+                                                    : QJsonObject{{"silence", true}, {"after", after}, {"times", 1}};
+    EXPECT_TRUE(rs.server->set_faults({{"GET /ws", QJsonArray{entry}}}, &error));
+  }
+  RoyaleDrop run;
+  auto me = std::make_unique<RoomPlayer>(rs.server->ws_url());
+  me->peer.send("find_match", royale_search(8));
+  const QJsonObject started = me->await("online_match_started");
+  const QString room_id = started.value("room_id").toString();
+  run.seat = started.value("side").toInt();
+  const QJsonObject resume{{"room_id", room_id}, {"resume_token", started.value("resume_token")}};
+  me->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me->sent = 2;
+  if (fault == Fault::SILENCE && after > 0) me->mute_after = after;
+  int quiet = 0;
+  for (int step = 0; step < 50'000 && run.over.isEmpty(); ++step) {
+    const bool gone = me->peer.ws.state() == QAbstractSocket::UnconnectedState || me->muted();
+    if (gone && me->peer.inbox.isEmpty() && me->backlog.empty()) {
+      if (run.resumes > 2) break;
+      auto back = std::make_unique<RoomPlayer>(rs.server->ws_url());
+      back->side = me->side;
+      me = std::move(back);
+      me->peer.send("resume_match", resume);
+      ++run.resumes;
+      continue;
+    }
+    // A short look for what the server sent: with nothing there, the clock moves on.
+    QElapsedTimer looked;
+    looked.start();
+    while (me->backlog.empty() && me->peer.inbox.isEmpty() && looked.elapsed() < 200)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const QJsonObject m = me->backlog.empty() && me->peer.inbox.isEmpty() ? QJsonObject() : me->next();
+    const QString type = WsPeer::type_of(m);
+    const QJsonObject p = m.value("payload").toObject();
+    if (type.isEmpty()) {
+      // Nothing moves without the clock: the buy phase or a fight's turn times out.
+      if (++quiet > 5) break;
+      rs.advance(120'000);
+      continue;
+    }
+    quiet = 0;
+    if (type == "match_resumed") me->seq = std::max(me->seq, p.value("client_seq").toInt());
+    if (type == "match_over") run.over = p;
+    fight_on(*me, type, p);
+    if (type == "buy_state" && !p.value("waiting_fights").toBool()) {
+      me->state = p.value("state").toObject();
+      if (me->state.value("hero_hp").toInt() > 0 && !me->state.value("ended_turn").toBool())
+        me->play_buy_phase(p.value("round").toInt());
+    }
+  }
+  if (run.resumes == 0) run.messages = me->sent;
+  run.log = rs.server->rooms().room_log(room_id);
+  const DevRoom::Replayed replayed = DevRoom::replay(run.log, content().rules, content().content.catalogs());
+  EXPECT_TRUE(replayed.ok) << replayed.error;
+  if (replayed.ok) {
+    EXPECT_EQ(replayed.fingerprint, dict_str(run.log, "fingerprint"));
+  }
+  return run;
+}
+
+// The client ends on the server's own end: its place, the win, every seat's place.
+void expect_servers_end(const RoyaleDrop& run) {
+  ASSERT_FALSE(run.over.isEmpty());
+  const Dict& places = run.log["placements"];
+  ASSERT_TRUE(places.is_object());
+  const int place = dict_int(places, std::to_string(run.seat), -1);
+  EXPECT_EQ(run.over.value("placement").toInt(), place);
+  EXPECT_EQ(run.over.value("you_won").toBool(), place == 1);
+  EXPECT_EQ(as_dict(run.over.value("placements").toObject()), places);
+}
+
+}  // namespace
+
+TEST(DevRoyaleRoomsFaults, ADropAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces) {
+  const RoyaleDrop clean = play_royale_with_fault(0, Fault::CLOSE);
+  expect_servers_end(clean);
+  ASSERT_GT(clean.messages, 10);
+  int resumed = 0;
+  for (int n = 1; n <= clean.messages; ++n) {
+    SCOPED_TRACE("dropped after message " + std::to_string(n));
+    const RoyaleDrop run = play_royale_with_fault(n, Fault::CLOSE);
+    expect_servers_end(run);
+    EXPECT_LE(run.resumes, 1);
+    resumed += run.resumes;
+  }
+  // A drop after the last message may meet the room finished: its end comes on the resume all the same.
+  EXPECT_GE(resumed, clean.messages - 1);
+}
+
+TEST(DevRoyaleRoomsFaults, ASilenceAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces) {
+  const RoyaleDrop clean = play_royale_with_fault(0, Fault::SILENCE);
+  expect_servers_end(clean);
+  int resumed = 0;
+  for (int n = 1; n < clean.messages; ++n) {
+    SCOPED_TRACE("silent after message " + std::to_string(n));
+    const RoyaleDrop run = play_royale_with_fault(n, Fault::SILENCE);
+    expect_servers_end(run);
+    resumed += run.resumes;
+  }
+  EXPECT_GE(resumed, clean.messages - 1);
 }
