@@ -236,6 +236,8 @@ void NotificationManager::clear_all_toasts() {
       h->deleteLater();
     }
   _active.clear();
+  _combat_infos.clear();
+  _in_combat = false;
   _phase_toast = nullptr;
   _turn_toast = nullptr;
 }
