@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/paths.h"
+#include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/replay/replay_controls_ui.h"
 #include "screens/shell/notification_manager.h"
@@ -10,6 +11,7 @@
 #include "screens/table/game_board.h"
 #include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
 #include "services/app/profile_manager.h"
@@ -78,6 +80,11 @@ ProgramReplays::~ProgramReplays() {
 ReplayController* ProgramReplays::make_controller() {
   drop_controller();
   _controls = new ReplayControlsUI(&_d.window, _d.i18n);
+  const ContentScope* content = _d.match.card_services().content;
+  _controls->set_faction_names([content](const std::string& id) {
+    const FactionDatabase* factions = content ? content->refs.factions : nullptr;
+    return factions ? factions->get_display_name(id) : id;
+  });
   auto* c = new ReplayController({_d.frames, *this, *this, _controls.data(), _d.version.content_version(), _d.web}, this);
   _controller = c;
   ReplayControlsUI* ui = _controls;

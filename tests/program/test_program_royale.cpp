@@ -29,6 +29,9 @@
 #include "model/royale/offline_royale.h"
 #include "model/royale/royale_names.h"
 #include "program/program.h"
+#include "services/app/profile_history.h"
+#include "model/replay/replay_format.h"
+#include "program/wiring_replays.h"
 #include "program_fixture.h"
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
@@ -888,4 +891,46 @@ TEST_F(ProgramRoyale, TheResultsShowTheBotsPlayingOnAfterThePlayersFall) {
   EXPECT_EQ(line->text().toStdString(),
             i18n->t("ui.royale.finale", Dict{{"name", dict_str(finale, "winner")}, {"round", dict_int(finale, "rounds")},
                                              {"others", others}}));
+}
+
+// An offline royale the player falls out of is saved as it was played: its
+// place and seats, its rounds, the hero, the last round's opponent; the
+// play-out's finale joins the history entry, its match card and its replay.
+TEST_F(ProgramRoyale, TheHistoryKeepsTheRoyalesPlaceSeatsRoundsHeroOpponentAndFinale) {
+  program->window().resize(1280, 720);
+  GameBoard* b = start_from_window(10, 9);
+  ASSERT_TRUE(b);
+  play_round();
+  ASSERT_TRUE(gm().match_active);
+  const std::string opponent = program->royale().opponent_name();
+  ASSERT_FALSE(opponent.empty());
+  const std::string hero = royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hero_id;
+  wounded_to_one();
+  play_round();
+  ASSERT_FALSE(gm().match_active);
+  for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) step();
+  step(3);
+  const Dict finale = royale()->finale().to_dict();
+  ASSERT_FALSE(dict_str(finale, "winner").empty());
+
+  LocalHistory& history = program->replays().history();
+  const std::vector<Dict> entries = history.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  const Dict& entry = entries.front();
+  EXPECT_EQ(dict_str(entry, "mode"), "offline_royale");
+  EXPECT_EQ(dict_int(entry, "placement"), royale()->model().seat(OfflineRoyale::PLAYER_SEAT).placement);
+  EXPECT_EQ(dict_int(entry, "placement"), royale()->player_place());
+  EXPECT_EQ(dict_int(entry, "players"), 10);
+  EXPECT_EQ(dict_int(entry, "rounds"), 2);
+  EXPECT_EQ(dict_str(entry, "hero_id"), hero);
+  EXPECT_EQ(dict_str(entry, "result"), "loss");
+  const Dict boards = dict_arr(entry, "boards");
+  ASSERT_EQ(boards.size(), 2u);
+  EXPECT_EQ(dict_str(boards[1], "name"), opponent) << "the other board is the last round's opponent";
+  EXPECT_EQ(dict_obj(entry, "finale"), finale);
+  EXPECT_EQ(dict_obj(ProfileHistory::device_card(entry), "finale"), finale) << "the match card has no finale";
+  const ReplayReadResult replay = ReplayFormat::read(history.load_bytes(dict_str(entry, "id")), false);
+  ASSERT_TRUE(replay.ok) << replay.error;
+  EXPECT_EQ(replay.document["match"]["finale"], finale) << "the replay has no finale";
+  EXPECT_EQ(replay.document["match"]["rounds"], 2);
 }

@@ -116,7 +116,8 @@ std::string LocalHistory::now_iso() const {
 
 const MatchModel* LocalHistory::model() const {
   if (!_match) return nullptr;
-  if (_royale && _match->royale() && _match->royale()->active())
+  // The royale's model stays the match's after the player is out of it.
+  if (_royale && _match->royale())
     if (const std::optional<SeatPort> port = _match->royale()->player_port()) return &port->rules_of_match();
   return _match->match_model();
 }
@@ -128,6 +129,7 @@ void LocalHistory::begin(const Dict& meta, const Dict& players, int seat, bool o
   _offline = offline;
   _seat = seat;
   final_board.clear();
+  _board_match_id = dict_str(meta, "id", "");
   _start_ms = now_ms();
   _round = 0;
   _seq = 0;
@@ -135,6 +137,8 @@ void LocalHistory::begin(const Dict& meta, const Dict& players, int seat, bool o
   _hero_sent = false;
   _timeline = Dict::array();
   _last_boards = Dict::array();
+  _last_opponent.clear();
+  _pending_finale = Dict();
   Dict m = Dict::object();
   m["id"] = dict_str(meta, "id", "");
   m["mode"] = dict_str(meta, "mode", "online_1v1");
@@ -156,7 +160,11 @@ void LocalHistory::begin(const Dict& meta, const Dict& players, int seat, bool o
 
 void LocalHistory::record(const std::string& type, const Dict& payload) {
   if (!_active) return;
-  if (type == "combat_start") remember_boards(payload);
+  if (type == "combat_start") {
+    remember_boards(payload);
+    const bool offline_royale = _offline && _royale;
+    _last_opponent = offline_royale && _royales.offline_opponent ? _royales.offline_opponent() : "";
+  }
   Dict e = Dict::object();
   e["t_ms"] = std::max<int64_t>(0, now_ms() - _start_ms);
   e["seat"] = _seat;
@@ -383,6 +391,17 @@ void LocalHistory::game_over(bool won) {
 
 void LocalHistory::abandon() {
   if (!_active) return;
+  // Knocked out of an online royale that plays on: the seat's end is its place.
+  if (!_offline && _royales.online_eliminated && _royales.online_eliminated()) {
+    const int placement = _royales.online_placement ? std::max(0, _royales.online_placement()) : 0;
+    record("match_over", {{"mode", "online_royale"},
+                          {"you_won", false},
+                          {"placement", placement},
+                          {"reason", "eliminated"},
+                          {"round", _round}});
+    finish(false, "eliminated", placement);
+    return;
+  }
   if (_round > 0) {
     finish(false, "left", 0);
     return;
@@ -445,7 +464,9 @@ Dict LocalHistory::named_boards() const {
       b["is_bot"] = false;
       out.push_back(std::move(b));
     } else {
-      b["name"] = opponent;
+      const std::string mode = dict_str(_document["match"], "mode", "");
+      const bool royale = _royale || (mode.size() >= 6 && mode.compare(mode.size() - 6, 6, "royale") == 0);
+      b["name"] = royale && !_last_opponent.empty() ? _last_opponent : opponent;
       b["faction"] = "";
       b["is_bot"] = _offline;
       others.push_back(std::move(b));
@@ -487,7 +508,10 @@ void LocalHistory::finish(bool won, const std::string& reason, int placement) {
   if (own && dict_str(*own, "hero_id", "").empty() && !hero.empty()) (*own)["hero_id"] = hero;
 
   int players = static_cast<int>(_document["players"].size());
-  if (_offline && dict_str(meta, "mode", "") == "offline_royale" && m) players = std::max(players, m->seat_count());
+  if (_offline && dict_str(meta, "mode", "") == "offline_royale") {
+    if (m) players = std::max(players, m->seat_count());
+    if (_royales.offline_seats) players = std::max(players, _royales.offline_seats());
+  }
   Dict entry = {{"id", dict_str(meta, "id", "")},
                 {"mode", dict_str(meta, "mode", "")},
                 {"offline", _offline},
@@ -503,8 +527,45 @@ void LocalHistory::finish(bool won, const std::string& reason, int placement) {
                 {"end_reason", reason},
                 {"balance_label", dict_str(meta, "balance_label", "")},
                 {"boards", named_boards()}};
+  const bool offline_royale = _offline && dict_str(meta, "mode", "") == "offline_royale";
+  if (offline_royale && _pending_finale.is_object() && !_pending_finale.empty()) {
+    entry["finale"] = _pending_finale;
+    meta["finale"] = _pending_finale;
+  }
+  _pending_finale = Dict();
   save(entry);
+  if (offline_royale) _last_royale_id = _last_saved_id;
   _last_boards = Dict::array();
+}
+
+void LocalHistory::attach_finale(const Dict& finale) {
+  if (!finale.is_object() || finale.empty()) return;
+  if (_active && _offline && _royale) {
+    _pending_finale = finale;
+    return;
+  }
+  // Only the royale the play-out belongs to: a later duel was saved after it.
+  if (_last_royale_id.empty() || _last_royale_id != _last_saved_id) return;
+  const std::string index_path = folder_path() + INDEX_FILE;
+  Dict index = read_index(index_path);
+  bool found = false;
+  for (Dict& e : index) {
+    if (!e.is_object() || dict_str(e, "id", "") != _last_royale_id) continue;
+    e["finale"] = finale;
+    found = true;
+  }
+  if (!found) return;
+  if (!FileIO::write_atomic(index_path, index.dump(2))) Log::warning("LocalHistory: the history index could not be written");
+  const std::string bytes = load_bytes(_last_royale_id);
+  ReplayReadResult read = bytes.empty() ? ReplayReadResult{} : ReplayFormat::read(bytes, false);
+  if (read.ok && read.document.is_object() && read.document["match"].is_object()) {
+    Dict doc = std::move(read.document);
+    doc["match"]["finale"] = finale;
+    const std::string out = ReplayFormat::write(doc);
+    if (out.empty() || !FileIO::write_atomic(replay_path(_last_royale_id), out))
+      Log::warning("LocalHistory: the replay's finale could not be written");
+  }
+  Q_EMIT history_changed();
 }
 
 Dict LocalHistory::document_now() const {
@@ -554,6 +615,11 @@ std::string LocalHistory::load_bytes(const std::string& match_id) const {
   if (ReplayFormat::file_id(match_id).empty()) return "";
   const FileReadResult r = FileIO::read(replay_path(match_id), Gzip::MAX_OUTPUT);
   return r.ok ? r.data : "";
+}
+
+std::vector<Dict> LocalHistory::final_board_of(const std::string& match_id) const {
+  if (match_id.empty() || match_id != _board_match_id) return {};
+  return final_board;
 }
 
 std::string LocalHistory::current_bytes() const {
