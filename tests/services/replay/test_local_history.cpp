@@ -262,6 +262,56 @@ TEST_F(OnlineHistoryTest, CurrentBytesDuringARecordingHoldTheTimelineSoFar) {
   EXPECT_FALSE(doc["match"].contains("ended_at"));
 }
 
+// An online royale seat knocked out while the royale plays on, and then left:
+// saved as a loss with its place, its timeline ending in the recorder's own
+// "match_over"; a seat that only left is "left" with no place.
+TEST_F(OnlineHistoryTest, AnOnlineRoyaleSeatKnockedOutAndLeavingIsSavedWithItsPlace) {
+  bool out = false;
+  history.set_royales(RoyaleHistoryLinks{nullptr, nullptr, [&out] { return out; }, [] { return 7; }});
+  for (const bool knocked_out : {true, false}) {
+    SCOPED_TRACE(knocked_out ? "knocked out" : "left");
+    out = knocked_out;
+    const std::string room = knocked_out ? "royale-out" : "royale-left";
+    history.online_message("online_match_started",
+                           {{"room_id", room}, {"side", 2}, {"mode", "online_royale"},
+                            {"seats", Dict::array({Dict{{"side", 2}, {"name", "Ada"}}, Dict{{"side", 0}, {"name", "Bot 1"}}})}});
+    history.online_message("buy_state", {{"round", 4}});
+    history.abandon();
+    const std::vector<Dict> entries = history.entries();
+    ASSERT_FALSE(entries.empty());
+    const Dict& e = entries.front();
+    EXPECT_EQ(dict_str(e, "id"), room);
+    EXPECT_EQ(dict_str(e, "result"), knocked_out ? "loss" : "left");
+    EXPECT_EQ(dict_str(e, "end_reason"), knocked_out ? "eliminated" : "left");
+    EXPECT_EQ(dict_int(e, "placement"), knocked_out ? 7 : 0);
+    EXPECT_EQ(dict_int(e, "rounds"), 4);
+    const Dict doc = read_doc(history.load_bytes(room));
+    const Dict& last = doc["timeline"].back();
+    if (knocked_out) {
+      EXPECT_EQ(last["type"], "match_over");
+      EXPECT_EQ(last["payload"]["reason"], "eliminated");
+      EXPECT_EQ(last["payload"]["placement"], 7);
+      EXPECT_EQ(last["payload"]["you_won"], false);
+    } else {
+      EXPECT_NE(last["type"], "match_over");
+    }
+  }
+}
+
+// The history's final board is the recorded match's own: asked for another
+// match (a story battle the history does not record), it is none.
+TEST_F(OnlineHistoryTest, TheFinalBoardIsOnlyTheRecordedMatchs) {
+  history.online_message("online_match_started", {{"room_id", "duel-1"}, {"side", 0}});
+  history.online_message("combat_start",
+                         {{"side", 0},
+                          {"initial_state", {{"units", Dict::array({Dict{{"side", 0}, {"card_id", "card_hum_militia"}, {"slot", 0}},
+                                                                     Dict{{"side", 1}, {"card_id", "card_und_ghoul"}, {"slot", 0}}})}}}});
+  ASSERT_EQ(history.final_board.size(), 1u);
+  EXPECT_EQ(history.final_board_of("duel-1").size(), 1u);
+  EXPECT_TRUE(history.final_board_of("local-story").empty());
+  EXPECT_TRUE(history.final_board_of("").empty());
+}
+
 TEST(LocalHistoryFolder, ToolRunsAreTheArgumentsUnderPackagedTestsOrTools) {
   EXPECT_TRUE(LocalHistory::is_tool_run({"quorval", "/pkg/content/tests/smoke.cfg"}, "/pkg/content"));
   EXPECT_TRUE(LocalHistory::is_tool_run({"/pkg/content/tools/x"}, "/pkg/content/"));
