@@ -272,6 +272,8 @@ void TutorialCoach::_show_step(int index) {
   // while the step has no frame the banner waits, and one already up goes.
   const bool centred = std::string(step.target).empty();
   setProperty(SkillPickPopup::GROUP_PROPERTY, centred);
+  // The fight's banners stand clear of the step's text.
+  setProperty(NotificationManager::KEEP_CLEAR_PROPERTY, true);
   if (centred)
     if (NotificationManager* n = NotificationManager::of(this)) n->dismiss_phase_banner();
   _place();
