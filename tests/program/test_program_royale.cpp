@@ -29,6 +29,12 @@
 #include "model/royale/offline_royale.h"
 #include "model/royale/royale_names.h"
 #include "program/program.h"
+#include "services/match/event_bus.h"
+#include "model/data/faction_database.h"
+#include "screens/shell/scene_manager.h"
+#include "services/replay/replay_controller.h"
+#include "screens/replay/replay_controls_ui.h"
+#include "screens/profile/profile_ui.h"
 #include "services/app/profile_history.h"
 #include "model/replay/replay_format.h"
 #include "program/wiring_replays.h"
@@ -933,4 +939,36 @@ TEST_F(ProgramRoyale, TheHistoryKeepsTheRoyalesPlaceSeatsRoundsHeroOpponentAndFi
   ASSERT_TRUE(replay.ok) << replay.error;
   EXPECT_EQ(replay.document["match"]["finale"], finale) << "the replay has no finale";
   EXPECT_EQ(replay.document["match"]["rounds"], 2);
+
+  // The history row on the profile and the replay's line of players, in both
+  // languages at the desktop and the phone size: factions by their names,
+  // never an empty "()".
+  Q_EMIT program->match().bus()->match_ended();
+  step(5);
+  const std::string path = history.replay_path(dict_str(entry, "id"));
+  for (const char* lang : {"en", "ru"}) {
+    program->content().i18n()->switch_language(lang, false);
+    const std::string faction = program->content().factions()->get_display_name(dict_str(entry, "faction"));
+    for (QSize size : {QSize(1280, 720), QSize(720, 1520)}) {
+      const std::string tag = std::string(lang) + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      SCOPED_TRACE(tag);
+      program->window().resize(size);
+      auto* profile = qobject_cast<ProfileUI*>(program->scenes().open_profile());
+      ASSERT_TRUE(profile);
+      step(3);
+      profile->tab_button(ProfileUI::DEVICE_TAB)->click();
+      step(5);
+      save_shot("royale_history_row_" + tag);
+      ASSERT_TRUE(program->replays().play_file(path));
+      step(10);
+      ReplayControlsUI* controls = program->replays().controls();
+      ASSERT_TRUE(controls);
+      const std::string line = controls->meta_text_shown().toStdString();
+      EXPECT_EQ(line.find("()"), std::string::npos) << line;
+      EXPECT_NE(line.find("(" + faction + ")"), std::string::npos) << line;
+      save_shot("royale_replay_header_" + tag);
+      program->replays().controller()->exit_playback();
+      step(5);
+    }
+  }
 }

@@ -2439,6 +2439,54 @@ TEST_F(ProgramOnStage, SurrenderAfterAHoverOrARefusedDragLeavesNothingOfTheMatch
   }
 }
 
+// A duel's buy phase as the player sees it in both languages, on the desktop
+// and on an upright phone: a purchase's price floats from the gold counter,
+// and the frozen tavern's frost lies on the cards' edges, leaving their faces
+// readable.
+TEST_F(ProgramOnStage, TheBuyPhaseShowsGoldFromTheCounterAndReadableFrozenCards) {
+  for (const char* lang : {"en", "ru"}) {
+    for (QSize size : {QSize(1280, 720), QSize(720, 1520)}) {
+      const std::string tag = std::string(lang) + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      SCOPED_TRACE(tag);
+      program->content().i18n()->switch_language(lang, false);
+      show_at(size);
+      GameBoard* board = start_duel();
+      ASSERT_TRUE(board);
+      put_off_skill_offer(board);
+      CardUI* card = tavern_card();
+      ASSERT_TRUE(card);
+      const int gold = program->match().player()->gold();
+      drag(on_window(card), on_window(board->player_zone->get_slots().front()));
+      ASSERT_LT(program->match().player()->gold(), gold) << "nothing was bought";
+      QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+      step_seconds(board->gold_hold_sec() + 0.3);
+      int frozen = 0;
+      for (CardUI* offer : board->shop_zone->get_placed_cards()) {
+        auto* frost = offer->findChild<QWidget*>("FrostOverlay", Qt::FindDirectChildrenOnly);
+        if (!frost || !frost->isVisible()) continue;
+        ++frozen;
+        QImage picture(frost->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        frost->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_LT(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 48)
+            << "the frost hides the card's face";
+      }
+      EXPECT_GT(frozen, 0) << "no frozen card";
+      VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);
+      ASSERT_TRUE(overlay);
+      const QRect counter = in_stage(board->gold_anchor());
+      bool from_counter = false;
+      for (const auto& t : overlay->texts())
+        if (t.text.startsWith("-") && std::abs(t.start.x() - counter.center().x()) <= counter.width())
+          from_counter = true;
+      EXPECT_TRUE(from_counter) << "no price floats from the gold counter";
+      save("buy_phase_gold_frozen_" + tag);
+      program->scenes().return_to_main_menu();
+      step(5);
+    }
+  }
+}
+
 TEST_F(ProgramOnStage, AHandheldGetsTheMatchScreensTouchLayout) {
   show_at({1280, 720});
   program->display().handheld_override = true;
