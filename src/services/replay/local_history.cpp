@@ -134,6 +134,7 @@ void LocalHistory::begin(const Dict& meta, const Dict& players, int seat, bool o
   _round = 0;
   _seq = 0;
   _last_buy_text.clear();
+  _last_other_buy_text.clear();
   _hero_sent = false;
   _timeline = Dict::array();
   _last_boards = Dict::array();
@@ -170,6 +171,55 @@ void LocalHistory::record(const std::string& type, const Dict& payload) {
   e["seat"] = _seat;
   e["type"] = type;
   e["payload"] = ReplayFormat::sanitize(payload);
+  _timeline.push_back(std::move(e));
+  record_opponent_twin(type, payload);
+}
+
+// An offline duel is recorded from both seats: the replay's other side shows
+// the opponent's hero, tavern and fights as that seat saw them.
+void LocalHistory::record_opponent_twin(const std::string& type, const Dict& payload) {
+  if (!_offline || _royale || _seat != 0) return;
+  const int other = 1;
+  Dict twin;
+  if (type == "online_match_started") {
+    twin = payload;
+    twin["side"] = other;
+    twin["opponent_name"] = _links.display_name ? _links.display_name() : "";
+    twin["faction"] = _match ? _match->match_config.enemy_faction : "";
+  } else if (type == "hero_accepted") {
+    const Dict state = buy_snapshot_of(other);
+    if (dict_str(state, "hero_id", "").empty()) return;
+    twin = {{"hero_id", dict_str(state, "hero_id", "")}, {"hero_hp", dict_int(state, "hero_hp", 0)}};
+  } else if (type == "buy_state") {
+    twin = payload;
+    twin["state"] = buy_snapshot_of(other);
+    twin["opponent"] = opponent_summary_of(_seat);
+    _last_other_buy_text = twin["state"].dump();
+  } else if (type == "buy_update") {
+    Dict state = buy_snapshot_of(other);
+    std::string text_now = state.dump();
+    if (text_now == _last_other_buy_text) return;
+    _last_other_buy_text = std::move(text_now);
+    twin = payload;
+    twin["state"] = std::move(state);
+  } else if (type == "combat_start") {
+    twin = payload;
+    twin["side"] = other;
+  } else if (type == "combat_events") {
+    twin = payload;
+  } else if (type == "match_over") {
+    twin = payload;
+    twin["you_won"] = !dict_bool(payload, "you_won", false);
+    const Dict& hp = dict::get(payload, "hero_hp");
+    if (hp.is_array() && hp.size() == 2) twin["hero_hp"] = Dict::array({hp[1], hp[0]});
+  } else {
+    return;
+  }
+  Dict e = Dict::object();
+  e["t_ms"] = std::max<int64_t>(0, now_ms() - _start_ms);
+  e["seat"] = other;
+  e["type"] = type;
+  e["payload"] = ReplayFormat::sanitize(twin);
   _timeline.push_back(std::move(e));
 }
 
@@ -249,11 +299,13 @@ std::string LocalHistory::match_started(bool royale) {
   return id;
 }
 
-Dict LocalHistory::buy_snapshot() const {
+Dict LocalHistory::buy_snapshot() const { return buy_snapshot_of(_seat); }
+
+Dict LocalHistory::buy_snapshot_of(int seat_index) const {
   Dict s = Dict::object();
   const MatchModel* m = model();
-  if (!m || m->seat_count() <= _seat) return s;
-  const SeatState& seat = m->seat(_seat);
+  if (!m || seat_index < 0 || m->seat_count() <= seat_index) return s;
+  const SeatState& seat = m->seat(seat_index);
   const SeatEconomy& e = seat.economy;
   s["gold"] = e.gold;
   s["income"] = e.income;
@@ -288,12 +340,16 @@ Dict LocalHistory::buy_snapshot() const {
   return s;
 }
 
-Dict LocalHistory::opponent_summary() const {
-  Dict o = {{"name", text("ui.history.ai_opponent", "AI opponent")}, {"hero_id", ""}, {"hero_hp", 0},
+Dict LocalHistory::opponent_summary() const { return opponent_summary_of(1 - _seat); }
+
+Dict LocalHistory::opponent_summary_of(int other) const {
+  const std::string name = other == _seat ? (_links.display_name ? _links.display_name() : "")
+                                          : text("ui.history.ai_opponent", "AI opponent");
+  Dict o = {{"name", name}, {"hero_id", ""}, {"hero_hp", 0},
             {"hero_max_hp", 0}, {"tavern_tier", 0}, {"ready", false}};
   const MatchModel* m = model();
-  if (m && m->seat_count() > 1) {
-    const SeatHero& h = m->seat(1 - _seat).hero;
+  if (m && other >= 0 && m->seat_count() > other) {
+    const SeatHero& h = m->seat(other).hero;
     o["hero_id"] = h.hero_id;
     o["hero_hp"] = h.hp;
     o["hero_max_hp"] = h.hero_id.empty() ? 0 : h.max_hp();
@@ -327,10 +383,16 @@ void LocalHistory::poll_buy_state() {
   }
   const Dict state = buy_snapshot();
   std::string text_now = state.dump();
-  if (text_now == _last_buy_text) return;
+  const Dict update{{"intent", "sync"}, {"ok", true}, {"error", ""}, {"events", Dict::array()}};
+  if (text_now == _last_buy_text) {
+    // The opponent's tavern may have changed while the player's did not.
+    record_opponent_twin("buy_update", update);
+    return;
+  }
   _last_buy_text = std::move(text_now);
-  record("buy_update",
-         {{"intent", "sync"}, {"ok", true}, {"error", ""}, {"events", Dict::array()}, {"state", state}});
+  Dict own = update;
+  own["state"] = state;
+  record("buy_update", own);
 }
 
 void LocalHistory::offline_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events) {

@@ -112,7 +112,11 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   Dict named_boards() const;
   Dict document_now() const;
   Dict buy_snapshot() const;
+  Dict buy_snapshot_of(int seat) const;
   Dict opponent_summary() const;
+  // The summary of that seat as its opponent sees it.
+  Dict opponent_summary_of(int other) const;
+  void record_opponent_twin(const std::string& type, const Dict& payload);
   const MatchModel* model() const;
   bool watch_only() const { return _links.watch_only && _links.watch_only(); }
   std::string now_iso() const;
@@ -142,6 +146,7 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   int _round = 0;
   int _seq = 0;
   std::string _last_buy_text;
+  std::string _last_other_buy_text;  // the opponent's, in an offline duel recorded from both seats
   bool _hero_sent = false;
   Dict _last_boards = Dict::array();
   std::string _board_match_id;  // the recording final_board belongs to
