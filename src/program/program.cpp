@@ -84,6 +84,7 @@
 #include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/royale_on_screen.h"
+#include "services/online/online_royale_manager.h"
 #include "screens/theme/touch_drag_scroll.h"
 #include "screens/theme/touch_helpers.h"
 #include "services/app/keychain_secret_store.h"
@@ -246,6 +247,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _replays = std::make_unique<ProgramReplays>(ProgramReplays::Deps{
       _window, _frames, *_match, *_online, _scenes, _notifications, _version, *_profile, _content.i18n(), options.args,
       _features.has("web")});
+  wire_history_royales();
   {
     const CommandLine cl = CommandLine::parse(options.args);
     _replay_at_start = cl.replay_file;
@@ -371,6 +373,20 @@ void Program::wire_error_reports(const Options& options) {
 }
 
 OnlineRoyaleManager& Program::online_royale() { return _online_royale->manager(); }
+
+void Program::wire_history_royales() {
+  LocalHistory& history = _replays->history();
+  RoyaleOnScreen* royale = _royale.get();
+  OnlineRoyaleManager* online = &_online_royale->manager();
+  RoyaleHistoryLinks links;
+  links.offline_opponent = [royale] { return royale->opponent_name(); };
+  links.offline_seats = [royale] { return royale->seat_count(); };
+  links.online_eliminated = [online] { return online->is_eliminated(); };
+  links.online_placement = [online] { return online->placement(); };
+  history.set_royales(std::move(links));
+  // The play-out goes on after the player's royale was saved: its finale joins that entry.
+  QObject::connect(royale, &RoyaleOnScreen::playout_finished, &history, &LocalHistory::attach_finale);
+}
 RoyaleStandingsSource& Program::online_royale_standings() { return _online_royale->standings(); }
 
 Program::~Program() {
@@ -499,6 +515,8 @@ void Program::wire_scenes() {
     if (auto* board = qobject_cast<GameBoard*>(scene); board && board->overlays && _online)
       board->overlays->on_spectators_update(_online->spectator_count);
   });
+  // The match's banners (its phase, whose turn, a fight's notes) end with it, not over the next screen.
+  QObject::connect(match.bus(), &EventBus::match_ended, &_notifications, &NotificationManager::clear_all_toasts);
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
   register_main_menu();
 }

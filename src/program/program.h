@@ -254,6 +254,8 @@ class Program {
   void wire_online();
   // The server's messages of a match to the match flow and the fight driver.
   void wire_online_match();
+  // What the local history reads of the offline and the online royale.
+  void wire_history_royales();
   void wire_social(const QString& user_data, const std::vector<std::string>& args);
   // The profile screen the main menu's profile link opens.
   void wire_profile();

@@ -1,4 +1,6 @@
 #include "program/wiring_match_screen.h"
+
+#include <QPointer>
 #include "services/online/online_client.h"
 #include "program/wiring_replays.h"
 
@@ -61,12 +63,16 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
   auto* screen = new GameOverScreen(board, &program.frames());
   auto* results = new ScreenResults(program.match(), program.royale(), board,
                                     ScreenResults::Account{&program.server(), &program.ranked(), &program.assets()}, screen);
-  // A match the local history recorded shows the board its last fight began with.
+  // A match the local history recorded shows the board its last fight began
+  // with; the history's board of an earlier match is not this one's.
   const GameManager* gm = program.match().match();
   const MatchConfig& config = gm->match_config;
   if (!config.story_battle && !config.tutorial && !config.replay && !program.online().is_watch_only()) {
     LocalHistory* history = &program.replays().history();
-    results->recorded_board = [history] { return history->final_board; };
+    QPointer<const GameManager> match(gm);
+    results->recorded_board = [history, match] {
+      return match ? history->final_board_of(match->history_key()) : std::vector<Dict>{};
+    };
   }
   results->catalogue = program.content().cards();
   results->online_royale = &program.online_royale_board();

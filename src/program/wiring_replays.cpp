@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/paths.h"
+#include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/replay/replay_controls_ui.h"
 #include "screens/shell/notification_manager.h"
@@ -12,6 +13,7 @@
 #include "screens/table/game_board.h"
 #include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
+#include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
 #include "services/app/profile_manager.h"
@@ -93,6 +95,11 @@ ReplayController* ProgramReplays::make_controller() {
     follow();
     connect(area, &SafeArea::changed, _controls, follow);
   }
+  const ContentScope* content = _d.match.card_services().content;
+  _controls->set_faction_names([content](const std::string& id) {
+    const FactionDatabase* factions = content ? content->refs.factions : nullptr;
+    return factions ? factions->get_display_name(id) : id;
+  });
   auto* c = new ReplayController({_d.frames, *this, *this, _controls.data(), _d.version.content_version(), _d.web}, this);
   _controller = c;
   ReplayControlsUI* ui = _controls;

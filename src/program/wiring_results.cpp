@@ -62,7 +62,7 @@ std::vector<Dict> ScreenResults::final_board() const {
   if (!_board || !_board->player_zone) return cards;
   for (CardUI* c : _board->player_zone->get_placed_cards()) {
     if (!c->card_data) continue;
-    cards.push_back(Dict{{"card_id", c->card_data->id}, {"attack", c->attack}, {"health", c->health},
+    cards.push_back(Dict{{"card_id", c->card_data->id}, {"attack", c->attack}, {"health", std::max(1, c->health)},
                          {"stack_count", c->stack_count}});
   }
   return cards;

@@ -19,6 +19,12 @@
 #include "program/wiring_campaign.h"
 #include "menu_drive.h"
 #include "program_fixture.h"
+#include "model/combat/combat_unit.h"
+#include "services/replay/local_history.h"
+#include "screens/card/card_ui.h"
+#include "model/data/hero_database.h"
+#include "services/match/shop_controller.h"
+#include "program/wiring_replays.h"
 #include "screens/campaign/campaign_hero_panel.h"
 #include "screens/campaign/campaign_reward_panel.h"
 #include "screens/campaign/story_objectives_panel.h"
@@ -548,3 +554,59 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramPrologueWalk, ::testing::Values("en", "ru"));
+
+// A story battle after a skirmish: the history recorded the skirmish, not the
+// story battle, so the results show none of the skirmish's board (only what
+// stands on the story battle's own) and count the story battle's fights.
+TEST_F(ProgramCampaignTest, AStoryBattleAfterASkirmishShowsItsOwnFinalBoard) {
+  start(true);
+  const auto heroes = program->content().heroes()->get_all_hero_data();
+  program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                    {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
+                                    {"enemy_hero", heroes.back().id}});
+  GameManager* match = program->match().match();
+  for (int i = 0; i < 600 && match->current_phase != MatchPhase::BUY; ++i) step();
+  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  ShopController* shop = program->match().shop();
+  for (int slot = 0; slot < 3; ++slot) shop->buy_card(ShopRowKind::GENERAL, slot, -1);
+  step(30);
+  match->force_end_buy_phase();
+  LocalHistory& history = program->replays().history();
+  // The skirmish's first fight is played out; the player leaves in the next buy phase.
+  for (int i = 0; i < 6000 && !(match->current_phase == MatchPhase::BUY && !history.final_board.empty()); ++i) {
+    strike_if_my_turn();
+    step();
+  }
+  ASSERT_FALSE(history.final_board.empty()) << "the skirmish's fight was not recorded";
+  const std::vector<Dict> skirmish = history.final_board;
+  program->scenes().return_to_main_menu();
+  step(5);
+
+  program->scenes().open_story_scene("e2e_start");
+  step(2);
+  pick("Strong");
+  ASSERT_EQ(scene_name(), "GameBoard");
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  ASSERT_TRUE(board);
+  // The story battle's own fixed board, as its seat holds it.
+  ASSERT_TRUE(match->match_model());
+  std::vector<std::string> own;
+  for (const CombatUnit& u : match->match_model()->seat(0).board) own.push_back(u.card_id);
+  ASSERT_FALSE(own.empty());
+  EXPECT_TRUE(play_out());
+  step(120);
+  auto* results = board->findChild<GameOverScreen*>("GameOverLayer");
+  ASSERT_TRUE(results && results->isVisible());
+  std::vector<std::string> shown;
+  for (CardUI* c : results->board_cards())
+    if (c->card_data) shown.push_back(c->card_data->id);
+  std::vector<std::string> skirmish_ids;
+  for (const Dict& unit : skirmish) skirmish_ids.push_back(dict_str(unit, "card_id"));
+  EXPECT_NE(shown, skirmish_ids) << "the results show the skirmish's board";
+  for (const std::string& id : shown)
+    EXPECT_NE(std::find(own.begin(), own.end(), id), own.end()) << id << " is not of the story battle's board";
+  MatchStats* stats = match->match_stats();
+  ASSERT_TRUE(stats);
+  EXPECT_GE(stats->rounds, 1) << "the story battle's fight was not counted";
+  EXPECT_EQ(stats->final_board.size(), shown.size());
+}

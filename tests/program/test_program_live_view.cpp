@@ -114,4 +114,31 @@ TEST_F(ProgramLiveView, ALobbySpectatorFollowsTheHostedDuelToItsEnd) {
   EXPECT_FALSE(online.return_to_lobby_after_match) << "the way back is taken once";
 }
 
+// A lobby of one player and a spectator: the spectator is no player who must
+// be ready, so the host starts with a bot in the free seat and the spectator
+// watches the duel.
+TEST_F(ProgramLiveView, ALobbyOfOnePlayerAndASpectatorStartsWithABotAndIsWatched) {
+  RoomPlayer host(rs.server->ws_url());
+  host.peer.send("create_lobby", QJsonObject{{"name", "Ann"}, {"faction", "humans"}, {"client_version", "0.1.0"},
+                                             {"content_version", "any"}});
+  const QString code = host.await("lobby_joined").value("code").toString();
+  OnlineClient& online = program->online();
+  online.join_lobby(code.toStdString(), "spectator", "Cid", "humans", "");
+  ASSERT_TRUE(pump_until([&] { return online.is_in_lobby(); })) << "the program is the lobby's spectator";
+
+  host.peer.send("set_ready", {{"ready", true}});
+  host.peer.drain();
+  host.peer.send("start_lobby_match");
+  const QJsonObject started = host.await("online_match_started");
+  EXPECT_FALSE(started.value("opponent_name").toString().isEmpty()) << "a bot takes the free seat";
+  host.peer.send("pick_hero", {{"hero_id", QString::fromStdString(room_test::first_hero())}});
+  ASSERT_TRUE(pump_until([&] {
+    host.play_one();
+    return program->replays().controller() && program->replays().controller()->running();
+  })) << "the spectator's live view opens";
+  EXPECT_TRUE(program->replays().controller()->live());
+  EXPECT_TRUE(online.is_spectating());
+  EXPECT_TRUE(qobject_cast<GameBoard*>(program->scenes().current_scene())) << "on the match screen";
+}
+
 }  // namespace

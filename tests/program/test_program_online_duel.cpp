@@ -225,6 +225,8 @@ TEST_F(ProgramOnlineDuel, ABuyASaleAndARefusedBuyOnTheScreenEndWhereTheRoomStand
 // room, the header counts the room's rounds, the fights are played on the
 // screen, and "match_over" ends on the results screen with the room's result.
 TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
+  // Played in Russian, as the player who met the wrong count of rounds did.
+  program->content().i18n()->switch_language("ru", false);
   ASSERT_TRUE(start_online_duel());
   const QString room_id = QString::fromStdString(online().room_id);
   int last_round = 0;
@@ -257,6 +259,19 @@ TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
   EXPECT_EQ(stats->fights_won + stats->fights_lost + stats->fights_drawn, last_round) << "fights counted";
   EXPECT_EQ(stats->units_bought, bought);
   EXPECT_EQ(stats->gold_spent, gold_paid);
+  // The fight that ended the duel is one of its rounds.
+  EXPECT_EQ(gm().match_round(), last_round);
+  EXPECT_TRUE(results()->text_of("PlaceLabel").contains(QString::number(last_round)))
+      << results()->text_of("PlaceLabel").toStdString();
+  // Looked at at the desktop and the phone size.
+  const QByteArray dir = qgetenv("QUORVAL_SHOT_DIR");
+  for (QSize size : {QSize(1280, 720), QSize(720, 1520)}) {
+    program->window().resize(size);
+    frame(10);
+    if (!dir.isEmpty())
+      program->window().grab().save(QString::fromUtf8(dir) +
+                                    QString("/online_results_ru_%1x%2.png").arg(size.width()).arg(size.height()));
+  }
 }
 
 // A surrender from the match's menu gives the seat up in the room at once:

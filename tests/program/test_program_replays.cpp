@@ -25,6 +25,7 @@
 #include "screens/table/phase_flow_services.h"
 #include "screens/vfx/vfx_overlay.h"
 #include "services/app/services.h"
+#include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
@@ -79,8 +80,12 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   ReplayControlsUI* controls = program->replays().controls();
   ASSERT_TRUE(controls);
   EXPECT_TRUE(controls->isVisible());
-  EXPECT_TRUE(controls->meta_text_shown().contains("humans"));
+  // The players' line names the faction as the interface does, never its id.
+  const QString humans = QString::fromStdString(program->content().factions()->get_display_name("humans"));
+  EXPECT_TRUE(controls->meta_text_shown().contains("(" + humans + ")")) << controls->meta_text_shown().toStdString();
+  EXPECT_FALSE(controls->meta_text_shown().contains("()"));
   EXPECT_EQ(program->match().match()->match_config.replay, true);
+
 
   // The keys reach the controls through the match screen.
   QWidget* screen = program->scenes().current_scene();

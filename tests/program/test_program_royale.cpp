@@ -29,6 +29,15 @@
 #include "model/royale/offline_royale.h"
 #include "model/royale/royale_names.h"
 #include "program/program.h"
+#include "services/match/event_bus.h"
+#include "model/data/faction_database.h"
+#include "screens/shell/scene_manager.h"
+#include "services/replay/replay_controller.h"
+#include "screens/replay/replay_controls_ui.h"
+#include "screens/profile/profile_ui.h"
+#include "services/app/profile_history.h"
+#include "model/replay/replay_format.h"
+#include "program/wiring_replays.h"
 #include "program_fixture.h"
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
@@ -888,4 +897,78 @@ TEST_F(ProgramRoyale, TheResultsShowTheBotsPlayingOnAfterThePlayersFall) {
   EXPECT_EQ(line->text().toStdString(),
             i18n->t("ui.royale.finale", Dict{{"name", dict_str(finale, "winner")}, {"round", dict_int(finale, "rounds")},
                                              {"others", others}}));
+}
+
+// An offline royale the player falls out of is saved as it was played: its
+// place and seats, its rounds, the hero, the last round's opponent; the
+// play-out's finale joins the history entry, its match card and its replay.
+TEST_F(ProgramRoyale, TheHistoryKeepsTheRoyalesPlaceSeatsRoundsHeroOpponentAndFinale) {
+  program->window().resize(1280, 720);
+  GameBoard* b = start_from_window(10, 9);
+  ASSERT_TRUE(b);
+  play_round();
+  ASSERT_TRUE(gm().match_active);
+  const std::string opponent = program->royale().opponent_name();
+  ASSERT_FALSE(opponent.empty());
+  const std::string hero = royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hero_id;
+  wounded_to_one();
+  play_round();
+  ASSERT_FALSE(gm().match_active);
+  for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) step();
+  step(3);
+  const Dict finale = royale()->finale().to_dict();
+  ASSERT_FALSE(dict_str(finale, "winner").empty());
+
+  LocalHistory& history = program->replays().history();
+  const std::vector<Dict> entries = history.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  const Dict& entry = entries.front();
+  EXPECT_EQ(dict_str(entry, "mode"), "offline_royale");
+  EXPECT_EQ(dict_int(entry, "placement"), royale()->model().seat(OfflineRoyale::PLAYER_SEAT).placement);
+  EXPECT_EQ(dict_int(entry, "placement"), royale()->player_place());
+  EXPECT_EQ(dict_int(entry, "players"), 10);
+  EXPECT_EQ(dict_int(entry, "rounds"), 2);
+  EXPECT_EQ(dict_str(entry, "hero_id"), hero);
+  EXPECT_EQ(dict_str(entry, "result"), "loss");
+  const Dict boards = dict_arr(entry, "boards");
+  ASSERT_EQ(boards.size(), 2u);
+  EXPECT_EQ(dict_str(boards[1], "name"), opponent) << "the other board is the last round's opponent";
+  EXPECT_EQ(dict_obj(entry, "finale"), finale);
+  EXPECT_EQ(dict_obj(ProfileHistory::device_card(entry), "finale"), finale) << "the match card has no finale";
+  const ReplayReadResult replay = ReplayFormat::read(history.load_bytes(dict_str(entry, "id")), false);
+  ASSERT_TRUE(replay.ok) << replay.error;
+  EXPECT_EQ(replay.document["match"]["finale"], finale) << "the replay has no finale";
+  EXPECT_EQ(replay.document["match"]["rounds"], 2);
+
+  // The history row on the profile and the replay's line of players, in both
+  // languages at the desktop and the phone size: factions by their names,
+  // never an empty "()".
+  Q_EMIT program->match().bus()->match_ended();
+  step(5);
+  const std::string path = history.replay_path(dict_str(entry, "id"));
+  for (const char* lang : {"en", "ru"}) {
+    program->content().i18n()->switch_language(lang, false);
+    const std::string faction = program->content().factions()->get_display_name(dict_str(entry, "faction"));
+    for (QSize size : {QSize(1280, 720), QSize(720, 1520)}) {
+      const std::string tag = std::string(lang) + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      SCOPED_TRACE(tag);
+      program->window().resize(size);
+      auto* profile = qobject_cast<ProfileUI*>(program->scenes().open_profile());
+      ASSERT_TRUE(profile);
+      step(3);
+      profile->tab_button(ProfileUI::DEVICE_TAB)->click();
+      step(5);
+      save_shot("royale_history_row_" + tag);
+      ASSERT_TRUE(program->replays().play_file(path));
+      step(10);
+      ReplayControlsUI* controls = program->replays().controls();
+      ASSERT_TRUE(controls);
+      const std::string line = controls->meta_text_shown().toStdString();
+      EXPECT_EQ(line.find("()"), std::string::npos) << line;
+      EXPECT_NE(line.find("(" + faction + ")"), std::string::npos) << line;
+      save_shot("royale_replay_header_" + tag);
+      program->replays().controller()->exit_playback();
+      step(5);
+    }
+  }
 }

@@ -1,10 +1,16 @@
 // The guided first match as the program runs it: from an empty user-data
 // folder the first local duel comes up with the coach and no Skip, the clocks
 // stand while the coach runs, and a headless run is never guided.
+#include <QAbstractScrollArea>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
+#include "model/data/i18n_manager.h"
+#include "screens/table/skill_tree_ui.h"
+#include "screens/table/match_overlays.h"
+#include "screens/shell/notification_manager.h"
+#include "screens/shell/stage_view.h"
 #include "screens/table/game_board.h"
 #include "screens/table/phase_flow_services.h"
 #include "screens/table/tutorial_coach.h"
@@ -18,11 +24,12 @@ namespace {
 
 class ProgramTutorialTest : public ProgramFixture {
  protected:
-  void start(bool headless) {
+  void start(bool headless, bool stage = false) {
     Program::Options options;
     options.threaded_bots = false;
     options.keyring = false;
     options.headless = headless;
+    options.stage_view = stage;
     start_program(options, 7);
   }
   MainMenuUI* menu() const { return main_menu(*program); }
@@ -318,6 +325,97 @@ TEST_F(ProgramTrialsTest, TrialBoardAtThreeSizes) {
                                   QString("/trial_%1x%2.png").arg(size.width()).arg(size.height()));
     Q_EMIT program->match().bus()->match_ended();
     step(3);
+  }
+}
+
+
+// The guided duel on the stage as the program shows it, in both languages at
+// the desktop and the upright phone size: the welcome (step 1) stands in the
+// middle with no phase banner under it, the bubble over the skill tree
+// (step 8) covers none of its skills, the coach waits behind the in-match
+// menu, and the fight's step (13) keeps the bubble on the screen.
+TEST_F(ProgramTrialsTest, TheCoachStandsClearOfTheBannerTheSkillsAndTheMenu) {
+  start(false, true);
+  StageView* view = program->stage_view();
+  ASSERT_TRUE(view);
+  QWidget& window = program->window();
+  auto in_window = [&window](const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+  for (const char* lang : {"en", "ru"}) {
+    for (QSize size : {QSize(1280, 720), QSize(720, 1520)}) {
+      const QString tag = QString("%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
+      SCOPED_TRACE(tag.toStdString());
+      program->content().i18n()->switch_language(lang, false);
+      program->tutorial().reset();
+      view->resize(size);
+      step(2);
+      program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
+                                        {"player_hero", "hero_hum_king"}, {"enemy_hero", "hero_und_necrolord"},
+                                        {"ai_difficulty", "easy"}});
+      step(30);
+      TutorialCoach* c = coach();
+      ASSERT_NE(c, nullptr);
+      GameBoard* board = program->match().board();
+      auto save = [&](const char* name) {
+        view->grab().save(QString::fromStdString(tutorial_shots()) + "/coach_stage_" + name + "_" + tag + ".png");
+      };
+      ASSERT_EQ(std::string(c->current_step()->id), "welcome");
+      for (ToastHolder* toast : window.findChildren<ToastHolder*>())
+        EXPECT_FALSE(toast->isVisible() && in_window(toast).intersects(in_window(c)))
+            << "the banner \"" << toast->label()->text().toStdString() << "\" lies over the welcome";
+      save("step1");
+
+      // The in-match menu stands alone; the coach comes back when it closes.
+      board->overlays->menu_button()->click();
+      step();
+      EXPECT_FALSE(c->isVisible()) << "the coach shows through the in-match menu";
+      board->overlays->menu_button()->click();
+      step(2);
+      EXPECT_TRUE(c->isVisible());
+
+      QTest::mouseClick(c->next_button(), Qt::LeftButton);
+      step(3);
+      ShopController* shop = program->match().shop();
+      const ShopRow& row = shop->rows().racial();
+      bool bought = false;
+      for (int i = 0; i < row.max_slots() && !bought; ++i) {
+        const ShopOffer* o = row.offer_at(i);
+        if (o && o->card && !o->card->is_consumable) bought = shop->buy_card(ShopRowKind::RACIAL, i, 0).empty();
+      }
+      ASSERT_TRUE(bought);
+      step(30);
+      for (int i = 0; i < 4; ++i) QTest::mouseClick(c->next_button(), Qt::LeftButton);
+      ASSERT_EQ(std::string(c->current_step()->id), "skill_tree");
+      QWidget* tree_button = board->member("skill_tree_button");
+      ASSERT_NE(tree_button, nullptr);
+      QTest::mouseClick(tree_button, Qt::LeftButton, {}, tree_button->rect().center());
+      step(5);
+      ASSERT_EQ(std::string(c->current_step()->id), "skill_pick");
+      ASSERT_TRUE(board->skill_tree_ui->isVisible());
+      // The skills the tree's scrolled area shows.
+      auto* scroll = board->skill_tree_ui->findChild<QAbstractScrollArea*>("TreeScroll");
+      ASSERT_TRUE(scroll);
+      const QRect shown_area = in_window(scroll->viewport());
+      for (QWidget* skill : board->skill_tree_ui->findChildren<QWidget*>("SkillContent")) {
+        if (!skill->isVisible()) continue;
+        EXPECT_FALSE((in_window(skill) & shown_area).intersects(in_window(c))) << "the bubble covers a skill of the tree";
+      }
+      save("step8");
+      board->skill_tree_ui->hide();
+      step(int(TutorialCoach::STUCK_SEC * 60) + 5);
+      for (int i = 0; i < 3; ++i) QTest::mouseClick(c->next_button(), Qt::LeftButton);
+      ASSERT_EQ(std::string(c->current_step()->id), "end_turn");
+      QWidget* end_turn = board->member("end_turn_button");
+      ASSERT_NE(end_turn, nullptr);
+      QTest::mouseClick(end_turn, Qt::LeftButton, {}, end_turn->rect().center());
+      for (int i = 0; i < 600 && std::string(c->current_step()->id) != "combat"; ++i) step();
+      ASSERT_EQ(std::string(c->current_step()->id), "combat");
+      step(20);
+      EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(in_window(c)));
+      save("step13");
+      c->finish(false);
+      Q_EMIT program->match().bus()->match_ended();
+      step(3);
+    }
   }
 }
 

@@ -56,6 +56,7 @@
 #include "program/wiring_replays.h"
 #include "program_fixture.h"
 #include "screens/card/card_art_manager.h"
+#include "screens/card/card_hover_lift.h"
 #include "screens/card/card_cosmetics.h"
 #include "screens/card/card_hover_tooltip.h"
 #include "screens/card/card_preview_popup.h"
@@ -782,6 +783,37 @@ TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheMainMenuReturns) {
   // The services are ready for the next duel.
   ASSERT_TRUE(start_duel());
   EXPECT_TRUE(program->match().match()->match_active);
+}
+
+// Offline, the buy clock waits while the skill offer covers the tavern and
+// while the in-match menu is open, and runs on once they close.
+TEST_F(ProgramWiring, TheBuyClockWaitsUnderTheSkillOfferAndTheMenu) {
+  GameBoard* board = start_duel();
+  ASSERT_TRUE(board && board->overlays);
+  PhaseTimer* timer = program->match().match()->phase_timer();
+  ASSERT_TRUE(timer && timer->is_running());
+  ASSERT_TRUE(board->skill_pick_popup && board->skill_pick_popup->isVisible()) << "no skill offer in the first buy phase";
+  double left = timer->time_left();
+  step_seconds(5.0);
+  EXPECT_NEAR(timer->time_left(), left, 0.05) << "the clock ran under the skill offer";
+  put_off_skill_offer(board);
+  left = timer->time_left();
+  step_seconds(2.0);
+  EXPECT_LT(timer->time_left(), left - 1.5) << "the clock did not run on after the offer";
+
+  InMatchMenu* menu = board->overlays->settings_menu();
+  board->overlays->menu_button()->click();
+  step();
+  ASSERT_TRUE(menu->is_open());
+  left = timer->time_left();
+  step_seconds(5.0);
+  EXPECT_NEAR(timer->time_left(), left, 0.05) << "the clock ran under the menu";
+  board->overlays->menu_button()->click();
+  step();
+  ASSERT_FALSE(menu->is_open());
+  left = timer->time_left();
+  step_seconds(2.0);
+  EXPECT_LT(timer->time_left(), left - 1.5) << "the clock did not run on after the menu";
 }
 
 // After the skill offer and the skill tree close, the focus stays on one of
@@ -2354,6 +2386,105 @@ TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
     for (const auto& t : now->texts()) ADD_FAILURE() << "\"" << t.text.toStdString() << "\" floats over the new match's draft";
   }
   save("gold_float_next_draft_1280x720");
+}
+
+// Surrender from the in-match menu after the pointer grew a tavern card, or
+// after a drag the game refused: the window goes on drawing the main menu and
+// keeps nothing the match screen put on it.
+TEST_F(ProgramOnStage, SurrenderAfterAHoverOrARefusedDragLeavesNothingOfTheMatchOnTheWindow) {
+  show_at({1280, 720});
+  view().setUpdatesEnabled(true);
+  for (const bool refused_drag : {false, true}) {
+    SCOPED_TRACE(refused_drag ? "after a refused drag" : "after a hover");
+    GameBoard* board = start_duel();
+    ASSERT_TRUE(board && board->overlays);
+    put_off_skill_offer(board);
+    CardUI* card = tavern_card();
+    ASSERT_TRUE(card);
+    if (refused_drag) {
+      // Onto the enemy's board, which takes no purchase: the card goes back.
+      const int gold = program->match().player()->gold();
+      drag(on_window(card), on_window(board->enemy_zone->get_slots().front()));
+      EXPECT_EQ(program->match().player()->gold(), gold) << "the drop was taken";
+      card = tavern_card();
+      ASSERT_TRUE(card);
+    }
+    QWidget& window = program->window();
+    QEnterEvent enter(card->rect().center(), card->mapTo(&window, card->rect().center()), QCursor::pos());
+    QApplication::sendEvent(card, &enter);
+    step(20);
+    ASSERT_TRUE(card->hover_lift() && card->hover_lift()->isVisible()) << "the card was not lifted";
+    view().grab();
+
+    // A banner of the match still up, as a fight's note would be.
+    program->notifications().show_alert("Enemy turn", 5.0);
+    QPointer<GameBoard> gone(board);
+    InMatchMenu* menu = board->overlays->settings_menu();
+    board->overlays->menu_button()->click();
+    step();
+    menu->leave_button()->click();
+    menu->confirm_button()->click();
+    // Every frame of the switch is drawn, as the window draws them.
+    for (int i = 0; i < 5; ++i) {
+      view().grab();
+      step();
+    }
+    ASSERT_TRUE(main_menu(*program)) << "the main menu did not come back";
+    EXPECT_FALSE(gone) << "the match screen outlived the surrender";
+    for (const char* name : {CardHoverLift::OBJECT_NAME, "CardDragHolder", "TargetingArrowLayer"})
+      EXPECT_TRUE(window.findChildren<QWidget*>(name).isEmpty()) << name << " outlived the match screen";
+    for (ToastHolder* toast : window.findChildren<ToastHolder*>())
+      EXPECT_FALSE(toast->isVisible()) << "a banner of the match over the menu: " << toast->label()->text().toStdString();
+    save(refused_drag ? "surrender_after_refused_drag" : "surrender_after_hover");
+  }
+}
+
+// A duel's buy phase as the player sees it in both languages, on the desktop
+// and on an upright phone: a purchase's price floats from the gold counter,
+// and the frozen tavern's frost lies on the cards' edges, leaving their faces
+// readable.
+TEST_F(ProgramOnStage, TheBuyPhaseShowsGoldFromTheCounterAndReadableFrozenCards) {
+  for (const char* lang : {"en", "ru"}) {
+    for (QSize size : {QSize(1280, 720), QSize(720, 1520)}) {
+      const std::string tag = std::string(lang) + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      SCOPED_TRACE(tag);
+      program->content().i18n()->switch_language(lang, false);
+      show_at(size);
+      GameBoard* board = start_duel();
+      ASSERT_TRUE(board);
+      put_off_skill_offer(board);
+      CardUI* card = tavern_card();
+      ASSERT_TRUE(card);
+      const int gold = program->match().player()->gold();
+      drag(on_window(card), on_window(board->player_zone->get_slots().front()));
+      ASSERT_LT(program->match().player()->gold(), gold) << "nothing was bought";
+      QTest::mouseClick(board->freeze_button(), Qt::LeftButton);
+      step_seconds(board->gold_hold_sec() + 0.3);
+      int frozen = 0;
+      for (CardUI* offer : board->shop_zone->get_placed_cards()) {
+        auto* frost = offer->findChild<QWidget*>("FrostOverlay", Qt::FindDirectChildrenOnly);
+        if (!frost || !frost->isVisible()) continue;
+        ++frozen;
+        QImage picture(frost->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        frost->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_LT(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 48)
+            << "the frost hides the card's face";
+      }
+      EXPECT_GT(frozen, 0) << "no frozen card";
+      VFXOverlay* overlay = VFXOverlay::of(&program->window(), false);
+      ASSERT_TRUE(overlay);
+      const QRect counter = in_stage(board->gold_anchor());
+      bool from_counter = false;
+      for (const auto& t : overlay->texts())
+        if (t.text.startsWith("-") && std::abs(t.start.x() - counter.center().x()) <= counter.width())
+          from_counter = true;
+      EXPECT_TRUE(from_counter) << "no price floats from the gold counter";
+      save("buy_phase_gold_frozen_" + tag);
+      program->scenes().return_to_main_menu();
+      step(5);
+    }
+  }
 }
 
 TEST_F(ProgramOnStage, AHandheldGetsTheMatchScreensTouchLayout) {

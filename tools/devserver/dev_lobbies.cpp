@@ -226,7 +226,8 @@ void DevLobbies::start_match(Lobby& lobby, quint64 peer) {
   QList<const Member*> players;
   for (const Member& m : lobby.members)
     if (m.role == "player") players.append(&m);
-  bool all_ready = players.size() >= 2;
+  // Spectators never hold the start; the free seats take bots.
+  bool all_ready = !players.isEmpty();
   for (const Member* p : players) all_ready = all_ready && p->ready && p->peer != 0;
   if (!all_ready) return error(peer, "start_lobby_match", "not_ready");
 

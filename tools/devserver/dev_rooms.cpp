@@ -267,7 +267,8 @@ QString DevRooms::start_lobby_match(const QList<DevLobbyPlayer>& players, const 
                                     qint64 now_ms, int delay_sec, const QString& mode, int seat_count) {
   const bool royale = mode == "online_royale";
   const int seats_wanted = royale ? std::clamp(seat_count, DevRoyaleRoom::MIN_SEATS, DevRoyaleRoom::MAX_SEATS) : 2;
-  if (!_catalogs || !_rules || players.size() < 2 || players.size() > seats_wanted || (!royale && players.size() != 2) ||
+  // A seat left free takes a bot (open_room fills a duel's second seat and a royale's rest).
+  if (!_catalogs || !_rules || players.isEmpty() || players.size() > seats_wanted ||
       static_cast<int>(_rooms.size()) >= _options.max_rooms)
     return {};
   QList<Waiting> seats;

@@ -12,8 +12,14 @@ CardHoverLift::CardHoverLift(CardUI* card) : QWidget(card->window()), _card(card
   sync();
 }
 
+bool CardHoverLift::on_card_window() const {
+  // A screen taken off the window keeps its cards while it waits to be freed:
+  // the copy then has nothing of the window to follow.
+  return _card && parentWidget() && parentWidget()->isAncestorOf(_card);
+}
+
 QRectF CardHoverLift::lifted_rect() const {
-  if (!_card || !parentWidget()) return {};
+  if (!on_card_window()) return {};
   const double s = _card->hover_scale();
   const QPointF centre = QRectF(_card->mapTo(parentWidget(), QPoint(0, 0)), _card->size()).center();
   const QSizeF size(_card->width() * s, _card->height() * s);
@@ -21,7 +27,7 @@ QRectF CardHoverLift::lifted_rect() const {
 }
 
 void CardHoverLift::sync() {
-  if (!_card || !_card->isVisible() || _card->hover_scale() <= 1.0) {
+  if (!on_card_window() || !_card->isVisible() || _card->hover_scale() <= 1.0) {
     hide();
     return;
   }
@@ -32,7 +38,7 @@ void CardHoverLift::sync() {
 }
 
 void CardHoverLift::paintEvent(QPaintEvent*) {
-  if (!_card) return;
+  if (!on_card_window() || !_card->isVisible()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF target = lifted_rect().translated(-pos());

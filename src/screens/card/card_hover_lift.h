@@ -16,6 +16,8 @@ class CardHoverLift : public QWidget {
   CardUI* card() const { return _card; }
   // The card's face as the copy draws it, in window coordinates.
   QRectF lifted_rect() const;
+  // The card still lies on the window the copy is drawn on.
+  bool on_card_window() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

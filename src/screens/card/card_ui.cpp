@@ -417,6 +417,11 @@ bool CardUI::event(QEvent* e) {
       _place_defender_shield();
       break;
     case QEvent::Hide:
+      // Hidden with its screen (a screen switch hides it before it is let
+      // go): the copies drawn on the window for it go now, not with the card.
+      _drop_window_copies();
+      _place_defender_shield();
+      break;
     case QEvent::Move:
     case QEvent::Resize:
       _place_defender_shield();
@@ -425,6 +430,24 @@ bool CardUI::event(QEvent* e) {
       break;
   }
   return QWidget::event(e);
+}
+
+void CardUI::_drop_window_copies() {
+  // A hidden card is not under the pointer.
+  if (_hovered || _hover_scale > 1.0) end_hover();
+  if (_hover_lift) {
+    _hover_lift->hide();
+    _hover_lift->deleteLater();
+    _hover_lift = nullptr;
+  }
+  // A card moved to another slot is hidden on the way and keeps its drag;
+  // one hidden with its screen has none left.
+  if (_drag_holder && !isHidden()) {
+    _drag_holder->hide();
+    _drag_holder->deleteLater();
+    _drag_holder = nullptr;
+    _drag_preview = nullptr;
+  }
 }
 
 void CardUI::_enter_tree() {

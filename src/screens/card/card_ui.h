@@ -376,6 +376,8 @@ class CardUI : public QWidget {
   Tween* _hover_tween = nullptr;
   QPointer<QWidget> _hover_lift;  // a CardHoverLift
   void _sync_hover_lift();
+  // The hover copy and the drag preview, which live on the window, not on the card.
+  void _drop_window_copies();
   void _show_hold_tip();
   double _rotation = 0.0;
   double _last_pointer_x = 0.0;

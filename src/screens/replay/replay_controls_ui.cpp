@@ -201,7 +201,10 @@ QString ReplayControlsUI::meta_text(const std::string& balance_label) const {
   QStringList names;
   for (const Dict& p : _players) {
     if (!p.is_object()) continue;
-    names << QString::fromStdString(dict_str(p, "name", "") + " (" + dict_str(p, "faction", "") + ")");
+    // The faction in the player's language; a player recorded without one shows the name alone.
+    const std::string faction = dict_str(p, "faction", "");
+    const std::string shown = faction.empty() ? "" : (_faction_name ? _faction_name(faction) : faction);
+    names << QString::fromStdString(shown.empty() ? dict_str(p, "name", "") : dict_str(p, "name", "") + " (" + shown + ")");
   }
   QString text = names.join(" vs ");
   if (!balance_label.empty()) text += QString::fromUtf8(" · ") + QString::fromStdString(balance_label);

@@ -10,6 +10,8 @@
 #include <QMargins>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/dict.h"
@@ -41,6 +43,8 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
 
   // parent: the widget it covers (the window the match screen is mounted in).
   ReplayControlsUI(QWidget* parent, const I18nManager* i18n);
+  // The display name of a faction id for the line naming the players.
+  void set_faction_names(std::function<std::string(const std::string&)> name_of) { _faction_name = std::move(name_of); }
 
   // ---- ReplayControlsView
   void setup(const Dict& players, int seat, const std::vector<int>& rounds, const std::string& balance_label,
@@ -98,6 +102,7 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
   void update_mask();
   QPushButton* make_button(const QString& name, int min_w = 0, int min_h = 0);
 
+  std::function<std::string(const std::string&)> _faction_name;
   const I18nManager* _i18n;
   Dict _players = Dict::array();
   int _seat = 0;

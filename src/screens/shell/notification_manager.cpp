@@ -95,7 +95,19 @@ void NotificationManager::follow_host() {
   raise();  // above the mounted screens
 }
 
+void NotificationManager::clear_combat_banners() {
+  // One banner of the fight at a time: a newer one replaces the phase, the
+  // turn and the notes before it instead of stacking over the boards.
+  if (!_in_combat) return;
+  for (const QPointer<ToastHolder>& note : std::exchange(_combat_infos, {}))
+    if (note) dismiss(note);
+  if (_turn_toast) dismiss(_turn_toast);
+  _turn_toast = nullptr;
+  dismiss_phase_banner();
+}
+
 ToastHolder* NotificationManager::show_info(const QString& text, double duration) {
+  clear_combat_banners();
   ToastHolder* holder = show_toast(text, duration, UITokens::GOLD, false);
   if (_in_combat && holder) _combat_infos.emplace_back(holder);
   return holder;
@@ -214,6 +226,21 @@ void NotificationManager::dismiss(ToastHolder* holder) {
 
 void NotificationManager::restack() {
   double y = height() / 2.0;
+  // The stack stands above (or below) a widget that keeps toasts clear of it (the coach's bubble).
+  if (QWidget* host = parentWidget(); host && !_active.empty()) {
+    double stack_h = 0;
+    for (const QPointer<ToastHolder>& h : _active)
+      if (h) stack_h += h->height() + STACK_GAP;
+    for (QWidget* w : host->findChildren<QWidget*>()) {
+      if (!w->property(KEEP_CLEAR_PROPERTY).toBool() || !w->isVisible()) continue;
+      // Both lie on the host: its coordinates, less this overlay's corner on it.
+      const QRect clear(w->mapTo(host, QPoint(0, 0)) - pos(), w->size());
+      const QRectF band(0, y - stack_h, width(), stack_h + _active.back()->height() / 2.0);
+      if (!band.intersects(clear)) continue;
+      const double above = clear.top() - STACK_GAP - _active.back()->height() / 2.0;
+      y = above - stack_h >= 0 ? above : clear.bottom() + STACK_GAP + stack_h;
+    }
+  }
   for (auto it = _active.rbegin(); it != _active.rend(); ++it) {
     ToastHolder* h = *it;
     if (!h) continue;
@@ -236,6 +263,8 @@ void NotificationManager::clear_all_toasts() {
       h->deleteLater();
     }
   _active.clear();
+  _combat_infos.clear();
+  _in_combat = false;
   _phase_toast = nullptr;
   _turn_toast = nullptr;
 }
@@ -260,7 +289,7 @@ void NotificationManager::on_phase_changed(const QString& phase) {
 
 void NotificationManager::on_combat_turn_changed(bool is_player_turn, double) {
   if (!_match || !_match->match_active() || !is_player_turn) return;
-  if (_turn_toast) dismiss(_turn_toast);
+  clear_combat_banners();
   _turn_toast = show_toast(localised(this, "ui.board.your_turn"), YOUR_TURN_DURATION, UITokens::SUCCESS, false);
   if (_turn_toast) _turn_toast->under_popups = true;
 }

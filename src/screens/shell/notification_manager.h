@@ -100,6 +100,8 @@ class NotificationManager : public QWidget {
   ToastHolder* show_alert(const QString& text, double duration = 1.8, const QColor& color = QColor());
   void dismiss_phase_banner();
   void clear_all_toasts();
+  // A visible widget with this property set keeps the toasts' stack off its rectangle.
+  static constexpr const char* KEEP_CLEAR_PROPERTY = "keeps_toasts_clear";
 
   // Match events (connected to the event hub by the program).
   void on_phase_changed(const QString& phase);
@@ -125,6 +127,7 @@ class NotificationManager : public QWidget {
   void end_toast(ToastHolder* holder);
   void dismiss(ToastHolder* holder);
   void restack();
+  void clear_combat_banners();
   void follow_host();
 
   std::vector<QPointer<ToastHolder>> _active;

@@ -62,12 +62,18 @@ void FrostOverlay::paintEvent(QPaintEvent*) {
   double radius = width() / CardUI::FACE_EM_DIVISOR * CardUI::CORNER_EM;
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-  // A pale blue wash, frosted at the edges, with a few crystal strokes.
+  // Frost along the edges and a faint blue tint over the face, with a few
+  // crystal strokes in the corners: the card's name, text and numbers stay
+  // readable under it.
+  const double rim = std::max(3.0, width() * 0.07);
+  QPainterPath inner;
+  inner.addRoundedRect(QRectF(rect()).adjusted(rim, rim, -rim, -rim), radius * 0.6, radius * 0.6);
   QLinearGradient wash(0, 0, width(), height());
-  wash.setColorAt(0, QColor(220, 240, 255, 120));
-  wash.setColorAt(0.5, QColor(170, 210, 245, 60));
-  wash.setColorAt(1, QColor(220, 240, 255, 130));
-  p.fillPath(shape, wash);
+  wash.setColorAt(0, QColor(220, 240, 255, 150));
+  wash.setColorAt(0.5, QColor(170, 210, 245, 95));
+  wash.setColorAt(1, QColor(220, 240, 255, 160));
+  p.fillPath(shape.subtracted(inner), wash);
+  p.fillPath(inner, QColor(190, 225, 255, 26));
   p.setPen(QPen(QColor(235, 248, 255, 200), 2));
   p.drawPath(shape);
   p.setClipPath(shape);

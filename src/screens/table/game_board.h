@@ -157,6 +157,9 @@ class GameBoard : public QWidget {
   QString _tool_tip(const QString& text, const QString& key) const;
   bool _touch() const;
   void _build_popups();
+  // The hold a popup puts on the offline buy clock while it is up.
+  static constexpr const char* SKILL_OFFER_HOLD = "skill_offer";
+  void _hold_buy_clock(const char* holder, bool on);
   void _apply_popup_phase(int phase);
   void _on_hero_selected(bool is_player, const std::string& hero_id);
   void _on_skill_points_changed(int points);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <functional>
 
 #include "core/log.h"
 #include "model/data/hero_database.h"
@@ -14,6 +15,7 @@
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/hero_manager.h"
+#include "services/match/phase_timer.h"
 #include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "services/match/player_state.h"
 
@@ -46,6 +48,22 @@ class DraftVeil : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 };
 
+// Tells its owner when the widget it watches is shown and hidden.
+class ShownWatch : public QObject {
+ public:
+  ShownWatch(QWidget* watched, std::function<void(bool)> shown) : QObject(watched), _shown(std::move(shown)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) _shown(true);
+    else if (event->type() == QEvent::Hide) _shown(false);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(bool)> _shown;
+};
+
 HeroDraftPopup* draft_of(const QPointer<QWidget>& w) { return qobject_cast<HeroDraftPopup*>(w.data()); }
 SkillTreeUI* tree_of(const QPointer<QWidget>& w) { return qobject_cast<SkillTreeUI*>(w.data()); }
 SkillPickPopup* pick_of(const QPointer<QWidget>& w) { return qobject_cast<SkillPickPopup*>(w.data()); }
@@ -60,11 +78,22 @@ void GameBoard::_build_popups() {
   skill_pick_popup = pick;
   connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
   connect(pick, &SkillPickPopup::dismissed, this, [this] { _skill_pick_dismissed_at = _buy_phase_index; });
+  // The offer covers the tavern: offline, the buy clock waits while it is up.
+  new ShownWatch(pick, [this](bool shown) { _hold_buy_clock(SKILL_OFFER_HOLD, shown); });
   if (PlayerState* ps = _services.player.data()) {
     _skill_points_seen = ps->skill_points();
     connect(ps, &PlayerState::skill_points_changed, this, &GameBoard::_on_skill_points_changed);
   }
   if (EventBus* bus = _services.bus.data()) connect(bus, &EventBus::hero_selected, this, &GameBoard::_on_hero_selected);
+}
+
+void GameBoard::_hold_buy_clock(const char* holder, bool on) {
+  GameManager* gm = _services.match.data();
+  PhaseTimer* timer = gm ? gm->phase_timer() : nullptr;
+  if (!timer) return;
+  // An online match's clock is the server's.
+  if (on && !gm->is_online_match() && !watching()) timer->pause(holder);
+  else timer->release(holder);
 }
 
 void GameBoard::_apply_popup_phase(int phase) {

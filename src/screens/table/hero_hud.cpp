@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 
 #include "model/data/faction_database.h"
+#include "model/data/i18n_manager.h"
 #include "screens/card/card_match_hooks.h"
 #include "screens/card/card_text.h"
 #include "screens/card/card_ui.h"
@@ -55,6 +57,11 @@ QColor with_alpha(QColor c, double a) {
 
 HeroHUD::HeroHUD(MatchScreenServices services, QWidget* parent) : HeroUI(std::move(services), parent) {}
 
+HeroHUD::~HeroHUD() {
+  if (_language_texts && ContentScope::of(this).i18n == _language_texts)
+    _language_texts->language_changed.disconnect(_language_slot);
+}
+
 bool HeroHUD::in_screen() const { return isVisible(); }
 
 void HeroHUD::_enter_tree() {
@@ -68,6 +75,14 @@ void HeroHUD::_enter_tree() {
       connect(ps, &PlayerState::hp_changed, this,
               [this](int o, int n, int m) { show_hp(o, n, m, hero_data.has_value()); });
       connect(ps, &PlayerState::level_up, this, [this](int level) { on_level_up(level); });
+    }
+    // The level's short form is a text of the interface's language.
+    if (I18nManager* i18n = ContentScope::of(this).i18n) {
+      _language_texts = i18n;
+      QPointer<HeroHUD> self(this);
+      _language_slot = i18n->language_changed.connect([self](const std::string&) {
+        if (self && self->_services.player) self->set_level_text(self->_services.player->hero_level());
+      });
     }
   }
   if (FrameClock* clock = FrameClock::of(this))

@@ -7,6 +7,7 @@
 
 #include "screens/table/hero_ui.h"
 
+class I18nManager;
 class QLabel;
 
 class HeroHUD : public HeroUI {
@@ -21,6 +22,7 @@ class HeroHUD : public HeroUI {
   static inline const QColor DAMAGE_COLOR = QColor::fromRgbF(1.0f, 0.32f, 0.28f);
 
   explicit HeroHUD(MatchScreenServices services = {}, QWidget* parent = nullptr);
+  ~HeroHUD() override;
 
   std::string faction;
   QLabel* level_label = nullptr;
@@ -60,4 +62,6 @@ class HeroHUD : public HeroUI {
   QLabel* _emblem = nullptr;
   int _heart_shown = -1;
   bool _player_listeners = false;
+  size_t _language_slot = 0;
+  I18nManager* _language_texts = nullptr;  // whose language change _language_slot follows
 };

@@ -490,5 +490,4 @@ void PhaseFlow::_finish_game_over(bool is_victory) {
     layer->show();
     layer->raise();
   }
-  Q_EMIT results_shown(is_victory);
 }

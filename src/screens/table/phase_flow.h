@@ -116,10 +116,6 @@ class PhaseFlow : public QObject, public MatchHudFlow {
   QAbstractButton* end_turn_button() const;
   QLabel* gold_label() const;
 
- Q_SIGNALS:
-  // The match over and its results handed on (after the game-over wait).
-  void results_shown(bool victory);
-
  private:
   bool watch_only() const;
   bool in_buy_phase() const;

@@ -133,7 +133,9 @@ bool RoyaleFightViewer::watch_record(const Dict& record, int view_side) {
   _presented_all = false;
   const uint64_t generation = ++_generation;
   PhaseTimer* timer = _phase ? _phase->buy_timer() : nullptr;
-  if (timer && !timer->is_paused()) {
+  // The viewer's own named hold: another hold on the clock (a popup's) may
+  // come off while the fight is watched, and the clock must still wait.
+  if (timer && !_held_timer) {
     timer->pause(TIMER_HOLD);
     _held_timer = true;
   }

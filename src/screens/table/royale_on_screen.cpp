@@ -144,6 +144,12 @@ std::pair<int, int> RoyaleOnScreen::player_place() const {
 
 bool RoyaleOnScreen::active() const { return _royale && _royale->is_active(); }
 
+std::string RoyaleOnScreen::opponent_name() const {
+  return active() ? RoyaleNames::localized(_royale->opponent_display_name(), content().i18n) : std::string();
+}
+
+int RoyaleOnScreen::seat_count() const { return _royale ? _royale->bot_count() + 1 : 0; }
+
 bool RoyaleOnScreen::watching() const { return _viewer && _viewer->watching(); }
 
 void RoyaleOnScreen::focus_opponent_killed() {
@@ -247,7 +253,9 @@ void RoyaleOnScreen::setup_match(const MatchConfig& config) {
     if (self) self->on_royale_game_over(won);
   });
   _royale->playout_finished.connect([self = QPointer<RoyaleOnScreen>(this)](Dict finale) {
-    if (self) self->show_finale(finale);
+    if (!self) return;
+    self->show_finale(finale);
+    Q_EMIT self->playout_finished(finale);
   });
   // A new round's opponent is drawn at the round's end, after the phase
   // change redrew the round banner: the banner names the new one.

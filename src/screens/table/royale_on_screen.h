@@ -109,6 +109,15 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public OfflineRoyale
 
   // The royale's round as the match screen's round banner names it.
   OfflineRoyaleRound* round_source() const;
+  // The opponent of the player's current round in the player's language; ""
+  // outside an active royale.
+  std::string opponent_name() const;
+  // The royale's seats (its bots and the player); 0 without a royale.
+  int seat_count() const;
+
+ Q_SIGNALS:
+  // The play-out's end: its finale (winner, rounds, first places).
+  void playout_finished(const Dict& finale);
 
  private:
   // The royale's live fight while the model holds it.

@@ -75,6 +75,8 @@ TargetingArrow* TargetingArrow::create_on(QWidget* host) {
   layer->setAttribute(Qt::WA_TransparentForMouseEvents);
   layer->setProperty("layer", LAYER_LEVEL);
   if (top) layer->setGeometry(top->rect());
+  // The layer lies on the window, above every screen: it goes with its screen.
+  if (host && host != top) QObject::connect(host, &QObject::destroyed, layer, &QObject::deleteLater);
   layer->show();
   layer->raise();
   return new TargetingArrow(layer);

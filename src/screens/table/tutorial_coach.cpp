@@ -17,7 +17,9 @@
 #include "screens/card/card_ui.h"
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/combat_view.h"
+#include "screens/shell/notification_manager.h"
 #include "screens/table/game_board.h"
+#include "screens/table/skill_pick_popup.h"
 #include "screens/theme/touch_helpers.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
@@ -212,7 +214,21 @@ void TutorialCoach::_listen() {
 bool TutorialCoach::eventFilter(QObject* watched, QEvent* event) {
   if (!_finished && watched == _tree() && event->type() == QEvent::Show) on_event(WAIT_SKILL_TREE);
   if (watched == _board && event->type() == QEvent::Resize) _place();
+  // The in-match menu and its leave question stand alone: the coach waits behind them.
+  if (!_finished && _board && watched == _board->settings_menu.data() &&
+      (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    _place();
   return QWidget::eventFilter(watched, event);
+}
+
+bool TutorialCoach::_menu_open() {
+  QWidget* menu = _board ? _board->settings_menu.data() : nullptr;
+  if (!menu) return false;
+  if (menu != _watched_menu) {
+    menu->installEventFilter(this);
+    _watched_menu = menu;
+  }
+  return menu->isVisible();
 }
 
 const TutorialCoach::Step* TutorialCoach::current_step() const {
@@ -252,6 +268,14 @@ void TutorialCoach::_show_step(int index) {
   _skip->setVisible(!last && _skippable());
   _pulse_time = 0.0;
   if (_frame) _frame->set_pulse(1.0);
+  // A bubble in the middle of the screen is where the phase banner stands:
+  // while the step has no frame the banner waits, and one already up goes.
+  const bool centred = std::string(step.target).empty();
+  setProperty(SkillPickPopup::GROUP_PROPERTY, centred);
+  // The fight's banners stand clear of the step's text.
+  setProperty(NotificationManager::KEEP_CLEAR_PROPERTY, true);
+  if (centred)
+    if (NotificationManager* n = NotificationManager::of(this)) n->dismiss_phase_banner();
   _place();
 }
 
@@ -347,11 +371,35 @@ QPoint TutorialCoach::place_bubble(const QRect& target, const QSize& bubble, con
   }
   x = std::clamp(x, EDGE, std::max(EDGE, view.width() - w - EDGE));
   y = std::clamp(y, EDGE, std::max(EDGE, view.height() - h - EDGE));
-  return {x, y};
+  if (target.width() <= 0 || target.height() <= 0) return {x, y};
+  // A target too large for the bubble beside it (the skill tree): the bubble
+  // goes to the corner of the screen where it hides the least of it.
+  const QRect r = target.adjusted(-FRAME_PAD, -FRAME_PAD, FRAME_PAD, FRAME_PAD);
+  auto hidden = [&r, w, h](QPoint at) {
+    const QRect over = QRect(at, QSize(w, h)) & r;
+    return over.isEmpty() ? 0 : over.width() * over.height();
+  };
+  QPoint best(x, y);
+  int least = hidden(best);
+  if (least == 0) return best;
+  const int right = std::max(EDGE, view.width() - w - EDGE), bottom = std::max(EDGE, view.height() - h - EDGE);
+  for (QPoint corner : {QPoint(right, bottom), QPoint(EDGE, bottom), QPoint(right, EDGE), QPoint(EDGE, EDGE)}) {
+    const int area = hidden(corner);
+    if (area < least) {
+      least = area;
+      best = corner;
+    }
+  }
+  return best;
 }
 
 void TutorialCoach::_place() {
   if (_finished) return;
+  if (_menu_open()) {
+    if (_frame) _frame->hide();
+    hide();
+    return;
+  }
   const Step* step = current_step();
   const QSize view = _board ? _board->size() : (parentWidget() ? parentWidget()->size() : size());
   const QRect target = step ? target_rect(step->target) : QRect();

@@ -138,6 +138,9 @@ class TutorialCoach : public QWidget, public SkillUnlockGuard {
   void _listen();
   void _show_step(int index);
   void _place();
+  // The match's menu is up (the coach watches it from the first look on).
+  bool _menu_open();
+  QPointer<QWidget> _watched_menu;
   void _raise_to_layer();
   void _hold_clocks();
   void _release_clocks();

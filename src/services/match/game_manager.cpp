@@ -206,15 +206,10 @@ void GameManager::wire_combat_driver(CombatController* driver) {
   _driver_lifecycle = std::make_unique<DriverLifecycle>(*this);
   driver->set_lifecycle(_driver_lifecycle.get());
 
-  // Damage dealt to the enemy hero, as the driver applied it, and the fight's
-  // own tallies, from its opening to its last action.
+  // The fight's tallies (the enemy hero's damage among them), from its
+  // opening to its last action, as the driver applied them.
   auto count = [self, d](const std::vector<Dict>& events) {
     if (!self || !d || !self->_match_stats) return;
-    const int enemy = CombatState::opponent(d->local_side);
-    for (const Dict& e : events) {
-      if (dict_str(e, "type") == CombatEvent::HERO_DAMAGED && dict_int(e, "side", -1) == enemy)
-        self->_match_stats->count_hero_damage(dict_int(e, "amount", 0));
-    }
     self->_match_stats->count_combat_events(events, d->local_side);
   };
   connect(driver, &CombatController::combat_opened, this, count);
@@ -332,8 +327,13 @@ void GameManager::start_game(const MatchConfig& config) {
   _match_stats->begin();
   if (_player) {
     QPointer<MatchStats> stats = _match_stats;
-    connect(_player, &PlayerState::hp_changed, _match_stats, [stats](int old_hp, int new_hp, int max_hp) {
-      if (stats) stats->count_hp_change(old_hp, new_hp, max_hp);
+    QPointer<PlayerState> player = _player;
+    _match_stats->own_hero_hp = [player] { return player ? player->current_hp() : 0; };
+    // The match's set-up and the hero pick give the hit points of the new
+    // hero: no damage. Every fall in the rounds themselves counts.
+    connect(_player, &PlayerState::hp_changed, _match_stats, [this, stats](int old_hp, int new_hp, int max_hp) {
+      if (!stats || current_phase == MatchPhase::HERO_SELECT || current_phase == MatchPhase::GAME_OVER) return;
+      stats->count_hp_change(old_hp, new_hp, max_hp);
     });
   }
 

@@ -139,6 +139,9 @@ class GameManager : public QObject {
   bool opponent_tavern_early = false;
 
   MatchStats* match_stats() const { return _match_stats; }
+  // The id the local history records this match under: the offline entry
+  // this run started, or the online room; "" for a match it does not record.
+  std::string history_key() const { return match_config.online_server ? match_config.room_id : _recorded_match_key; }
   PhaseTimer* phase_timer() const { return _phase_timer; }
   DuelBot* ai_controller() const;
   // A royale's opponent of the round; the royale owns it.

@@ -245,6 +245,8 @@ void GameManager::on_online_match_over(const Dict& payload) {
     if (match_active && _bus) Q_EMIT _bus->replay_finished(payload);
     return;
   }
+  // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
+  if (match_active) _online_rounds = std::max(_online_rounds, dict_int(payload, "round", 0));
   std::vector<Dict> changes;
   for (const Dict& c : member(payload, "rating"))
     if (c.is_object()) changes.push_back(c);

@@ -39,8 +39,8 @@ void MatchStats::count_hero_damage(int amount) {
   if (_counting && amount > 0) damage_dealt += amount;
 }
 
-void MatchStats::count_hp_change(int old_hp, int new_hp, int max_hp) {
-  if (_counting && new_hp < old_hp && new_hp != max_hp) damage_taken += old_hp - new_hp;
+void MatchStats::count_hp_change(int old_hp, int new_hp, int) {
+  if (_counting && new_hp < old_hp) damage_taken += old_hp - new_hp;
 }
 
 void MatchStats::finish_with_board(const std::vector<Dict>& board) {
@@ -60,17 +60,23 @@ MatchStats::CardTally& MatchStats::tally_of(const std::string& card_id) {
 
 void MatchStats::count_combat_events(const std::vector<Dict>& events, int local_side) {
   if (!_counting) return;
+  // A fallen hero's fights are no longer the player's.
+  if (own_hero_hp && own_hero_hp() <= 0) return;
   auto learn = [this](const Dict& unit) {
     if (!unit.is_object()) return;
     const int uid = dict_int(unit, "uid", -1);
-    if (uid >= 0) _units[uid] = {dict_str(unit, "card_id", ""), dict_int(unit, "side", -1)};
+    std::string card = dict_str(unit, "card_id", "");
+    if (card.empty()) card = dict_str(unit, "id", "");
+    if (uid >= 0 && !card.empty()) _units[uid] = {card, dict_int(unit, "side", -1)};
   };
   auto own_card = [this, local_side](int uid) -> std::string {
     auto it = _units.find(uid);
     return it != _units.end() && it->second.second == local_side ? it->second.first : "";
   };
   for (const Dict& e : events) {
-    const std::string type = dict_str(e, "type", "");
+    if (!e.is_object()) continue;
+    std::string type = dict_str(e, "type", "");
+    if (type.empty()) type = dict_str(e, "event", "");
     if (type == CombatEvent::COMBAT_STARTED) {
       _units.clear();
       if (e.contains("units") && e["units"].is_array())
@@ -82,6 +88,7 @@ void MatchStats::count_combat_events(const std::vector<Dict>& events, int local_
       // The own hero's losses are counted from its hit points (count_hp_change).
       const int amount = std::max(0, dict_int(e, "amount", 0));
       if (dict_int(e, "side", local_side) != local_side) {
+        damage_dealt += amount;
         const std::string card = own_card(dict_int(e, "source_uid", -1));
         if (!card.empty() && amount > 0) tally_of(card).damage += amount;
       }

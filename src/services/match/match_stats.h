@@ -36,8 +36,8 @@ class MatchStats : public QObject {
   void count_hero_damage(int amount);
   // A change of the own hero's hit points: every fall is damage taken,
   // whatever its cause (a blow, the royale's fatigue, a card paid in hit
-  // points), counted as it landed. The hero pick sets the hit points to the
-  // new hero's maximum, which is no damage.
+  // points), counted as it landed. The match flow leaves out the hero pick,
+  // which sets the hit points to the new hero's maximum.
   void count_hp_change(int old_hp, int new_hp, int max_hp);
   // The events of one applied fight action, as the local player sees them:
   // damage and kills by own card, fights won, lost and drawn.
@@ -53,6 +53,8 @@ class MatchStats : public QObject {
   int minutes() const;
   // Seconds of the clock the minutes are read from (the match's clock).
   std::function<double()> now;
+  // The own hero's hit points: at 0 or below the fight events count no more.
+  std::function<int()> own_hero_hp;
 
   int units_bought = 0;
   int rerolls = 0;

@@ -132,8 +132,8 @@ std::string LocalHistory::now_iso() const {
 
 const MatchModel* LocalHistory::model() const {
   if (!_match) return nullptr;
-  if (_royale && _match->royale() && _match->royale()->active())
-    return _match->royale()->match();
+  // The royale's model stays the match's after the player is out of it.
+  if (_royale && _match->royale() && _match->royale()->match()) return _match->royale()->match();
   return _match->match_model();
 }
 
@@ -144,13 +144,17 @@ void LocalHistory::begin(const Dict& meta, const Dict& players, int seat, bool o
   _offline = offline;
   _seat = seat;
   final_board.clear();
+  _board_match_id = dict_str(meta, "id", "");
   _start_ms = now_ms();
   _round = 0;
   _seq = 0;
   _last_buy_text.clear();
+  _last_other_buy_text.clear();
   _hero_sent = false;
   _timeline = Dict::array();
   _last_boards = Dict::array();
+  _last_opponent.clear();
+  _pending_finale = Dict();
   Dict m = Dict::object();
   m["id"] = dict_str(meta, "id", "");
   m["mode"] = dict_str(meta, "mode", "online_1v1");
@@ -172,12 +176,65 @@ void LocalHistory::begin(const Dict& meta, const Dict& players, int seat, bool o
 
 void LocalHistory::record(const std::string& type, const Dict& payload) {
   if (!_active) return;
-  if (type == "combat_start") remember_boards(payload);
+  if (type == "combat_start") {
+    remember_boards(payload);
+    const bool offline_royale = _offline && _royale;
+    _last_opponent = offline_royale && _royales.offline_opponent ? _royales.offline_opponent() : "";
+  }
   Dict e = Dict::object();
   e["t_ms"] = std::max<int64_t>(0, now_ms() - _start_ms);
   e["seat"] = _seat;
   e["type"] = type;
   e["payload"] = ReplayFormat::sanitize(payload);
+  _timeline.push_back(std::move(e));
+  record_opponent_twin(type, payload);
+}
+
+// An offline duel is recorded from both seats: the replay's other side shows
+// the opponent's hero, tavern and fights as that seat saw them.
+void LocalHistory::record_opponent_twin(const std::string& type, const Dict& payload) {
+  if (!_offline || _royale || _seat != 0) return;
+  const int other = 1;
+  Dict twin;
+  if (type == "online_match_started") {
+    twin = payload;
+    twin["side"] = other;
+    twin["opponent_name"] = _links.display_name ? _links.display_name() : "";
+    twin["faction"] = _match ? _match->match_config.enemy_faction : "";
+  } else if (type == "hero_accepted") {
+    const Dict state = buy_snapshot_of(other);
+    if (dict_str(state, "hero_id", "").empty()) return;
+    twin = {{"hero_id", dict_str(state, "hero_id", "")}, {"hero_hp", dict_int(state, "hero_hp", 0)}};
+  } else if (type == "buy_state") {
+    twin = payload;
+    twin["state"] = buy_snapshot_of(other);
+    twin["opponent"] = opponent_summary_of(_seat);
+    _last_other_buy_text = twin["state"].dump();
+  } else if (type == "buy_update") {
+    Dict state = buy_snapshot_of(other);
+    std::string text_now = state.dump();
+    if (text_now == _last_other_buy_text) return;
+    _last_other_buy_text = std::move(text_now);
+    twin = payload;
+    twin["state"] = std::move(state);
+  } else if (type == "combat_start") {
+    twin = payload;
+    twin["side"] = other;
+  } else if (type == "combat_events") {
+    twin = payload;
+  } else if (type == "match_over") {
+    twin = payload;
+    twin["you_won"] = !dict_bool(payload, "you_won", false);
+    const Dict& hp = dict::get(payload, "hero_hp");
+    if (hp.is_array() && hp.size() == 2) twin["hero_hp"] = Dict::array({hp[1], hp[0]});
+  } else {
+    return;
+  }
+  Dict e = Dict::object();
+  e["t_ms"] = std::max<int64_t>(0, now_ms() - _start_ms);
+  e["seat"] = other;
+  e["type"] = type;
+  e["payload"] = ReplayFormat::sanitize(twin);
   _timeline.push_back(std::move(e));
 }
 
@@ -257,11 +314,13 @@ std::string LocalHistory::match_started(bool royale) {
   return id;
 }
 
-Dict LocalHistory::buy_snapshot() const {
+Dict LocalHistory::buy_snapshot() const { return buy_snapshot_of(_seat); }
+
+Dict LocalHistory::buy_snapshot_of(int seat_index) const {
   Dict s = Dict::object();
   const MatchModel* m = model();
-  if (!m || m->seat_count() <= _seat) return s;
-  const SeatState& seat = m->seat(_seat);
+  if (!m || seat_index < 0 || m->seat_count() <= seat_index) return s;
+  const SeatState& seat = m->seat(seat_index);
   const SeatEconomy& e = seat.economy;
   s["gold"] = e.gold;
   s["income"] = e.income;
@@ -296,12 +355,16 @@ Dict LocalHistory::buy_snapshot() const {
   return s;
 }
 
-Dict LocalHistory::opponent_summary() const {
-  Dict o = {{"name", text("ui.history.ai_opponent", "AI opponent")}, {"hero_id", ""}, {"hero_hp", 0},
+Dict LocalHistory::opponent_summary() const { return opponent_summary_of(1 - _seat); }
+
+Dict LocalHistory::opponent_summary_of(int other) const {
+  const std::string name = other == _seat ? (_links.display_name ? _links.display_name() : "")
+                                          : text("ui.history.ai_opponent", "AI opponent");
+  Dict o = {{"name", name}, {"hero_id", ""}, {"hero_hp", 0},
             {"hero_max_hp", 0}, {"tavern_tier", 0}, {"ready", false}};
   const MatchModel* m = model();
-  if (m && m->seat_count() > 1) {
-    const SeatHero& h = m->seat(1 - _seat).hero;
+  if (m && other >= 0 && m->seat_count() > other) {
+    const SeatHero& h = m->seat(other).hero;
     o["hero_id"] = h.hero_id;
     o["hero_hp"] = h.hp;
     o["hero_max_hp"] = h.hero_id.empty() ? 0 : h.max_hp();
@@ -335,10 +398,16 @@ void LocalHistory::poll_buy_state() {
   }
   const Dict state = buy_snapshot();
   std::string text_now = state.dump();
-  if (text_now == _last_buy_text) return;
+  const Dict update{{"intent", "sync"}, {"ok", true}, {"error", ""}, {"events", Dict::array()}};
+  if (text_now == _last_buy_text) {
+    // The opponent's tavern may have changed while the player's did not.
+    record_opponent_twin("buy_update", update);
+    return;
+  }
   _last_buy_text = std::move(text_now);
-  record("buy_update",
-         {{"intent", "sync"}, {"ok", true}, {"error", ""}, {"events", Dict::array()}, {"state", state}});
+  Dict own = update;
+  own["state"] = state;
+  record("buy_update", own);
 }
 
 void LocalHistory::offline_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events) {
@@ -399,6 +468,17 @@ void LocalHistory::game_over(bool won) {
 
 void LocalHistory::abandon() {
   if (!_active) return;
+  // Knocked out of an online royale that plays on: the seat's end is its place.
+  if (!_offline && _royales.online_eliminated && _royales.online_eliminated()) {
+    const int placement = _royales.online_placement ? std::max(0, _royales.online_placement()) : 0;
+    record("match_over", {{"mode", "online_royale"},
+                          {"you_won", false},
+                          {"placement", placement},
+                          {"reason", "eliminated"},
+                          {"round", _round}});
+    finish(false, "eliminated", placement);
+    return;
+  }
   if (_round > 0) {
     finish(false, "left", 0);
     return;
@@ -461,7 +541,9 @@ Dict LocalHistory::named_boards() const {
       b["is_bot"] = false;
       out.push_back(std::move(b));
     } else {
-      b["name"] = opponent;
+      const std::string mode = dict_str(_document["match"], "mode", "");
+      const bool royale = _royale || (mode.size() >= 6 && mode.compare(mode.size() - 6, 6, "royale") == 0);
+      b["name"] = royale && !_last_opponent.empty() ? _last_opponent : opponent;
       b["faction"] = "";
       b["is_bot"] = _offline;
       others.push_back(std::move(b));
@@ -503,7 +585,10 @@ void LocalHistory::finish(bool won, const std::string& reason, int placement) {
   if (own && dict_str(*own, "hero_id", "").empty() && !hero.empty()) (*own)["hero_id"] = hero;
 
   int players = static_cast<int>(_document["players"].size());
-  if (_offline && dict_str(meta, "mode", "") == "offline_royale" && m) players = std::max(players, m->seat_count());
+  if (_offline && dict_str(meta, "mode", "") == "offline_royale") {
+    if (m) players = std::max(players, m->seat_count());
+    if (_royales.offline_seats) players = std::max(players, _royales.offline_seats());
+  }
   Dict entry = {{"id", dict_str(meta, "id", "")},
                 {"mode", dict_str(meta, "mode", "")},
                 {"offline", _offline},
@@ -519,8 +604,45 @@ void LocalHistory::finish(bool won, const std::string& reason, int placement) {
                 {"end_reason", reason},
                 {"balance_label", dict_str(meta, "balance_label", "")},
                 {"boards", named_boards()}};
+  const bool offline_royale = _offline && dict_str(meta, "mode", "") == "offline_royale";
+  if (offline_royale && _pending_finale.is_object() && !_pending_finale.empty()) {
+    entry["finale"] = _pending_finale;
+    meta["finale"] = _pending_finale;
+  }
+  _pending_finale = Dict();
   save(entry);
+  if (offline_royale) _last_royale_id = _last_saved_id;
   _last_boards = Dict::array();
+}
+
+void LocalHistory::attach_finale(const Dict& finale) {
+  if (!finale.is_object() || finale.empty()) return;
+  if (_active && _offline && _royale) {
+    _pending_finale = finale;
+    return;
+  }
+  // Only the royale the play-out belongs to: a later duel was saved after it.
+  if (_last_royale_id.empty() || _last_royale_id != _last_saved_id) return;
+  const std::string index_path = folder_path() + INDEX_FILE;
+  Dict index = read_index(index_path);
+  bool found = false;
+  for (Dict& e : index) {
+    if (!e.is_object() || dict_str(e, "id", "") != _last_royale_id) continue;
+    e["finale"] = finale;
+    found = true;
+  }
+  if (!found) return;
+  if (!FileIO::write_atomic(index_path, index.dump(2))) Log::warning("LocalHistory: the history index could not be written");
+  const std::string bytes = load_bytes(_last_royale_id);
+  ReplayReadResult read = bytes.empty() ? ReplayReadResult{} : ReplayFormat::read(bytes, false);
+  if (read.ok && read.document.is_object() && read.document["match"].is_object()) {
+    Dict doc = std::move(read.document);
+    doc["match"]["finale"] = finale;
+    const std::string out = ReplayFormat::write(doc);
+    if (out.empty() || !FileIO::write_atomic(replay_path(_last_royale_id), out))
+      Log::warning("LocalHistory: the replay's finale could not be written");
+  }
+  Q_EMIT history_changed();
 }
 
 Dict LocalHistory::document_now() const {
@@ -581,6 +703,11 @@ std::string LocalHistory::load_bytes(const std::string& match_id) const {
   if (ReplayFormat::file_id(match_id).empty()) return "";
   const FileReadResult r = FileIO::read(replay_path(match_id), Gzip::MAX_OUTPUT);
   return r.ok ? r.data : "";
+}
+
+std::vector<Dict> LocalHistory::final_board_of(const std::string& match_id) const {
+  if (match_id.empty() || match_id != _board_match_id) return {};
+  return final_board;
 }
 
 std::string LocalHistory::current_bytes() const {

@@ -34,6 +34,18 @@ struct LocalHistoryLinks {
   std::function<std::string(const std::string& key, const std::string& fallback)> text;
 };
 
+// What the recorder reads of the royales; a missing answer means no royale.
+struct RoyaleHistoryLinks {
+  // The offline royale's opponent of the player's current round, named in
+  // the player's language; "" outside an active offline royale.
+  std::function<std::string()> offline_opponent;
+  // The offline royale's seats (its bots and the player).
+  std::function<int()> offline_seats;
+  // The online royale's seat is knocked out while the match goes on, and its place.
+  std::function<bool()> online_eliminated;
+  std::function<int()> online_placement;
+};
+
 class LocalHistory : public QObject, public MatchHistoryLog {
   Q_OBJECT
  public:
@@ -54,6 +66,7 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   // The offline match the recorder reads; the driver whose fights it records.
   void set_match(GameManager* match, PlayerState* player, HeroManager* heroes);
   void set_combat_driver(CombatController* driver);
+  void set_royales(RoyaleHistoryLinks royales) { _royales = std::move(royales); }
   // The first argument that names a packaged test or tool script.
   static bool is_tool_run(const std::vector<std::string>& args, const std::string& content_root);
 
@@ -67,6 +80,9 @@ class LocalHistory : public QObject, public MatchHistoryLog {
 
   // Every inbound server message, before the client handles it.
   void online_message(const std::string& type, const Dict& payload);
+  // The offline royale's play-out finale, added to the royale last saved
+  // (or to the one still recorded, when it is saved).
+  void attach_finale(const Dict& finale);
   // The fights of an offline match, as the combat driver reports them.
   void offline_combat_start(const Dict& initial, const Dict& state, const std::vector<Dict>& events);
   void offline_combat_events(const Dict& action, const std::vector<Dict>& events, const Dict& state);
@@ -83,6 +99,8 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   const std::string& last_saved_id() const { return _last_saved_id; }
   // The own board at the start of the last recorded fight.
   std::vector<Dict> final_board;
+  // That board when it is of the match with this id (its recording's id), else none.
+  std::vector<Dict> final_board_of(const std::string& match_id) const;
 
  Q_SIGNALS:
   void history_changed();
@@ -99,7 +117,11 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   Dict named_boards() const;
   Dict document_now() const;
   Dict buy_snapshot() const;
+  Dict buy_snapshot_of(int seat) const;
   Dict opponent_summary() const;
+  // The summary of that seat as its opponent sees it.
+  Dict opponent_summary_of(int other) const;
+  void record_opponent_twin(const std::string& type, const Dict& payload);
   const MatchModel* model() const;
   bool watch_only() const { return _links.watch_only && _links.watch_only(); }
   std::string now_iso() const;
@@ -112,6 +134,7 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   const Clock* _clock;
   std::string _folder;
   LocalHistoryLinks _links;
+  RoyaleHistoryLinks _royales;
   GameManager* _match = nullptr;
   PlayerState* _player = nullptr;
   HeroManager* _heroes = nullptr;
@@ -128,8 +151,13 @@ class LocalHistory : public QObject, public MatchHistoryLog {
   int _round = 0;
   int _seq = 0;
   std::string _last_buy_text;
+  std::string _last_other_buy_text;  // the opponent's, in an offline duel recorded from both seats
   bool _hero_sent = false;
   Dict _last_boards = Dict::array();
+  std::string _board_match_id;  // the recording final_board belongs to
+  std::string _last_opponent;   // the offline royale's opponent of the last recorded fight
+  Dict _pending_finale;         // a finale that came while its royale was still recorded
+  std::string _last_royale_id;  // the last offline royale saved in this run
   std::string _last_saved_id;
   uint64_t _id_counter = 0;
 };

@@ -2,6 +2,7 @@
 // place, its layout rules, the roll-in and count-up on the frame clock, and
 // where its buttons lead.
 #include <QApplication>
+#include <tuple>
 #include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
@@ -144,16 +145,16 @@ TEST_F(Results, StatisticsCountFightsStreaksDamageAndTheBestCard) {
   EXPECT_EQ(drawn.rounds, 3);
   EXPECT_EQ(stats.rounds, 3);
   EXPECT_EQ(stats.damage_taken, 6);
-  // Damage taken is every fall of the hero's hit points, not the blows' amounts;
-  // the hero pick (down to the new hero's maximum) and a heal are none.
+  // Damage taken is every fall of the hero's hit points, not the blows'
+  // amounts, a fall onto the maximum too; a heal is none.
   MatchStats hp{nullptr};
   hp.begin();
   hp.count_combat_events({Dict{{"type", CombatEvent::HERO_DAMAGED}, {"side", 0}, {"amount", 9}}}, 0);
-  hp.count_hp_change(100, 30, 30);
+  hp.count_hp_change(35, 30, 30);
   hp.count_hp_change(30, 26, 30);
   hp.count_hp_change(26, 28, 30);
   hp.count_hp_change(4, 0, 30);
-  EXPECT_EQ(hp.damage_taken, 8);
+  EXPECT_EQ(hp.damage_taken, 13);
   EXPECT_EQ(stats.by_card["card_hum_militia"].damage, 12);
   EXPECT_EQ(stats.by_card["card_hum_archer"].kills, 3);
   EXPECT_EQ(stats.by_card.count("card_und_grim_herald"), 0u) << "the enemy's damage is not the player's";
@@ -165,6 +166,91 @@ TEST_F(Results, StatisticsCountFightsStreaksDamageAndTheBestCard) {
   EXPECT_EQ(stats.final_board.size(), 1u) << "a second finish keeps the first board";
   stats.count_combat_events({Dict{{"type", CombatEvent::COMBAT_ENDED}, {"loser_side", 1}}}, 0);
   EXPECT_EQ(stats.fights_won, 2) << "nothing counts after the finish";
+}
+
+// The statistics of one match, case by case: fights won, lost and drawn
+// with the best streak, damage to the enemy hero, and damage and kill credit
+// by own card, as the fight events of the local side (side 0) tell them.
+TEST(MatchStatsTable, FightsStreaksDamageAndKillCreditFromTheEvents) {
+  using Events = std::vector<Dict>;
+  const auto opening = [](Dict units) { return Dict{{"type", CombatEvent::COMBAT_STARTED}, {"units", std::move(units)}}; };
+  const auto ended = [](int loser) { return Dict{{"type", CombatEvent::COMBAT_ENDED}, {"loser_side", loser}}; };
+  const Dict own_and_enemy = Dict::array({Dict{{"uid", 1}, {"card_id", "card_a"}, {"side", 0}},
+                                          Dict{{"uid", 2}, {"id", "card_b"}, {"side", 0}},
+                                          Dict{{"uid", 7}, {"card_id", "card_e"}, {"side", 1}}});
+  struct Case {
+    const char* what;
+    std::vector<Events> lists;
+    int own_hp;
+    int won, lost, drawn, streak, dealt;
+    std::vector<std::tuple<std::string, int, int>> credit;  // card, damage, kills
+    std::string best;
+  } cases[] = {
+      {"wins, a loss, wins", {{ended(1)}, {ended(1)}, {ended(0)}, {ended(1)}, {ended(1)}, {ended(1)}}, 30,
+       5, 1, 0, 3, 0, {}, ""},
+      {"a draw breaks the streak", {{ended(1)}, {ended(-1)}, {ended(1)}}, 30, 2, 0, 1, 1, 0, {}, ""},
+      {"no loser field is a draw", {{Dict{{"type", CombatEvent::COMBAT_ENDED}}}}, 30, 0, 0, 1, 0, 0, {}, ""},
+      {"units learned from \"card_id\" and from \"id\"",
+       {{opening(own_and_enemy), Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 1}, {"dealt", 3}},
+         Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 2}, {"amount", 4}},
+         Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 7}, {"dealt", 9}}}},
+       30, 0, 0, 0, 0, 0, {{"card_a", 3, 0}, {"card_b", 4, 0}}, "card_b"},
+      {"an empty card id teaches nothing",
+       {{opening(own_and_enemy),
+         Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 1}, {"dealt", 2}, {"unit", Dict{{"uid", 1}, {"card_id", ""}, {"side", 0}}}}}},
+       30, 0, 0, 0, 0, 0, {{"card_a", 2, 0}}, "card_a"},
+      {"an entry's own unit is known to it",
+       {{Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 5}, {"dealt", 6}, {"unit", Dict{{"uid", 5}, {"card_id", "card_c"}, {"side", 0}}}}}},
+       30, 0, 0, 0, 0, 0, {{"card_c", 6, 0}}, "card_c"},
+      {"kills of enemies only, a missing side is the own",
+       {{opening(own_and_enemy), Dict{{"type", CombatEvent::UNIT_DIED}, {"killer_uid", 1}, {"side", 1}},
+         Dict{{"type", CombatEvent::UNIT_DIED}, {"killer_uid", 1}, {"side", 0}},
+         Dict{{"type", CombatEvent::UNIT_DIED}, {"killer_uid", 2}},
+         Dict{{"type", CombatEvent::UNIT_DIED}, {"killer_uid", 7}, {"side", 0}}}},
+       30, 0, 0, 0, 0, 0, {{"card_a", 0, 1}}, "card_a"},
+      {"hero damage to the enemy, credited to its source",
+       {{opening(own_and_enemy), Dict{{"type", CombatEvent::HERO_DAMAGED}, {"side", 1}, {"amount", 8}, {"source_uid", 2}},
+         Dict{{"event", CombatEvent::HERO_DAMAGED}, {"side", 1}, {"amount", 5}},
+         Dict{{"type", CombatEvent::HERO_DAMAGED}, {"amount", 4}, {"source_uid", 7}},
+         Dict{{"type", CombatEvent::HERO_DAMAGED}, {"side", 0}, {"amount", 6}}}},
+       30, 0, 0, 0, 0, 13, {{"card_b", 8, 0}}, "card_b"},
+      {"entries that are no dictionaries are passed over",
+       {{Dict(3), Dict("combat_ended"), ended(1)}}, 30, 1, 0, 0, 1, 0, {}, ""},
+      {"a tie goes to the card credited first",
+       {{opening(own_and_enemy), Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 2}, {"dealt", 12}},
+         Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 1}, {"dealt", 2}},
+         Dict{{"type", CombatEvent::UNIT_DIED}, {"killer_uid", 1}, {"side", 1}}}},
+       30, 0, 0, 0, 0, 0, {{"card_b", 12, 0}, {"card_a", 2, 1}}, "card_b"},
+      {"uids of an earlier fight credit nothing after the next opening",
+       {{opening(own_and_enemy)}, {opening(Dict::array()), Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 1}, {"dealt", 5}}}},
+       30, 0, 0, 0, 0, 0, {}, ""},
+      {"after the own hero fell nothing counts",
+       {{opening(own_and_enemy), Dict{{"type", CombatEvent::DAMAGE}, {"source_uid", 1}, {"dealt", 5}},
+         Dict{{"type", CombatEvent::HERO_DAMAGED}, {"side", 1}, {"amount", 5}}, ended(1)}},
+       0, 0, 0, 0, 0, 0, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchStats stats{nullptr};
+    const int hp = c.own_hp;
+    stats.own_hero_hp = [hp] { return hp; };
+    stats.begin();
+    for (const Events& list : c.lists) stats.count_combat_events(list, 0);
+    EXPECT_EQ(stats.fights_won, c.won);
+    EXPECT_EQ(stats.fights_lost, c.lost);
+    EXPECT_EQ(stats.fights_drawn, c.drawn);
+    EXPECT_EQ(stats.rounds, c.won + c.lost + c.drawn);
+    EXPECT_EQ(stats.best_streak, c.streak);
+    EXPECT_EQ(stats.damage_dealt, c.dealt);
+    EXPECT_EQ(stats.by_card.size(), c.credit.size());
+    for (size_t i = 0; i < c.credit.size() && i < stats.card_order.size(); ++i) {
+      const auto& [card, damage, kills] = c.credit[i];
+      EXPECT_EQ(stats.card_order[i], card) << "rows keep the order of their first credit";
+      EXPECT_EQ(stats.by_card[card].damage, damage) << card;
+      EXPECT_EQ(stats.by_card[card].kills, kills) << card;
+    }
+    EXPECT_EQ(stats.best_card(), c.best);
+  }
 }
 
 TEST_F(Results, DuelWinAndLossShowPlaceTitleLineBoardBestAndSummary) {

@@ -268,6 +268,9 @@ TEST(TutorialCoachPlacement, BubbleGoesAboveBelowBesideAndStaysOffTheEdges) {
       {"too tall at the right edge: on the left", QRect(1000, 40, 200, 640), QPoint(1000 - 8 - 360 - 14, 300)},
       {"near the left edge: clamped to 8 px", QRect(0, 100, 40, 40), QPoint(8, 100 + 40 + 8 + 14)},
       {"near the bottom right: clamped", QRect(1240, 690, 40, 30), QPoint(1280 - 360 - 8, 690 - 8 - 120 - 14)},
+      // Beside it the bubble would lie over its middle (the skill tree's skills).
+      {"too wide and too tall: the corner that hides least of it", QRect(200, 60, 880, 600),
+       QPoint(1280 - 360 - 8, 720 - 120 - 8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

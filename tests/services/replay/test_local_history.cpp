@@ -33,9 +33,11 @@ Dict read_doc(const std::string& bytes) {
   return r.document;
 }
 
-std::vector<std::string> types_of(const Dict& doc) {
+// The timeline's types, of one seat's entries (-1: every entry).
+std::vector<std::string> types_of(const Dict& doc, int seat = -1) {
   std::vector<std::string> out;
-  for (const Dict& e : doc["timeline"]) out.push_back(e["type"].get<std::string>());
+  for (const Dict& e : doc["timeline"])
+    if (seat < 0 || dict_int(e, "seat", -1) == seat) out.push_back(e["type"].get<std::string>());
   return out;
 }
 
@@ -118,11 +120,28 @@ TEST_F(RecordedDuelTest, RecordedDuelLoadsPlaysAndRerunsToTheSameFingerprint) {
   EXPECT_EQ(doc["match"]["end_reason"], "hero_dead");
   EXPECT_EQ(doc["match"]["content_version"], "cv-test");
   EXPECT_EQ(doc["players"][0]["hero_id"], live->seat(0).hero.hero_id);
-  const std::vector<std::string> types = types_of(doc);
+  const std::vector<std::string> types = types_of(doc, 0);
   EXPECT_EQ(types.front(), "online_match_started");
   EXPECT_EQ(types.back(), "match_over");
   EXPECT_EQ(std::count(types.begin(), types.end(), "hero_accepted"), 1);
   EXPECT_GT(std::count(types.begin(), types.end(), "buy_update"), 0) << "the purchases were polled";
+  // The opponent's seat is recorded beside it: its own start, hero, taverns and fights.
+  const std::vector<std::string> other = types_of(doc, 1);
+  ASSERT_FALSE(other.empty()) << "the opponent's side shows nothing";
+  EXPECT_EQ(other.front(), "online_match_started");
+  EXPECT_EQ(other.back(), "match_over");
+  EXPECT_EQ(std::count(other.begin(), other.end(), "buy_state"), std::count(types.begin(), types.end(), "buy_state"));
+  EXPECT_EQ(std::count(other.begin(), other.end(), "combat_start"), std::count(types.begin(), types.end(), "combat_start"));
+  for (const Dict& e : doc["timeline"]) {
+    if (dict_int(e, "seat", -1) != 1) continue;
+    if (e["type"] == "buy_state") {
+      EXPECT_EQ(e["payload"]["state"]["hero_id"], live->seat(1).hero.hero_id);
+    } else if (e["type"] == "combat_start") {
+      EXPECT_EQ(e["payload"]["side"], 1);
+    } else if (e["type"] == "match_over") {
+      EXPECT_EQ(dict_bool(e["payload"], "you_won", true), !results.at(0));
+    }
+  }
 
   // Played back, the rounds and their keyframes are all there.
   ReplayPlayer p("cv-test");
@@ -133,6 +152,10 @@ TEST_F(RecordedDuelTest, RecordedDuelLoadsPlaysAndRerunsToTheSameFingerprint) {
     EXPECT_FALSE(p.seek_round(r, ReplayPlayer::PHASE_COMBAT).empty()) << r;
   }
   EXPECT_EQ(p.keyframes().back().phase, "over");
+  ReplayPlayer opponent("cv-test");
+  ASSERT_TRUE(opponent.load_bytes(bytes));
+  opponent.set_seat(1);
+  EXPECT_EQ(static_cast<int>(opponent.rounds().size()), buy_phases) << "the opponent's side plays every round";
 
   // The model's log in the file reruns to the state the match ended in.
   const Dict& log = doc["match_log"];
@@ -159,7 +182,7 @@ TEST_F(RecordedDuelTest, LeftInRoundThreeIsSavedAsLeftWithoutMatchOver) {
   EXPECT_EQ(dict_str(entries[0], "result"), "left");
   EXPECT_EQ(dict_int(entries[0], "rounds"), 3);
   const Dict doc = read_doc(recorder->load_bytes(dict_str(entries[0], "id")));
-  const std::vector<std::string> types = types_of(doc);
+  const std::vector<std::string> types = types_of(doc, 0);
   EXPECT_EQ(std::count(types.begin(), types.end(), "match_over"), 0);
   EXPECT_EQ(std::count(types.begin(), types.end(), "buy_state"), 3);
   EXPECT_EQ(doc["match"]["end_reason"], "left");
@@ -289,6 +312,56 @@ TEST_F(OnlineHistoryTest, CurrentBytesDuringARecordingHoldTheTimelineSoFar) {
   EXPECT_EQ(doc["timeline"].size(), 2u);
   EXPECT_EQ(doc["match"]["rounds"], 0);
   EXPECT_FALSE(doc["match"].contains("ended_at"));
+}
+
+// An online royale seat knocked out while the royale plays on, and then left:
+// saved as a loss with its place, its timeline ending in the recorder's own
+// "match_over"; a seat that only left is "left" with no place.
+TEST_F(OnlineHistoryTest, AnOnlineRoyaleSeatKnockedOutAndLeavingIsSavedWithItsPlace) {
+  bool out = false;
+  history.set_royales(RoyaleHistoryLinks{nullptr, nullptr, [&out] { return out; }, [] { return 7; }});
+  for (const bool knocked_out : {true, false}) {
+    SCOPED_TRACE(knocked_out ? "knocked out" : "left");
+    out = knocked_out;
+    const std::string room = knocked_out ? "royale-out" : "royale-left";
+    history.online_message("online_match_started",
+                           {{"room_id", room}, {"side", 2}, {"mode", "online_royale"},
+                            {"seats", Dict::array({Dict{{"side", 2}, {"name", "Ada"}}, Dict{{"side", 0}, {"name", "Bot 1"}}})}});
+    history.online_message("buy_state", {{"round", 4}});
+    history.abandon();
+    const std::vector<Dict> entries = history.entries();
+    ASSERT_FALSE(entries.empty());
+    const Dict& e = entries.front();
+    EXPECT_EQ(dict_str(e, "id"), room);
+    EXPECT_EQ(dict_str(e, "result"), knocked_out ? "loss" : "left");
+    EXPECT_EQ(dict_str(e, "end_reason"), knocked_out ? "eliminated" : "left");
+    EXPECT_EQ(dict_int(e, "placement"), knocked_out ? 7 : 0);
+    EXPECT_EQ(dict_int(e, "rounds"), 4);
+    const Dict doc = read_doc(history.load_bytes(room));
+    const Dict& last = doc["timeline"].back();
+    if (knocked_out) {
+      EXPECT_EQ(last["type"], "match_over");
+      EXPECT_EQ(last["payload"]["reason"], "eliminated");
+      EXPECT_EQ(last["payload"]["placement"], 7);
+      EXPECT_EQ(last["payload"]["you_won"], false);
+    } else {
+      EXPECT_NE(last["type"], "match_over");
+    }
+  }
+}
+
+// The history's final board is the recorded match's own: asked for another
+// match (a story battle the history does not record), it is none.
+TEST_F(OnlineHistoryTest, TheFinalBoardIsOnlyTheRecordedMatchs) {
+  history.online_message("online_match_started", {{"room_id", "duel-1"}, {"side", 0}});
+  history.online_message("combat_start",
+                         {{"side", 0},
+                          {"initial_state", {{"units", Dict::array({Dict{{"side", 0}, {"card_id", "card_hum_militia"}, {"slot", 0}},
+                                                                     Dict{{"side", 1}, {"card_id", "card_und_ghoul"}, {"slot", 0}}})}}}});
+  ASSERT_EQ(history.final_board.size(), 1u);
+  EXPECT_EQ(history.final_board_of("duel-1").size(), 1u);
+  EXPECT_TRUE(history.final_board_of("local-story").empty());
+  EXPECT_TRUE(history.final_board_of("").empty());
 }
 
 TEST(LocalHistoryFolder, ToolRunsAreTheArgumentsUnderPackagedTestsOrTools) {
