@@ -66,7 +66,7 @@ MatchSetup DevRoyaleRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>
   // The fights open from the seats' fight records, as a client's run of a bot fight job does,
   // and the clients' live fights close after as many moves as the side fights.
   setup.record_fights = true;
-  setup.fight_move_cap = MatchModel::SIDE_FIGHT_MOVE_CAP;
+  setup.fight_move_cap = FightSides::DEFAULT_MOVE_CAP;
   return setup;
 }
 
@@ -359,7 +359,7 @@ std::vector<int> DevRoyaleRoom::live_clients(const Fight& f) const {
 
 void DevRoyaleRoom::start_live(Fight& f, int64_t now_ms) {
   const int a = f.seat_index[0], b = seat_number(f.pair.b_real);
-  MatchModel& model = _host->model();
+  const MatchModel& model = _host->model();
   // The seats' records as the fight opens from them, for the fight log.
   std::array<Dict, 2> records{FightRows::seat_record(model, model.seat(a)), FightRows::seat_record(model, model.seat(b))};
   records[1]["is_ghost"] = f.pair.is_ghost;
@@ -444,7 +444,7 @@ void DevRoyaleRoom::time_out_turn(Fight& f, int64_t now_ms) {
 void DevRoyaleRoom::play_hosted(Fight& f, int64_t now_ms) {
   const MatchModel& model = _host->model();
   // Every move ends a turn or costs the side its move; the model's move cap closes the fight.
-  for (int guard = 0; guard < 4 * MatchModel::SIDE_FIGHT_MOVE_CAP; ++guard) {
+  for (int guard = 0; guard < 4 * FightSides::DEFAULT_MOVE_CAP; ++guard) {
     const MatchFight* fight = model.fight_at(f.hosted);
     if (!fight || fight->over()) return;
     const int side = fight->side_to_move();
@@ -462,7 +462,7 @@ void DevRoyaleRoom::play_hosted(Fight& f, int64_t now_ms) {
     const std::optional<CombatAction> move =
         FightRun::bot_move(fight->state, side, fight->seed, static_cast<int64_t>(fight->moves().size()), difficulty,
                            FightRun::replies_of(record));
-    const Outcome out = move ? _host->fight_host_move(*move, f.hosted) : Outcome{MatchError::FIGHT_REFUSED, {}, {}, {}, ""};
+    const Outcome out = move ? _host->fight_host_move(*move, f.hosted) : Outcome{MatchError::FIGHT_REFUSED, {}, {}, {}, "", {}};
     if (out.ok()) {
       send_move(f, move->to_dict(), out, -1, 0, now_ms);
       continue;
