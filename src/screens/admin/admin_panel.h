@@ -192,6 +192,8 @@ class AdminPanel : public QWidget {
   void _on_text_language_selected(int index);
   void _on_translate_missing();
   bool translation_running() const;
+  // The run of the translation tool; its finished signal reaches the panel first.
+  TranslationRun* translation_run() const { return _run; }
 
   // The top bar's generation settings.
   void _on_global_api_key_changed(const QString& text);
@@ -303,9 +305,6 @@ class AdminPanel : public QWidget {
   CardTextEditor* text_editor() const { return _texts; }
   QPushButton* load_cards_button() const { return _load_cards; }
   QPushButton* save_cards_button() const { return _save_cards; }
-
- Q_SIGNALS:
-  void translation_finished(int exit_code);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -257,9 +257,6 @@ class CardUI : public QWidget {
   void _refresh_elemental_sigils();
   void _sync_ability_bar();
 
- Q_SIGNALS:
-  void face_refreshed();
-
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* event) override;

@@ -445,7 +445,6 @@ void CardUI::_apply_card_data() {
   _refresh_elemental_sigils();
   _refresh_zone_chrome();
   _sync_face_layout(true);
-  Q_EMIT face_refreshed();
 }
 
 void CardUI::_clear_display() {
