@@ -315,7 +315,6 @@ class AdminPanel : public QWidget {
   void connect_generation();
   void place_settings(bool narrow);
   QWidget* build_cards_page();
-  QWidget* placeholder_page(const QString& text);
   QWidget* _build_art_tab();
   QWidget* _build_game_rules_tab();
   QSpinBox* _add_rules_spin_row(QBoxLayout* parent, const QString& label, const QString& name, int min, int max, int value);

@@ -347,11 +347,6 @@ void CardUI::_layout_face() {
   update();
 }
 
-QRectF CardUI::stack_badge_rect() const {
-  _ensure_layout();
-  return _r_stack;
-}
-
 QRectF CardUI::status_column_rect() const {
   double w = width() <= 8 ? CARD_MIN_W : width();
   double h = width() <= 8 ? CARD_MIN_H : height();
@@ -482,8 +477,6 @@ QColor CardUI::_faction_color() const {
   }
   return QColor(0, 0, 0, 0);
 }
-
-bool CardUI::faction_rim_visible() const { return _faction_color().alpha() > 0; }
 
 void CardUI::_refresh_faction_visual() { update(); }
 
