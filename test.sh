@@ -22,5 +22,7 @@ python3 scripts/check_layers.py --graph build/dev
 python3 scripts/check_json_reads.py
 # No process-wide state under the model: no Paths, no mutable global or static.
 python3 scripts/check_model_state.py
+# Every signal has a listener in the program, or an allow-list entry with its reason.
+python3 scripts/check_signals.py
 
 ctest --preset dev -j "$jobs"

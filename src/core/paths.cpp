@@ -1,6 +1,7 @@
 #include "core/paths.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 struct PathState {
   std::mutex mutex;
   std::string content;
+  bool content_searched = false;  // content came from the search, not an override
   std::string user_data;
   std::string program_dir;
   std::string overlay;
@@ -29,21 +31,22 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-std::string find_content(const std::string& program_dir) {
+std::vector<std::string> search_folders(const std::string& program_dir) {
   std::vector<fs::path> starts;
   if (!program_dir.empty()) starts.emplace_back(program_dir);
   std::error_code ec;
   starts.push_back(fs::current_path(ec));
+  std::vector<std::string> out;
   for (const auto& start : starts) {
     fs::path p = start;
     for (int up = 0; up < 5 && !p.empty(); ++up) {
-      fs::path candidate = p / "content";
-      if (fs::exists(candidate / "data", ec)) return candidate.string();
+      const std::string candidate = (p / "content").string();
+      if (std::find(out.begin(), out.end(), candidate) == out.end()) out.push_back(candidate);
       if (p == p.parent_path()) break;
       p = p.parent_path();
     }
   }
-  return "content";
+  return out;
 }
 
 }  // namespace
@@ -53,8 +56,28 @@ std::string Paths::content() {
   if (!state().content.empty()) return state().content;
   std::string e = env("QUORVAL_CONTENT");
   if (!e.empty()) return e;
-  state().content = find_content(state().program_dir);
+  state().content = "content";
+  state().content_searched = true;
+  for (const std::string& candidate : search_folders(state().program_dir)) {
+    if (is_content_root(candidate)) {
+      state().content = candidate;
+      break;
+    }
+  }
   return state().content;
+}
+
+bool Paths::is_content_root(const std::string& dir) {
+  std::error_code ec;
+  return !dir.empty() && fs::is_regular_file(fs::path(dir) / "data" / "cards.json", ec);
+}
+
+std::vector<std::string> Paths::content_candidates() {
+  std::lock_guard lock(state().mutex);
+  if (!state().content.empty() && !state().content_searched) return {state().content};
+  std::string e = env("QUORVAL_CONTENT");
+  if (!e.empty()) return {e};
+  return search_folders(state().program_dir);
 }
 
 std::string Paths::user_data() {
@@ -70,6 +93,7 @@ std::string Paths::user_data() {
 void Paths::set_content(const std::string& dir) {
   std::lock_guard lock(state().mutex);
   state().content = dir;
+  state().content_searched = false;
 }
 
 void Paths::set_user_data(const std::string& dir) {

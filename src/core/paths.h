@@ -6,12 +6,19 @@
 // file), so they stay process-wide: every service set of a process reads the
 // same folders.
 #include <string>
+#include <vector>
 
 class Paths {
  public:
   // Packaged content root: --content=DIR, else $QUORVAL_CONTENT, else the
   // "content" folder found beside or above the program.
   static std::string content();
+  // Whether DIR holds packaged content: a data folder with the card table.
+  static bool is_content_root(const std::string& dir);
+  // Where content() looks, in order: the override or $QUORVAL_CONTENT when
+  // set, else "content" in the program's folder and up to four folders above
+  // it, then the same from the working folder.
+  static std::vector<std::string> content_candidates();
   // User data: --user-data=DIR, else $XDG_DATA_HOME/quorval, else ~/.local/share/quorval.
   static std::string user_data();
 

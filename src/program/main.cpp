@@ -1,19 +1,70 @@
 // The quorval program: parses its options, points the content and user-data
 // folders, builds the program's services and opens the window.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/paths.h"
 #include "program/program.h"
 #include "services/app/command_line.h"
+
+namespace {
+
+// The program's own folder, known before Qt starts: content is searched from it.
+std::string program_dir(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) exe = std::filesystem::absolute(argv0 ? argv0 : "", ec);
+  return exe.parent_path().string();
+}
+
+std::string missing_content_text() {
+  std::string text = "No game content was found. Looked in:\n";
+  for (const std::string& dir : Paths::content_candidates()) text += "  " + dir + "\n";
+  text +=
+      "Pass the content folder with --content=DIR or set QUORVAL_CONTENT=DIR "
+      "(the folder that holds data/cards.json).\n";
+  return text;
+}
+
+// Whether Qt would open a window here: a display to reach and no headless platform asked for.
+bool has_display() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string p = platform ? platform : "";
+  if (p.rfind("offscreen", 0) == 0 || p.rfind("minimal", 0) == 0) return false;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The help needs no window system: answer it before Qt looks for a display.
   if (CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc)).show_help) {
     std::fputs(CommandLine::usage().c_str(), stdout);
     return 0;
+  }
+  {
+    // Without content the game would open with empty catalogues and raw text
+    // keys: say where it looked and stop before anything is written.
+    const CommandLine early = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    Paths::set_program_dir(program_dir(argc > 0 ? argv[0] : nullptr));
+    if (!early.content_dir.empty()) Paths::set_content(early.content_dir);
+    if (!Paths::is_content_root(Paths::content())) {
+      const std::string text = missing_content_text();
+      std::fprintf(stderr, "quorval: %s", text.c_str());
+      if (has_display()) {
+        QApplication app(argc, argv);
+        QMessageBox::critical(nullptr, "Quorval", QString::fromStdString(text));
+      }
+      return 2;
+    }
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quorval");

@@ -68,10 +68,14 @@ class ProgramAccount : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(user_data.isValid());
+    Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(user_data.path().toStdString());
     ASSERT_TRUE(server.start(0, {}));
   }
-  void TearDown() override { Paths::set_user_data(""); }
+  void TearDown() override {
+    Paths::set_content("");
+    Paths::set_user_data("");
+  }
   QTemporaryDir user_data;
   DevServer server;
   std::vector<std::string> played;
@@ -127,7 +131,7 @@ TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     program.server().apply_account_progress(Dict{{"xp_after", 10}, {"gained", 10}});
     ASSERT_FALSE(program.server().last_account_progress().empty());
     const auto heroes = program.content().heroes()->get_all_hero_data();
-    ASSERT_FALSE(heroes.empty());
+    ASSERT_FALSE(heroes.empty()) << "no heroes under the content root " << Paths::content();
     program.scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
                                      {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
                                      {"enemy_hero", heroes.back().id}});
@@ -396,6 +400,7 @@ TEST_F(ProgramAccount, AFinishedOfflineDuelIsReportedToTheServer) {
   QSignalSpy counted(&program.server(), &ServerAPI::offline_match_counted);
 
   const auto heroes = program.content().heroes()->get_all_hero_data();
+  ASSERT_FALSE(heroes.empty()) << "no heroes under the content root " << Paths::content();
   program.scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
                                    {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
                                    {"enemy_hero", heroes.back().id}});

@@ -29,6 +29,7 @@
 #include "screens/admin/ability_editor_row.h"
 #include "screens/admin/admin_card_art_entry.h"
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/translation_run.h"
 #include "screens/admin/balance_table_tab.h"
 #include "screens/admin/card_editor.h"
 #include "screens/admin/ui_asset_editor_row.h"
@@ -160,7 +161,7 @@ TEST_F(ProgramAdmin, ThePanelFitsTheWindowAtEverySize) {
   auto* list = scene()->findChild<QListWidget*>("CardList");
   ASSERT_NE(list, nullptr);
   list->setCurrentRow(1);
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QString(QUORVAL_SHOTS_DIR "/program-shots"));
   QDir().mkpath(dir);
   for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
     program->window().resize(size);
@@ -516,7 +517,7 @@ TEST_F(ProgramAdmin, TheBalanceTabReadsThePacksReportAndItsSaveChangesTheContent
   EXPECT_TRUE(tab->report_line()->text().startsWith("report: 2026-01-01, 500 matches, balance ")) << tab->report_line()->text().toStdString();
   EXPECT_FALSE(tab->report_line()->text().endsWith("(stale)"));
   // The tab on the program's own stage and skin, its filters and buttons inside the window.
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QString(QUORVAL_SHOTS_DIR "/program-shots"));
   QDir().mkpath(dir);
   for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
     program->window().resize(size);
@@ -664,7 +665,7 @@ TEST_F(ProgramAdmin, TranslateMissingRunsTheToolOfTheUsersSettingsAgainstTheStan
   key->setFocus();
   QTest::keyClicks(key, "user-typed-key");
   QTest::keyClick(key, Qt::Key_Return);
-  QSignalSpy done(panel, &AdminPanel::translation_finished);
+  QSignalSpy done(panel->translation_run(), &TranslationRun::finished);
   QTest::mouseClick(panel->translate_button(), Qt::LeftButton);
   ASSERT_TRUE(done.wait(30000));
   EXPECT_EQ(done.takeFirst().at(0).toInt(), 0) << panel->status_text().toStdString();

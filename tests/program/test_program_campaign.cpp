@@ -51,7 +51,7 @@ namespace {
 
 std::string shot_dir() {
   const QString dir = qEnvironmentVariableIsSet("QUORVAL_SHOTS") ? qEnvironmentVariable("QUORVAL_SHOTS")
-                                                                 : QDir::temp().filePath("program-shots");
+                                                                 : QString(QUORVAL_SHOTS_DIR "/program-shots");
   QDir().mkpath(dir);
   return dir.toStdString();
 }

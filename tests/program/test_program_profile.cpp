@@ -27,6 +27,7 @@ class ProgramProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(user_data.isValid());
+    Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(user_data.path().toStdString());
     ASSERT_TRUE(server.start(0, {}));
     options.threaded_bots = false;
@@ -35,7 +36,10 @@ class ProgramProfileTest : public ::testing::Test {
     options.sign_in_at_start = false;
     options.keyring = false;
   }
-  void TearDown() override { Paths::set_user_data(""); }
+  void TearDown() override {
+    Paths::set_content("");
+    Paths::set_user_data("");
+  }
   void settle(Program& program) {
     for (int i = 0; i < 3; ++i) {
       program.frames().step();

@@ -62,7 +62,7 @@ namespace {
 
 // Screenshots go where QUORVAL_SHOTS points, else to the temporary folder.
 QString shot_dir() {
-  QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("program-shots"));
+  QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QString(QUORVAL_SHOTS_DIR "/program-shots"));
   QDir().mkpath(dir);
   return dir;
 }

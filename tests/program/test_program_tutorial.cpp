@@ -234,7 +234,7 @@ namespace {
 
 std::string tutorial_shots() {
   const QString dir = qEnvironmentVariableIsSet("QUORVAL_SHOTS") ? qEnvironmentVariable("QUORVAL_SHOTS")
-                                                                 : QDir::temp().filePath("program-shots");
+                                                                 : QString(QUORVAL_SHOTS_DIR "/program-shots");
   QDir().mkpath(dir);
   return dir.toStdString();
 }

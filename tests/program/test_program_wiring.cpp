@@ -116,7 +116,7 @@ namespace {
 // Screenshots of the tests land in the temporary folder, never in a source tree
 // (the binary may be run from anywhere).
 std::string shot_dir() {
-  const QString dir = QDir::temp().filePath("program-shots");
+  const QString dir = QString(QUORVAL_SHOTS_DIR "/program-shots");
   QDir().mkpath(dir);
   return dir.toStdString();
 }

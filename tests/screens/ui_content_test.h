@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,9 +29,10 @@ class UiContentTest : public ::testing::Test {
  protected:
   // tag keeps the folders of test programs that run at once apart.
   void set_up_content(const std::string& tag, const std::string& lang, const std::string& locale) {
-    user_dir = std::filesystem::temp_directory_path() /
-               ("quorval_" + tag + "_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds a "/": one folder, not a parent left behind.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    user_dir = std::filesystem::temp_directory_path() / ("quorval_" + tag + "_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(user_dir);
     std::filesystem::create_directories(user_dir);
     Paths::set_content(QUORVAL_CONTENT);

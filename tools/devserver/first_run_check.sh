@@ -8,7 +8,7 @@ game=$2
 content=$3
 out=$(mktemp -d)
 mkfifo "$out/stdout"
-"$server" --port 0 --db "$out/dev.sqlite" >"$out/stdout" 2>"$out/requests" &
+"$server" --port 0 --content "$content" --db "$out/dev.sqlite" >"$out/stdout" 2>"$out/requests" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$out"' EXIT
 read -r port <"$out/stdout" || true

@@ -31,14 +31,3 @@ Dict FightResult::to_dict() const {
   d["tally_b"] = tally_b;
   return d;
 }
-
-std::vector<CombatUnit> surviving_units(const SeatState& seat, const std::vector<BoardRow>& survivors) {
-  std::vector<CombatUnit> kept;
-  for (const BoardRow& row : survivors) {
-    const int slot = dict_int(row, "slot", -1);
-    const std::string id = dict_str(row, "card_id", "");
-    for (const CombatUnit& u : seat.board)
-      if (u.slot == slot && u.card_id == id) kept.push_back(u);
-  }
-  return kept;
-}

@@ -134,16 +134,6 @@ void CombatCatalog::_index_compiled() {
   }
 }
 
-const std::vector<CompiledAbility>* CombatCatalog::compiled_abilities(const CardData* card) const {
-  if (_compiled_slots.empty() || !card) return nullptr;
-  const size_t mask = _compiled_slots.size() - 1;
-  for (size_t i = slot_hash(card, mask);; i = (i + 1) & mask) {
-    const CompiledSlot& slot = _compiled_slots[i];
-    if (slot.card == card) return &slot.compiled->abilities;
-    if (!slot.card) return nullptr;
-  }
-}
-
 const CompiledCard* CombatCatalog::compiled_card(const CardData* card) const {
   if (_compiled_slots.empty() || !card) return nullptr;
   const size_t mask = _compiled_slots.size() - 1;

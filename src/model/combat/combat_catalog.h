@@ -44,9 +44,6 @@ class CombatCatalog {
   // Read-only views for callers that list what the catalogue holds.
   const std::vector<std::string>* faction_pool(const std::string& faction_key) const;
   size_t card_count() const { return _cards.size(); }
-  // The card's abilities as compiled when the catalogue was built, one per
-  // ability in order; nullptr for a record the catalogue does not hold.
-  const std::vector<CompiledAbility>* compiled_abilities(const CardData* card) const;
   // The same with the card-wide answers; nullptr also when the record's
   // ability list no longer matches what was compiled.
   const CompiledCard* compiled_card(const CardData* card) const;

@@ -276,7 +276,6 @@ class CombatEffects {
   static void refresh_adjacent_auras(CombatEngine& engine);
   // The text without its leading and trailing blanks (as text::trim), in place.
   static std::string_view trimmed(std::string_view s);
-  static void refresh_veils(CombatEngine& engine);
   static void _set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp);
   // Every matching AURA passive of the unit's side it has not had yet.
   static void apply_auras(CombatEngine& engine, CombatUnit* unit);

@@ -221,11 +221,6 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
   refresh_side_veils(engine, CombatState::SIDE_B, needs[1]);
 }
 
-void CombatEffects::refresh_veils(CombatEngine& engine) {
-  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
-    refresh_side_veils(engine, side, side_needs(engine.state, side));
-}
-
 void CombatEffects::_set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp) {
   if (!unit) return;
   const int have_atk = static_cast<int>(unit->status_int_bit(AURA_ATTACK_BIT, ADJACENT_AURA_ATTACK, 0));

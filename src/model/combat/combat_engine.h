@@ -311,7 +311,6 @@ class CombatEngine {
 
   // Triggers.
   void _resolve_side_trigger(int side, std::string_view trigger);
-  void _resolve_all_trigger(std::string_view trigger);
   bool _doubles_summons(int side) const;
   bool _first_strike_swift(const CombatUnit* attacker);
   int _trigger_repeats(int side, std::string_view key, int trigger_bit) const;

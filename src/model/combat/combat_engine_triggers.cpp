@@ -268,8 +268,6 @@ void CombatEngine::_resolve_side_trigger(int side, std::string_view trigger) {
   resolve_each(*this, uids, trigger, bit);
 }
 
-void CombatEngine::_resolve_all_trigger(std::string_view trigger) { resolve_global_trigger(trigger, -1); }
-
 void CombatEngine::resolve_global_trigger(std::string_view trigger, int context_uid) {
   if (!state.may_have_abilities(CombatState::SIDE_A) && !state.may_have_abilities(CombatState::SIDE_B)) return;
   UidList uids;

@@ -222,7 +222,6 @@ class OfflineRoyale : public RoyaleStandingsSource {
   // strongest other board (hard bots weigh them when buying).
   void scout_bots();
   void remember_last_opponents();
-  void mark_focus();
   void begin_bots_buy_round();
   bool background_buys();
   void start_early_side_fights();

@@ -257,17 +257,6 @@ void AdminPanel::build_layout() {
   root->addWidget(_status);
 }
 
-QWidget* AdminPanel::placeholder_page(const QString& text) {
-  auto* page = new QWidget;
-  auto* lay = new QVBoxLayout(page);
-  auto* label = new QLabel(text, page);
-  label->setObjectName("PlaceholderText");
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  lay->addWidget(label);
-  return page;
-}
-
 void AdminPanel::_set_status(const QString& message) {
   _status->setText(message);
   Log::info(text::fmt("AdminPanel: %s", {message.toStdString()}));

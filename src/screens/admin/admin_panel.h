@@ -193,6 +193,8 @@ class AdminPanel : public QWidget {
   void _on_text_language_selected(int index);
   void _on_translate_missing();
   bool translation_running() const;
+  // The run of the translation tool; its finished signal reaches the panel first.
+  TranslationRun* translation_run() const { return _run; }
 
   // The top bar's generation settings.
   void _on_global_api_key_changed(const QString& text);
@@ -305,9 +307,6 @@ class AdminPanel : public QWidget {
   QPushButton* load_cards_button() const { return _load_cards; }
   QPushButton* save_cards_button() const { return _save_cards; }
 
- Q_SIGNALS:
-  void translation_finished(int exit_code);
-
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -317,7 +316,6 @@ class AdminPanel : public QWidget {
   void connect_generation();
   void place_settings(bool narrow);
   QWidget* build_cards_page();
-  QWidget* placeholder_page(const QString& text);
   QWidget* _build_art_tab();
   QWidget* _build_game_rules_tab();
   QSpinBox* _add_rules_spin_row(QBoxLayout* parent, const QString& label, const QString& name, int min, int max, int value);

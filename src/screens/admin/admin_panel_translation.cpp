@@ -90,5 +90,4 @@ void AdminPanel::on_translation_finished(int exit_code, const QString& output) {
   if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
   rebuild_card_list();
   _set_status(QString("%1 exited with %2. %3").arg(TranslationSettings::TOOL_NAME).arg(exit_code).arg(last_line(output)));
-  Q_EMIT translation_finished(exit_code);
 }

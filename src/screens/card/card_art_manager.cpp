@@ -134,8 +134,6 @@ ArtTexture ArtManager::peek_card_art(const std::string& id) {
   return it->second;
 }
 
-void ArtManager::invalidate_card_art(const std::string& id) { _texture_cache.erase(id); }
-
 ArtTexture ArtManager::reload_art_from_disk(const std::string& id) {
   if (id.empty()) return nullptr;
   _texture_cache.erase(id);

@@ -58,7 +58,6 @@ class ArtManager : public QObject, public CardArtStore {
   bool has_local_art(const std::string& id) const override;
   ArtTexture get_card_art(const std::string& id, const std::string& card_name = "", const std::string& faction = "");
   ArtTexture peek_card_art(const std::string& id);
-  void invalidate_card_art(const std::string& id);
   ArtTexture reload_art_from_disk(const std::string& id);
   // Fits the image to the art size (ArtGeneration::fit_image_to_art_size) and
   // writes it whole to the user art folder; the packaged art is never touched.

@@ -110,7 +110,6 @@ class CardStrikeAnim : public QObject {
   void apply_pose();
   void restore();
   void set_rotation(double degrees);
-  void finish_landed();
 
   CardUI* _card;
   QMetaObject::Connection _conn;

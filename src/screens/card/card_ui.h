@@ -178,7 +178,6 @@ class CardUI : public QWidget {
     return _m; }
   QRectF cost_badge_rect() const { _ensure_layout();
     return _r_cost; }
-  QRectF stack_badge_rect() const;
   QRectF tier_plate_rect() const { _ensure_layout();
     return _r_tier; }
   QRectF name_band_rect() const { _ensure_layout();
@@ -199,7 +198,6 @@ class CardUI : public QWidget {
   bool cost_badge_visible() const;
   bool stack_badge_visible() const;
   bool tier_plate_visible() const;
-  bool faction_rim_visible() const;
   bool ready_frame_visible() const { return _ready_on; }
   QColor ready_frame_color() const { return _ready_color; }
   bool highlight_visible() const { return _highlight_on; }
@@ -256,9 +254,6 @@ class CardUI : public QWidget {
   void _refresh_outer_marks();
   void _refresh_elemental_sigils();
   void _sync_ability_bar();
-
- Q_SIGNALS:
-  void face_refreshed();
 
  protected:
   bool event(QEvent* e) override;

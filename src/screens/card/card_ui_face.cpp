@@ -335,11 +335,6 @@ void CardUI::_layout_face() {
   update();
 }
 
-QRectF CardUI::stack_badge_rect() const {
-  _ensure_layout();
-  return _r_stack;
-}
-
 QRectF CardUI::status_column_rect() const {
   double w = width() <= 8 ? CARD_MIN_W : width();
   double h = width() <= 8 ? CARD_MIN_H : height();
@@ -433,7 +428,6 @@ void CardUI::_apply_card_data() {
   _refresh_elemental_sigils();
   _refresh_zone_chrome();
   _sync_face_layout(true);
-  Q_EMIT face_refreshed();
 }
 
 void CardUI::_clear_display() {
@@ -471,8 +465,6 @@ QColor CardUI::_faction_color() const {
   }
   return QColor(0, 0, 0, 0);
 }
-
-bool CardUI::faction_rim_visible() const { return _faction_color().alpha() > 0; }
 
 void CardUI::_refresh_faction_visual() { update(); }
 

@@ -85,7 +85,6 @@ class ProfileHero : public QWidget {
     QString text, placement;
   };
   void render();
-  void render_avatar();
   void render_chips(const QString& league_text);
   void render_tiles(const LeagueShown& online, const LeagueShown& solo, bool has_solo);
   QWidget* make_tile(const QString& caption, const LeagueShown& league);

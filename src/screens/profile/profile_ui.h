@@ -188,7 +188,6 @@ class ProfileUI : public QWidget {
   void render_device();
 
   // tables
-  void build_table_tab(QWidget* page);
   void render_table();
 
   Links _links;

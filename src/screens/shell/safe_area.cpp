@@ -75,13 +75,6 @@ void SafeArea::refresh() {
   Q_EMIT changed();
 }
 
-QRectF SafeArea::get_safe_rect() const {
-  QRectF v = display.view_rect;
-  if (_window) v = QRectF(QPointF(0, 0), QSizeF(_window->size()));
-  return QRectF(v.x() + _insets.left, v.y() + _insets.top, v.width() - _insets.left - _insets.right,
-                v.height() - _insets.top - _insets.bottom);
-}
-
 void SafeArea::apply_to_margins(QWidget* container) const {
   if (!container || !container->layout()) return;
   auto r = [](double v) { return int(std::lround(v)); };  // halves away from zero

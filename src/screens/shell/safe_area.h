@@ -40,7 +40,6 @@ class SafeArea : public QObject {
   void start(QWidget* window = nullptr, DisplaySettings* settings = nullptr);
 
   Insets get_insets() const { return _insets; }
-  QRectF get_safe_rect() const;
   void apply_to_margins(QWidget* container) const;  // a widget with a layout
 
   void set_override(double left = 0, double top = 0, double right = 0, double bottom = 0);

@@ -420,12 +420,6 @@ void BestiaryUI::pump_art() {
   }
 }
 
-int BestiaryUI::thumbs_with_art() const {
-  int n = 0;
-  for (const Thumb* t : findChildren<const Thumb*>()) n += t->has_art() ? 1 : 0;
-  return n;
-}
-
 void BestiaryUI::set_faction_filter(bool is_heroes, const std::string& faction_id) {
   (is_heroes ? _hero_filter : _creature_filter) = faction_id;
   apply_filter(is_heroes);
@@ -534,7 +528,6 @@ void BestiaryUI::show_selected() {
 
 QString BestiaryUI::name_text() const { return _name->text(); }
 QString BestiaryUI::stats_text() const { return _stats->text(); }
-QString BestiaryUI::lore_html() const { return _lore->toPlainText(); }
 QString BestiaryUI::abilities_html() const { return _abilities->toPlainText(); }
 QSize BestiaryUI::shown_art_size() const { return _art->size(); }
 

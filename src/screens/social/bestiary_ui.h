@@ -81,7 +81,6 @@ class BestiaryUI : public QWidget {
   bool populated() const { return _populated; }
   QString name_text() const;
   QString stats_text() const;
-  QString lore_html() const;
   QString abilities_html() const;
   QSize shown_art_size() const;
   // The detail stands under the list (a page too narrow for both side by side).
@@ -89,8 +88,7 @@ class BestiaryUI : public QWidget {
   // Shown sections and chips of a tab, for the host and tests.
   QStringList visible_sections(bool is_heroes) const;
   bool chips_shown(bool is_heroes) const;
-  // Thumbnails whose picture has come, and those still waiting for theirs.
-  int thumbs_with_art() const;
+  // Thumbnails still waiting for their picture.
   int thumbs_waiting() const { return static_cast<int>(_art_queue.size()); }
   QPushButton* back_button() const { return _back; }
   QTabWidget* tabs() const { return _tabs; }

@@ -385,7 +385,6 @@ QWidget* LeaderboardUI::row_widget(int index) const {
 }
 
 QString LeaderboardUI::status_text() const { return _status->text(); }
-QString LeaderboardUI::season_text() const { return _season->text(); }
 QString LeaderboardUI::standing_text() const { return _standing->text(); }
 
 void LeaderboardUI::rebuild_standing() {

@@ -57,7 +57,6 @@ class LeaderboardUI : public QWidget {
   const std::vector<Row>& rows() const { return _rows; }
   QStringList row_names() const;
   QString status_text() const;
-  QString season_text() const;
   QString standing_text() const;
   QComboBox* selector() const { return _selector; }
   QWidget* row_widget(int index) const;

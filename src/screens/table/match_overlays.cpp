@@ -355,18 +355,6 @@ void MatchOverlays::on_spectators_update(int count) {
   _badge->show();
 }
 
-void MatchOverlays::_set_draft_overlay_visible(bool visible) {
-  QWidget* veil = _board ? _board->draft_overlay() : nullptr;
-  if (!veil) return;
-  if (!visible) {
-    veil->hide();
-    return;
-  }
-  veil->setGeometry(_board->rect());
-  veil->show();
-  veil->raise();
-}
-
 // ---------------------------------------------------------------- online pause
 
 void MatchOverlays::on_match_paused(const Dict& msg) {

@@ -94,7 +94,6 @@ class MatchOverlays : public QObject, public MatchMenu, public PauseAndLeave {
   void _toggle_pause_menu();
   void _refresh_round_banner();
   void _refresh_spectator_badge();
-  void _set_draft_overlay_visible(bool visible);
   // Places the top widgets and re-decides the banner's visibility (every fit).
   void fit();
   void retranslate();

@@ -173,7 +173,11 @@ void PhaseFlowServices::show_tap_selection() {
     const std::vector<DropSlot*> slots = zone ? zone->get_slots() : std::vector<DropSlot*>{};
     if (ref->slot >= 0 && ref->slot < int(slots.size())) selected = zone->get_card_in_slot(slots[size_t(ref->slot)]);
   }
-  if (_tap_selected && _tap_selected != selected) _tap_selected->set_target_highlight(false);
+  if (_tap_selected && _tap_selected != selected) {
+    _tap_selected->set_target_highlight(false);
+    // A tap left the card counting as hovered; the pointer is long gone.
+    _tap_selected->clear_stale_hover();
+  }
   _tap_selected = selected;
   if (selected) selected->set_target_highlight(true, CardUI::FRIENDLY);
 }

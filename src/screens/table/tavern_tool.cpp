@@ -110,12 +110,6 @@ TavernTool::TavernTool(const QString& kind, QWidget* parent) : QAbstractButton(p
   remeasure();
 }
 
-void TavernTool::set_kind(const QString& kind) {
-  if (kind == _kind) return;
-  _kind = kind;
-  update();
-}
-
 void TavernTool::set_diameter(double value) {
   _diameter = std::max(double(MIN_DIAMETER), value);
   remeasure();
@@ -180,12 +174,6 @@ bool TavernTool::hot() const { return isEnabled() && (_hover || underMouse()); }
 QPointF TavernTool::plate_centre() const {
   double r = _diameter / 2;
   return {width() / 2.0, r + 2 + (isDown() ? 1 : 0)};
-}
-
-QRect TavernTool::plate_rect() const {
-  QPointF c = plate_centre();
-  double r = _diameter / 2;
-  return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect();
 }
 
 QString TavernTool::plate_key() const {

@@ -28,7 +28,6 @@ class TavernTool : public QAbstractButton {
 
   explicit TavernTool(const QString& kind = "reroll", QWidget* parent = nullptr);
   QString kind() const { return _kind; }
-  void set_kind(const QString& kind);
   void set_diameter(double value);
   int diameter() const { return int(_diameter); }
   void set_caption_visible(bool value);
@@ -47,7 +46,6 @@ class TavernTool : public QAbstractButton {
 
   // What a drawing uses now (tests and screenshots read these).
   QPointF plate_centre() const;
-  QRect plate_rect() const;
   QString plate_key() const;
   QColor icon_color() const;
   QColor caption_color() const;

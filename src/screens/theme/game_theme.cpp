@@ -9,10 +9,6 @@ void GameTheme::set_font(const std::string& k, const std::string& n, const std::
 void GameTheme::set_font_size(const std::string& k, const std::string& n, int s) { _kinds[k].font_sizes[n] = s; }
 void GameTheme::set_icon(const std::string& k, const std::string& n, Texture i) { _kinds[k].icons[n] = i; }
 void GameTheme::set_type_variation(const std::string& v, const std::string& base) { _variation_base[v] = base; }
-void GameTheme::clear_style(const std::string& k, const std::string& n) {
-  auto it = _kinds.find(k);
-  if (it != _kinds.end()) it->second.styles.erase(n);
-}
 
 std::string GameTheme::parent_kind(const std::string& kind) {
   static const std::map<std::string, std::string> parents = {
@@ -69,8 +65,4 @@ std::optional<int> GameTheme::font_size(const std::string& k, const std::string&
 GameTheme::Texture GameTheme::icon(const std::string& k, const std::string& n) const {
   auto* p = find(k, n, &Entries::icons);
   return p ? *p : nullptr;
-}
-bool GameTheme::has_own_style(const std::string& k, const std::string& n) const {
-  auto it = _kinds.find(k);
-  return it != _kinds.end() && it->second.styles.count(n);
 }

@@ -24,7 +24,6 @@ class GameTheme {
   void set_font_size(const std::string& kind, const std::string& name, int size);
   void set_icon(const std::string& kind, const std::string& name, Texture icon);
   void set_type_variation(const std::string& variation, const std::string& base_kind);
-  void clear_style(const std::string& kind, const std::string& name);
 
   PanelStylePtr style(const std::string& kind, const std::string& name) const;
   std::optional<QColor> color(const std::string& kind, const std::string& name) const;
@@ -32,8 +31,6 @@ class GameTheme {
   std::optional<GameFont> font(const std::string& kind, const std::string& name = "font") const;
   std::optional<int> font_size(const std::string& kind, const std::string& name = "font_size") const;
   Texture icon(const std::string& kind, const std::string& name) const;
-  // Whether this kind itself (not its bases) sets the entry.
-  bool has_own_style(const std::string& kind, const std::string& name) const;
 
   std::string base_of(const std::string& kind) const;  // "" for a kind without base
   static std::string parent_kind(const std::string& kind);

@@ -552,7 +552,6 @@ QString TournamentsUI::own_text() const {
 QString TournamentsUI::phase_text() const { return _phase->text(); }
 QString TournamentsUI::error_line() const { return _error->text(); }
 QString TournamentsUI::title_text() const { return _title->text(); }
-QString TournamentsUI::info_text() const { return _info->text(); }
 
 void TournamentsUI::countdown_tick() {
   if (_deadline_key.isEmpty() || _detail.empty()) return;

@@ -102,7 +102,6 @@ class TournamentsUI : public QWidget {
   QString own_text() const;
   QString error_line() const;
   QString title_text() const;
-  QString info_text() const;
   QListWidget* list() const { return _list; }
   QComboBox* faction_picker() const { return _faction; }
   QComboBox* hero_picker() const { return _hero; }

@@ -1,5 +1,7 @@
 #include "services/app/ui_asset_manager.h"
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -144,8 +146,10 @@ void UIAssetManager::load_config() {
   std::string file = config_file().toStdString();
   FileReadResult r = FileIO::read(file);
   if (!r.exists) {
-    save_config();
-    return;
+    // No table yet: every key stays without a file. Reading content never
+    // writes it; the admin panel's save creates the table.
+    if (!FileIO::exists(file)) return;
+    r.error = EISDIR;  // a folder stands in the table's place: one that cannot be opened
   }
   if (!r.ok) {
     Log::error(text::fmt("UIAssetManager: Failed to open '%s' (error %s).", {CONFIG_PATH, std::to_string(r.error)}));

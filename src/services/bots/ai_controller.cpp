@@ -97,11 +97,6 @@ void AIController::begin_buy_phase(bool with_think_timer) {
   if (with_think_timer) _run_buy_actions_async();
 }
 
-void AIController::reset_buy_round() {
-  _buy_actions_done = false;
-  _buy_phase_prepared = false;
-}
-
 void AIController::_prepare_round() {
   if (!_initialized) initialize_match(_player ? _player->faction() : "");
   if (_port) {
@@ -131,13 +126,6 @@ void AIController::_select_hero() {
   heroes->select_hero(false, drawn.front());
   bound_hero = drawn.front();
   show_hero(drawn.front());
-}
-
-void AIController::_scout_player() {
-  BotScreen* screen = _match ? _match->screen() : nullptr;
-  if (!screen) return;
-  const CombatState state = screen->snapshot_board();
-  rivals = {AIPolicy::giant_profile(state.living_units(screen->local_side()))};
 }
 
 // ------------------------------------------------------------------ starting a turn

@@ -56,7 +56,6 @@ class AIController : public DuelBot {
 
   // ---- each round
   void begin_buy_phase(bool with_think_timer);
-  void reset_buy_round();
   bool buy_actions_done() const { return _buy_actions_done; }
   void finish_buy_soon() override;
   bool is_buying() const override { return _buy_running; }
@@ -101,7 +100,6 @@ class AIController : public DuelBot {
   void _on_phase_changed(int phase);
   void _prepare_round();
   void _select_hero();
-  void _scout_player();
   void _load_rules();
   void _fill_env();
   bool _in_buy_phase() const;

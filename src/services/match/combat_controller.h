@@ -233,7 +233,6 @@ class CombatController : public QObject {
   CombatState build_snapshot(bool for_combat);
   void fill_side(CombatState& state, CombatBoard::Zone zone, int side);
   void fill_heroes(CombatState& state);
-  void register_uids(const CombatState& state);
   void give_keys(CombatState& state);
   void sync_boards(CombatState& state);
   CombatBoard::Zone zone_of_side(int side) const;

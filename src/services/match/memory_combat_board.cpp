@@ -51,8 +51,6 @@ void MemoryCombatBoard::set_ready_frame(const std::string& instance_key, bool on
     _ready.erase(instance_key);
 }
 
-bool MemoryCombatBoard::ready_frame(const std::string& instance_key) const { return _ready.count(instance_key) > 0; }
-
 void MemoryCombatBoard::set_slot_count(Zone zone, int slots) {
   ZoneData& data = zone_data(zone);
   data.slots = slots;

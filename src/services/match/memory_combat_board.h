@@ -32,7 +32,6 @@ class MemoryCombatBoard : public CombatBoard {
   void clear(Zone zone);
   const BoardCard* find(Zone zone, const std::string& instance_key) const;
   const BoardCard* at(Zone zone, int slot) const;
-  bool ready_frame(const std::string& instance_key) const;
 
  private:
   struct ZoneData {

@@ -26,8 +26,6 @@ bool PlayAccount::was_invite_sent_recently(const std::string& username) const {
   return it != _invites_sent.end() && _clock.now_seconds() - it->second < INVITE_COOLDOWN_SEC;
 }
 
-void PlayAccount::forget_invite(const std::string& username) { _invites_sent.erase(trimmed(username)); }
-
 ServerPlayAccount::ServerPlayAccount(ServerAPI& server, ProfileManager& profile, RankedManager& ranked,
                                      const Clock& clock, QObject* parent)
     : PlayAccount(clock, parent), _server(server), _profile(profile), _ranked(ranked) {

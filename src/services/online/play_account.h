@@ -46,7 +46,6 @@ class PlayAccount : public QObject {
   InviteSend send_lobby_invite(const std::string& username, bool in_lobby);
   void mark_invite_sent(const std::string& username);
   bool was_invite_sent_recently(const std::string& username) const;
-  void forget_invite(const std::string& username);
 
  Q_SIGNALS:
   void friends_received(const Dict& data);

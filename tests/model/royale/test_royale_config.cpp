@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -77,8 +78,17 @@ TEST(RoyaleNames, DefaultNamesOfAFullMatchAndTheirTranslations) {
   EXPECT_EQ(RoyaleNames::default_name(40), "Ashen Warden 3");
   EXPECT_EQ(RoyaleNames::default_name(98), "Storm Cantor 5");
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorval_royale_names";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quorval_royale_names_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
+  // Gone when the test ends, after the language service that may write in it.
+  struct RemoveAfter {
+    std::filesystem::path dir;
+    ~RemoveAfter() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } remove_after{dir};
   I18nSetup setup;
   setup.locale_dir = (dir / "none").string();
   setup.settings_path = (dir / "settings.cfg").string();

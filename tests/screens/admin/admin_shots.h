@@ -9,7 +9,7 @@
 #include <QWidget>
 
 inline void save_admin_shots(QWidget& window, const QString& name) {
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QString(QUORVAL_SHOTS_DIR "/admin-shots"));
   QDir().mkpath(dir);
   for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)}) {
     window.resize(size);

@@ -459,7 +459,7 @@ TEST_F(AdminBalanceTest, ShotsWithThePackagedReport) {
   click_cell(tab->shown_ids()[2], Col::KEYWORDS);
   ASSERT_TRUE(tab->keyword_popup()->isVisible());
   EXPECT_TRUE(tab->rect().contains(tab->keyword_popup()->geometry()));
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QString(QUORVAL_SHOTS_DIR "/admin-shots"));
   EXPECT_TRUE(window.grab().save(dir + "/admin_balance_keywords_1280x720.png"));
 }
 

@@ -577,7 +577,7 @@ TEST_F(AdminCardsTest, TheCardsPageFitsEveryWindowShape) {
   }
   save_admin_shots(window, "cards");
   // The same with the editor scrolled down to the abilities.
-  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QDir::temp().filePath("admin-shots"));
+  const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QString(QUORVAL_SHOTS_DIR "/admin-shots"));
   for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(720, 1520)}) {
     window.resize(size);
     settle();

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "gen_stub.h"
 #include "screens/admin/card_text_editor.h"
+#include "screens/admin/translation_run.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(AdminTranslate, TheToolFillsAMissingKeyAndTheEditorShowsIt) {
   i18n->save_language("ru");
   ASSERT_TRUE(panel->text_editor()->lore().isEmpty());
 
-  QSignalSpy done(panel, &AdminPanel::translation_finished);
+  QSignalSpy done(panel->translation_run(), &TranslationRun::finished);
   QTest::mouseClick(panel->translate_button(), Qt::LeftButton);
   ASSERT_TRUE(panel->translation_running());
   // Locked while it runs, with its progress shown.
@@ -97,7 +98,7 @@ TEST_F(AdminTranslate, AToolThatOutlastsItsTimeOutIsStoppedAndTheTextsUnlock) {
   i18n->save_language("en");
   AdminPanel* panel = open();
   QSignalSpy asked(&stub, &GenStub::request_seen);
-  QSignalSpy done(panel, &AdminPanel::translation_finished);
+  QSignalSpy done(panel->translation_run(), &TranslationRun::finished);
   panel->_on_translate_missing();
   ASSERT_TRUE(asked.wait(30000));
   // Nothing happens before the time-out...
@@ -118,7 +119,7 @@ TEST_F(AdminTranslate, AToolThatOutlastsItsTimeOutIsStoppedAndTheTextsUnlock) {
 TEST_F(AdminTranslate, AMissingToolOrServiceIsReportedAndNothingRuns) {
   translation.command = QString::fromStdString(root) + "/no-such-tool";
   AdminPanel* panel = open();
-  QSignalSpy done(panel, &AdminPanel::translation_finished);
+  QSignalSpy done(panel->translation_run(), &TranslationRun::finished);
   panel->_on_translate_missing();
   ASSERT_EQ(done.size(), 1);
   EXPECT_EQ(done.takeFirst().at(0).toInt(), -1);

@@ -49,8 +49,8 @@ class CardEnv : public UiContentTest {
     return c;
   }
   static void save_shot(QWidget& w, const QString& name) {
-    QDir().mkpath("/tmp/card-shots");
-    w.grab().toImage().save("/tmp/card-shots/" + name + ".png");
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/card-shots");
+    w.grab().toImage().save(QUORVAL_SHOTS_DIR "/card-shots/" + name + ".png");
   }
 
 };

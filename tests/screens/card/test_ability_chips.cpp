@@ -410,5 +410,5 @@ TEST_F(AbilityChips, ChipColumnsStayInsideTheirCardsAtEverySize) {
   EXPECT_FALSE(row->chips().empty());
   save_shot(host, "ability_chips");
   host.grab().toImage().copy(0, 0, 520, 300).scaled(1040, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-      .save("/tmp/card-shots/ability_chips_zoom.png");
+      .save(QUORVAL_SHOTS_DIR "/card-shots/ability_chips_zoom.png");
 }

@@ -154,7 +154,7 @@ namespace {
 
 // Paints a row of cards onto one image.
 QImage sheet(const std::vector<CardUI*>& cards, int w, int h, int gap = 10) {
-  QDir().mkpath("/tmp/card-shots");  // the sheets are saved there
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/card-shots");  // the sheets are saved there
   QImage img(int(cards.size()) * (w + gap) + gap, h + 2 * gap, QImage::Format_ARGB32_Premultiplied);
   img.fill(QColor(24, 22, 26));
   QPainter p(&img);
@@ -194,7 +194,7 @@ TEST_F(CardFace, ScreenshotsOfEveryFactionAndTierAtBoardAndInspectionSizes) {
         owned.push_back(std::move(card_w));
       }
       QImage img = sheet(row, w, h);
-      EXPECT_TRUE(img.save(QString("/tmp/card-shots/faction_%1_%2.png").arg(QString::fromStdString(faction), label)));
+      EXPECT_TRUE(img.save(QString(QUORVAL_SHOTS_DIR "/card-shots/faction_%1_%2.png").arg(QString::fromStdString(faction), label)));
       // The plate is drawn: the card's centre is not the background.
       EXPECT_NE(img.pixelColor(10 + w / 2, 10 + h / 2), QColor(24, 22, 26)) << faction;
     }
@@ -228,7 +228,7 @@ TEST_F(CardFace, ScreenshotOfSquadsStatusesAndCombatMarkings) {
   CardUI* cult = add("card_und_cultist");
   QCoreApplication::processEvents();
   QImage img = sheet(row, 120, 174);
-  EXPECT_TRUE(img.save("/tmp/card-shots/board_states.png"));
+  EXPECT_TRUE(img.save(QUORVAL_SHOTS_DIR "/card-shots/board_states.png"));
   EXPECT_FALSE(squad->cost_badge_visible());
   EXPECT_TRUE(squad->stack_badge_visible());
   ASSERT_TRUE(elem->sigil_row());

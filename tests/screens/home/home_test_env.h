@@ -18,7 +18,7 @@ struct HomeTestEnv {
   void simplify(bool on) { env.settings->set_vfx_quality(on ? "simplified" : "full", false); }
   // Saves a picture for a person to look at; never inside the repository.
   static void save_shot(const QImage& img, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", "/tmp/quorval-home-shots");
+    const QString dir = qEnvironmentVariable("QUORVAL_SHOTS", QUORVAL_SHOTS_DIR "/quorval-home-shots");
     QDir().mkpath(dir);
     img.save(dir + "/" + name);
   }

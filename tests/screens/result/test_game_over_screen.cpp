@@ -20,8 +20,8 @@
 namespace {
 
 void save_shot(QWidget& w, const QString& name) {
-  QDir().mkpath("/tmp/result-shots");
-  w.grab().save("/tmp/result-shots/" + name + ".png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/result-shots");
+  w.grab().save(QUORVAL_SHOTS_DIR "/result-shots/" + name + ".png");
 }
 
 }  // namespace

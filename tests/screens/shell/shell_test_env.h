@@ -49,9 +49,9 @@ struct ShellTestEnv {
     return w;
   }
   static QImage shoot(QWidget& w, const QString& name) {
-    QDir().mkpath("/tmp/shell-shots");
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/shell-shots");
     QImage img = w.grab().toImage();
-    img.save("/tmp/shell-shots/" + name);
+    img.save(QUORVAL_SHOTS_DIR "/shell-shots/" + name);
     return img;
   }
 

@@ -38,9 +38,9 @@ class HudEnv : public PopupEnv {
     settle();
   }
   void duel_shot(QWidget* w, const QString& name, QRect crop = {}) {
-    QDir().mkpath("/tmp/duel-shots");
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/duel-shots");
     QImage img = w->grab(crop.isValid() ? crop : QRect(QPoint(0, 0), w->size())).toImage();
-    ASSERT_TRUE(img.save("/tmp/duel-shots/" + name + ".png"));
+    ASSERT_TRUE(img.save(QUORVAL_SHOTS_DIR "/duel-shots/" + name + ".png"));
   }
 
   ManualClock manual{1000.0};

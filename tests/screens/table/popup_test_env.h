@@ -118,10 +118,10 @@ class PopupEnv : public TableEnv {
   static QRect in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
   void shot(QWidget* w, const QString& name, QSize scaled = {}) {
     step_seconds(0.8);  // entrance animations run on the frame clock
-    QDir().mkpath("/tmp/widget-shots");
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
     QImage img = w->grab().toImage();
     if (scaled.isValid()) img = img.scaled(scaled, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    ASSERT_TRUE(img.save("/tmp/widget-shots/" + name + ".png"));
+    ASSERT_TRUE(img.save(QUORVAL_SHOTS_DIR "/widget-shots/" + name + ".png"));
   }
   // Drawn by the theme (also when made after the screen was themed), with the
   // named variation when one is given.

@@ -189,8 +189,8 @@ TEST_F(BuyTargetingTest, TheOwnHeroQuestionShowsTheDamageAndAnswersOnce) {
   EXPECT_EQ(q->geometry(), b->window()->rect());
   QWidget* panel = q->confirm_button()->parentWidget();
   EXPECT_LE(std::abs(panel->geometry().center().x() - q->rect().center().x()), 1);
-  QDir().mkpath("/tmp/duel-shots");
-  EXPECT_TRUE(b->window()->grab().save("/tmp/duel-shots/own_hero_question.png"));
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/duel-shots");
+  EXPECT_TRUE(b->window()->grab().save(QUORVAL_SHOTS_DIR "/duel-shots/own_hero_question.png"));
   QTest::mouseClick(q->confirm_button(), Qt::LeftButton);
   EXPECT_EQ(confirmed, 1);
   QTest::mouseClick(q->confirm_button(), Qt::LeftButton);

@@ -219,8 +219,8 @@ TEST_F(CombatViewTest, AFightIsPresentedInTheEnginesOrderAndLeavesNothingBehind)
     for (CardUI* c : board->findChildren<CardUI*>())
       if (CardStrikeAnim* a = CardStrikeAnim::find(c);
           a && a->stage() == CardStrikeAnim::Stage::RETURN && number_up && c->parentWidget() == board.get()) {
-        QDir().mkpath("/tmp/duel-shots");
-        board->grab().save("/tmp/duel-shots/strike.png");
+        QDir().mkpath(QUORVAL_SHOTS_DIR "/duel-shots");
+        board->grab().save(QUORVAL_SHOTS_DIR "/duel-shots/strike.png");
         shot_taken = true;
         break;
       }

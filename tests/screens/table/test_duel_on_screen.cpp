@@ -21,11 +21,11 @@ namespace {
 class DuelOnScreenTest : public PhaseFlowEnv {
  protected:
   void shot(const QString& name) {
-    QDir().mkpath("/tmp/duel-shots");
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/duel-shots");
     host->setUpdatesEnabled(true);
     const QPixmap picture = host->grab();
     host->setUpdatesEnabled(false);
-    ASSERT_TRUE(picture.save("/tmp/duel-shots/" + name + ".png")) << name.toStdString();
+    ASSERT_TRUE(picture.save(QUORVAL_SHOTS_DIR "/duel-shots/" + name + ".png")) << name.toStdString();
     shots << name;
   }
   // A press, a move and a release a little later, as a hand would do it.

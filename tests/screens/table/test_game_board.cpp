@@ -53,10 +53,10 @@ class MatchScreenLayout : public TableEnv {
     }
   }
   void shot(const QString& name, QSize scaled = {}) {
-    QDir().mkpath("/tmp/match-shots");
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/match-shots");
     QImage img = board->grab().toImage();
     if (scaled.isValid()) img = img.scaled(scaled, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    ASSERT_TRUE(img.save("/tmp/match-shots/" + name + ".png"));
+    ASSERT_TRUE(img.save(QUORVAL_SHOTS_DIR "/match-shots/" + name + ".png"));
     // Not one flat colour: the zones and cards were painted.
     QColor a = img.pixelColor(img.width() / 2, img.height() / 6);
     QColor b = img.pixelColor(img.width() / 2, img.height() - 2);

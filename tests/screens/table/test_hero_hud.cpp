@@ -458,10 +458,11 @@ TEST_F(HudTest, ScreenshotBothPortraitsAfterAHit) {
   HitJuice::impact(theirs, 25, true);
   clock.step(4);  // mid-flash, numbers rising
   QImage img = host->grab().toImage();
-  img.save("/tmp/widget-shots/portraits_after_hit.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
+  img.save(QUORVAL_SHOTS_DIR "/widget-shots/portraits_after_hit.png");
   clock.step(30);
   QImage after = host->grab().toImage();
-  after.save("/tmp/widget-shots/portraits_settled.png");
+  after.save(QUORVAL_SHOTS_DIR "/widget-shots/portraits_settled.png");
   // The player's ring is gold and shorter than full; the opponent's red.
   auto g = mine->ring()->geometry_for(QSizeF(mine->ring()->size()));
   QPoint ring_origin = mine->ring()->mapTo(host.get(), QPoint(0, 0));

@@ -51,7 +51,8 @@ TEST_F(MutationDraft, ABoughtDrafterOffersTwoMutationsEachRoundAndEachPickChange
   // The seat drew the options; the draft shows them.
   ASSERT_TRUE(seat().pending);
   EXPECT_EQ(draft()->current_options(), seat().pending->options);
-  host->grab().save("/tmp/mutation_draft_1280x720.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/match-shots");
+  host->grab().save(QUORVAL_SHOTS_DIR "/match-shots/mutation_draft_1280x720.png");
 
   for (int left = 3; left >= 1; --left) {
     ASSERT_TRUE(draft()->isVisible());

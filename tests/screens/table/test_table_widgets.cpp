@@ -1,6 +1,7 @@
 // The tavern tools, tier dial and row headers, the end-turn button, the
 // round banner, the table spotlight and the slot sockets: their states,
 // geometry and pixels, with screenshots of the tools and the button.
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -161,7 +162,8 @@ TEST_F(WidgetsTest, TavernToolsInEachStateScreenshot) {
   }
   show();
   QImage shot = grab(host.get());
-  shot.save("/tmp/widget-shots/tavern_tools_states.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
+  shot.save(QUORVAL_SHOTS_DIR "/widget-shots/tavern_tools_states.png");
   auto plate_mid = [&](TavernTool* t) {
     QPointF c = t->plate_centre();
     // Between the icon strokes: the plate's face below the centre.
@@ -209,7 +211,8 @@ TEST_F(WidgetsTest, TierDialSegments) {
   EXPECT_EQ(dial->max_tier(), 1);
   dial->set_tier(3, 6);
   QImage img = grab(dial);
-  img.save("/tmp/widget-shots/tier_dial_3_of_6.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
+  img.save(QUORVAL_SHOTS_DIR "/widget-shots/tier_dial_3_of_6.png");
   auto ring = dial->ring_for(QSizeF(64, 64));
   auto at = [&](double deg) {
     double a = deg * M_PI / 180;
@@ -275,7 +278,8 @@ TEST_F(WidgetsTest, EndTurnRingCaptionAndStatesScreenshot) {
   off->setEnabled(false);
   show();
   QImage shot = grab(host.get());
-  shot.save("/tmp/widget-shots/end_turn_button.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
+  shot.save(QUORVAL_SHOTS_DIR "/widget-shots/end_turn_button.png");
 
   auto m = normal->metrics();
   EXPECT_DOUBLE_EQ(m.ring_width, 4.0);
@@ -358,8 +362,9 @@ TEST_F(WidgetsTest, SpotlightShadesAndSockets) {
   EXPECT_DOUBLE_EQ(spot->shade_alpha(), 0.3);
   EXPECT_EQ(spot->pool_color(), TableSpotlight::POOL_COLOR_COMBAT);
   QImage combat = grab(host.get());
-  buy.save("/tmp/widget-shots/spotlight_buy.png");
-  combat.save("/tmp/widget-shots/spotlight_combat.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
+  buy.save(QUORVAL_SHOTS_DIR "/widget-shots/spotlight_buy.png");
+  combat.save(QUORVAL_SHOTS_DIR "/widget-shots/spotlight_combat.png");
   QPoint mid(host->width() / 2, int(host->height() * 0.44));
   QPoint corner(3, 3);
   // The middle is lit above the corner; combat's shade is lighter at the edges.

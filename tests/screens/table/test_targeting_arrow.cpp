@@ -3,6 +3,7 @@
 // combat: the permitted targets come from the combat rules, a pick on a
 // permitted target reaches the combat driver, a refused one gets its warning.
 #include <algorithm>
+#include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -252,7 +253,8 @@ TEST_F(ArrowTest, DrawsTheCurveAndReticleOnScreen) {
   arrow->begin_targeting(centre(origin_w), {a}, false);
   drag_to(a, QPoint(60, 80));
   QImage shot = host->grab().toImage();
-  shot.save("/tmp/widget-shots/arrow_plain_host.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
+  shot.save(QUORVAL_SHOTS_DIR "/widget-shots/arrow_plain_host.png");
   // The reticle's ring sits 19.5 px from the pointer: gold there.
   QPoint p = a->mapTo(host.get(), QPoint(60, 80));
   QColor ring = shot.pixelColor(p + QPoint(19, 0));
@@ -474,7 +476,8 @@ TEST_F(CombatAimTest, AttackOffersExactlyTheRuleTargetsAndRefusesAProtectedUnit)
   clock.step();
   EXPECT_EQ(arrow->current_valid_target, wall_card);
   QImage shot = board->grab().toImage();
-  shot.save("/tmp/widget-shots/arrow_aimed_at_unit.png");
+  QDir().mkpath(QUORVAL_SHOTS_DIR "/widget-shots");
+  shot.save(QUORVAL_SHOTS_DIR "/widget-shots/arrow_aimed_at_unit.png");
   QTest::mouseRelease(wall_card, Qt::LeftButton, {}, QPoint(40, 60));
   ASSERT_EQ(applied.count(), 1);
   Dict action = applied.at(0).at(0).value<Dict>();

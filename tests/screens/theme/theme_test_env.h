@@ -33,8 +33,8 @@ struct ThemeTestEnv {
   ~ThemeTestEnv() { QFile::remove(QString::fromStdString(settings_path)); }
 
   static QString shot_path(const QString& name) {
-    QDir().mkpath("/tmp/shell-shots");
-    return "/tmp/shell-shots/" + name;
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/shell-shots");
+    return QUORVAL_SHOTS_DIR "/shell-shots/" + name;
   }
   static QImage shoot(QWidget& w, const QString& name) {
     QImage img = w.grab().toImage();

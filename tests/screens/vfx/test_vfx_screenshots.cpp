@@ -73,9 +73,9 @@ class VfxShots : public VfxEnv {
     return c;
   }
   static QImage save(QWidget& w, const QString& name) {
-    QDir().mkpath("/tmp/vfx-shots");
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/vfx-shots");
     QImage img = w.grab().toImage();
-    img.save("/tmp/vfx-shots/" + name + ".png");
+    img.save(QUORVAL_SHOTS_DIR "/vfx-shots/" + name + ".png");
     return img;
   }
   // The backdrop alone at the host's size, to compare effect pictures with.
@@ -171,8 +171,8 @@ TEST_F(VfxShots, EveryEffectOfTheCatalogue) {
     for (size_t i = 0; i < ids.size(); ++i)
       p.drawText(int(i % cols) * cell_w + 4, int(i / cols) * cell_h + 12, ids[i].id);
     p.end();
-    QDir().mkpath("/tmp/vfx-shots");
-    sheet.save(QString("/tmp/vfx-shots/catalogue_%1ms.png").arg(int(at * 1000)));
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/vfx-shots");
+    sheet.save(QString(QUORVAL_SHOTS_DIR "/vfx-shots/catalogue_%1ms.png").arg(int(at * 1000)));
   }
   // Every cell showed something at 0.12 s or shows something at 0.3 s.
   const QImage empty = bare_backdrop();
@@ -210,8 +210,8 @@ TEST_F(VfxShots, EveryAuthoredSceneShowsItsShape) {
     for (size_t i = 0; i < scenes.size(); ++i)
       p.drawText(int(i % cols) * cell_w + 6, int(i / cols) * cell_h + 14, QString::fromStdString(scenes[i]));
     p.end();
-    QDir().mkpath("/tmp/vfx-shots");
-    sheet.save(QString("/tmp/vfx-shots/authored_%1ms.png").arg(int(at * 1000)));
+    QDir().mkpath(QUORVAL_SHOTS_DIR "/vfx-shots");
+    sheet.save(QString(QUORVAL_SHOTS_DIR "/vfx-shots/authored_%1ms.png").arg(int(at * 1000)));
   }
   for (size_t i = 0; i < scenes.size(); ++i) {
     const QRect cell(int(i % cols) * cell_w, int(i / cols) * cell_h + 18, cell_w, cell_h - 18);

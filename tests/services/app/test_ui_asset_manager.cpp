@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -39,9 +40,13 @@ class UIAssetManagerTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(UIAssetManagerTest, MissingTableIsCreatedWithEveryDefaultKeySorted) {
+TEST_F(UIAssetManagerTest, AMissingTableGivesEveryDefaultKeyAndOnlyTheSaveWritesIt) {
   auto m = make("", false);
   EXPECT_EQ(m->asset_paths.size(), 91u);
+  // Loading reads the content and never writes it.
+  EXPECT_FALSE(FileIO::exists(config));
+  EXPECT_FALSE(QDir(dir.filePath("data")).exists());
+  ASSERT_TRUE(m->save_config());
   FileReadResult r = FileIO::read(config);
   ASSERT_TRUE(r.ok);
   Dict d;
@@ -138,8 +143,8 @@ TEST_F(UIAssetManagerTest, AFolderInPlaceOfTheTableIsLoggedAndDefaultsStay) {
   m.load_config();
   auto errors = log.texts(LogLevel::Error);
   ASSERT_EQ(errors.size(), 1u);
-  // Not a readable file: the defaults are written, which fails and is logged.
-  EXPECT_EQ(errors[0], "UIAssetManager: Failed to write 'data/ui_assets.json' (error 21).");
+  // Not a readable file: logged, and the defaults stay in memory only.
+  EXPECT_EQ(errors[0], "UIAssetManager: Failed to open 'data/ui_assets.json' (error 21).");
   EXPECT_EQ(m.asset_paths.size(), 91u);
   EXPECT_TRUE(QFileInfo(QString::fromStdString(config)).isDir());
 }

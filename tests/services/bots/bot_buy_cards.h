@@ -38,14 +38,16 @@ inline Dict economy_cards() {
 }
 
 inline void load_cards(CardDatabase& db, const Dict& cards, const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorval_bot_tests";
-  std::filesystem::create_directories(dir);
   // ctest runs every test as its own process, many at once: each process
-  // writes and reads its own file, or one could read another's half-written one.
-  const std::filesystem::path file = dir / (name + "_" + std::to_string(::getpid()) + ".json");
+  // writes and reads its own folder, or one could read another's half-written file.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quorval_bot_tests_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / (name + ".json");
   std::ofstream(file) << cards.dump();
   db.load_database_from_json(file.string());
-  std::filesystem::remove(file);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 // The economy cards as the content's cards, their catalogue and an empty

@@ -141,9 +141,6 @@ class AIGenerator : public QObject {
   void image_generated(const QString& save_path);
 
  private:
-  struct Sd {
-    QString subject, brief, faction;
-  };
   void generate_cloud(const QString& prompt, const QString& save_path, bool soft, ImageDone done);
   void generate_local(const QString& prompt, const QString& save_path, int width, int height, int seed,
                       ImageDone done);
@@ -163,7 +160,6 @@ class AIGenerator : public QObject {
   void fail(const QString& message, bool soft = false);
   QList<QPair<QByteArray, QByteArray>> bearer_headers(const QString& key) const;
 
-  static Sd extract_sd(const QString& prompt);
   static QString extract_sd_subject(const QString& prompt);
   static QString extract_latin_visual_brief(const QString& prompt);
   static QString extract_sd_faction(const QString& prompt);
