@@ -624,13 +624,13 @@ void LocalHistory::attach_finale(const Dict& finale) {
   // Only the royale the play-out belongs to: a later duel was saved after it.
   if (_last_royale_id.empty() || _last_royale_id != _last_saved_id) return;
   const std::string index_path = folder_path() + INDEX_FILE;
-  IndexRead read = read_index(index_path);
-  if (read.damaged) {
+  IndexRead index_read = read_index(index_path);
+  if (index_read.damaged) {
     // The next save keeps the damaged index aside; nothing is written over it here.
     Log::warning("LocalHistory: the history index does not read; the finale is not attached");
     return;
   }
-  Dict& index = read.entries;
+  Dict& index = index_read.entries;
   bool found = false;
   for (Dict& e : index) {
     if (!e.is_object() || dict_str(e, "id", "") != _last_royale_id) continue;
