@@ -437,3 +437,8 @@ DevReply DevSocial::report(const QString& kind, const QByteArray& body) {
   list.append(in);
   return ok();
 }
+
+QJsonObject DevSocial::last_report(const QString& kind) const {
+  const auto it = _reports.constFind(kind);
+  return it == _reports.constEnd() || it->isEmpty() ? QJsonObject{} : it->last();
+}

@@ -61,6 +61,7 @@ class DevSocial {
 
   // What the reports and uploads brought, for tests and the log.
   int report_count(const QString& kind) const { return static_cast<int>(_reports.value(kind).size()); }
+  QJsonObject last_report(const QString& kind) const;
   int sent_replay_count() const { return static_cast<int>(_sent.size()); }
   // The bodies sent to the developers of one kind ("replay", "royale_log"), oldest first.
   QList<QByteArray> sent_replays(const QString& kind) const;
