@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "screens/admin/admin_glyphs.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -61,11 +60,9 @@ void AudioEditorBlock::ensure_built() {
   _prompt = new QLineEdit(this);
   _prompt->setObjectName("AudioPrompt");
   _prompt->setPlaceholderText("Enter text for TTS or SFX description");
-  _voice = new QPushButton(this);
-  AdminGlyphs::dress(_voice, AdminGlyphs::Kind::Microphone, VOICE_TEXT);
+  _voice = new QPushButton(VOICE_TEXT, this);
   _voice->setObjectName("AudioGenVoice");
-  _sfx = new QPushButton(this);
-  AdminGlyphs::dress(_sfx, AdminGlyphs::Kind::Burst, SFX_TEXT);
+  _sfx = new QPushButton(SFX_TEXT, this);
   _sfx->setObjectName("AudioGenSfx");
   gen->addWidget(_prompt, 1);
   gen->addWidget(_voice);
