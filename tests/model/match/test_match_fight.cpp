@@ -453,7 +453,7 @@ TEST(HostedFights, TwoPairsFightSideBySideAndReplay) {
   setup.seats = {SeatSetup{"A", "humans", ""}, SeatSetup{"B", "", ""}, SeatSetup{"C", "", ""}, SeatSetup{"D", "", ""}};
   MatchModel model(setup, catalogs(), FightResolver{});
   std::vector<BotSeatPlayer> buyers;
-  for (int i = 0; i < 4; ++i) buyers.emplace_back(model, i, "normal");
+  for (int i = 0; i < 4; ++i) buyers.emplace_back(SeatPort(model, i, SeatSight::BOT), "normal");
   for (BotSeatPlayer& b : buyers) b.play_turn();
   ASSERT_EQ(model.state().phase, MatchPhase::COMBAT);
 
@@ -479,7 +479,7 @@ TEST(HostedFights, TwoPairsFightSideBySideAndReplay) {
   EXPECT_EQ(model.fight_at(1)->turn_used_ms(), 300);
 
   std::vector<FightSeatPlayer> fighters;
-  for (int i = 0; i < 4; ++i) fighters.emplace_back(model, i, "normal");
+  for (int i = 0; i < 4; ++i) fighters.emplace_back(SeatPort(model, i, SeatSight::BOT), "normal");
   for (int guard = 0; guard < 2000; ++guard) {
     bool moved = false;
     for (int f = 0; f < model.fight_count(); ++f) {

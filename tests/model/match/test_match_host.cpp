@@ -693,7 +693,9 @@ TEST(MatchHostChecks, ADryRunAnswersAsApplyAndChangesNothing) {
 TEST(MatchHostRefusals, AKindOutsideTheVocabularyIsRefusedAndChangesNothing) {
   MatchHost host(duel(48), catalogs(), scripted());
   ASSERT_EQ(host.model().state().phase, MatchPhase::BUY);
-  for (const int raw : {-1, 33, 999, 1 << 20}) {
+  // The first value past the vocabulary's last kind, and values far outside it.
+  const int past_last = static_cast<int>(CommandKind::STORY_TAVERN_CLOSE) + 1;
+  for (const int raw : {-1, past_last, 999, 1 << 20}) {
     Command c = Command::reroll(0);
     c.kind = static_cast<CommandKind>(raw);
     const std::string state = host.model().state_fingerprint();
