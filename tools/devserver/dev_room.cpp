@@ -188,6 +188,17 @@ void DevRoom::open_buy_phase(int64_t now_ms) {
   if (_host->model().state().phase == MatchPhase::COMBAT) start_fight(now_ms);
 }
 
+std::optional<Command> DevRoom::fight_command(int seat, const std::string& type, const Dict& action) {
+  const Dict target = action.contains("target") && action["target"].is_object() ? action["target"] : Dict::object();
+  if (type == "ATTACK" || type.empty()) return Command::fight_attack(seat, int_of(action, "attacker_uid", -1), target);
+  if (type == "HERO_SKILL") {
+    const Dict skill = action.contains("skill") && action["skill"].is_object() ? action["skill"] : Dict::object();
+    return Command::fight_skill(seat, text_of(skill, "id"), target);
+  }
+  if (type == "END_TURN") return Command::fight_end_turn(seat);
+  return std::nullopt;
+}
+
 std::optional<Command> DevRoom::intent_command(const SeatState& st, int seat, const std::string& intent,
                                                const Dict& p, std::string& error) {
   if (intent == "buy") {
@@ -375,18 +386,9 @@ void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
   const int my_side = fight->side_of(seat);
   if (action.contains("side") && int_of(action, "side", -2) != my_side)
     return reject_action(seat, error_code(MatchError::WRONG_SEAT), seq);
-  const Dict target = action.contains("target") && action["target"].is_object() ? action["target"] : Dict::object();
-  Command command;
-  if (type == "ATTACK" || type.empty()) {
-    command = Command::fight_attack(seat, int_of(action, "attacker_uid", -1), target);
-  } else if (type == "HERO_SKILL") {
-    const Dict skill = action.contains("skill") && action["skill"].is_object() ? action["skill"] : Dict::object();
-    command = Command::fight_skill(seat, text_of(skill, "id"), target);
-  } else if (type == "END_TURN") {
-    command = Command::fight_end_turn(seat);
-  } else {
-    return reject_action(seat, error_code(MatchError::BAD_COMMAND), seq);
-  }
+  const std::optional<Command> fight_move = fight_command(seat, type, action);
+  if (!fight_move) return reject_action(seat, error_code(MatchError::BAD_COMMAND), seq);
+  const Command& command = *fight_move;
   if (fight->side_of(seat) != fight->side_to_move()) return reject_action(seat, error_code(MatchError::NOT_YOUR_TURN), seq);
   charge_clock(now_ms);
   if (model.fight() && model.fight()->time_up()) {

@@ -75,6 +75,9 @@ class DevRoom : public DevHostedRoom {
   // A client's buy intent as the seat's command; nothing (and the error) when it names none.
   static std::optional<Command> intent_command(const SeatState& st, int seat, const std::string& intent,
                                                const Dict& payload, std::string& error);
+  // A client's combat action (its type: ATTACK, HERO_SKILL, END_TURN) as the
+  // seat's fight command; nothing for any other type.
+  static std::optional<Command> fight_command(int seat, const std::string& type, const Dict& action);
 
   // The seat's income edge of its bot difficulty (0 for a client's seat), as the rosters show it.
   int gold_edge(int seat) const { return _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge; }

@@ -300,18 +300,9 @@ void DevRoyaleRoom::combat_action(int seat, const Dict& payload, int64_t now_ms)
   if (type == "TIMEOUT") return reject(error_code(MatchError::SERVER_ONLY));
   const int my_side = fight->side_of(seat);
   if (action.contains("side") && int_of(action, "side", -2) != my_side) return reject(error_code(MatchError::WRONG_SEAT));
-  const Dict target = action.contains("target") && action["target"].is_object() ? action["target"] : Dict::object();
-  Command command;
-  if (type == "ATTACK" || type.empty()) {
-    command = Command::fight_attack(seat, int_of(action, "attacker_uid", -1), target);
-  } else if (type == "HERO_SKILL") {
-    const Dict skill = action.contains("skill") && action["skill"].is_object() ? action["skill"] : Dict::object();
-    command = Command::fight_skill(seat, text_of(skill, "id"), target);
-  } else if (type == "END_TURN") {
-    command = Command::fight_end_turn(seat);
-  } else {
-    return reject(error_code(MatchError::BAD_COMMAND));
-  }
+  const std::optional<Command> fight_move = DevRoom::fight_command(seat, type, action);
+  if (!fight_move) return reject(error_code(MatchError::BAD_COMMAND));
+  const Command& command = *fight_move;
   if (my_side != fight->side_to_move()) return reject(error_code(MatchError::NOT_YOUR_TURN));
   charge_clock(*f, now_ms);
   if (const MatchFight* now = _host->model().fight_at(f->hosted); now && now->time_up()) {
