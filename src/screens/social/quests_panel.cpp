@@ -1,5 +1,7 @@
 #include "screens/social/quests_panel.h"
 
+#include <utility>
+
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -195,7 +197,12 @@ void QuestsPanel::refresh(bool force) {
     return;
   }
   if (non_empty(c.board)) show_data(c.board);
-  if (_loading) return;
+  // A forced refresh while a load is out asks again once that answer is in:
+  // the answer on its way may predate what the caller knows has changed.
+  if (_loading) {
+    _ask_again = _ask_again || force;
+    return;
+  }
   _loading = true;
   QPointer<QuestsPanel> guard(this);
   const QString asked_for = account_key();
@@ -211,6 +218,7 @@ void QuestsPanel::refresh(bool force) {
       c.account = asked_for;
     }
     guard->show_data(c.account == asked_for ? c.board : Dict::object());
+    if (std::exchange(guard->_ask_again, false)) guard->refresh(true);
   });
 }
 

@@ -86,6 +86,7 @@ class QuestsPanel : public QWidget {
   Dict _board = Dict::object();
   QString _tab = "daily";
   bool _loading = false;
+  bool _ask_again = false;
   bool _room = true;
   double _k = 1.0;
   bool _in_tree = false;

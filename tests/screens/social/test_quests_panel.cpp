@@ -155,6 +155,20 @@ TEST_F(QuestsPanelTest, ACardShownFromTheCacheShowsEachQuestOnce) {
   EXPECT_EQ(shown->findChildren<QWidget*>("RewardPath").size(), 1);
 }
 
+// A forced refresh while the first load is out asks again once that answer
+// is in: the answer on its way was read before the path grew a reward.
+TEST_F(QuestsPanelTest, AForcedRefreshDuringALoadAsksAgainAfterIt) {
+  ASSERT_TRUE(sign_up());
+  QuestsPanel* c = card(*api);
+  ASSERT_TRUE(c->loading());
+  server.player_data().set_path_steps(api->account().player_id, 10);
+  c->refresh(true);
+  ASSERT_TRUE(wait_until([&] { return seen_count("GET /me/quests") == 2 && !c->loading(); }));
+  EXPECT_NE(c->pick_button(), nullptr);
+  settle();
+  EXPECT_EQ(seen_count("GET /me/quests"), 2);  // asked again once, not on every answer
+}
+
 TEST_F(QuestsPanelTest, AnotherAccountNeverSeesTheCachedBoard) {
   ASSERT_TRUE(sign_up("Ann"));
   count_offline_matches(*api, 3);
