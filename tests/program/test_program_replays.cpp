@@ -2,6 +2,7 @@
 // recorded in the history folder, and the start window's "Watch last match"
 // plays it on a match screen with the controls, to the end panel and back.
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -93,6 +94,26 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   EXPECT_TRUE(c->paused());
   QTest::keyClick(screen, Qt::Key_Space);
   EXPECT_FALSE(c->paused());
+
+  // The side switch shows the opponent's own hero, and back again.
+  const std::string own_hero = dict_str(c->player().player_at(0), "hero_id");
+  const std::string their_hero = dict_str(c->player().player_at(1), "hero_id");
+  ASSERT_FALSE(their_hero.empty());
+  ASSERT_NE(own_hero, their_hero);
+  auto* side = controls->findChild<QPushButton*>("SideButton");
+  ASSERT_TRUE(side);
+  side->click();
+  step(3);
+  EXPECT_EQ(c->player().seat(), 1);
+  EXPECT_EQ(program->match().match()->match_config.player_hero, their_hero);
+  if (const QString shots = qEnvironmentVariable("QUORVAL_SHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    program->shown_window().grab().save(shots + "/replay_other_side.png");
+  }
+  side->click();
+  step(3);
+  EXPECT_EQ(program->match().match()->match_config.player_hero, own_hero);
+  if (c->paused()) QTest::keyClick(program->scenes().current_scene(), Qt::Key_Space);
 
   step_seconds(20.0);
   EXPECT_TRUE(c->ended()) << "a left match ends with its last message";

@@ -246,7 +246,9 @@ std::vector<Dict> ReplayPlayer::synthetic(const Keyframe& k) const {
   resumed["opponent_name"] = dict_str(foe, "name", "");
   resumed["opponent_connected"] = true;
   resumed["faction"] = dict_str(me, "faction", "");
-  resumed["hero_id"] = dict_str(me, "hero_id", "");
+  // Older files name no hero for a seat; its buy state does.
+  const std::string listed_hero = dict_str(me, "hero_id", "");
+  resumed["hero_id"] = listed_hero.empty() && k.phase == PHASE_BUY ? dict_str(state, "hero_id", "") : listed_hero;
   resumed["hero_hp"] = hero_hp;
   resumed["deadline_sec"] = 0.0;
   out.push_back(short_message("match_resumed", std::move(resumed)));

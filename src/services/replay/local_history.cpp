@@ -583,6 +583,14 @@ void LocalHistory::finish(bool won, const std::string& reason, int placement) {
   }
   const std::string hero = m && m->seat_count() > _seat ? m->seat(_seat).hero.hero_id : "";
   if (own && dict_str(*own, "hero_id", "").empty() && !hero.empty()) (*own)["hero_id"] = hero;
+  // Offline every listed seat is the model's own: the replay's side switch
+  // shows the other seat's hero from here.
+  if (_offline && m && dict_str(meta, "mode", "") != "offline_royale")
+    for (Dict& p : _document["players"]) {
+      const int seat = dict_int(p, "seat", -1);
+      if (seat >= 0 && seat < m->seat_count() && dict_str(p, "hero_id", "").empty())
+        p["hero_id"] = m->seat(seat).hero.hero_id;
+    }
 
   int players = static_cast<int>(_document["players"].size());
   if (_offline && dict_str(meta, "mode", "") == "offline_royale") {

@@ -443,6 +443,10 @@ void ReplayController::change_side(int seat) {
   clear_end();
   set_paused(true);
   ++_generation;
+  // The screen was opened for the other seat: its own hero and faction come
+  // from the match set-up, not from the messages that follow.
+  _stage.abort_combat();
+  open_screen();
   const std::vector<Dict> messages = _player.seek_index(target);
   if (messages.empty() && target == 0) {
     ++_generation;

@@ -86,8 +86,8 @@ Dict rounds_doc(int rounds, int gap_ms = 3000, bool end = true) {
   return {{"format", "quorval-replay"},
           {"version", 1},
           {"match", {{"id", "m"}, {"content_version", "cv"}}},
-          {"players", Dict::array({{{"seat", 0}, {"name", "Ada"}, {"faction", "humans"}},
-                                   {{"seat", 1}, {"name", "Bob"}, {"faction", ""}}})},
+          {"players", Dict::array({{{"seat", 0}, {"name", "Ada"}, {"faction", "humans"}, {"hero_id", "ada_hero"}},
+                                   {{"seat", 1}, {"name", "Bob"}, {"faction", "undead"}, {"hero_id", "bob_hero"}}})},
           {"timeline", tl}};
 }
 
@@ -242,6 +242,12 @@ TEST_F(ReplayControllerTest, SideSwitchAtHalfwayLandsHalfwayThroughTheOtherSeat)
   EXPECT_LE(controller->player().cursor(), target + 1);
   EXPECT_EQ(feed.types().front(), "match_resumed");
   EXPECT_TRUE(controller->paused());
+  // The screen opens again as seat 1: its hero and faction, not seat 0's.
+  ASSERT_FALSE(stage.screens.empty());
+  EXPECT_EQ(stage.screens.back().player_hero, "bob_hero");
+  EXPECT_EQ(stage.screens.back().player_faction, "undead");
+  controller->change_side(0);
+  EXPECT_EQ(stage.screens.back().player_hero, "ada_hero");
 }
 
 TEST_F(ReplayControllerTest, NextAndPreviousRoundFromRoundSevensFight) {
