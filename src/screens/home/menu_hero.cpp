@@ -1,6 +1,7 @@
 #include "screens/home/menu_hero.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -153,6 +154,12 @@ void MenuHero::build() {
   _eyebrow->hide();
   _title1 = label("HeroTitle1");
   _title2 = label("HeroTitle2");
+  // The first line keeps a tight pitch in the column but draws at its full
+  // height over it, so its descenders are not cut off by its own box.
+  _title1_slot = new QWidget(this);
+  _title1_slot->setObjectName("HeroTitle1Slot");
+  _title1_slot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _title1_slot->installEventFilter(this);
   _tagline = label("HeroTagline");
   _tagline->setWordWrap(true);
   _switch = new ModeSwitch(this);
@@ -257,7 +264,7 @@ void MenuHero::build() {
 
   _column->addWidget(_eyebrow);
   _column->addSpacing(6);
-  _column->addWidget(_title1);
+  _column->addWidget(_title1_slot);
   _column->addWidget(_title2);
   _column->addSpacing(6);
   _column->addWidget(_tagline);
@@ -302,6 +309,7 @@ void MenuHero::set_mode(int index, bool animate) {
   _title1->setText(_setup.texts.text(with_id("ui.home.mode.%s.line1", gid).toStdString()));
   _title2->setText(_setup.texts.text(with_id("ui.home.mode.%s.line2", gid).toStdString()));
   _tagline->setText(_setup.texts.text(with_id("ui.home.mode.%s.tag", gid).toStdString()));
+  fit_first_title_line();
   rebuild_variants();
   _hint->setText(_setup.texts.text(with_id("ui.home.hint.%s", current_mode_id()).toStdString()));
   apply_lobby_look();
@@ -604,7 +612,8 @@ void MenuHero::layout(QSize view, double k) {
   _title1->setFont(MenuStyle::display_font(600, title_px));
   _title2->setFont(MenuStyle::italic_font(500, title_px));
   _title1->setContentsMargins(0, 0, 0, 0);
-  _title1->setFixedHeight(int(title_px * 0.76));
+  _title1_slot->setFixedHeight(int(title_px * 0.76));
+  fit_first_title_line();
   _title2->setFixedHeight(int(title_px * (1.74 - 0.76)));
   colour_text(_title1, MenuStyle::TITLE);
   colour_text(_title2, MenuStyle::CHAMPAGNE_SOFT);
@@ -667,6 +676,27 @@ void MenuHero::layout(QSize view, double k) {
   const QSize least = minimumSizeHint().expandedTo(_column->totalMinimumSize());
   const int high = _column->hasHeightForWidth() ? _column->totalHeightForWidth(least.width()) : 0;
   resize(least.width(), std::max(least.height(), high));
+}
+
+void MenuHero::fit_first_title_line() {
+  const QSize text = _title1->sizeHint();
+  _title1_slot->setMinimumWidth(text.width());
+  _title1->setFixedHeight(text.height());
+  place_first_title_line();
+}
+
+void MenuHero::place_first_title_line() {
+  const QRect slot = _title1_slot->geometry();
+  const int h = _title1->height();
+  // Centred on its slot, as the line stood when its box was the slot.
+  _title1->setGeometry(slot.x(), slot.center().y() + 1 - h / 2, std::max(slot.width(), _title1->sizeHint().width()), h);
+  _title1->raise();
+}
+
+bool MenuHero::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _title1_slot && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    place_first_title_line();
+  return QWidget::eventFilter(watched, event);
 }
 
 void MenuHero::resizeEvent(QResizeEvent* event) {

@@ -117,9 +117,12 @@ class MenuHero : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();
+  void fit_first_title_line();
+  void place_first_title_line();
   void on_segment(int index);
   void rebuild_variants();
   void place_info(bool beside);
@@ -154,6 +157,7 @@ class MenuHero : public QWidget {
   QVBoxLayout* _column = nullptr;
   QLabel* _eyebrow = nullptr;
   QLabel* _title1 = nullptr;
+  QWidget* _title1_slot = nullptr;
   QLabel* _title2 = nullptr;
   QLabel* _tagline = nullptr;
   QWidget* _switch = nullptr;
