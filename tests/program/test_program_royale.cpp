@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST_F(ProgramRoyale, InRussianTheRoundBannerNamesTheOpponentAsTheRailDoes) {
   ASSERT_TRUE(i18n);
   i18n->switch_language("ru", false);
   step(2);
-  GameBoard* b = start_from_window(4);
+  GameBoard* b = start_from_window(10);
   ASSERT_TRUE(b && royale());
   auto* banner = b->findChild<RoundBanner*>("RoundBanner");
   ASSERT_TRUE(banner);
@@ -231,6 +232,19 @@ TEST_F(ProgramRoyale, InRussianTheRoundBannerNamesTheOpponentAsTheRailDoes) {
   for (RosterEntry* entry : b->roster()->findChildren<RosterEntry*>())
     on_rail |= entry->id == royale()->current_opponent_id() && entry->full_name == translated;
   EXPECT_TRUE(on_rail) << "the rail names the opponent otherwise";
+  // A name is cut only where its row has no room for it at the smallest size tried.
+  step(5);
+  for (RosterEntry* entry : b->roster()->findChildren<RosterEntry*>()) {
+    if (!entry->isVisible() || entry->name->text() == entry->full_name) continue;
+    QFont smallest = entry->name->font();
+    smallest.setPixelSize((entry->compact ? 11 : 12) - 3);
+    EXPECT_GT(QFontMetrics(smallest).horizontalAdvance(entry->full_name), entry->name->width())
+        << entry->full_name.toStdString() << " shown as " << entry->name->text().toStdString();
+  }
+  if (const QString shots = qEnvironmentVariable("QUORVAL_SHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    program->shown_window().grab().save(shots + "/royale_roster_ru.png");
+  }
 }
 
 TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack) {

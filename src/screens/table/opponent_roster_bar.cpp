@@ -453,14 +453,19 @@ QString OpponentRosterBar::fit_name(const QString& full, const QString& shortene
       }
     }
   }
-  if (px_out) *px_out = base_px;
   // Cut in the middle with an ellipsis: names that share their first word
-  // ("Ashen Warden", "Ashen Monk") still differ by their ends.
+  // ("Ashen Warden", "Ashen Monk") still differ by their ends. At the
+  // smallest size tried, like the names beside it, so it keeps most letters.
+  const int smallest_px = std::max(1, base_px - 3);
   QFont f = base;
-  f.setPixelSize(base_px);
+  f.setPixelSize(smallest_px);
   const QString cut = QFontMetrics(f).elidedText(full, Qt::ElideMiddle, width);
   const QString ellipsis = QString::fromUtf8("\u2026");
-  if (cut.size() > 4 && cut.contains(ellipsis)) return cut;
+  if (cut.size() > 4 && cut.contains(ellipsis)) {
+    if (px_out) *px_out = smallest_px;
+    return cut;
+  }
+  if (px_out) *px_out = base_px;
   return shortened;
 }
 

@@ -295,12 +295,17 @@ TEST(OpponentRosterBar, NamesThatShareTheirFirstWordAreCutInTheMiddleAndStayApar
   QFont smallest = font;
   smallest.setPixelSize(9);
   const int tight = QFontMetrics(smallest).horizontalAdvance(ashen) - 12;
-  const QString a = OpponentRosterBar::fit_name(ashen, RailStyle::short_name(ashen, 10), tight, font, 12);
+  int px = 0;
+  const QString a = OpponentRosterBar::fit_name(ashen, RailStyle::short_name(ashen, 10), tight, font, 12, &px);
   const QString c = OpponentRosterBar::fit_name(cinder, RailStyle::short_name(cinder, 10), tight, font, 12);
   EXPECT_NE(a, c);
   EXPECT_TRUE(a.contains(ellipsis)) << a.toStdString();
   EXPECT_TRUE(a.endsWith(QString::fromUtf8("ж"))) << a.toStdString();
-  EXPECT_LE(QFontMetrics(font).horizontalAdvance(a), tight);
+  // The cut is made at the smallest size, where the name is drawn: it fits
+  // there and keeps more of the name than a cut at the full size would.
+  EXPECT_EQ(px, 9);
+  EXPECT_LE(QFontMetrics(smallest).horizontalAdvance(a), tight);
+  EXPECT_GT(a.size(), QFontMetrics(font).elidedText(ashen, Qt::ElideMiddle, tight).size());
 }
 
 TEST(OpponentRosterBar, ATapThatMovedTwelvePixelsOpensNothing) {
