@@ -28,6 +28,7 @@
 #include "screens/home/menu_section_page.h"
 #include "screens/social/path_reward_dialog.h"
 #include "screens/social/quests_panel.h"
+#include "services/app/features.h"
 
 namespace {
 
@@ -198,6 +199,35 @@ TEST_F(ProgramShop, TheSectionFitsEveryWindowSize) {
     if (!shots.isEmpty()) program->shown_window().grab().save(shots + "/look_" + tag + ".png");
   }
 }
+
+#ifdef QUORVAL_EDITOR
+// Online in an editor run the admin panel's button stands in the bottom
+// corner: the quests card keeps above it at every window size.
+TEST_F(ProgramShop, TheQuestsCardKeepsClearOfTheAdminButton) {
+  Program::Options o = options(true);
+  Features features = Features::of_build();
+  features.set("editor", true);
+  o.features = features;
+  start_program(o, 5);
+  program->shown_window().show();
+  ASSERT_TRUE(run_until([&] { return program->server().has_account(); }));
+  auto* menu = program->window().findChild<MainMenuUI*>();
+  ASSERT_TRUE(menu && menu->quests() && menu->admin_button());
+  for (QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+    program->shown_window().resize(size);
+    ASSERT_TRUE(run_until([&] { return !menu->quests()->loading() && !menu->quests()->board().empty(); }));
+    step(3);
+    ASSERT_TRUE(menu->admin_button()->isVisible());
+    const QRect card(menu->quests()->mapTo(menu, QPoint(0, 0)), menu->quests()->size());
+    const QRect admin(menu->admin_button()->mapTo(menu, QPoint(0, 0)), menu->admin_button()->size());
+    EXPECT_FALSE(card.intersects(admin)) << size.width() << "x" << size.height();
+    if (const QString shots = qEnvironmentVariable("QUORVAL_SHOTS"); !shots.isEmpty()) {
+      QDir().mkpath(shots);
+      program->shown_window().grab().save(QString("%1/menu_quests_admin_%2x%3.png").arg(shots).arg(size.width()).arg(size.height()));
+    }
+  }
+}
+#endif
 
 // A reward taken on the quests card of the home screen is the account's on
 // the server, and the gallery marks it as owned without a restart.

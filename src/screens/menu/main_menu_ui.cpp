@@ -546,7 +546,7 @@ bool MainMenuUI::place_fan_below(QSize view, double k, int above) {
   // takes at most 0.72 of the width.
   const int top = above + int(MenuStyle::px(40, k, 20));
   int foot = view.height() - int(MenuStyle::px(40, k, 22));
-  if (_quests) foot -= _quests->height() + int(24 * k);
+  if (_quests) foot = quests_foot(view, k) - _quests->height() - int(24 * k);
   const double room_k = std::min({1.6, 0.72 * view.width() / MenuCardFan::BOX_W, double(foot - top) / MenuCardFan::BOX_H});
   if (room_k < k) return false;
   _fan->layout_fan(room_k);
@@ -555,13 +555,21 @@ bool MainMenuUI::place_fan_below(QSize view, double k, int above) {
   return true;
 }
 
+int MainMenuUI::quests_foot(QSize view, double k) const {
+  const int foot = view.height() - int(MenuStyle::px(40, k, 22));
+  // The admin panel's button stands in the bottom corner: the card keeps above it.
+  if (!_admin || _admin->isHidden()) return foot;
+  const int admin_top = view.height() - _admin->sizeHint().height() - int(MenuStyle::px(10, k, 6));
+  return std::min(foot, admin_top - int(MenuStyle::px(8, k, 4)));
+}
+
 void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
   if (!_quests) return;
   _quests->layout(k);
   _quests->adjustSize();
   const QSize size = _quests->size();
   const int x = view.width() - int(70 * k) - size.width();
-  const int y = view.height() - int(MenuStyle::px(40, k, 22)) - size.height();
+  const int y = quests_foot(view, k) - size.height();
   _quests->move(x, y);
   // Only beside the posters and below the fan's cards; else the card keeps to itself.
   const bool room = fan_shown && _fan && y >= _fan->y() + _fan->box_origin().y() + int(_fan->cards_foot()) &&
@@ -1218,7 +1226,7 @@ void MainMenuUI::hide_resume_offer() {
 bool MainMenuUI::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _quests && event->type() == QEvent::Resize && !_in_layout) {
     const double k = MenuStyle::scale_for(size());
-    const int y = height() - int(MenuStyle::px(40, k, 22)) - _quests->height();
+    const int y = quests_foot(size(), k) - _quests->height();
     const int x = width() - int(70 * k) - _quests->width();
     if (_quests->pos() != QPoint(x, y)) _quests->move(x, y);
   }
