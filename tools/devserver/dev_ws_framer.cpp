@@ -133,7 +133,8 @@ QByteArray DevWsFramer::frame(quint8 opcode, const QByteArray& payload) {
     out += static_cast<char>(127);
     for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
   }
-  return out + payload;
+  out.append(payload);
+  return out;
 }
 
 QByteArray DevWsFramer::text_frame(const QByteArray& utf8) { return frame(OP_TEXT, utf8); }

@@ -48,21 +48,35 @@ struct RoomServer {
   qint64 now = 1'000'000;
   std::unique_ptr<DevServer> server;
 
-  explicit RoomServer(DevRoomsOptions rooms = {}, uint64_t seed = 7, int workers = 0) {
+  // database: a file the server keeps its store in ("" for one in memory), so a test may restart it.
+  explicit RoomServer(DevRoomsOptions rooms = {}, uint64_t seed = 7, int workers = 0, QString database = {})
+      : _rooms(rooms), _seed(seed), _workers(workers), _database(std::move(database)) {
+    start();
+  }
+  // A new server on the same store, the clock going on where it was.
+  void start() {
+    server.reset();
     DevServerOptions options;
-    options.workers = workers;
+    options.workers = _workers;
     options.clock = [this] { return now; };
     options.sweep_interval_ms = 60'000;  // the test ticks the rooms itself
     server = std::make_unique<DevServer>(options);
-    rooms.seed = seed;
+    DevRoomsOptions rooms = _rooms;
+    rooms.seed = _seed;
     server->set_room_options(rooms);
     server->set_match_content(&content().content.catalogs(), &content().rules);
-    EXPECT_TRUE(server->start(0, QString()));
+    EXPECT_TRUE(server->start(0, _database));
   }
   void advance(qint64 ms) {
     now += ms;
     server->tick_rooms();
   }
+
+ private:
+  DevRoomsOptions _rooms;
+  uint64_t _seed;
+  int _workers;
+  QString _database;
 };
 
 inline Dict as_dict(const QJsonObject& o) {
