@@ -131,19 +131,31 @@ std::unique_ptr<DevHostedRoom> DevMatchRecord::make_room(const Setup& setup, con
 std::optional<std::vector<DevMatchRecord::Entry>> DevMatchRecord::timeline(const GameRules& rules,
                                                                            const MatchCatalogs& catalogs,
                                                                            std::string* error) const {
-  const auto fail = [&](const std::string& why) -> std::optional<std::vector<Entry>> {
+  std::vector<Entry> out;
+  if (!run(rules, catalogs, &out, error)) return std::nullopt;
+  return out;
+}
+
+std::unique_ptr<DevHostedRoom> DevMatchRecord::replayed(const GameRules& rules, const MatchCatalogs& catalogs) const {
+  return run(rules, catalogs, nullptr, nullptr);
+}
+
+std::unique_ptr<DevHostedRoom> DevMatchRecord::run(const GameRules& rules, const MatchCatalogs& catalogs,
+                                                   std::vector<Entry>* entries, std::string* error) const {
+  const auto fail = [&](const std::string& why) -> std::unique_ptr<DevHostedRoom> {
     if (error) *error = why;
-    return std::nullopt;
+    return nullptr;
   };
   if (_overflowed) return fail("the room's log outgrew its cap");
-  std::vector<Entry> out;
+  std::vector<Entry> sink;
+  std::vector<Entry>& out = entries ? *entries : sink;
   int64_t t = 0;
   const auto recorded = [&](int seat) {
     return seat >= 0 && seat < static_cast<int>(_setup.seats.size()) && !_setup.seats[static_cast<size_t>(seat)].bot;
   };
   std::unique_ptr<DevHostedRoom> room =
       make_room(_setup, rules, catalogs, [&](int seat, const std::string& type, const Dict& payload) {
-        if (!recorded(seat) || !ReplayFormat::is_recorded(type)) return;
+        if (!entries || !recorded(seat) || !ReplayFormat::is_recorded(type)) return;
         out.push_back(Entry{seat, t, type, entry_json(seat, t, type, ReplayFormat::sanitize(payload).dump())});
       });
   size_t at = 0;
@@ -181,13 +193,13 @@ std::optional<std::vector<DevMatchRecord::Entry>> DevMatchRecord::timeline(const
         const size_t cut = text.find('\n');
         if (cut == std::string::npos || !recorded(s)) return fail("the room's log holds a message without a seat");
         const std::string type = text.substr(0, cut);
-        out.push_back(Entry{s, t, type, entry_json(s, t, type, text.substr(cut + 1))});
+        if (entries) out.push_back(Entry{s, t, type, entry_json(s, t, type, text.substr(cut + 1))});
         break;
       }
       default: return fail("the room's log holds an unknown input");
     }
   }
-  return out;
+  return room;
 }
 
 std::vector<Dict> DevMatchRecord::entries(const GameRules& rules, const MatchCatalogs& catalogs, int seat,

@@ -73,6 +73,8 @@ class DevMatchRecord {
   // from the seat's last "buy_state" on, which shows the whole seat again.
   std::vector<Dict> entries(const GameRules& rules, const MatchCatalogs& catalogs, int seat,
                             bool since_buy_state = false) const;
+  // A fresh room fed every input so far (null when the log cannot be read): where the room itself stands.
+  std::unique_ptr<DevHostedRoom> replayed(const GameRules& rules, const MatchCatalogs& catalogs) const;
 
   // The record as bytes for the database (gzip), and back; nothing when they are no record.
   QByteArray to_bytes() const;
@@ -95,6 +97,8 @@ class DevMatchRecord {
                            const MatchCatalogs& catalogs);
 
  private:
+  std::unique_ptr<DevHostedRoom> run(const GameRules& rules, const MatchCatalogs& catalogs, std::vector<Entry>* entries,
+                                     std::string* error) const;
   Setup _setup;
   std::string _log;  // the inputs, packed (see input())
   int64_t _last_t = 0;

@@ -72,8 +72,12 @@ const DevRoyaleRoom* DevRooms::royale(const QString& room_id) const {
 
 Dict DevRooms::room_log(const QString& room_id) const {
   if (const auto it = _rooms.find(room_id); it != _rooms.end()) return it->second->duel->log_record();
-  for (const auto& [id, log] : _finished)
-    if (id == room_id) return log;
+  for (const Finished& f : _finished) {
+    if (f.id != room_id) continue;
+    if (!f.log.is_null() || !_rules || !_catalogs) return f.log;
+    const std::unique_ptr<DevHostedRoom> again = f.record.replayed(*_rules, *_catalogs);
+    return again ? again->log_record() : Dict();
+  }
   return Dict();
 }
 
@@ -698,7 +702,9 @@ void DevRooms::finish(Room& room) {
     Ended e{id, r, room.tag, room.tag.is_object() ? room.record.to_bytes() : QByteArray(), match};
     _on_ended(e);
   }
-  _finished.emplace_back(id, room.duel->log_record());
+  // The log is asked for rarely: the record, a few bytes a message, rebuilds it then.
+  Dict whole_log = room.record.overflowed() ? room.duel->log_record() : Dict();
+  _finished.push_back(Finished{id, std::move(room.record), std::move(whole_log)});
   while (static_cast<int>(_finished.size()) > std::max(1, _options.logs_kept)) _finished.pop_front();
   _rooms.erase(id);  // `room` dies here
   if (_on_finished) _on_finished(id);

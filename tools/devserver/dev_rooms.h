@@ -203,7 +203,13 @@ class DevRooms {
   std::map<QString, std::unique_ptr<Room>> _rooms;  // by id, in id order
   QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat
   QHash<quint64, QString> _watching;                // spectator peer -> room
-  std::deque<std::pair<QString, Dict>> _finished;   // logs of finished rooms
+  // Finished rooms, newest last: the record their log is rebuilt from (the log itself when the record overflowed).
+  struct Finished {
+    QString id;
+    DevMatchRecord record;
+    Dict log;
+  };
+  std::deque<Finished> _finished;
   std::map<QString, EndedRoom> _ended;                  // finished rooms still answering resumes
   struct Delayed {
     qint64 due_ms = 0;
