@@ -10,6 +10,7 @@
 //
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000'
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4
+//   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4 --client-threads=8
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -48,8 +49,8 @@
 
 namespace {
 
-constexpr int CLIENT_THREADS = 4;
-int g_workers = 0;  // --workers=N: the server's worker count (0: its default)
+int g_client_threads = 4;  // --client-threads=N: the client process's threads
+int g_workers = 0;         // --workers=N: the server's worker count (0: its default)
 
 long rss_kb() {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -170,7 +171,7 @@ class Client {
 template <class F>
 void on_client_threads(F fn) {
   std::vector<std::unique_ptr<QThread>> threads;
-  for (int t = 0; t < CLIENT_THREADS; ++t) threads.emplace_back(QThread::create([fn, t] { fn(t); }));
+  for (int t = 0; t < g_client_threads; ++t) threads.emplace_back(QThread::create([fn, t] { fn(t); }));
   for (auto& th : threads) th->start();
   for (auto& th : threads) th->wait();
 }
@@ -201,7 +202,7 @@ int duel_clients(const QString& url, int rooms) {
   on_client_threads([&](int t) {
     std::vector<qint64> latencies;
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = t; i < 2 * rooms; i += CLIENT_THREADS)
+    for (int i = t; i < 2 * rooms; i += g_client_threads)
       clients.push_back(std::make_unique<Client>(url, QStringLiteral("P%1").arg(i), &latencies, &finished));
     spin([&] { return finished.load() >= 2 * rooms; }, 600'000);
     const std::lock_guard<std::mutex> lock(merge);
@@ -223,7 +224,7 @@ int idle_clients(const QString& url, int count, int addresses) {
   on_client_threads([&](int t) {
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     int mine_done = 0;  // this thread's connections that came up or failed
-    for (int i = t; i < count; i += CLIENT_THREADS) {
+    for (int i = t; i < count; i += g_client_threads) {
       auto s = std::make_unique<QTcpSocket>();
       s->setProxy(QNetworkProxy::NoProxy);
       QObject::connect(s.get(), &QTcpSocket::connected, [&] {
@@ -328,15 +329,15 @@ int asking_clients(const QString& url, int concurrency, int seconds) {
   QElapsedTimer clock;
   on_client_threads([&](int t) {
     std::vector<std::unique_ptr<Asker>> askers;
-    for (int i = t; i < concurrency; i += CLIENT_THREADS)
+    for (int i = t; i < concurrency; i += g_client_threads)
       askers.push_back(std::make_unique<Asker>(port, source_address(i, 64), &good, &bad));
     // The count starts once every thread has its connections under way.
-    if (ready.fetch_add(1) + 1 == CLIENT_THREADS) {
+    if (ready.fetch_add(1) + 1 == g_client_threads) {
       good = 0;
       bad = 0;
       clock.start();
     }
-    spin([&] { return ready.load() == CLIENT_THREADS && clock.isValid() && clock.elapsed() >= seconds * 1000; },
+    spin([&] { return ready.load() == g_client_threads && clock.isValid() && clock.elapsed() >= seconds * 1000; },
          seconds * 1000 + 30'000);
   });
   const double spent = clock.elapsed() / 1000.0;
@@ -351,6 +352,7 @@ int client_main(int argc, char** argv) {
   const QStringList a = app.arguments();
   const QString kind = a.value(2), url = a.value(3);
   const int n = a.value(4).toInt(), m = a.value(5).toInt();
+  g_client_threads = std::clamp(a.value(6).toInt(), 1, 64);
   if (kind == "duels") return duel_clients(url, n);
   if (kind == "idle") return idle_clients(url, n, m);
   if (kind == "ask") return asking_clients(url, n, m);
@@ -363,7 +365,10 @@ int client_main(int argc, char** argv) {
 QJsonObject run_clients(const QStringList& args, const std::function<void()>& each_turn = {}) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QCoreApplication::applicationFilePath(), QStringList{"--clients"} + args);
+  QStringList all = args;
+  while (all.size() < 4) all.append(QStringLiteral("0"));  // kind, address, n, m
+  all.append(QString::number(g_client_threads));
+  p.start(QCoreApplication::applicationFilePath(), QStringList{"--clients"} + all);
   if (!p.waitForStarted(10'000)) return {};
   QElapsedTimer clock;
   clock.start();
@@ -455,6 +460,7 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--workers=", 10) == 0) g_workers = std::atoi(argv[i] + 10);
+    else if (std::strncmp(argv[i], "--client-threads=", 17) == 0) g_client_threads = std::max(1, std::atoi(argv[i] + 17));
     else args.push_back(argv[i]);
   }
   int count = static_cast<int>(args.size());

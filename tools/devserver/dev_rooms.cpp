@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "dev_secrets.h"
 #include "model/data/faction_database.h"
@@ -354,16 +356,26 @@ void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Di
   bool watched = false;
   for (quint64 w : room.spectators) watched = watched || room.watch_seat.value(w, 0) == seat;
   if (to.peer == 0 && !watched) return;
-  // The payload is written as text once: the fight's messages carry whole combat states.
-  const std::string body = payload.dump();
-  // (The envelope is written around the payload's text: building it as a Dict would copy the payload first.)
-  if (to.peer != 0) _peers.send_utf8(to.peer, "{\"type\":" + Dict(type).dump() + ",\"payload\":" + body + "}");
+  // The payload is written as text once, into a buffer kept from message to
+  // message (the fight's messages carry whole combat states); the envelope is
+  // written around it: building it as a Dict would copy the payload first.
+  _frame.clear();
+  _frame += "{\"type\":";
+  _frame += Dict(type).dump();
+  _frame += ",\"payload\":";
+  const size_t from = _frame.size();
+  nlohmann::detail::serializer<Dict>(nlohmann::detail::output_adapter<char>(_frame), ' ',
+                                     nlohmann::detail::error_handler_t::strict)
+      .dump(payload, false, false, 0);
+  _frame += '}';
+  const std::string_view body(_frame.data() + from, _frame.size() - from - 1);
+  if (to.peer != 0) _peers.send_utf8(to.peer, _frame);
   if (!watched) return;
   QList<quint64> watchers;
   for (quint64 w : room.spectators)
     if (room.watch_seat.value(w, 0) == seat) watchers.append(w);
   const std::string entry = "{\"t_ms\":" + std::to_string(_now_ms - room.started_ms) + ",\"seat\":" + std::to_string(seat) +
-                            ",\"type\":" + Dict(type).dump() + ",\"payload\":" + body + "}";
+                            ",\"type\":" + Dict(type).dump() + ",\"payload\":" + std::string(body) + "}";
   to_spectators(watchers, room.spectator_delay_ms,
                 QString::fromStdString("{\"type\":\"spectate_entry\",\"payload\":{\"entry\":" + entry + "}}"));
 }

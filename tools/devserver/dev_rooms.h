@@ -217,6 +217,7 @@ class DevRooms {
     QString frame;
   };
   std::deque<Delayed> _feed;  // spectator frames waiting for their delay, in the order they are due
+  std::string _frame;  // the frame send_seat writes, its room kept from message to message
   uint64_t _rooms_opened = 0;
   qint64 _now_ms = 0;
 };

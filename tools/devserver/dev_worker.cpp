@@ -200,7 +200,9 @@ void DevWorker::send_utf8(quint64 peer, const std::string& frame) {
   const auto it = _ws.constFind(peer);
   if (it == _ws.constEnd()) return send_text(peer, QString::fromStdString(frame));
   if (!it->socket || it->ended) return;
-  it->socket->write(DevWsFramer::text_frame(QByteArray::fromRawData(frame.data(), static_cast<qsizetype>(frame.size()))));
+  // Head and text go to the socket's buffer as they are: no frame is put together first.
+  it->socket->write(DevWsFramer::text_head(frame.size()));
+  it->socket->write(frame.data(), static_cast<qint64>(frame.size()));
 }
 
 void DevWorker::send_text(quint64 peer, const QString& frame) {
