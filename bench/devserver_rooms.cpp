@@ -52,6 +52,13 @@ namespace {
 int g_client_threads = 4;  // --client-threads=N: the client process's threads
 int g_workers = 0;         // --workers=N: the server's worker count (0: its default)
 
+// CPU time this process (the server: every thread of it, not the clients' process) has used, in ms.
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 long rss_kb() {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -403,6 +410,7 @@ void rooms(benchmark::State& state) {
     if (!server.start(0, {})) return state.SkipWithError("no server");
     const long before = rss_kb();
     long peak = before;
+    const double cpu_before = cpu_ms();
     const QJsonObject out = run_clients({"duels", server.ws_url(), QString::number(count)}, [&] {
       if (server.room_count() >= count * 9 / 10) peak = std::max(peak, rss_kb());
     });
@@ -413,6 +421,9 @@ void rooms(benchmark::State& state) {
     state.counters["p99_answer_ms"] = out.value("p99_us").toDouble() / 1000.0;
     state.counters["kb_per_live_room"] = static_cast<double>(peak - before) / count;
     state.counters["unfinished"] = 2 * count - out.value("finished").toInt();
+    // What the server spent a duel, whatever else the machine runs.
+    const int duels = out.value("finished").toInt() / 2;
+    state.counters["server_cpu_ms_per_duel"] = duels > 0 ? (cpu_ms() - cpu_before) / duels : 0;
   }
 }
 BENCHMARK(rooms)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
