@@ -217,6 +217,7 @@ int duel_clients(const QString& url, int rooms) {
   });
   print_result({{"finished", finished.load()},
                 {"seconds", clock.elapsed() / 1000.0},
+                {"cpu_ms", cpu_ms()},
                 {"p50_us", percentile(all, 50)},
                 {"p99_us", percentile(all, 99)}});
   return 0;
@@ -424,6 +425,7 @@ void rooms(benchmark::State& state) {
     // What the server spent a duel, whatever else the machine runs.
     const int duels = out.value("finished").toInt() / 2;
     state.counters["server_cpu_ms_per_duel"] = duels > 0 ? (cpu_ms() - cpu_before) / duels : 0;
+    state.counters["clients_cpu_ms_per_duel"] = duels > 0 ? out.value("cpu_ms").toDouble() / duels : 0;
   }
 }
 BENCHMARK(rooms)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
