@@ -79,6 +79,8 @@ void DevWorker::hand_over(quint64 peer, DevWorker* to, const QString& type, cons
     return handle(peer, type, payload, account);
   }
   if (_rooms.searching(peer)) _rooms.handle(peer, "cancel_find_match", {}, {}, _clock());
+  // A watcher that goes on to another worker stops watching here.
+  _rooms.handle(peer, "stop_spectating", {}, {}, _clock());
   QTcpSocket* socket = it->socket;
   const DevWsFramer framer = it->framer;
   socket->disconnect(this);

@@ -122,3 +122,40 @@ TEST(DevFriendWatch, RefusalsNameWhyAFriendCannotBeWatched) {
   ann.peer.send("spectate_friend", {{"username", "Bob"}, {"token", f.ann}});
   EXPECT_EQ(ann.await("error").value("code").toString(), "in_match");
 }
+
+namespace {
+
+// Watching a second friend on another worker stops the first watch: what the first friend is sent no longer comes.
+TEST(DevFriendWatch, AWatcherWhoTurnsToAFriendOnAnotherWorkerLeavesTheFirst) {
+  Friends f(2);
+  RoomPlayer ann(f.rs.server->ws_url()), cid(f.rs.server->ws_url());
+  QString rooms[2];
+  RoomPlayer* players[2] = {&ann, &cid};
+  const QString names[2] = {"Ann", "Cid"}, tokens[2] = {f.ann, f.cid};
+  for (int i = 0; i < 2; ++i) {
+    players[i]->peer.send("find_match", bot_match(names[i], tokens[i]));
+    rooms[i] = players[i]->await("online_match_started").value("room_id").toString();
+    players[i]->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+    players[i]->state = players[i]->await("buy_state").value("state").toObject();
+  }
+  // One worker each.
+  ASSERT_TRUE(wait_for([&] { return f.rs.server->worker_room_counts() == QList<int>{1, 1}; }));
+  ASSERT_TRUE(wait_for([&] {
+    return friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Cid").value("status").toString() ==
+           "in_match";
+  }));
+
+  RoomPlayer bob(f.rs.server->ws_url());
+  for (int i = 0; i < 2; ++i) {
+    bob.peer.send("spectate_friend", {{"username", names[i]}, {"token", f.bob}});
+    EXPECT_EQ(bob.await("spectate_started").value("room_id").toString(), rooms[i]);
+    bob.await("spectate_sync");
+  }
+  ann.intent("reroll");
+  cid.intent("freeze");
+  const QJsonObject entry = bob.await("spectate_entry").value("entry").toObject();
+  EXPECT_EQ(entry.value("payload").toObject().value("intent").toString(), "freeze");
+  for (const QString& frame : bob.peer.inbox) EXPECT_FALSE(frame.contains("reroll")) << frame.toStdString();
+}
+
+}  // namespace

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "core/gzip.h"
-#include "model/replay/replay_format.h"
 #include "model/replay/replay_player.h"
 
 using namespace room_test;
@@ -118,23 +117,7 @@ TEST(DevRooms, ScriptedPlayerPlaysAWholeDuelAgainstTheBotAndTheLogReplays) {
   for (const char* t : {"online_match_started", "buy_state", "combat_start", "combat_events", "match_over"})
     EXPECT_TRUE(types.count(t)) << t;
   EXPECT_EQ(player.timeline().back().type, "match_over");
-  // The room kept what it was told, not what it said: the timeline rebuilt
-  // from that is, word for word, what the client was sent (less its secrets).
-  std::vector<std::string> heard, kept;
-  const auto canonical = [](const Dict& d) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(d.dump())).toJson(QJsonDocument::Compact).toStdString();
-  };
-  for (const QString& frame : me.peer.received) {
-    const Dict m = dict_from_text(frame.toStdString(), Dict::object());
-    if (ReplayFormat::is_recorded(dict_str(m, "type", "")))
-      heard.push_back(dict_str(m, "type", "") + " " + canonical(ReplayFormat::sanitize(m["payload"])));
-  }
-  for (const Dict& e : dict_arr(dict_from_text(raw, Dict::object()), "timeline")) {
-    EXPECT_EQ(dict_int(e, "seat"), 0);
-    kept.push_back(dict_str(e, "type", "") + " " + canonical(e["payload"]));
-  }
-  EXPECT_GT(heard.size(), 20u);
-  EXPECT_EQ(kept, heard);
+  expect_replay_says_what_was_heard(stored.replay, me.peer.received);
   // The player's own history lists it.
   const DevReply page = rs.server->profiles().route({"GET", "/players/matches", "name=Tester", {}, {}});
   ASSERT_EQ(page.status, 200);
