@@ -10,6 +10,7 @@
 //
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000'
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4
+//   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4 --client-threads=8
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -48,8 +49,15 @@
 
 namespace {
 
-constexpr int CLIENT_THREADS = 4;
-int g_workers = 0;  // --workers=N: the server's worker count (0: its default)
+int g_client_threads = 4;  // --client-threads=N: the client process's threads
+int g_workers = 0;         // --workers=N: the server's worker count (0: its default)
+
+// CPU time this process (the server: every thread of it, not the clients' process) has used, in ms.
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
 
 long rss_kb() {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -170,7 +178,7 @@ class Client {
 template <class F>
 void on_client_threads(F fn) {
   std::vector<std::unique_ptr<QThread>> threads;
-  for (int t = 0; t < CLIENT_THREADS; ++t) threads.emplace_back(QThread::create([fn, t] { fn(t); }));
+  for (int t = 0; t < g_client_threads; ++t) threads.emplace_back(QThread::create([fn, t] { fn(t); }));
   for (auto& th : threads) th->start();
   for (auto& th : threads) th->wait();
 }
@@ -201,7 +209,7 @@ int duel_clients(const QString& url, int rooms) {
   on_client_threads([&](int t) {
     std::vector<qint64> latencies;
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = t; i < 2 * rooms; i += CLIENT_THREADS)
+    for (int i = t; i < 2 * rooms; i += g_client_threads)
       clients.push_back(std::make_unique<Client>(url, QStringLiteral("P%1").arg(i), &latencies, &finished));
     spin([&] { return finished.load() >= 2 * rooms; }, 600'000);
     const std::lock_guard<std::mutex> lock(merge);
@@ -209,6 +217,7 @@ int duel_clients(const QString& url, int rooms) {
   });
   print_result({{"finished", finished.load()},
                 {"seconds", clock.elapsed() / 1000.0},
+                {"cpu_ms", cpu_ms()},
                 {"p50_us", percentile(all, 50)},
                 {"p99_us", percentile(all, 99)}});
   return 0;
@@ -223,7 +232,7 @@ int idle_clients(const QString& url, int count, int addresses) {
   on_client_threads([&](int t) {
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     int mine_done = 0;  // this thread's connections that came up or failed
-    for (int i = t; i < count; i += CLIENT_THREADS) {
+    for (int i = t; i < count; i += g_client_threads) {
       auto s = std::make_unique<QTcpSocket>();
       s->setProxy(QNetworkProxy::NoProxy);
       QObject::connect(s.get(), &QTcpSocket::connected, [&] {
@@ -328,15 +337,15 @@ int asking_clients(const QString& url, int concurrency, int seconds) {
   QElapsedTimer clock;
   on_client_threads([&](int t) {
     std::vector<std::unique_ptr<Asker>> askers;
-    for (int i = t; i < concurrency; i += CLIENT_THREADS)
+    for (int i = t; i < concurrency; i += g_client_threads)
       askers.push_back(std::make_unique<Asker>(port, source_address(i, 64), &good, &bad));
     // The count starts once every thread has its connections under way.
-    if (ready.fetch_add(1) + 1 == CLIENT_THREADS) {
+    if (ready.fetch_add(1) + 1 == g_client_threads) {
       good = 0;
       bad = 0;
       clock.start();
     }
-    spin([&] { return ready.load() == CLIENT_THREADS && clock.isValid() && clock.elapsed() >= seconds * 1000; },
+    spin([&] { return ready.load() == g_client_threads && clock.isValid() && clock.elapsed() >= seconds * 1000; },
          seconds * 1000 + 30'000);
   });
   const double spent = clock.elapsed() / 1000.0;
@@ -351,6 +360,7 @@ int client_main(int argc, char** argv) {
   const QStringList a = app.arguments();
   const QString kind = a.value(2), url = a.value(3);
   const int n = a.value(4).toInt(), m = a.value(5).toInt();
+  g_client_threads = std::clamp(a.value(6).toInt(), 1, 64);
   if (kind == "duels") return duel_clients(url, n);
   if (kind == "idle") return idle_clients(url, n, m);
   if (kind == "ask") return asking_clients(url, n, m);
@@ -363,7 +373,10 @@ int client_main(int argc, char** argv) {
 QJsonObject run_clients(const QStringList& args, const std::function<void()>& each_turn = {}) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QCoreApplication::applicationFilePath(), QStringList{"--clients"} + args);
+  QStringList all = args;
+  while (all.size() < 4) all.append(QStringLiteral("0"));  // kind, address, n, m
+  all.append(QString::number(g_client_threads));
+  p.start(QCoreApplication::applicationFilePath(), QStringList{"--clients"} + all);
   if (!p.waitForStarted(10'000)) return {};
   QElapsedTimer clock;
   clock.start();
@@ -398,6 +411,7 @@ void rooms(benchmark::State& state) {
     if (!server.start(0, {})) return state.SkipWithError("no server");
     const long before = rss_kb();
     long peak = before;
+    const double cpu_before = cpu_ms();
     const QJsonObject out = run_clients({"duels", server.ws_url(), QString::number(count)}, [&] {
       if (server.room_count() >= count * 9 / 10) peak = std::max(peak, rss_kb());
     });
@@ -408,6 +422,10 @@ void rooms(benchmark::State& state) {
     state.counters["p99_answer_ms"] = out.value("p99_us").toDouble() / 1000.0;
     state.counters["kb_per_live_room"] = static_cast<double>(peak - before) / count;
     state.counters["unfinished"] = 2 * count - out.value("finished").toInt();
+    // What the server spent a duel, whatever else the machine runs.
+    const int duels = out.value("finished").toInt() / 2;
+    state.counters["server_cpu_ms_per_duel"] = duels > 0 ? (cpu_ms() - cpu_before) / duels : 0;
+    state.counters["clients_cpu_ms_per_duel"] = duels > 0 ? out.value("cpu_ms").toDouble() / duels : 0;
   }
 }
 BENCHMARK(rooms)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
@@ -455,6 +473,7 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--workers=", 10) == 0) g_workers = std::atoi(argv[i] + 10);
+    else if (std::strncmp(argv[i], "--client-threads=", 17) == 0) g_client_threads = std::max(1, std::atoi(argv[i] + 17));
     else args.push_back(argv[i]);
   }
   int count = static_cast<int>(args.size());

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 // A player a lobby hands over to a match room.
 struct DevLobbyPlayer {
@@ -31,6 +32,8 @@ class LobbyPeers {
   virtual void send(quint64 peer, const QString& type, const QJsonObject& payload) = 0;
   // A whole envelope already written as compact JSON text.
   virtual void send_text(quint64 peer, const QString& frame) = 0;
+  // The same as UTF-8 bytes, as the rooms write it (a socket's owner sends it without converting it twice).
+  virtual void send_utf8(quint64 peer, const std::string& frame) { send_text(peer, QString::fromStdString(frame)); }
   // Opens the room of a lobby's match (a royale of seat_count seats fills the
   // rest with server bots); the room tells its players and its spectators,
   // who see it delay_sec late.

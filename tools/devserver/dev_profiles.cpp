@@ -95,6 +95,15 @@ bool DevProfiles::init(const QString& connection, QString* error) {
     if (error) *error = QStringLiteral("cannot prepare the match tables: ") + q.lastError().text();
     return false;
   }
+  // A store from before room records gains their column; its matches keep their replays as they are.
+  QSqlQuery columns(QSqlDatabase::database(_connection));
+  bool has_record = false;
+  if (columns.exec("PRAGMA table_info(matches)"))
+    while (columns.next()) has_record = has_record || columns.value(1).toString() == "room_record";
+  if (!has_record && !q.exec("ALTER TABLE matches ADD COLUMN room_record BLOB")) {
+    if (error) *error = QStringLiteral("cannot prepare the match tables: ") + q.lastError().text();
+    return false;
+  }
   return true;
 }
 
@@ -104,7 +113,8 @@ bool DevProfiles::handles(const QString& method, const QString& path) {
          path.startsWith("/matches/");
 }
 
-bool DevProfiles::add_match(const QJsonObject& match, const QByteArray& replay, QString* error) {
+bool DevProfiles::add_match(const QJsonObject& match, const QByteArray& replay, QString* error,
+                            const QByteArray& room_record) {
   const QString id = match.value("id").toString().trimmed();
   if (id.isEmpty() || id.size() > 64 || !match.value("players").isArray()) {
     if (error) *error = QStringLiteral("a match needs an id of up to 64 characters and a players array");
@@ -116,11 +126,12 @@ bool DevProfiles::add_match(const QJsonObject& match, const QByteArray& replay, 
   }
   QSqlDatabase db = QSqlDatabase::database(_connection);
   QSqlQuery q(db);
-  q.prepare("INSERT OR REPLACE INTO matches (id, ended_at, data, replay) VALUES (?, ?, ?, ?)");
+  q.prepare("INSERT OR REPLACE INTO matches (id, ended_at, data, replay, room_record) VALUES (?, ?, ?, ?, ?)");
   q.addBindValue(id);
   q.addBindValue(unix_of(match.value("ended_at").toString()));
   q.addBindValue(QString::fromUtf8(json(match)));
   q.addBindValue(replay.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(replay));
+  q.addBindValue(room_record.isEmpty() || !replay.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(room_record));
   if (!q.exec()) {
     if (error) *error = QStringLiteral("cannot store match %1: %2").arg(id, q.lastError().text());
     return false;
@@ -382,7 +393,7 @@ DevReply DevProfiles::page(const QString& username, const Filters& f, const QStr
 
 DevReply DevProfiles::details(const QString& id) {
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("SELECT data, replay IS NOT NULL FROM matches WHERE id = ?");
+  q.prepare("SELECT data, replay IS NOT NULL OR room_record IS NOT NULL FROM matches WHERE id = ?");
   q.addBindValue(id);
   if (!q.exec() || !q.next()) return fail(404, "not_found");
   const QJsonObject m = QJsonDocument::fromJson(q.value(0).toByteArray()).object();
@@ -415,8 +426,18 @@ DevReply DevProfiles::details(const QString& id) {
 
 DevReply DevProfiles::replay(const QString& id) {
   QSqlQuery q(QSqlDatabase::database(_connection));
-  q.prepare("SELECT replay FROM matches WHERE id = ?");
+  q.prepare("SELECT replay, room_record, data FROM matches WHERE id = ?");
   q.addBindValue(id);
-  if (!q.exec() || !q.next() || q.value(0).isNull()) return fail(404, "not_found");
-  return {200, q.value(0).toByteArray()};
+  if (!q.exec() || !q.next()) return fail(404, "not_found");
+  if (!q.value(0).isNull()) return {200, q.value(0).toByteArray()};
+  if (q.value(1).isNull() || !_builder) return fail(404, "not_found");
+  // Built once, when first asked for; kept from then on in place of the record.
+  const QByteArray built = _builder(QJsonDocument::fromJson(q.value(2).toByteArray()).object(), q.value(1).toByteArray());
+  if (built.isEmpty() || built.size() > MAX_REPLAY_BYTES) return fail(404, "not_found");
+  QSqlQuery keep(QSqlDatabase::database(_connection));
+  keep.prepare("UPDATE matches SET replay = ?, room_record = NULL WHERE id = ?");
+  keep.addBindValue(built);
+  keep.addBindValue(id);
+  keep.exec();
+  return {200, built};
 }

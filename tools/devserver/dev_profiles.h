@@ -33,9 +33,15 @@ class DevProfiles {
   // rounds, end_reason, balance_label, content_version, players: [{name, is_bot,
   // seat, placement, won, faction, hero_id, final_hero_hp, hero_max_hp,
   // tavern_tier, rating, final_board, bought}], rounds_log, finale}, and its
-  // gzip replay when there is one. False (with error) for a record without id
-  // or players, or a replay over the cap.
-  bool add_match(const QJsonObject& match, const QByteArray& replay, QString* error = nullptr);
+  // gzip replay when there is one, or the room's record it is rebuilt from
+  // when first asked for. False (with error) for a record without id or
+  // players, or a replay over the cap.
+  bool add_match(const QJsonObject& match, const QByteArray& replay, QString* error = nullptr,
+                 const QByteArray& room_record = {});
+  // Builds a match's replay from its room's record (empty when it does not rebuild).
+  void set_replay_builder(std::function<QByteArray(const QJsonObject& match, const QByteArray& record)> builder) {
+    _builder = std::move(builder);
+  }
   // A seed file: {"matches": [...]}, each match may carry "replay_base64".
   bool load_matches(const QString& path, QString* error = nullptr);
   int match_count() const;
@@ -62,5 +68,6 @@ class DevProfiles {
 
   std::function<qint64()> _now_unix;
   std::function<void(const QString&, const QString&, QJsonObject&)> _extras;
+  std::function<QByteArray(const QJsonObject&, const QByteArray&)> _builder;
   QString _connection;
 };

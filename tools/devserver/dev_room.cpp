@@ -307,7 +307,7 @@ void DevRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms) {
 
 // ---- the fight
 
-Dict DevRoom::combat_start_payload(int seat, bool resumed) const {
+Dict DevRoom::combat_start_payload(int seat, bool resumed, bool with_opening) const {
   const MatchFight* fight = _host->model().fight();
   Dict heroes = Dict::array();
   for (int side : {0, 1}) {
@@ -318,7 +318,7 @@ Dict DevRoom::combat_start_payload(int seat, bool resumed) const {
   }
   return Dict{{"round", round()},
               {"side", fight ? std::max(0, fight->side_of(seat)) : 0},
-              {"initial_state", _fight_opening},
+              {"initial_state", with_opening ? _fight_opening : Dict()},
               {"state", fight ? fight->state.to_dict() : Dict::object()},
               {"events", resumed ? Dict::array() : event_list(_fight_opening_events)},
               {"heroes", heroes},
@@ -337,8 +337,20 @@ void DevRoom::start_fight(int64_t now_ms) {
   _fight_opening_events = out.combat_events;
   _fight_moves = 0;
   _turn_mark_ms = now_ms;
-  for (int s = 0; s < seat_count(); ++s)
-    if (!is_bot(s)) _send(s, "combat_start", combat_start_payload(s, false));
+  // One payload for both seats, only the side told apart: the whole fight is
+  // not built twice, and the opening is lent to it, not copied.
+  Dict start;
+  for (int s = 0; s < seat_count(); ++s) {
+    if (is_bot(s)) continue;
+    if (start.is_null()) {
+      start = combat_start_payload(s, false, false);
+      start["initial_state"] = std::move(_fight_opening);
+    } else {
+      start["side"] = std::max(0, model.fight()->side_of(s));
+    }
+    _send(s, "combat_start", start);
+  }
+  if (start.is_object()) _fight_opening = std::move(start["initial_state"]);
   play_bots_in_fight(now_ms);
 }
 
@@ -349,12 +361,13 @@ void DevRoom::reject_action(int seat, const std::string& error, int client_seq, 
 
 void DevRoom::broadcast_move(const Dict& action, const Outcome& out, int by_seat, int client_seq, int64_t now_ms) {
   const MatchFight* fight = _host->model().fight();
-  const Dict state = fight ? fight->state.to_dict() : Dict::object();
+  // Built once for every seat (the mover's with its action number), not copied per seat.
+  Dict p{{"action", action}, {"state", fight ? fight->state.to_dict() : Dict::object()}, {"events", event_list(out.combat_events)}};
   for (int s = 0; s < seat_count(); ++s) {
     if (is_bot(s)) continue;
-    Dict p{{"action", action}, {"state", state}, {"events", event_list(out.combat_events)}};
     if (s == by_seat) p["client_seq"] = client_seq;
     _send(s, "combat_events", p);
+    if (s == by_seat) p.erase("client_seq");
   }
   ++_fight_moves;
   _turn_mark_ms = now_ms;

@@ -99,7 +99,8 @@ class DevRoom : public DevHostedRoom {
   void time_out_fight_turn(int64_t now_ms);
   void finish_round(int64_t now_ms);
   void finish_match(int winner, const std::string& reason);
-  Dict combat_start_payload(int seat, bool resumed) const;
+  // with_opening: false leaves "initial_state" null, for a caller that puts the opening in itself.
+  Dict combat_start_payload(int seat, bool resumed, bool with_opening = true) const;
 
   std::vector<DevRoomSeat> _seats;
   GameRules _rules;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "dev_secrets.h"
 #include "model/data/faction_database.h"
@@ -62,18 +64,22 @@ QStringList DevRooms::room_ids() const {
 
 const DevRoom* DevRooms::room(const QString& room_id) const {
   const auto it = _rooms.find(room_id);
-  return it == _rooms.end() ? nullptr : dynamic_cast<const DevRoom*>(it->second->duel.get());
+  return it == _rooms.end() ? nullptr : dynamic_cast<const DevRoom*>(&it->second->duel->inner());
 }
 
 const DevRoyaleRoom* DevRooms::royale(const QString& room_id) const {
   const auto it = _rooms.find(room_id);
-  return it == _rooms.end() ? nullptr : dynamic_cast<const DevRoyaleRoom*>(it->second->duel.get());
+  return it == _rooms.end() ? nullptr : dynamic_cast<const DevRoyaleRoom*>(&it->second->duel->inner());
 }
 
 Dict DevRooms::room_log(const QString& room_id) const {
   if (const auto it = _rooms.find(room_id); it != _rooms.end()) return it->second->duel->log_record();
-  for (const auto& [id, log] : _finished)
-    if (id == room_id) return log;
+  for (const Finished& f : _finished) {
+    if (f.id != room_id) continue;
+    if (!f.log.is_null() || !_rules || !_catalogs) return f.log;
+    const std::unique_ptr<DevHostedRoom> again = f.record.replayed(*_rules, *_catalogs);
+    return again ? again->log_record() : Dict();
+  }
   return Dict();
 }
 
@@ -220,12 +226,15 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
   }
   Room* raw = room.get();
   const QString id = room->id;
-  auto send = [this, raw](int seat, const std::string& type, const Dict& payload) { send_seat(*raw, seat, type, payload); };
-  if (royale_size > 0)
-    room->duel = std::make_unique<DevRoyaleRoom>(id.toStdString(), next_seed(), std::move(seats), *_rules, *_catalogs,
-                                                 _options.times, send);
-  else
-    room->duel = std::make_unique<DevRoom>(next_seed(), std::move(seats), *_rules, *_catalogs, _options.times, send);
+  // What the room says is not kept: the record keeps what it is told, which says it all again.
+  auto send = [this, raw](int seat, const std::string& type, const Dict& payload) {
+    send_seat(*raw, seat, type, payload, false);
+  };
+  DevMatchRecord::Setup setup{royale_size > 0 ? "online_royale" : "online_1v1", id.toStdString(), next_seed(),
+                              std::move(seats), _options.times, now_ms};
+  room->record = DevMatchRecord(setup);
+  room->duel = std::make_unique<DevRecordedRoom>(DevMatchRecord::make_room(setup, *_rules, *_catalogs, send),
+                                                 room->record, [this, raw] { return _now_ms - raw->started_ms; });
   const QString mode = QString::fromStdString(raw->duel->mode());
   _rooms.emplace(id, std::move(room));
   if (_on_opened) _on_opened(id);
@@ -243,7 +252,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
                  {"round", 0},
                  {"mode", mode.toStdString()}};
     started.update(raw->duel->start_extras(s));
-    raw->record.add(s, 0, "online_match_started", started);
+    raw->record.sent(s, 0, "online_match_started", started);
     if (raw->tag.is_object()) started.update(raw->tag);
     _peers.send_text(seat.peer, QString::fromStdString(Dict{{"type", "online_match_started"}, {"payload", started}}.dump()));
   }
@@ -259,6 +268,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     for (const Seat& seat : raw->seats)
       if (seat.peer != 0) _peers.send(seat.peer, "spectators_update", {{"count", static_cast<int>(raw->spectators.size())}});
   }
+  if (_on_presence) _on_presence(id);
   raw->duel->begin(now_ms);
   if (raw->duel->result().over) finish(*raw);
 }
@@ -320,7 +330,7 @@ bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qin
   // What the delay already lets through comes at once; the rest when due.
   Dict now_entries = Dict::array();
   const qint64 seen_until = _now_ms - room.started_ms - room.spectator_delay_ms;
-  for (const Dict& e : room.record.entries(0)) {
+  for (const Dict& e : room.record.entries(*_rules, *_catalogs, 0)) {
     const qint64 t = e.value("t_ms", qint64{0});
     if (t <= seen_until) {
       now_entries.push_back(e);
@@ -338,22 +348,36 @@ bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qin
 
 // ---- inside a room
 
-void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload) {
-  // Written once as text: the fight's messages carry whole combat states.
-  const quint64 peer = room.seats[static_cast<size_t>(seat)].peer;
-  // (The envelope is written around the payload's text: building it as a Dict would copy the payload first.)
-  if (peer != 0)
-    _peers.send_text(peer, QString::fromStdString("{\"type\":" + Dict(type).dump() + ",\"payload\":" + payload.dump() + "}"));
-  // Kept for the replay and for a friend who comes to watch late.
-  if (room.seats[static_cast<size_t>(seat)].player) room.record.add(seat, _now_ms - room.started_ms, type, payload);
+void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload, bool record) {
+  const Seat& to = room.seats[static_cast<size_t>(seat)];
+  // Kept for the replay and for a friend who comes to watch late, unless the room's own record says it again.
+  if (record && to.player) room.record.sent(seat, _now_ms - room.started_ms, type, payload);
   // Lobby watchers see the first seat's view, a friend the seat it watches.
+  bool watched = false;
+  for (quint64 w : room.spectators) watched = watched || room.watch_seat.value(w, 0) == seat;
+  if (to.peer == 0 && !watched) return;
+  // The payload is written as text once, into a buffer kept from message to
+  // message (the fight's messages carry whole combat states); the envelope is
+  // written around it: building it as a Dict would copy the payload first.
+  _frame.clear();
+  _frame += "{\"type\":";
+  _frame += Dict(type).dump();
+  _frame += ",\"payload\":";
+  const size_t from = _frame.size();
+  nlohmann::detail::serializer<Dict>(nlohmann::detail::output_adapter<char>(_frame), ' ',
+                                     nlohmann::detail::error_handler_t::strict)
+      .dump(payload, false, false, 0);
+  _frame += '}';
+  const std::string_view body(_frame.data() + from, _frame.size() - from - 1);
+  if (to.peer != 0) _peers.send_utf8(to.peer, _frame);
+  if (!watched) return;
   QList<quint64> watchers;
   for (quint64 w : room.spectators)
     if (room.watch_seat.value(w, 0) == seat) watchers.append(w);
-  if (watchers.isEmpty()) return;
-  const Dict entry{{"t_ms", _now_ms - room.started_ms}, {"seat", seat}, {"type", type}, {"payload", payload}};
+  const std::string entry = "{\"t_ms\":" + std::to_string(_now_ms - room.started_ms) + ",\"seat\":" + std::to_string(seat) +
+                            ",\"type\":" + Dict(type).dump() + ",\"payload\":" + std::string(body) + "}";
   to_spectators(watchers, room.spectator_delay_ms,
-                QString::fromStdString(Dict{{"type", "spectate_entry"}, {"payload", Dict{{"entry", entry}}}}.dump()));
+                QString::fromStdString("{\"type\":\"spectate_entry\",\"payload\":{\"entry\":" + entry + "}}"));
 }
 
 QJsonArray DevRooms::seat_list(const Room& room) {
@@ -385,6 +409,15 @@ QJsonObject DevRooms::presence_of(const QString& account) const {
   return {};
 }
 
+QList<QPair<QString, QJsonObject>> DevRooms::room_presence(const QString& room_id) const {
+  QList<QPair<QString, QJsonObject>> out;
+  const auto it = _rooms.find(room_id);
+  if (it == _rooms.end()) return out;
+  for (const Seat& seat : it->second->seats)
+    if (!seat.account.isEmpty()) out.append({seat.account, presence_of(seat.account)});
+  return out;
+}
+
 QString DevRooms::watch_account(quint64 peer, const QString& account) {
   if (_seat_of.contains(peer)) return "in_match";
   if (in_queue(peer)) return "queued_elsewhere";
@@ -407,11 +440,12 @@ QString DevRooms::watch_account(quint64 peer, const QString& account) {
                  {"match", QJsonObject{{"id", id}, {"mode", mode}}}, {"players", list}});
     // The friend's seat since its last buy state, which shows the whole seat again.
     Dict entries = Dict::array();
-    for (Dict& e : room->record.entries(found, true)) entries.push_back(std::move(e));
+    for (Dict& e : room->record.entries(*_rules, *_catalogs, found, true)) entries.push_back(std::move(e));
     _peers.send_text(peer, QString::fromStdString(
                                Dict{{"type", "spectate_sync"}, {"payload", Dict{{"entries", entries}}}}.dump()));
     for (const Seat& seat : room->seats)
       if (seat.peer != 0) _peers.send(seat.peer, "spectators_update", {{"count", static_cast<int>(room->spectators.size())}});
+    if (_on_presence) _on_presence(id);
     return {};
   }
   return "friend_not_in_match";
@@ -423,6 +457,7 @@ void DevRooms::unwatch(quint64 peer) {
   if (it == _rooms.end()) return;
   it->second->spectators.removeAll(peer);
   it->second->watch_seat.remove(peer);
+  if (_on_presence) _on_presence(id);
 }
 
 void DevRooms::to_spectators(const Room& room, const QString& frame) {
@@ -676,10 +711,12 @@ void DevRooms::finish(Room& room) {
   if (_on_recorded) _on_recorded(match, room.record);
   if (_on_ended) {
     // Only a tagged room's owner reads the replay: the others are spared packing it twice.
-    Ended e{id, r, room.tag, room.tag.is_object() ? room.record.replay(match) : QByteArray()};
+    Ended e{id, r, room.tag, room.tag.is_object() ? room.record.to_bytes() : QByteArray(), match};
     _on_ended(e);
   }
-  _finished.emplace_back(id, room.duel->log_record());
+  // The log is asked for rarely: the record, a few bytes a message, rebuilds it then.
+  Dict whole_log = room.record.overflowed() ? room.duel->log_record() : Dict();
+  _finished.push_back(Finished{id, std::move(room.record), std::move(whole_log)});
   while (static_cast<int>(_finished.size()) > std::max(1, _options.logs_kept)) _finished.pop_front();
   _rooms.erase(id);  // `room` dies here
   if (_on_finished) _on_finished(id);

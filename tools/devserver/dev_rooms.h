@@ -95,13 +95,18 @@ class DevRooms {
     QString id;
     DevRoomResult result;
     Dict tag;       // what start_tagged_match was given; null otherwise
-    QByteArray replay;  // the game's replay, empty when it has none
+    QByteArray record;  // the game's record (DevMatchRecord::to_bytes), empty when it has none
+    QJsonObject match;  // the stored match (DevMatchRecord::match)
   };
   void set_on_ended(std::function<void(const Ended&)> on_ended) { _on_ended = std::move(on_ended); }
 
   // A player's running match for the friends list: {"queue": "ranked" |
   // "casual" | "lobby", "can_watch": bool}, or {} when the player is in none.
   QJsonObject presence_of(const QString& account) const;
+  // Each seated account of a room with its presence (as presence_of gives it).
+  QList<QPair<QString, QJsonObject>> room_presence(const QString& room_id) const;
+  // Told the id of a room whose presence changed (it opened, or its watchers came or went).
+  void set_on_presence(std::function<void(const QString& room_id)> on_presence) { _on_presence = std::move(on_presence); }
   // A friend's duel watched from its own seat: "spectate_started" (view
   // "friend") and one "spectate_sync" with the seat's entries since its last
   // buy state, then the seat's feed. "" when taken, else the refusal code.
@@ -143,7 +148,7 @@ class DevRooms {
   struct Room {
     QString id;
     bool ranked = false;
-    std::unique_ptr<DevHostedRoom> duel;
+    std::unique_ptr<DevRecordedRoom> duel;
     std::vector<Seat> seats;
     QList<quint64> spectators;
     QHash<quint64, int> watch_seat;  // the seat a friend watches; lobby watchers see seat 0
@@ -180,7 +185,8 @@ class DevRooms {
   void resume(quint64 peer, const QJsonObject& in, qint64 now_ms);
   void leave(quint64 peer);
   void refuse(quint64 peer, const QString& request, const QString& code);
-  void send_seat(Room& room, int seat, const std::string& type, const Dict& payload);
+  // record: the rooms' owner speaks (a room's own words are said again by its record).
+  void send_seat(Room& room, int seat, const std::string& type, const Dict& payload, bool record = true);
   void finish(Room& room);
   QJsonObject rating_answer(Room& room, int seat, bool won);
   uint64_t next_seed();
@@ -190,14 +196,20 @@ class DevRooms {
   const MatchCatalogs* _catalogs = nullptr;
   const GameRules* _rules = nullptr;
   DevRoomsOptions _options;
-  std::function<void(const QString&)> _on_finished, _on_opened;
+  std::function<void(const QString&)> _on_finished, _on_opened, _on_presence;
   std::function<void(QJsonObject, const DevMatchRecord&)> _on_recorded;
   std::function<void(const Ended&)> _on_ended;
   std::deque<Waiting> _queue;
   std::map<QString, std::unique_ptr<Room>> _rooms;  // by id, in id order
   QHash<quint64, QPair<QString, int>> _seat_of;     // peer -> room and seat
   QHash<quint64, QString> _watching;                // spectator peer -> room
-  std::deque<std::pair<QString, Dict>> _finished;   // logs of finished rooms
+  // Finished rooms, newest last: the record their log is rebuilt from (the log itself when the record overflowed).
+  struct Finished {
+    QString id;
+    DevMatchRecord record;
+    Dict log;
+  };
+  std::deque<Finished> _finished;
   std::map<QString, EndedRoom> _ended;                  // finished rooms still answering resumes
   struct Delayed {
     qint64 due_ms = 0;
@@ -205,6 +217,7 @@ class DevRooms {
     QString frame;
   };
   std::deque<Delayed> _feed;  // spectator frames waiting for their delay, in the order they are due
+  std::string _frame;  // the frame send_seat writes, its room kept from message to message
   uint64_t _rooms_opened = 0;
   qint64 _now_ms = 0;
 };

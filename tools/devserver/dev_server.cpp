@@ -158,13 +158,20 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
     match["content_version"] = _content_version;
     match["balance_label"] = _balance_label;
     QString error;
-    if (!_profiles.add_match(match, record.replay(match), &error))
+    if (!_profiles.add_match(match, {}, &error, record.to_bytes()))
       qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
   });
+  // A replay is rebuilt from its room's record when first asked for, by the content the match was played with.
+  _profiles.set_replay_builder([this](const QJsonObject& match, const QByteArray& record) { return replay_of(match, record); });
+  _tournaments.set_replay_builder([this](const QJsonObject& match, const QByteArray& record) { return replay_of(match, record); });
   _unix_base_ms = _options.unix_base_ms >= 0 ? _options.unix_base_ms : QDateTime::currentMSecsSinceEpoch() - now_ms();
   _rooms.set_on_ended([this](const DevRooms::Ended& e) {
     if (!dict::get(e.tag, "tournament").is_object()) return;
-    _tournaments.game_ended(e.tag, e.result.winner, e.id, e.replay);
+    QJsonObject match = e.match;
+    match["ended_at"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    match["content_version"] = _content_version;
+    match["balance_label"] = _balance_label;
+    _tournaments.game_ended(e.tag, e.result.winner, e.id, e.record, match);
     _tournaments.persist();
   });
 }
@@ -1188,8 +1195,22 @@ void DevServer::spectate_friend(quint64 peer, const QJsonObject& payload, const 
   if (account.isEmpty()) return refuse("not_friends");
   if (!_social.friends_with(account, name)) return refuse("not_friends");
   if (!_lobbies.code_of_peer(peer).isEmpty()) return refuse("in_lobby");
-  const QString code = _rooms.watch_account(peer, _social.account_of_name(name));
+  const QString friend_account = _social.account_of_name(name);
+  // A friend seated on a worker is watched there: the watcher's socket goes to that worker.
+  const auto seated = _worker_presence.constFind(friend_account);
+  if (!friend_account.isEmpty() && seated != _worker_presence.constEnd() && _room_worker.contains(seated->first)) {
+    if (_rooms.seated(peer)) return refuse("in_match");
+    return move_to(peer, _room_worker.value(seated->first), "spectate_friend", {{"account", friend_account}}, account);
+  }
+  const QString code = _rooms.watch_account(peer, friend_account);
   if (!code.isEmpty()) refuse(code);
+}
+
+QJsonObject DevServer::match_of(const QString& account) {
+  const QJsonObject here = _rooms.presence_of(account);
+  if (!here.isEmpty()) return here;
+  const auto seated = _worker_presence.constFind(account);
+  return seated == _worker_presence.constEnd() ? QJsonObject() : seated->second;
 }
 
 bool DevServer::muted(const WsConn& c) const {
@@ -1281,6 +1302,13 @@ void DevServer::push(const QString& account, const QString& type, const QJsonObj
 
 // ---- Workers
 
+QByteArray DevServer::replay_of(const QJsonObject& match, const QByteArray& record) const {
+  if (!_catalogs || !_rules) return {};
+  const QString played = match.value("content_version").toString();
+  if (!played.isEmpty() && !_content_version.isEmpty() && played != _content_version) return {};
+  return DevMatchRecord::replay(match, record, *_rules, *_catalogs);
+}
+
 void DevServer::start_workers() {
   const int n = qBound(0, _options.workers, 64);
   if (n == 0 || !_catalogs || !_rules) return;
@@ -1311,17 +1339,29 @@ void DevServer::start_workers() {
     hooks.store_rating = [this](const QString& account, double elo, int qualifying_left, int xp) {
       QMetaObject::invokeMethod(this, [=, this] { store_rating(account, elo, qualifying_left, xp); });
     };
-    hooks.recorded = [this](const QJsonObject& match, const QByteArray& replay) {
-      QMetaObject::invokeMethod(this, [this, match, replay] {
+    hooks.recorded = [this](const QJsonObject& match, const QByteArray& record) {
+      QMetaObject::invokeMethod(this, [this, match, record] {
         QString error;
-        if (!_profiles.add_match(match, replay, &error))
+        if (!_profiles.add_match(match, {}, &error, record))
           qWarning("devserver: the finished match was not stored: %s", qPrintable(error));
       });
     };
     hooks.room = [this](const QString& id, int worker, bool opened) {
       QMetaObject::invokeMethod(this, [this, id, worker, opened] {
-        if (opened) _room_worker.insert(id, worker);
-        else _room_worker.remove(id);
+        if (opened) {
+          _room_worker.insert(id, worker);
+          return;
+        }
+        _room_worker.remove(id);
+        for (auto it = _worker_presence.begin(); it != _worker_presence.end();)
+          it = it->first == id ? _worker_presence.erase(it) : std::next(it);
+      });
+    };
+    hooks.presence = [this](const QString& id, int, const QList<QPair<QString, QJsonObject>>& presence) {
+      QMetaObject::invokeMethod(this, [this, id, presence] {
+        // A room that finished before this came is not brought back.
+        if (!_room_worker.contains(id)) return;
+        for (const auto& [account, p] : presence) _worker_presence.insert(account, {id, p});
       });
     };
     hooks.queue = [this](int worker, int queue, int searches) {

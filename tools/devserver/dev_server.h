@@ -253,6 +253,9 @@ class DevServer : public QObject,
   void handle_ws(quint64 peer, const QString& type, const QJsonObject& payload);
   bool muted(const WsConn& c) const;
   void close_if_due(WsConn& c);
+  // A finished match's replay rebuilt from its room's record; empty when the
+  // match was played with other content than the server's.
+  QByteArray replay_of(const QJsonObject& match, const QByteArray& record) const;
   void send_frame(quint64 peer, const QString& text);
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
   void send_text(quint64 peer, const QString& frame) override { send_frame(peer, frame); }
@@ -266,7 +269,7 @@ class DevServer : public QObject,
   QString host_tournament_game(const QList<DevLobbyPlayer>& players, int delay_sec, const Dict& tag) override;
   bool watch_tournament_game(quint64 peer, const QString& room_id, const Dict& view) override;
   QString content_version() const override { return _content_version; }
-  QJsonObject match_of(const QString& account) override { return _rooms.presence_of(account); }
+  QJsonObject match_of(const QString& account) override;
   void start_workers();
   void stop_workers();
   // Sends a search to the worker gathering searchers of its kind, with the socket.
@@ -345,6 +348,8 @@ class DevServer : public QObject,
   std::vector<DevWorker*> _workers;
   std::vector<QThread*> _threads;
   QHash<QString, int> _room_worker;  // rooms on the workers, for a seat that resumes
+  // The accounts seated on the workers: their room and presence, for the friends list and a friend who watches.
+  QHash<QString, QPair<QString, QJsonObject>> _worker_presence;
   // The worker each kind of search gathers on, and the searchers sent there since.
   struct Gathering {
     int worker = -1, sent = 0;

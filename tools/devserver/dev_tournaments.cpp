@@ -171,7 +171,6 @@ DevTournaments::Tournament DevTournaments::from_state(const QJsonObject& o) {
       for (const QJsonValue& g : j.value("replays").toArray()) m.replays.push_back(g.toInt());
       // The room of a game running when the server stopped is gone: the game is played again.
       if (m.status == "playing") m.status = QStringLiteral("open"), m.ready_deadline_ms = 0;
-      m.replays.clear();  // the replays lived in memory only
       round.push_back(m);
     }
     t.bracket.push_back(std::move(round));
@@ -186,6 +185,12 @@ bool DevTournaments::init(const QString& connection, QString* error) {
   if (!create.exec("CREATE TABLE IF NOT EXISTS tournaments (id TEXT PRIMARY KEY, position INTEGER NOT NULL,"
                    " state TEXT NOT NULL)")) {
     if (error) *error = QStringLiteral("cannot prepare the tournaments table: ") + create.lastError().text();
+    return false;
+  }
+  // The games' replays: the room's record until first asked for, then the replay built from it.
+  if (!create.exec("CREATE TABLE IF NOT EXISTS tournament_replays (key TEXT PRIMARY KEY, kept INTEGER NOT NULL,"
+                   " match TEXT NOT NULL, record BLOB, replay BLOB)")) {
+    if (error) *error = QStringLiteral("cannot prepare the tournament replays table: ") + create.lastError().text();
     return false;
   }
   QSqlQuery rows(db);
@@ -574,9 +579,23 @@ DevReply DevTournaments::replay(Tournament& t, const QString& match_id, const QS
     game = q.queryItemValue("game").toInt(&good);
     if (!good || game <= 0) return fail(400, "bad_game");
   }
-  const QByteArray bytes = _replays.value(t.id + u'/' + m->id + u'/' + QString::number(game));
-  if (bytes.isEmpty()) return fail(404, "not_found");
-  return {200, bytes};
+  const QString key = t.id + u'/' + m->id + u'/' + QString::number(game);
+  QSqlDatabase db = QSqlDatabase::database(_connection);
+  QSqlQuery row(db);
+  row.prepare("SELECT replay, record, match FROM tournament_replays WHERE key = ?");
+  row.addBindValue(key);
+  if (!row.exec() || !row.next()) return fail(404, "not_found");
+  if (!row.value(0).isNull()) return {200, row.value(0).toByteArray()};
+  if (row.value(1).isNull() || !_builder) return fail(404, "not_found");
+  // Built once, when first asked for; kept from then on in place of the record.
+  const QByteArray built = _builder(QJsonDocument::fromJson(row.value(2).toByteArray()).object(), row.value(1).toByteArray());
+  if (built.isEmpty() || built.size() > MAX_REPLAY_BYTES) return fail(404, "not_found");
+  QSqlQuery keep(db);
+  keep.prepare("UPDATE tournament_replays SET replay = ?, record = NULL WHERE key = ?");
+  keep.addBindValue(built);
+  keep.addBindValue(key);
+  keep.exec();
+  return {200, built};
 }
 
 DevTournaments::Match* DevTournaments::match_of(Tournament& t, const QString& match_id) {
@@ -665,7 +684,8 @@ void DevTournaments::spectate(quint64 peer, const QJsonObject& in) {
 
 // ---- games
 
-void DevTournaments::game_ended(const Dict& tag, int winner_seat, const QString& room_id, const QByteArray& replay) {
+void DevTournaments::game_ended(const Dict& tag, int winner_seat, const QString& room_id, const QByteArray& record,
+                                const QJsonObject& match) {
   const Dict& info = dict::get(tag, "tournament");
   Tournament* t = find(QString::fromStdString(dict_str(info, "id", "")));
   Match* m = t ? match_of(*t, QString::fromStdString(dict_str(info, "match_id", ""))) : nullptr;
@@ -673,8 +693,8 @@ void DevTournaments::game_ended(const Dict& tag, int winner_seat, const QString&
   m->games += 1;
   m->room_id.clear();
   // The game's replay, as the room recorded it.
-  if (!replay.isEmpty()) {
-    keep_replay(t->id + u'/' + m->id + u'/' + QString::number(m->games), replay);
+  if (!record.isEmpty() && !_connection.isEmpty()) {
+    keep_replay(t->id + u'/' + m->id + u'/' + QString::number(m->games), record, match);
     m->replays.push_back(m->games);
   }
   if (winner_seat == 0) ++m->wins_a;
@@ -689,13 +709,27 @@ void DevTournaments::game_ended(const Dict& tag, int winner_seat, const QString&
   tell_all(*t);
 }
 
-void DevTournaments::keep_replay(const QString& key, QByteArray bytes) {
-  if (bytes.size() > MAX_REPLAY_BYTES) return;
-  _replay_bytes += bytes.size();
-  _replays.insert(key, std::move(bytes));
-  _replay_order.append(key);
-  while (_replay_bytes > MAX_REPLAY_TOTAL && _replay_order.size() > 1) {
-    const QString gone = _replay_order.takeFirst();
-    _replay_bytes -= _replays.take(gone).size();
+void DevTournaments::keep_replay(const QString& key, const QByteArray& record, const QJsonObject& match) {
+  if (record.size() > MAX_REPLAY_BYTES) return;
+  QSqlDatabase db = QSqlDatabase::database(_connection);
+  QSqlQuery q(db);
+  q.prepare("INSERT OR REPLACE INTO tournament_replays (key, kept, match, record, replay)"
+            " VALUES (?, COALESCE((SELECT MAX(kept) FROM tournament_replays), 0) + 1, ?, ?, NULL)");
+  q.addBindValue(key);
+  q.addBindValue(QString::fromUtf8(QJsonDocument(match).toJson(QJsonDocument::Compact)));
+  q.addBindValue(record);
+  if (!q.exec()) {
+    qWarning("devserver: the replay of %s was not stored: %s", qPrintable(key), qPrintable(q.lastError().text()));
+    return;
   }
+  QSqlQuery prune(db);
+  prune.prepare("DELETE FROM tournament_replays WHERE key NOT IN (SELECT key FROM tournament_replays ORDER BY kept DESC LIMIT ?)");
+  prune.addBindValue(MAX_KEPT_GAMES);
+  prune.exec();
+}
+
+int DevTournaments::replay_count() const {
+  if (_connection.isEmpty()) return 0;
+  QSqlQuery q(QSqlDatabase::database(_connection));
+  return q.exec("SELECT COUNT(*) FROM tournament_replays") && q.next() ? q.value(0).toInt() : 0;
 }

@@ -48,7 +48,7 @@ class DevTournaments {
   static constexpr int MAX_TEXT_CHARS = 2000;
   static constexpr int MAX_PICK_CHARS = 64;
   static constexpr qsizetype MAX_REPLAY_BYTES = 4 * 1024 * 1024;
-  static constexpr qsizetype MAX_REPLAY_TOTAL = 128 * 1024 * 1024;  // every kept game replay together
+  static constexpr int MAX_KEPT_GAMES = 5000;  // game replays kept in the database; the oldest go first beyond
 
   // unix_ms: the server's clock in Unix milliseconds (moved by tests).
   DevTournaments(DevTournamentPeers& peers, std::function<qint64()> unix_ms);
@@ -78,13 +78,19 @@ class DevTournaments {
   static bool handles_ws(const QString& type);
   void handle_ws(quint64 peer, const QString& type, const QJsonObject& payload, const QString& account);
   // A room hosting one of the games ended: the series goes on or is decided.
-  void game_ended(const Dict& tag, int winner_seat, const QString& room_id, const QByteArray& replay);
+  // record: the game room's record its replay is rebuilt from (the match as DevMatchRecord::match made it).
+  void game_ended(const Dict& tag, int winner_seat, const QString& room_id, const QByteArray& record,
+                  const QJsonObject& match = {});
+  // Builds a game's replay from its room's record (empty when it does not rebuild).
+  void set_replay_builder(std::function<QByteArray(const QJsonObject& match, const QByteArray& record)> builder) {
+    _builder = std::move(builder);
+  }
   // Phases and ready deadlines that are due.
   void tick();
 
   // For tests: the record as an account sees it ("" = anyone).
   QJsonObject record(const QString& id, const QString& account = {});
-  int replay_count() const { return static_cast<int>(_replays.size()); }
+  int replay_count() const;
 
  private:
   struct Player {
@@ -137,7 +143,8 @@ class DevTournaments {
   void tell_all(const Tournament& t);
   Match* match_of(Tournament& t, const QString& match_id);
   Match* open_match_of(Tournament& t, const QString& account);
-  void keep_replay(const QString& key, QByteArray bytes);
+  // A game's record, in the database under "<tournament>/<match>/<game>".
+  void keep_replay(const QString& key, const QByteArray& record, const QJsonObject& match);
   QString iso(qint64 ms) const;
   static QJsonObject state_of(const Tournament& t);
   static Tournament from_state(const QJsonObject& o);
@@ -146,9 +153,7 @@ class DevTournaments {
   std::function<qint64()> _unix_ms;
   std::map<QString, Tournament> _tournaments;  // by id
   QStringList _order;                          // ids in the order they came
-  QHash<QString, QByteArray> _replays;         // "<tournament>/<match>/<game>" -> gzip replay
-  QStringList _replay_order;                   // oldest first, for the cap
-  qsizetype _replay_bytes = 0;
+  std::function<QByteArray(const QJsonObject&, const QByteArray&)> _builder;
   QString _connection;              // empty: nothing is kept
   QHash<QString, QByteArray> _saved;  // each tournament as it was last written
 };

@@ -20,12 +20,15 @@ DevWorker::DevWorker(int index, Hooks hooks, std::function<qint64()> clock, int 
     : _index(index), _hooks(std::move(hooks)), _clock(std::move(clock)), _sweep_ms(qMax(1, sweep_ms)) {
   _rooms.set_on_opened([this](const QString& id) { _hooks.room(id, _index, true); });
   _rooms.set_on_finished([this](const QString& id) { _hooks.room(id, _index, false); });
+  _rooms.set_on_presence([this](const QString& id) {
+    if (_hooks.presence) _hooks.presence(id, _index, _rooms.room_presence(id));
+  });
   _rooms.set_on_recorded([this](QJsonObject match, const DevMatchRecord& record) {
-    // The replay is packed here, off the server's thread.
+    // The record is packed here, off the server's thread; the replay is rebuilt from it when asked for.
     match["ended_at"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     match["content_version"] = _content_version;
     match["balance_label"] = _balance_label;
-    _hooks.recorded(match, record.replay(match));
+    _hooks.recorded(match, record.to_bytes());
   });
 }
 
@@ -76,6 +79,8 @@ void DevWorker::hand_over(quint64 peer, DevWorker* to, const QString& type, cons
     return handle(peer, type, payload, account);
   }
   if (_rooms.searching(peer)) _rooms.handle(peer, "cancel_find_match", {}, {}, _clock());
+  // A watcher that goes on to another worker stops watching here.
+  _rooms.handle(peer, "stop_spectating", {}, {}, _clock());
   QTcpSocket* socket = it->socket;
   const DevWsFramer framer = it->framer;
   socket->disconnect(this);
@@ -89,6 +94,13 @@ void DevWorker::hand_over(quint64 peer, DevWorker* to, const QString& type, cons
 }
 
 void DevWorker::handle(quint64 peer, const QString& type, const QJsonObject& payload, const QString& account) {
+  if (type == "spectate_friend") {
+    // The server checked the friendship and found the friend's room here: payload {"account"}.
+    const QString code = _rooms.watch_account(peer, payload.value("account").toString());
+    if (!code.isEmpty())
+      send(peer, "error", {{"code", code}, {"request", "spectate_friend"}, {"message", QStringLiteral("refused: %1").arg(code)}});
+    return after_rooms();
+  }
   if (type == "find_match") _searches += 1;
   _rooms.handle(peer, type, payload, account, _clock());
   after_rooms();
@@ -184,6 +196,15 @@ void DevWorker::close(quint64 peer) {
 
 void DevWorker::send(quint64 peer, const QString& type, const QJsonObject& payload) {
   send_text(peer, QString::fromUtf8(QJsonDocument(QJsonObject{{"type", type}, {"payload", payload}}).toJson(QJsonDocument::Compact)));
+}
+
+void DevWorker::send_utf8(quint64 peer, const std::string& frame) {
+  const auto it = _ws.constFind(peer);
+  if (it == _ws.constEnd()) return send_text(peer, QString::fromStdString(frame));
+  if (!it->socket || it->ended) return;
+  // Head and text go to the socket's buffer as they are: no frame is put together first.
+  it->socket->write(DevWsFramer::text_head(frame.size()));
+  it->socket->write(frame.data(), static_cast<qint64>(frame.size()));
 }
 
 void DevWorker::send_text(quint64 peer, const QString& frame) {

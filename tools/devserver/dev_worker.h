@@ -35,8 +35,10 @@ class DevWorker : public QObject, private LobbyPeers, private DevRatings {
     std::function<void(quint64 peer, int worker)> kept;                // a socket stays with this worker after all
     std::function<DevRatings::Account(const QString& account)> rating_of;  // may wait on the server's thread
     std::function<void(const QString& account, double elo, int qualifying_left, int xp)> store_rating;
-    std::function<void(const QJsonObject& match, const QByteArray& replay)> recorded;
+    std::function<void(const QJsonObject& match, const QByteArray& record)> recorded;  // the room's record
     std::function<void(const QString& room_id, int worker, bool opened)> room;
+    // The seated accounts of a room here and their presence (for the friends list), whenever it changes.
+    std::function<void(const QString& room_id, int worker, const QList<QPair<QString, QJsonObject>>& presence)> presence;
     // The searchers waiting here, and the searches this worker has handled in all, whenever either changes.
     std::function<void(int worker, int queue, int searches)> queue;
   };
@@ -80,6 +82,7 @@ class DevWorker : public QObject, private LobbyPeers, private DevRatings {
   void tick();
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
   void send_text(quint64 peer, const QString& frame) override;
+  void send_utf8(quint64 peer, const std::string& frame) override;
   Account rating_of(const QString& account) override { return _hooks.rating_of(account); }
   void store_rating(const QString& account, double elo, int qualifying_left, int xp) override {
     _hooks.store_rating(account, elo, qualifying_left, xp);

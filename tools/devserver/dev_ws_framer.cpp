@@ -118,6 +118,22 @@ bool DevWsFramer::next_frame(QList<Event>& out) {
   return true;
 }
 
+QByteArray DevWsFramer::text_head(quint64 n) {
+  QByteArray out;
+  out += static_cast<char>(0x80 | OP_TEXT);
+  if (n < 126) {
+    out += static_cast<char>(n);
+  } else if (n <= 0xFFFF) {
+    out += static_cast<char>(126);
+    out += static_cast<char>(n >> 8);
+    out += static_cast<char>(n & 0xFF);
+  } else {
+    out += static_cast<char>(127);
+    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
+  }
+  return out;
+}
+
 QByteArray DevWsFramer::frame(quint8 opcode, const QByteArray& payload) {
   QByteArray out;
   out.reserve(payload.size() + 10);
@@ -133,7 +149,8 @@ QByteArray DevWsFramer::frame(quint8 opcode, const QByteArray& payload) {
     out += static_cast<char>(127);
     for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
   }
-  return out + payload;
+  out.append(payload);
+  return out;
 }
 
 QByteArray DevWsFramer::text_frame(const QByteArray& utf8) { return frame(OP_TEXT, utf8); }

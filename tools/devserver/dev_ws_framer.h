@@ -27,6 +27,8 @@ class DevWsFramer {
   QList<Event> feed(const QByteArray& bytes);
 
   static QByteArray text_frame(const QByteArray& utf8);
+  // The head of a text frame of that many bytes: written before the text itself, the text is not copied into a frame.
+  static QByteArray text_head(quint64 size);
   static QByteArray pong_frame(const QByteArray& payload);
   static QByteArray close_frame(quint16 code, const QByteArray& reason = {});
   // Sec-WebSocket-Accept for a client's key; empty when the key is not 16 bytes in base64.

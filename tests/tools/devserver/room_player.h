@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/gzip.h"
 #include "dev_server.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/match_content.h"
@@ -21,6 +22,7 @@
 #include "model/combat/det_rng.h"
 #include "model/data/hero_database.h"
 #include "model/match/rules/game_rules.h"
+#include "model/replay/replay_format.h"
 #include "ws_peer.h"
 
 namespace room_test {
@@ -48,21 +50,35 @@ struct RoomServer {
   qint64 now = 1'000'000;
   std::unique_ptr<DevServer> server;
 
-  explicit RoomServer(DevRoomsOptions rooms = {}, uint64_t seed = 7, int workers = 0) {
+  // database: a file the server keeps its store in ("" for one in memory), so a test may restart it.
+  explicit RoomServer(DevRoomsOptions rooms = {}, uint64_t seed = 7, int workers = 0, QString database = {})
+      : _rooms(rooms), _seed(seed), _workers(workers), _database(std::move(database)) {
+    start();
+  }
+  // A new server on the same store, the clock going on where it was.
+  void start() {
+    server.reset();
     DevServerOptions options;
-    options.workers = workers;
+    options.workers = _workers;
     options.clock = [this] { return now; };
     options.sweep_interval_ms = 60'000;  // the test ticks the rooms itself
     server = std::make_unique<DevServer>(options);
-    rooms.seed = seed;
+    DevRoomsOptions rooms = _rooms;
+    rooms.seed = _seed;
     server->set_room_options(rooms);
     server->set_match_content(&content().content.catalogs(), &content().rules);
-    EXPECT_TRUE(server->start(0, QString()));
+    EXPECT_TRUE(server->start(0, _database));
   }
   void advance(qint64 ms) {
     now += ms;
     server->tick_rooms();
   }
+
+ private:
+  DevRoomsOptions _rooms;
+  uint64_t _seed;
+  int _workers;
+  QString _database;
 };
 
 inline Dict as_dict(const QJsonObject& o) {
@@ -228,6 +244,29 @@ struct StoredMatch {
   Dict details;
   std::string replay;
 };
+// The room kept what it was told, not what it said: the timeline rebuilt from
+// that is, word for word, what the one client of the match (seat 0) was sent,
+// less its secrets.
+inline void expect_replay_says_what_was_heard(const std::string& replay_gz, const QStringList& received) {
+  std::string json;
+  ASSERT_TRUE(Gzip::decompress(replay_gz, json));
+  std::vector<std::string> heard, kept;
+  const auto canonical = [](const Dict& d) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(d.dump())).toJson(QJsonDocument::Compact).toStdString();
+  };
+  for (const QString& frame : received) {
+    const Dict m = dict_from_text(frame.toStdString(), Dict::object());
+    if (ReplayFormat::is_recorded(dict_str(m, "type", "")))
+      heard.push_back(dict_str(m, "type", "") + " " + canonical(ReplayFormat::sanitize(m["payload"])));
+  }
+  for (const Dict& e : dict_arr(dict_from_text(json, Dict::object()), "timeline")) {
+    EXPECT_EQ(dict_int(e, "seat"), 0);
+    kept.push_back(dict_str(e, "type", "") + " " + canonical(e["payload"]));
+  }
+  EXPECT_GT(heard.size(), 20u);
+  EXPECT_EQ(kept, heard);
+}
+
 inline StoredMatch stored_match(RoomServer& rs, const QString& room_id) {
   StoredMatch out;
   const DevReply d = rs.server->profiles().route({"GET", "/matches/" + room_id, {}, {}, {}});

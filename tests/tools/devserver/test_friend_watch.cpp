@@ -31,7 +31,7 @@ QJsonObject bot_match(const QString& name, const QString& token) {
 struct Friends {
   RoomServer rs;
   QString ann = sign_up(*rs.server, "Ann"), bob = sign_up(*rs.server, "Bob"), cid = sign_up(*rs.server, "Cid");
-  Friends() {
+  explicit Friends(int workers = 0) : rs({}, 7, workers) {
     befriend(*rs.server, ann, bob, "Ann", "Bob");
     befriend(*rs.server, bob, cid, "Bob", "Cid");
   }
@@ -39,8 +39,11 @@ struct Friends {
 
 }  // namespace
 
-TEST(DevFriendWatch, AFriendInAMatchCanBeWatchedFromHisLastBuyState) {
-  Friends f;
+// The friend's room on the server's own thread, and on one of two workers.
+class DevFriendWatchOn : public ::testing::TestWithParam<int> {};
+
+TEST_P(DevFriendWatchOn, AFriendInAMatchCanBeWatchedFromHisLastBuyState) {
+  Friends f(GetParam());
   RoomPlayer ann(f.rs.server->ws_url());
   ann.peer.send("find_match", bot_match("Ann", f.ann));
   ASSERT_FALSE(ann.await("online_match_started").value("room_id").toString().isEmpty());
@@ -48,8 +51,11 @@ TEST(DevFriendWatch, AFriendInAMatchCanBeWatchedFromHisLastBuyState) {
   const QJsonObject buy = ann.await("buy_state");
   ann.state = buy.value("state").toObject();
 
-  const QJsonObject seen = friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Ann");
-  EXPECT_EQ(seen.value("status").toString(), "in_match");
+  QJsonObject seen;
+  EXPECT_TRUE(wait_for([&] {
+    seen = friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Ann");
+    return seen.value("status").toString() == "in_match";
+  }));
   EXPECT_EQ(seen.value("match").toObject().value("queue").toString(), "casual");
   EXPECT_TRUE(seen.value("can_watch").toBool());
   const QJsonObject idle = friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Cid");
@@ -82,9 +88,13 @@ TEST(DevFriendWatch, AFriendInAMatchCanBeWatchedFromHisLastBuyState) {
   // Ann leaves: the watcher is told the match ended, and Ann is no longer in one.
   ann.peer.send("leave_match");
   bob.await("spectate_ended");
-  EXPECT_NE(friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Ann").value("status").toString(),
-            "in_match");
+  EXPECT_TRUE(wait_for([&] {
+    return friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Ann").value("status").toString() !=
+           "in_match";
+  }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, DevFriendWatchOn, ::testing::Values(0, 2));
 
 TEST(DevFriendWatch, RefusalsNameWhyAFriendCannotBeWatched) {
   Friends f;
@@ -112,3 +122,40 @@ TEST(DevFriendWatch, RefusalsNameWhyAFriendCannotBeWatched) {
   ann.peer.send("spectate_friend", {{"username", "Bob"}, {"token", f.ann}});
   EXPECT_EQ(ann.await("error").value("code").toString(), "in_match");
 }
+
+namespace {
+
+// Watching a second friend on another worker stops the first watch: what the first friend is sent no longer comes.
+TEST(DevFriendWatch, AWatcherWhoTurnsToAFriendOnAnotherWorkerLeavesTheFirst) {
+  Friends f(2);
+  RoomPlayer ann(f.rs.server->ws_url()), cid(f.rs.server->ws_url());
+  QString rooms[2];
+  RoomPlayer* players[2] = {&ann, &cid};
+  const QString names[2] = {"Ann", "Cid"}, tokens[2] = {f.ann, f.cid};
+  for (int i = 0; i < 2; ++i) {
+    players[i]->peer.send("find_match", bot_match(names[i], tokens[i]));
+    rooms[i] = players[i]->await("online_match_started").value("room_id").toString();
+    players[i]->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+    players[i]->state = players[i]->await("buy_state").value("state").toObject();
+  }
+  // One worker each.
+  ASSERT_TRUE(wait_for([&] { return f.rs.server->worker_room_counts() == QList<int>{1, 1}; }));
+  ASSERT_TRUE(wait_for([&] {
+    return friend_named(raw(*f.rs.server, "GET", "/friends", {}, f.bob).body, "Cid").value("status").toString() ==
+           "in_match";
+  }));
+
+  RoomPlayer bob(f.rs.server->ws_url());
+  for (int i = 0; i < 2; ++i) {
+    bob.peer.send("spectate_friend", {{"username", names[i]}, {"token", f.bob}});
+    EXPECT_EQ(bob.await("spectate_started").value("room_id").toString(), rooms[i]);
+    bob.await("spectate_sync");
+  }
+  ann.intent("reroll");
+  cid.intent("freeze");
+  const QJsonObject entry = bob.await("spectate_entry").value("entry").toObject();
+  EXPECT_EQ(entry.value("payload").toObject().value("intent").toString(), "freeze");
+  for (const QString& frame : bob.peer.inbox) EXPECT_FALSE(frame.contains("reroll")) << frame.toStdString();
+}
+
+}  // namespace

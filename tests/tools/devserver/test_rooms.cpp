@@ -117,6 +117,7 @@ TEST(DevRooms, ScriptedPlayerPlaysAWholeDuelAgainstTheBotAndTheLogReplays) {
   for (const char* t : {"online_match_started", "buy_state", "combat_start", "combat_events", "match_over"})
     EXPECT_TRUE(types.count(t)) << t;
   EXPECT_EQ(player.timeline().back().type, "match_over");
+  expect_replay_says_what_was_heard(stored.replay, me.peer.received);
   // The player's own history lists it.
   const DevReply page = rs.server->profiles().route({"GET", "/players/matches", "name=Tester", {}, {}});
   ASSERT_EQ(page.status, 200);

@@ -215,7 +215,8 @@ TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) 
     if (dict_bool(p, "is_bot")) continue;
     EXPECT_EQ(dict_int(p, "placement"), place);
   }
-  EXPECT_FALSE(stored.replay.empty());
+  ASSERT_FALSE(stored.replay.empty());
+  expect_replay_says_what_was_heard(stored.replay, me.peer.received);
 }
 
 TEST(DevRoyaleRooms, AForgedBotFightAnswerIsCaughtAndNotUsed) {

@@ -207,3 +207,42 @@ TEST(KeptReports, FeedbackLaunchAndErrorReportsAndSentReplaysOutliveARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A match store written before the room records: its matches keep their replay files.
+TEST(KeptMatches, AStoreFromBeforeRoomRecordsKeepsItsReplays) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::string packed;
+  ASSERT_TRUE(Gzip::compress("{\"format\":\"quorval-replay\"}", packed));
+  const QByteArray gz = QByteArray::fromStdString(packed);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old_store");
+    db.setDatabaseName(dir.filePath("dev.sqlite"));
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("CREATE TABLE matches (id TEXT PRIMARY KEY, ended_at INTEGER NOT NULL, data TEXT NOT NULL, replay BLOB)"));
+    q.prepare("INSERT INTO matches (id, ended_at, data, replay) VALUES ('old1', 1, ?, ?)");
+    q.addBindValue(QStringLiteral("{\"id\":\"old1\",\"mode\":\"online_1v1\",\"players\":[]}"));
+    q.addBindValue(gz);
+    ASSERT_TRUE(q.exec());
+    q.prepare("INSERT INTO matches (id, ended_at, data, replay) VALUES ('old2', 1, ?, NULL)");
+    q.addBindValue(QStringLiteral("{\"id\":\"old2\",\"mode\":\"online_1v1\",\"players\":[]}"));
+    ASSERT_TRUE(q.exec());
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("old_store");
+
+  DevServer server{DevServerOptions{}};
+  ASSERT_TRUE(server.start(0, dir.filePath("dev.sqlite")));
+  const DevReply kept = server.profiles().route({"GET", "/matches/old1/replay", {}, "any-account", {}});
+  EXPECT_EQ(kept.status, 200);
+  EXPECT_EQ(kept.body, gz);
+  EXPECT_EQ(server.profiles().route({"GET", "/matches/old2/replay", {}, "any-account", {}}).status, 404);
+  // New matches are stored beside them.
+  ASSERT_TRUE(server.profiles().add_match(QJsonObject{{"id", "new1"}, {"players", QJsonArray{}}}, {}, nullptr, "x"));
+  EXPECT_EQ(server.profiles().match_count(), 3);
+}
+
+}  // namespace

@@ -2,7 +2,10 @@
 // clock, the entry actions and their refusals, the draw with its byes, ready
 // and the hosted game, live watching, series, walkovers and game replays.
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "core/gzip.h"
 #include "http_raw.h"
@@ -254,3 +257,54 @@ TEST(DevTournamentSeeds, ASeedWithoutPlainIdOrStartIsRefused) {
 }
 
 }  // namespace
+
+// A game's replay lives in the database: the room's record is stored when the
+// game ends, the replay is built from it when first asked for, and both
+// outlast a restart.
+TEST(DevTournamentReplays, AGamesReplayIsStillThereAfterARestart) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  RoomServer rs({}, 7, 0, dir.filePath("dev.sqlite"));
+  QString error;
+  ASSERT_TRUE(rs.server->tournaments().add(
+      {{"id", "t2"}, {"number", 8}, {"name", "Cup"}, {"starts_in_sec", 900}, {"checkin_minutes", 10}}, &error))
+      << error.toStdString();
+  const auto sign_up = [&](const QString& name) {
+    return raw(*rs.server, "POST", "/register", {{"username", name}}).body.value("token").toString();
+  };
+  const QString bob = sign_up("Bob"), cid = sign_up("Cid");
+  for (const QString& token : {bob, cid})
+    ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/t2/register", {{"faction", "humans"}}, token).code, 200);
+  rs.advance(301'000);
+  for (const QString& token : {bob, cid})
+    ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/t2/checkin", {}, token).code, 200);
+  rs.advance(600'000);
+  RoomPlayer b(rs.server->ws_url()), c(rs.server->ws_url());
+  b.peer.send("tournament_ready", {{"tournament_id", "t2"}, {"token", bob}, {"faction", "humans"}});
+  c.peer.send("tournament_ready", {{"tournament_id", "t2"}, {"token", cid}});
+  b.await("online_match_started");
+  c.await("online_match_started");
+  b.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  b.await("hero_accepted");
+  c.peer.send("leave_match");
+  b.await("match_over");
+  EXPECT_EQ(rs.server->tournaments().replay_count(), 1);
+
+  rs.start();
+  EXPECT_EQ(rs.server->tournaments().replay_count(), 1);
+  const Raw file = raw(*rs.server, "GET", "/tournaments/t2/matches/r1m1/replay");
+  ASSERT_EQ(file.code, 200);
+  std::string json;
+  ASSERT_TRUE(Gzip::decompress(file.text.toStdString(), json));
+  const Dict doc = dict_from_text(json, Dict::object());
+  EXPECT_EQ(dict_str(dict::get(doc, "players")[0], "name", ""), "Bob");
+  std::vector<std::string> types;
+  for (const Dict& e : dict_arr(doc, "timeline")) types.push_back(dict_str(e, "type", ""));
+  // Each seat's start, Bob's pick, and both ends.
+  EXPECT_EQ(std::count(types.begin(), types.end(), "online_match_started"), 2);
+  EXPECT_EQ(std::count(types.begin(), types.end(), "hero_accepted"), 1);
+  EXPECT_EQ(std::count(types.begin(), types.end(), "match_over"), 2);
+  // Built once, then kept: another restart gives the same file.
+  rs.start();
+  EXPECT_EQ(raw(*rs.server, "GET", "/tournaments/t2/matches/r1m1/replay").text, file.text);
+}
