@@ -15,7 +15,8 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::UpdateRequest:
         ++_repaints;
-        _clock->keep_awake();
+        // A paced repaint asked for its own next tick: it wakes nothing.
+        if (!_clock->take_paced_repaint()) _clock->keep_awake();
         break;
       case QEvent::WindowStateChange:
       case QEvent::Show:

@@ -1,7 +1,7 @@
 #pragma once
 // Ties the frame clock to the window the player sees: a repaint keeps the
 // frames at their full rate a little longer (whatever moved may move again
-// next frame), and a minimised or hidden window lets the clock pulse only,
+// next frame) unless it was a paced one (FrameClock::mark_paced_repaint), and a minimised or hidden window lets the clock pulse only,
 // so nothing animates where nobody looks.
 #include <QObject>
 #include <QPointer>

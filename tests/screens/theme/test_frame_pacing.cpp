@@ -91,6 +91,17 @@ TEST(FramePacing, TheWindowsPacerWakesTheClockOnARepaintAndQuietsItWhenMinimised
   EXPECT_TRUE(clock.at_full_rate()) << "what just moved may move again next frame";
   clock.step(FrameClock::AWAKE_FRAMES);
   EXPECT_FALSE(clock.at_full_rate()) << "and the clock quiets once nothing repaints";
+  // A paced repaint (a flipbook's next picture, which asked for its own tick) wakes nothing.
+  clock.mark_paced_repaint();
+  const int64_t paced = pacer->repaints();
+  window.update();
+  QApplication::processEvents();
+  EXPECT_GT(pacer->repaints(), paced);
+  EXPECT_FALSE(clock.at_full_rate()) << "a paced repaint keeps no full-rate frames";
+  window.update();
+  QApplication::processEvents();
+  EXPECT_TRUE(clock.at_full_rate()) << "the mark goes with its one repaint";
+  clock.step(FrameClock::AWAKE_FRAMES);
 
   QObject animation;
   clock.hold(&animation);
