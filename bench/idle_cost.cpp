@@ -85,7 +85,8 @@ class PaintTally : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint && o->isWidgetType()) {
       // A widget painted whole is most likely the one that asked.
-      const bool whole = static_cast<QPaintEvent*>(e)->region().contains(static_cast<QWidget*>(o)->rect());
+      // (QRegion::contains(QRect) tells of an overlap, not of covering.)
+      const bool whole = (QRegion(static_cast<QWidget*>(o)->rect()) - static_cast<QPaintEvent*>(e)->region()).isEmpty();
       ++painted[QString("%1 %2%3").arg(o->metaObject()->className(), o->objectName(), whole ? " (whole)" : "")];
     }
     return QObject::eventFilter(o, e);
@@ -152,18 +153,23 @@ void measure(benchmark::State& state, const char* screen) {
     state.counters["repaints_per_s"] = double(g_run->repaints.count - r0) / seconds;
     state.counters["full_rate"] = frames.at_full_rate() ? 1 : 0;
   }
-  // With QUORVAL_BENCH_SHOTS naming a folder, a picture of each screen as measured.
-  if (const QString shots = qEnvironmentVariable("QUORVAL_BENCH_SHOTS"); !shots.isEmpty())
-    g_run->program->shown_window().grab().save(shots + "/" + screen + ".png");
   if (tell) {
     qApp->removeEventFilter(&tally);
     tally.report(screen);
     if (StageView* view = g_run->program->stage_view()) {
+      // Every repaint of the stage walks all of its widgets, hidden ones too.
+      const auto widgets = view->stage()->findChildren<QWidget*>();
+      const auto shown = std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->isVisible(); });
+      std::fprintf(stderr, "  widgets on the stage: %d (%d shown)\n", int(widgets.size()), int(shown));
       const QRect box = view->last_painted().boundingRect();
       std::fprintf(stderr, "  last stage damage: %d parts in %d,%d %dx%d\n", int(view->last_painted().rectCount()),
                    box.x(), box.y(), box.width(), box.height());
     }
   }
+  // With QUORVAL_BENCH_SHOTS naming a folder, a picture of each screen as
+  // measured (taken last: the picture paints the whole window).
+  if (const QString shots = qEnvironmentVariable("QUORVAL_BENCH_SHOTS"); !shots.isEmpty())
+    g_run->program->shown_window().grab().save(shots + "/" + screen + ".png");
 }
 
 void start_duel() {

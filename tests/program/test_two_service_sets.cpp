@@ -102,17 +102,21 @@ struct ServiceSet {
 class TwoServiceSets : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_a.isValid() && dir_b.isValid());
+    ASSERT_TRUE(dir_a.isValid() && dir_b.isValid() && user.isValid());
     Paths::set_content(QUORVAL_CONTENT);
+    // What a set saves without a path of its own (the language a start
+    // picks) goes to this folder, never to the real user's.
+    Paths::set_user_data(user.path().toStdString());
     a = std::make_unique<ServiceSet>(dir_a.path());
     b = std::make_unique<ServiceSet>(dir_b.path());
   }
   void TearDown() override {
     b.reset();
     a.reset();
+    Paths::set_user_data("");
     Paths::set_content("");
   }
-  QTemporaryDir dir_a, dir_b;
+  QTemporaryDir dir_a, dir_b, user;
   std::unique_ptr<ServiceSet> a, b;
 };
 
@@ -507,9 +511,7 @@ TEST_F(TwoServiceSets, EachSetsContentReachesOnlyItsOwnTextsCataloguesAndDuel) {
 // seed of a match given none, its generated names) and its own display
 // options, which its windows' cards read and the build's tags shape.
 TEST_F(TwoServiceSets, TwoProgramsShareNoGeneratorAndNoDisplayOptions) {
-  QTemporaryDir user;
-  ASSERT_TRUE(user.isValid());
-  Paths::set_user_data(user.path().toStdString());
+  // The programs keep their user data in the fixture's folder, to their end.
   ManualClock wall{100.0};
   std::vector<std::string> played;
   Program::Options options;
@@ -564,5 +566,4 @@ TEST_F(TwoServiceSets, TwoProgramsShareNoGeneratorAndNoDisplayOptions) {
   second.ui_settings().set_feedback_url("https://feedback.example", false);
   EXPECT_EQ(first.ui_settings().feedback_url(), "https://feedback.example");
   EXPECT_EQ(second.ui_settings().feedback_url(), "");
-  Paths::set_user_data("");
 }

@@ -37,16 +37,40 @@ void LivingArtLayer::set_frame_clock(FrameClock* frames) {
   _frames = frames;
   if (frames) _tick = connect(frames, &FrameClock::ticked, this, [this](double) {
     if (_material.kind == LivingArtMaterial::NONE || !FramePacer::seen(this)) return;
-    // Repainted only when the picture changes: a flipbook's cell, a procedural step.
-    const int64_t step = picture_step(_frames->elapsed());
-    if (step == _painted_step) return;
-    _painted_step = step;
-    if (_by_owner && parentWidget()) {
-      parentWidget()->update(geometry());
-    } else {
-      update();
+    // Repainted only when the picture changes (a flipbook's cell, a
+    // procedural step), and the clock asked for the tick of the next one:
+    // the pictures come at their own rate without sixty frames a second.
+    const double t = _frames->elapsed();
+    const int64_t step = picture_step(t);
+    if (step != _painted_step) {
+      _painted_step = step;
+      _frames->mark_paced_repaint();
+      if (_by_owner && parentWidget()) {
+        parentWidget()->update(geometry());
+      } else {
+        update();
+      }
     }
+    const double next = next_picture_at(t);
+    if (next > t) _frames->wake_at(next);
   });
+  // The first picture: from here on each tick asks for the next.
+  if (frames && _material.kind != LivingArtMaterial::NONE) frames->wake_at(frames->elapsed());
+}
+
+double LivingArtLayer::next_picture_at(double t) const {
+  const auto& u = _material.uniforms;
+  auto num = [&u](const char* key, double def) { return u.count(key) ? u.at(key).toDouble() : def; };
+  if (_material.kind == LivingArtMaterial::PROCEDURAL) {
+    const double offset = num("time_offset", 0.0);
+    return double(picture_step(t) + 1) / STEPS_PER_SECOND - offset;
+  }
+  if (_material.kind == LivingArtMaterial::FRAMES) {
+    const double fps = num("fps", 8.0);
+    if (!(fps > 0.0)) return -1.0;
+    return double(picture_step(t) + 1) / fps;
+  }
+  return -1.0;
 }
 
 int64_t LivingArtLayer::picture_step(double t) const {

@@ -63,6 +63,9 @@ class LivingArtLayer : public QWidget {
   // floor(t * fps), the procedural look's 1/20 s step; -1 without a material.
   // The layer repaints only when it changes.
   int64_t picture_step(double t) const;
+  // The frame time the picture after the one shown at t begins; -1 when
+  // nothing plays.
+  double next_picture_at(double t) const;
   // The uniforms the procedural look reads: the only keys an item's params may hold.
   static inline const char* const PARAMS[] = {"glow", "shimmer", "speed", "strength"};
   static constexpr int REDUCED_WIDTH = 96;
@@ -74,7 +77,8 @@ class LivingArtLayer : public QWidget {
   bool paint_frame(class QPainter& p, const QRectF& target) const;
   void set_painted_by_owner(bool on) { _by_owner = on; }
 
-  // Repaints on the frame clock while a flipbook plays.
+  // Repaints on the frame clock while a flipbook plays, asking it for the
+  // tick of each next picture only (no full-rate frames for it).
   void set_frame_clock(FrameClock* frames);
 
  protected:

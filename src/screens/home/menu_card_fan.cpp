@@ -14,6 +14,7 @@
 #include "screens/card/card_preview_content.h"
 #include "screens/card/card_preview_popup.h"
 #include "screens/card/card_ui.h"
+#include "screens/shell/stage_view.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 
@@ -182,7 +183,10 @@ void MenuCardFan::position_offset_update() {
     s->move(at.toPoint());
     moved += slot_transform(s, angle).mapRect(QRectF(s->rect())).toAlignedRect().adjusted(-2, -2, 2, 2);
   }
-  if (!moved.isEmpty()) update(moved);
+  // Straight to the window, like the embers' boxes below it: through the
+  // stage's own updates it would reach the window a step later and cost a
+  // second repaint of the stage in the same frame.
+  if (!moved.isEmpty()) StageView::update_parts(this, std::vector<QRect>(moved.begin(), moved.end()));
 }
 
 void MenuCardFan::hideEvent(QHideEvent* event) {

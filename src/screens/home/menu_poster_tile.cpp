@@ -150,9 +150,37 @@ void MenuPosterTile::step_drift(double delta) {
   if (std::abs(moved.x()) + std::abs(moved.y()) >= 0.5) update();
 }
 
+MenuPosterTile::Look MenuPosterTile::look(double scale) const {
+  return {size(),       scale,       _lift,       _zoom,       _bright,     _sheen,     _drift_pos,
+          _art.cacheKey(), _title,   _line,       _badge,      _tint,       _hot,       _radius,
+          _title_px,    _caption_px, _badge_px,   _title_rect, _caption_rect};
+}
+
 void MenuPosterTile::paintEvent(QPaintEvent*) {
-  _painted_drift = _drift_pos;
   QPainter p(this);
+  // Painted once per look at the device's scale (the stage's stretch), then
+  // copied pixel for pixel. The art's drift counts in half pixels, as its
+  // own repaints do: a repaint for what rises behind the tile keeps the
+  // picture of a drift a hair behind.
+  const double scale = std::max(1.0, std::abs(p.deviceTransform().m11()));
+  const Look now = look(scale);
+  Look compared = now;
+  const QPointF moved = now.drift - _picture_look.drift;
+  if (std::abs(moved.x()) + std::abs(moved.y()) < 0.5) compared.drift = _picture_look.drift;
+  if (_picture.isNull() || !(compared == _picture_look)) {
+    _picture = QImage(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
+                      QImage::Format_ARGB32_Premultiplied);
+    _picture.setDevicePixelRatio(scale);
+    _picture.fill(Qt::transparent);
+    QPainter face(&_picture);
+    paint_tile(face);
+    _picture_look = now;
+  }
+  _painted_drift = _picture_look.drift;
+  p.drawImage(QRectF(rect()), _picture);
+}
+
+void MenuPosterTile::paint_tile(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.translate(0, _lift);

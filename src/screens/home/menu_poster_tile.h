@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+class QPainter;
 class Tween;
 
 class MenuPosterTile : public QAbstractButton {
@@ -62,6 +63,23 @@ class MenuPosterTile : public QAbstractButton {
   void restart_drift();
   void step_drift(double delta);
   void fit_fonts();
+  void paint_tile(QPainter& p);
+
+  // What the tile's picture shows: while it stays the same (the embers rising
+  // behind the tile repaint it every frame) the kept picture is copied.
+  struct Look {
+    QSize size;
+    double scale = 0, lift = 0, zoom = 0, bright = 0, sheen = 0;
+    QPointF drift;
+    qint64 art = 0;
+    QString title, line, badge;
+    QColor tint;
+    bool hot = false;
+    int radius = 0, title_px = 0, caption_px = 0, badge_px = 0;
+    QRect title_rect, caption_rect;
+    bool operator==(const Look&) const = default;
+  };
+  Look look(double scale) const;
 
   QString _id;
   double _phase = 0;
@@ -79,4 +97,6 @@ class MenuPosterTile : public QAbstractButton {
   double _drift_time = 0;
   QMetaObject::Connection _drift_conn;
   QPointer<Tween> _hover;
+  QImage _picture;  // the tile as last painted, at the device's pixel scale
+  Look _picture_look;
 };

@@ -100,6 +100,8 @@ QString button_sheet(bool primary, int px) {
 GameOverScreen::GameOverScreen(QWidget* parent, FrameClock* clock)
     : QWidget(parent), _clock(clock ? clock : FrameClock::of(parent)) {
   setObjectName(NODE_NAME);
+  // Its layer, where overlays that keep raising themselves (the coach) read it and stay below.
+  setProperty("layer", LAYER_INDEX);
   // Its timers run on the clock it was handed.
   if (clock) clock->attach_to(this);
   setAttribute(Qt::WA_NoMousePropagation);

@@ -138,6 +138,14 @@ StageView* StageView::showing(const QWidget* w) {
 }
 
 bool StageView::eventFilter(QObject* watched, QEvent* event) {
+  // The window is about to repaint: the stage's own updates of this frame
+  // still wait on their way (the stage's repaint request, then the scene's
+  // queued pass), and would cost a second repaint right after this one.
+  // They are brought in now, so a frame repaints the stage once.
+  if (watched == this && event->type() == QEvent::UpdateRequest && _stage && _scene) {
+    QCoreApplication::sendPostedEvents(_stage, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(_scene, QEvent::MetaCall);
+  }
   // Qt's tooltip label is a window whose parent is the widget it tells of.
   if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits("QTipLabel")) {
     auto* tip = static_cast<QWidget*>(watched);

@@ -197,8 +197,12 @@ void MatchHUD::update_clock() {
 }
 
 void MatchHUD::on_frame() {
+  // Nobody sees the clock's beat or the button's glow under the results
+  // (they cover the board): both wait, and the clock reads its time again
+  // on the first frame it shows.
+  // (A HUD not shown at all keeps its texts current: it repaints nothing.)
+  if (_end_turn->isVisible() && !FramePacer::seen(_end_turn)) return;
   update_clock();
-  // The glow waits while nobody sees the button (the results over the board).
   if (!_glow_active || !FramePacer::seen(_end_turn)) return;
   // White to the warm tint over 0.55 s and back, easing in and out.
   const double t = frame_time() - _glow_started;

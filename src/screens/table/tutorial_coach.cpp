@@ -20,6 +20,7 @@
 #include "screens/shell/notification_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/skill_pick_popup.h"
+#include "screens/theme/frame_pacer.h"
 #include "screens/theme/touch_helpers.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
@@ -476,7 +477,8 @@ void TutorialCoach::tick(double delta) {
   }
   _pulse_time = std::fmod(_pulse_time + delta, 2.0 * PULSE_HALF_SEC);
   const double phase = _pulse_time < PULSE_HALF_SEC ? _pulse_time / PULSE_HALF_SEC : 2.0 - _pulse_time / PULSE_HALF_SEC;
-  if (_frame) _frame->set_pulse(1.0 - (1.0 - PULSE_LOW) * phase);
+  // Under the results (or any covering layer) nobody sees the pulse: it keeps its time, not its repaints.
+  if (_frame && FramePacer::seen(_frame)) _frame->set_pulse(1.0 - (1.0 - PULSE_LOW) * phase);
   _place();
   _hold_clocks();
 }

@@ -15,7 +15,16 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::UpdateRequest:
         ++_repaints;
-        _clock->keep_awake();
+        // A paced repaint asked for its own next tick: on its own it wakes
+        // nothing. Whatever else was drawn in the same repaint cannot be told
+        // apart, so while other things repainted lately (a fight, a hover
+        // among flipbooks) a paced one keeps the frames coming as well.
+        if (!_clock->take_paced_repaint()) {
+          _last_unpaced = _clock->frame_count();
+          _clock->keep_awake();
+        } else if (_clock->frame_count() - _last_unpaced < FrameClock::AWAKE_FRAMES) {
+          _clock->keep_awake();
+        }
         break;
       case QEvent::WindowStateChange:
       case QEvent::Show:

@@ -1,7 +1,8 @@
 #pragma once
 // Ties the frame clock to the window the player sees: a repaint keeps the
 // frames at their full rate a little longer (whatever moved may move again
-// next frame), and a minimised or hidden window lets the clock pulse only,
+// next frame) unless it was a paced one (FrameClock::mark_paced_repaint) with
+// nothing else repainting lately, and a minimised or hidden window lets the clock pulse only,
 // so nothing animates where nobody looks.
 #include <QObject>
 #include <QPointer>
@@ -34,4 +35,5 @@ class FramePacer : public QObject {
   QPointer<QWidget> _window;
   QPointer<FrameClock> _clock;
   int64_t _repaints = 0;
+  int64_t _last_unpaced = -(int64_t(1) << 40);  // the frame of the last repaint that was not a paced one
 };

@@ -71,6 +71,16 @@ void FrameClock::keep_awake(int frames) {
   pace();
 }
 
+void FrameClock::wake_at(double elapsed_time) {
+  if (!std::isfinite(elapsed_time)) return;
+  _wakes.push_back(elapsed_time);
+  if (!_started || at_full_rate()) return;  // the full-rate frames come sooner anyway
+  // Asked between ticks: a timer already due by then is left as it runs.
+  const int want = interval_ms();
+  if (_timer->isActive() && _timer->remainingTime() >= 0 && _timer->remainingTime() <= want) return;
+  _timer->start(want);
+}
+
 void FrameClock::set_unseen(bool unseen) {
   if (_unseen == unseen) return;
   _unseen = unseen;
@@ -83,7 +93,15 @@ bool FrameClock::at_full_rate() const {
   return !_holders.empty() || _awake > 0;
 }
 
-int FrameClock::interval_ms() const { return at_full_rate() ? FRAME_MS : IDLE_MS; }
+int FrameClock::interval_ms() const {
+  if (at_full_rate()) return FRAME_MS;
+  if (_unseen || _wakes.empty()) return IDLE_MS;
+  // The time from now to the soonest ask, rounded up so the tick lands just
+  // past it rather than a hair short.
+  const double soonest = *std::min_element(_wakes.begin(), _wakes.end());
+  const double now = elapsed() + (_started && _since_tick.isValid() ? _since_tick.nsecsElapsed() / 1e9 : 0.0);
+  return std::clamp(static_cast<int>(std::ceil((soonest - now) * 1000.0)) + 1, 1, IDLE_MS);
+}
 
 void FrameClock::pace() {
   if (!_started) return;
@@ -125,6 +143,9 @@ void FrameClock::run_frame(double seconds, bool whole_frame) {
   if (whole_frame) ++_whole_frames;
   else _other_seconds += seconds;
   if (_awake > 0) --_awake;
+  // The asks and the paced mark were for this tick; what still wants one asks again.
+  _wakes.clear();
+  _paced_repaint = false;
   Q_EMIT ticked(seconds * _time_scale);
   // Calls queued while these run wait for the next frame.
   std::vector<Deferred> now;

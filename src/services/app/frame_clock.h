@@ -5,11 +5,12 @@
 //
 // The frames run at their full rate only while something wants them: an
 // animation, a tween or a drawn timer holds the clock, a frame-end call or a
-// fresh repaint keeps it awake for a few frames. Otherwise the clock only
-// pulses a few times a second, enough for the waits and polls that read the
-// wall clock, and a screen where nothing moves costs next to nothing. Each
-// tick reports the time that really passed, so what moves keeps its pace
-// whatever the rate.
+// fresh repaint keeps it awake for a few frames. What changes at a slower
+// pace of its own (a flipbook's pictures) asks for the one tick it needs
+// instead. Otherwise the clock only pulses a few times a second, enough for
+// the waits and polls that read the wall clock, and a screen where nothing
+// moves costs next to nothing. Each tick reports the time that really
+// passed, so what moves keeps its pace whatever the rate.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -59,13 +60,28 @@ class FrameClock : public QObject {
   // Full rate for the next frames with nothing holding (a repaint just
   // happened; a frame-end call waits).
   void keep_awake(int frames = AWAKE_FRAMES);
+  // A tick at the latest when elapsed() reaches that time: for what changes
+  // at its own pace (a flipbook's next picture), which would not want sixty
+  // frames a second for it. A tick forgets every ask made before it, so
+  // whatever still wants one asks again from its tick.
+  void wake_at(double elapsed_time);
+  // The window repaint asked for in this frame is a paced one (its next is
+  // asked for with wake_at): it keeps the clock awake no longer. The window's
+  // pacer takes the mark with the repaint.
+  void mark_paced_repaint() { _paced_repaint = true; }
+  bool take_paced_repaint() {
+    const bool paced = _paced_repaint;
+    _paced_repaint = false;
+    return paced;
+  }
   // Nothing is seen (the window is minimised or hidden): the holders wait and
   // the clock only pulses, so the rules' timers go on.
   void set_unseen(bool unseen);
   bool unseen() const { return _unseen; }
   // Whether the frames come at their full rate now (or would, once started).
   bool at_full_rate() const;
-  // The real timer's interval now (FRAME_MS or IDLE_MS).
+  // The real timer's interval now: FRAME_MS at the full rate, else IDLE_MS or
+  // the time left to the soonest asked-for tick.
   int interval_ms() const;
 
   // One or more frames by hand: each emits ticked then runs the end-of-frame calls.
@@ -117,6 +133,8 @@ class FrameClock : public QObject {
   int64_t _whole_frames = 0;    // frames of exactly FRAME_SECONDS (stepped by hand)
   double _other_seconds = 0.0;  // the lengths of all other frames
   int _awake = 0;
+  std::vector<double> _wakes;  // elapsed() times a tick was asked for
+  bool _paced_repaint = false;
   bool _unseen = false;
   bool _started = false;
   const Clock* _wall = nullptr;

@@ -354,3 +354,31 @@ TEST_F(CosmeticsTest, ALivingLayerRepaintsAtItsAnimationsRateNotEveryFrame) {
   EXPECT_GE(count.paints, 7);
   EXPECT_LE(count.paints, 9);
 }
+
+// Between its pictures a flipbook asks the clock for the tick of the next one
+// and marks its repaint as paced: it never keeps sixty frames a second going.
+TEST_F(CosmeticsTest, AFlipbookAsksForTheTickOfItsNextPictureAndHoldsNoFullRate) {
+  LivingArtLayer* l = layer();
+  l->set_frame_clock(&frames);
+  l->material().kind = LivingArtMaterial::FRAMES;
+  l->material().atlas = std::make_shared<QImage>(400, 200, QImage::Format_ARGB32);
+  l->material().uniforms["grid"] = QSizeF(4, 2);
+  l->material().uniforms["count"] = 8;
+  l->material().uniforms["fps"] = 20.0;
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(l->next_picture_at(0.0), 0.05);
+  EXPECT_DOUBLE_EQ(l->next_picture_at(0.26), 0.3);
+  frames.step();  // the first picture
+  EXPECT_TRUE(frames.take_paced_repaint()) << "its repaint is a paced one";
+  EXPECT_FALSE(frames.at_full_rate());
+  // The next picture is 0.05 s in, a tick of a sixtieth already past.
+  EXPECT_EQ(frames.interval_ms(), 35);
+  frames.step();
+  EXPECT_FALSE(frames.take_paced_repaint()) << "the same picture asks for no repaint";
+  EXPECT_EQ(frames.interval_ms(), 18);
+  l->hide();
+  frames.step();
+  EXPECT_EQ(frames.interval_ms(), FrameClock::IDLE_MS) << "a hidden flipbook asks for nothing";
+  l->material().kind = LivingArtMaterial::NONE;
+  EXPECT_LT(l->next_picture_at(1.0), 0.0);
+}

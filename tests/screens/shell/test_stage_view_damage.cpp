@@ -117,3 +117,29 @@ TEST(StageViewDamage, PartsOffAStageAreAPlainUpdate) {
   settle();
   EXPECT_GT(swatch->paints, paints);
 }
+
+// Parts handed to the window and a child's own update in the same frame reach
+// the window by two roads (the child's goes through the stage's update and
+// the scene first): the window repaints once for both, not twice.
+TEST(StageViewDamage, PartsAndAChildsUpdateInOneFrameRepaintTheWindowOnce) {
+  Stage s;
+  struct Count : QObject {
+    int requests = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::UpdateRequest) ++requests;
+      return false;
+    }
+  } count;
+  s.view.installEventFilter(&count);
+  const int lefts = s.left->paints, rights = s.right->paints;
+  s.left->colour = Qt::red;
+  s.right->colour = Qt::blue;
+  StageView::update_parts(&s.stage, {s.left->geometry()});
+  s.right->update();
+  settle();
+  EXPECT_EQ(count.requests, 1) << "one repaint of the window for the frame";
+  EXPECT_GT(s.left->paints, lefts);
+  EXPECT_GT(s.right->paints, rights);
+  EXPECT_EQ(QColor(live_at(s.view, QRectF(s.left->geometry()).center())), QColor(Qt::red));
+  EXPECT_EQ(QColor(live_at(s.view, QRectF(s.right->geometry()).center())), QColor(Qt::blue));
+}

@@ -10,6 +10,7 @@
 #include "phase_flow_test_env.h"
 #include "screens/table/skill_tree_ui.h"
 #include "screens/table/tutorial_coach.h"
+#include "screens/theme/frame_pacer.h"
 #include "services/app/launch_summary.h"
 #include "services/app/tutorial_state.h"
 #include "services/match/phase_timer.h"
@@ -295,6 +296,36 @@ TEST_F(TutorialCoachTest, FrameSurroundsTheTargetAndTheBubbleStaysClearOfIt) {
   // Missing and hidden members are left out of the target.
   EXPECT_EQ(c->target_rect("no_such_member+racial_zone"), c->target_rect("racial_zone"));
   EXPECT_TRUE(c->target_rect("").isEmpty());
+}
+
+// The results stand over the coach (their layer is above its own): the coach
+// no longer raises itself over them, and its frame's pulse keeps still while
+// they cover it and moves again once they go.
+TEST_F(TutorialCoachTest, ALayerAboveStaysOverTheCoachAndItsPulseKeepsStillUnderIt) {
+  Coach* c = start_guided(true);
+  ASSERT_NE(c, nullptr);
+  c->next_button()->click();  // the buy step, which has a frame
+  step(2);
+  ASSERT_TRUE(c->frame()->isVisible());
+  GameBoard* board = services->board();
+  auto* results = new QWidget(board);
+  results->setProperty("layer", 128);
+  results->setGeometry(board->rect());
+  results->show();
+  results->raise();
+  FramePacer::set_covers_below(results, true);
+  const auto above = [board](const QWidget* a, const QWidget* b) {
+    return board->children().indexOf(const_cast<QWidget*>(a)) > board->children().indexOf(const_cast<QWidget*>(b));
+  };
+  step(20);
+  EXPECT_TRUE(above(results, c)) << "the coach does not raise itself over a higher layer";
+  EXPECT_TRUE(above(results, c->frame()));
+  const double still = c->frame()->pulse();
+  step(20);
+  EXPECT_DOUBLE_EQ(c->frame()->pulse(), still) << "nobody sees the pulse under the results";
+  delete results;
+  step(20);
+  EXPECT_NE(c->frame()->pulse(), still) << "uncovered, it pulses again";
 }
 
 }  // namespace

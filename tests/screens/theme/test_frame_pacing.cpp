@@ -91,6 +91,28 @@ TEST(FramePacing, TheWindowsPacerWakesTheClockOnARepaintAndQuietsItWhenMinimised
   EXPECT_TRUE(clock.at_full_rate()) << "what just moved may move again next frame";
   clock.step(FrameClock::AWAKE_FRAMES);
   EXPECT_FALSE(clock.at_full_rate()) << "and the clock quiets once nothing repaints";
+  // A paced repaint (a flipbook's next picture, which asked for its own tick)
+  // wakes nothing once nothing else has repainted for a while.
+  clock.mark_paced_repaint();
+  const int64_t paced = pacer->repaints();
+  window.update();
+  QApplication::processEvents();
+  EXPECT_GT(pacer->repaints(), paced);
+  EXPECT_FALSE(clock.at_full_rate()) << "a paced repaint keeps no full-rate frames";
+  window.update();
+  QApplication::processEvents();
+  EXPECT_TRUE(clock.at_full_rate()) << "the mark goes with its one repaint";
+  // Right after other repaints (something else moves among the flipbooks) a
+  // paced repaint may hold their frames too: it keeps the clock awake.
+  clock.step(FrameClock::AWAKE_FRAMES - 1);
+  ASSERT_TRUE(clock.at_full_rate());
+  clock.mark_paced_repaint();
+  window.update();
+  QApplication::processEvents();
+  clock.step(FrameClock::AWAKE_FRAMES - 1);
+  EXPECT_TRUE(clock.at_full_rate()) << "a paced repaint just after others keeps the frames";
+  clock.step(FrameClock::AWAKE_FRAMES);
+  ASSERT_FALSE(clock.at_full_rate());
 
   QObject animation;
   clock.hold(&animation);

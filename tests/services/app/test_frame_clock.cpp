@@ -77,6 +77,48 @@ TEST(FrameClockPace, AWakeAndAFrameEndCallLastTheirFramesOnly) {
   EXPECT_FALSE(clock.at_full_rate());
 }
 
+// What changes at its own pace asks for the tick it needs: the timer is set
+// for that time and no sooner, the ask lasts one tick, and the clock's other
+// reasons for frames still win.
+TEST(FrameClockPace, AnAskedForTickSetsTheTimerForItsTimeAndLastsOneTick) {
+  FrameClock clock;
+  clock.start();
+  clock.wake_at(clock.elapsed() + 0.05);
+  EXPECT_FALSE(clock.at_full_rate()) << "an ask is no hold";
+  EXPECT_GT(clock.interval_ms(), FrameClock::FRAME_MS);
+  EXPECT_LE(clock.interval_ms(), 51);
+  clock.wake_at(clock.elapsed() + 0.03);
+  EXPECT_LE(clock.interval_ms(), 31) << "the soonest ask sets the timer";
+  clock.wake_at(clock.elapsed() + 5.0);
+  EXPECT_LE(clock.interval_ms(), 31);
+  clock.step();
+  EXPECT_EQ(clock.interval_ms(), FrameClock::IDLE_MS) << "a tick forgets the asks made before it";
+  clock.wake_at(clock.elapsed() + 5.0);
+  EXPECT_EQ(clock.interval_ms(), FrameClock::IDLE_MS) << "an ask past the pulse leaves the pulse";
+  clock.wake_at(clock.elapsed() - 1.0);
+  EXPECT_EQ(clock.interval_ms(), 1) << "an ask already due is the next thing";
+
+  QObject animation;
+  clock.hold(&animation);
+  EXPECT_EQ(clock.interval_ms(), FrameClock::FRAME_MS);
+  clock.release(&animation);
+  clock.set_unseen(true);
+  clock.wake_at(clock.elapsed() + 0.05);
+  EXPECT_EQ(clock.interval_ms(), FrameClock::IDLE_MS) << "nothing is paced where nobody looks";
+}
+
+// A paced repaint's mark is taken once and goes with the tick it was made in.
+TEST(FrameClockPace, APacedRepaintsMarkIsTakenOnceAndEndsWithItsTick) {
+  FrameClock clock;
+  EXPECT_FALSE(clock.take_paced_repaint());
+  clock.mark_paced_repaint();
+  EXPECT_TRUE(clock.take_paced_repaint());
+  EXPECT_FALSE(clock.take_paced_repaint());
+  clock.mark_paced_repaint();
+  clock.step();
+  EXPECT_FALSE(clock.take_paced_repaint()) << "a mark nobody took is no longer this frame's";
+}
+
 TEST(FrameClockPace, AnUnseenWindowOnlyPulsesAndTheFramesComeBackWhenItShows) {
   FrameClock clock;
   clock.start();
