@@ -139,6 +139,8 @@ Dict DevRoom::buy_snapshot(const SeatView& view) {
   s["pending_mutation"] = std::move(mutation);
   s["pending_play_target"] = std::move(play);
   s["ended_turn"] = o.ended_turn;
+  // The prices and usable skills the seat's screen shows, as the model quotes them.
+  s["quotes"] = view.quotes.to_dict();
   return s;
 }
 
