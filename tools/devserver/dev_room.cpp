@@ -89,16 +89,7 @@ std::string DevRoom::hero_of(int seat) const { return _host->model().seat(seat).
 
 int DevRoom::round() const { return _host->model().state().round; }
 
-std::string DevRoom::phase_name() const {
-  if (_result.over) return "over";
-  switch (_host->model().state().phase) {
-    case MatchPhase::HERO_SELECT: return "pick";
-    case MatchPhase::BUY: return "buy";
-    case MatchPhase::COMBAT: return "combat";
-    case MatchPhase::GAME_OVER: return "over";
-  }
-  return "over";
-}
+std::string DevRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 // ---- snapshots
 
@@ -143,6 +134,8 @@ Dict DevRoom::buy_snapshot(const SeatView& view) {
   s["pending_mutation"] = std::move(mutation);
   s["pending_play_target"] = std::move(play);
   s["ended_turn"] = o.ended_turn;
+  // The prices and usable skills the seat's screen shows, as the model quotes them.
+  s["quotes"] = view.quotes.to_dict();
   return s;
 }
 

@@ -11,6 +11,18 @@
 
 namespace dev_room {
 
+// The phase a room's messages name: "pick", "buy", "combat", or "over" once the match is over.
+inline std::string phase_name(MatchPhase phase, bool over) {
+  if (over) return "over";
+  switch (phase) {
+    case MatchPhase::HERO_SELECT: return "pick";
+    case MatchPhase::BUY: return "buy";
+    case MatchPhase::COMBAT: return "combat";
+    case MatchPhase::GAME_OVER: return "over";
+  }
+  return "over";
+}
+
 inline std::string text_of(const Dict& d, const char* key) {
   if (!d.is_object()) return {};
   const auto it = d.find(key);

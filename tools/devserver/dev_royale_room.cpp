@@ -87,16 +87,7 @@ std::vector<int> DevRoyaleRoom::living() const {
 
 int DevRoyaleRoom::place_of(int seat) const { return _host->model().seat(seat).placement; }
 
-std::string DevRoyaleRoom::phase_name() const {
-  if (_result.over) return "over";
-  switch (_host->model().state().phase) {
-    case MatchPhase::HERO_SELECT: return "pick";
-    case MatchPhase::BUY: return "buy";
-    case MatchPhase::COMBAT: return "combat";
-    case MatchPhase::GAME_OVER: return "over";
-  }
-  return "over";
-}
+std::string DevRoyaleRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 Dict DevRoyaleRoom::seat_record(int seat) const {
   // What every seat may see of it: its public row of the seats' views.

@@ -109,23 +109,25 @@ int OnlineBuySync::send(GameBoard* board, const std::string& intent, const Dict&
 int OnlineBuySync::predict_gold(GameBoard* board, const std::string& intent, const Dict& args) const {
   PlayerState* player = _deps.player;
   if (!player) return 0;
-  if (intent == "reroll") return -player->get_reroll_cost(ShopRules::REROLL_COST);
-  if (intent == "upgrade") {
-    const int cost = player->get_effective_upgrade_cost();
-    return player->gold() >= cost ? -cost : 0;
-  }
+  // The prices of the server's last view of the seat.
+  const SeatQuotes quotes = player->quotes();
+  if (intent == "reroll") return player->gold() >= quotes.reroll ? -quotes.reroll : 0;
+  if (intent == "upgrade") return quotes.upgrade >= 0 && player->gold() >= quotes.upgrade ? -quotes.upgrade : 0;
   if (!board) return 0;
   if (intent == "sell") {
-    const CardUI* card = card_at(board->player_zone, arg_int(args, "slot", -1));
-    if (!card || !card->card_data) return 0;
-    return ShopRules::sell_price(card->card_data.get(), player->get_modifier("SELL_BONUS"),
-                                 std::max(1, card->stack_count));
+    const int slot = arg_int(args, "slot", -1);
+    const CardUI* card = card_at(board->player_zone, slot);
+    if (!card || !card->card_data || slot < 0 || slot >= static_cast<int>(quotes.sell.size())) return 0;
+    return std::max(0, quotes.sell[static_cast<size_t>(slot)]);
   }
   if (intent == "buy") {
-    const CardData* card = offered_card(board, arg_str(args, "row"), arg_int(args, "index", -1));
-    if (!card) return 0;
+    const std::string row = arg_str(args, "row");
+    const int index = arg_int(args, "index", -1);
+    const CardData* card = offered_card(board, row, index);
+    const std::vector<int>& costs = row == "racial" ? quotes.racial : quotes.general;
+    if (!card || index < 0 || index >= static_cast<int>(costs.size()) || costs[static_cast<size_t>(index)] < 0) return 0;
     if (!ShopRules::afford_error(card, player->gold(), player->current_hp()).empty()) return 0;
-    return -std::max(0, card->cost);
+    return -costs[static_cast<size_t>(index)];
   }
   return 0;
 }

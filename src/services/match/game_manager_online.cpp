@@ -43,12 +43,12 @@ bool flag(const Dict& payload, const char* key, bool fallback = false) {
 // ---------------------------------------------------------------- heroes
 
 void GameManager::on_hero_selected(bool is_player, const std::string& hero_id) {
-  if (!is_player || _adopting_hero || watch_only() || !match_active || !is_online_match() || !_online) return;
+  if (!is_player || _adopting_hero || watch_only() || !_active || !is_online_match() || !_online) return;
   _online->pick_hero(hero_id);
 }
 
 void GameManager::on_online_hero_accepted(const std::string& hero_id) {
-  if (!match_active || !is_online_match() || watch_only() || hero_id.empty() || !_heroes) return;
+  if (!_active || !is_online_match() || watch_only() || hero_id.empty() || !_heroes) return;
   if (_heroes->player_hero && _heroes->player_hero->id == hero_id) return;
   HeroDatabase* db = hero_db();
   std::optional<HeroData> hero = db ? db->hero_data(hero_id) : std::nullopt;
@@ -96,7 +96,7 @@ void GameManager::adopt_online_gold(const Dict& state, bool spent) {
 void GameManager::enter_online_buy_phase() {
   _local_player_ended_turn = false;
   adopt_online_round(_pending_buy_state);
-  if (current_phase != MatchPhase::BUY) set_phase(MatchPhase::BUY);
+  if (_phase != MatchPhase::BUY) set_phase(MatchPhase::BUY);
   _phase_timer->stop();
   if (!_pending_buy_state.is_null()) apply_online_buy_state();
 }
@@ -166,21 +166,21 @@ void GameManager::sync_heroes(const Dict& heroes, int local) {
 }
 
 void GameManager::on_online_buy_state(const Dict& payload) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   _pending_buy_state = payload.is_object() ? payload : Dict::object();
   // A fight still being played keeps it: the fight's end enters the buy phase.
   if (_driver && _driver->is_combat_active()) return;
   stop_fight_watch();
-  if (current_phase == MatchPhase::BUY) {
+  if (_phase == MatchPhase::BUY) {
     apply_online_buy_state();
     return;
   }
-  if (current_phase == MatchPhase::COMBAT && game_board()) game_board()->clear_enemy_board();
+  if (_phase == MatchPhase::COMBAT && game_board()) game_board()->clear_enemy_board();
   enter_online_buy_phase();
 }
 
 void GameManager::on_online_buy_update(const Dict& payload) {
-  if (!match_active || !is_online_match() || !payload.is_object()) return;
+  if (!_active || !is_online_match() || !payload.is_object()) return;
   const std::string intent = dict_str(payload, "intent");
   if (!flag(payload, "ok", true)) {
     const std::string error = dict_str(payload, "error");
@@ -198,7 +198,7 @@ void GameManager::on_online_buy_update(const Dict& payload) {
   const Dict& state = member(payload, "state");
   // What the player's own accepted intents paid; the round's closing steps are not spending.
   adopt_online_gold(state, flag(payload, "ok", true) && intent != "round_end");
-  if (current_phase != MatchPhase::BUY) return;
+  if (_phase != MatchPhase::BUY) return;
   if (_buy_view) _buy_view->apply_answer(payload);
   if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
     _local_player_ended_turn = state["ended_turn"].get<bool>();
@@ -212,15 +212,15 @@ void GameManager::on_online_opponent_update(const Dict& payload) {
 // ---------------------------------------------------------------- fights
 
 void GameManager::on_online_combat_started(const Dict& payload) {
-  if (!match_active || !is_online_match() || !payload.is_object()) return;
+  if (!_active || !is_online_match() || !payload.is_object()) return;
   adopt_online_round(payload);
-  if (current_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
+  if (_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   stop_fight_watch();
   mark_online_ghost(payload);
   const int side = dict_int(payload, "side", 0);
   sync_heroes(member(payload, "heroes"), side);
-  if (!match_active) return;  // the hero sync ended the match
+  if (!_active) return;  // the hero sync ended the match
   if (_driver) _driver->start_remote_combat(payload);
 }
 
@@ -231,7 +231,7 @@ void GameManager::mark_online_ghost(const Dict& payload) {
 }
 
 void GameManager::clean_up_for_buy() {
-  if (current_phase == MatchPhase::BUY || !game_board()) return;
+  if (_phase == MatchPhase::BUY || !game_board()) return;
   game_board()->play_fallen_deaths();
   game_board()->clear_enemy_board();
 }
@@ -242,7 +242,7 @@ void GameManager::on_online_match_over(const Dict& payload) {
   if (!is_online_match()) return;
   if (watch_only()) {
     if (_fights) _fights->abort_combat();
-    if (match_active && _bus) Q_EMIT _bus->replay_finished(payload);
+    if (_active && _bus) Q_EMIT _bus->replay_finished(payload);
     return;
   }
   // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
@@ -275,7 +275,7 @@ void GameManager::on_online_match_over(const Dict& payload) {
   if (placement > 0 && mode == ROYALE_MODE)
     notify("alert", "ui.royale.placement", "Place #{place}", Dict{{"place", placement}}, 3.0);
 
-  if (!match_active) return;
+  if (!_active) return;
   const bool won = flag(payload, "you_won");
   const std::string reason = dict_str(payload, "reason");
   std::string alert;
@@ -307,10 +307,10 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
     clean_up_for_buy();
   };
   if (watch_only()) {
-    if (match_active && is_online_match()) clean_up();
+    if (_active && is_online_match()) clean_up();
     return true;
   }
-  if (!match_active) {
+  if (!_active) {
     // The results of a match just over are still up: nothing starts over them.
     if (is_online_match()) return true;
     return false;
@@ -346,24 +346,24 @@ void GameManager::stop_fight_watch() {
 }
 
 void GameManager::on_online_royale_eliminated(int) {
-  if (!match_active || !is_online_match() || watch_only()) return;
+  if (!_active || !is_online_match() || watch_only()) return;
   if (_player) Q_EMIT _player->game_over(false);
 }
 
 void GameManager::on_online_royale_result(const Dict& payload) {
   if (!is_online_match() || watch_only() || !payload.is_object()) return;
   if (OnlineRoyaleFalls* online = online_royale_link()) online->take_result(payload);
-  if (!match_active) return;
+  if (!_active) return;
   if (_player) Q_EMIT _player->game_over(flag(payload, "you_won"));
 }
 
 void GameManager::on_online_connection_lost() {
-  if (match_active && is_online_match())
+  if (_active && is_online_match())
     notify("warning", "ui.online.reconnecting", "Reconnecting…", Dict::object(), 3.0);
 }
 
 void GameManager::on_online_connection_final(bool royale_won) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   if (_fights) _fights->abort_combat();
   notify("warning", "ui.online.connection_lost_final", "The connection to the match was lost", Dict::object(), 3.0);
   const bool won = _mode == ROYALE_MODE && royale_won;
@@ -371,7 +371,7 @@ void GameManager::on_online_connection_final(bool royale_won) {
 }
 
 void GameManager::on_online_opponent_connection(const Dict& payload) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   if (flag(payload, "connected"))
     notify("info", "ui.online.opponent_back", "The opponent is back", Dict::object(), 2.0);
   else
@@ -380,7 +380,7 @@ void GameManager::on_online_opponent_connection(const Dict& payload) {
 }
 
 void GameManager::on_online_bot_said(const Dict& payload) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   const std::string said = text::trim(dict_str(payload, "text"));
   if (said.empty()) return;
   notify("info", "ui.online.bot_says", "{name}: {text}", Dict{{"name", dict_str(payload, "name")}, {"text", said}},

@@ -119,7 +119,7 @@ Outcome LocalSeat::apply(const Command& command) {
   if (command.kind == CommandKind::CHOOSE_HERO) return out;
   // While the screen fights only a skill can be learnt; the rest of the
   // player state is the fight's until the settlement.
-  if (_player && _player->links().phase() != phase_value(MatchPhase::BUY)) {
+  if (_player && _player->links().phase() != MatchPhase::BUY) {
     _player->take_view_skills(_port.view(), _player->skill_points() - (points_before - seat().hero.skill_points));
     return out;
   }

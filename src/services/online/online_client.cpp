@@ -3,8 +3,10 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "model/data/i18n_manager.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
@@ -330,7 +332,7 @@ void OnlineClient::reset_match() {
   side = -1;
   opponent_gold_edge = 0;
   opponent_tavern_early = false;
-  current_round = 0;
+  _round = 0;
   match_mode = online::MODE_1V1;
   delete_resume_record();
 }
@@ -342,7 +344,7 @@ void OnlineClient::clear_watched_match() {
   faction.clear();
   _resume_token.clear();
   side = -1;
-  current_round = 0;
+  _round = 0;
 }
 
 // ---- outbound requests ----
@@ -698,7 +700,7 @@ void OnlineClient::on_match_started(ServerMessage& m) {
   if (!is_watch_only()) _resume_token = s.resume_token;
   opponent_gold_edge = 0;
   opponent_tavern_early = false;
-  current_round = s.round;
+  _round = s.round;
   match_mode = s.mode;
   if (!is_watch_only()) refresh_resume_record();
   if (is_in_lobby()) return_to_lobby_after_match = true;
@@ -721,15 +723,21 @@ void OnlineClient::on_hero_rejected(ServerMessage& m) {
   Q_EMIT hero_rejected(q(dict_str(m.payload, "reason")));
 }
 
+// A round from outside is held to what a match can count; a message without one keeps the last.
+void OnlineClient::take_round(const Dict& payload) {
+  if (!payload.is_object()) return;
+  const auto it = payload.find("round");
+  if (it == payload.end()) return;
+  if (const auto round = dict::whole_in(*it, 0, std::numeric_limits<int>::max())) _round = static_cast<int>(*round);
+}
+
 void OnlineClient::on_buy_state(ServerMessage& m) {
-  auto it = m.payload.find("round");
-  current_round = (it != m.payload.end() && it->is_number()) ? dict_int(m.payload, "round") : current_round + 1;
+  take_round(m.payload);
   Q_EMIT buy_state_received(m.payload);
 }
 
 void OnlineClient::on_combat_start(ServerMessage& m) {
-  auto it = m.payload.find("round");
-  if (it != m.payload.end() && it->is_number()) current_round = dict_int(m.payload, "round");
+  take_round(m.payload);
   Q_EMIT combat_started(m.payload);
 }
 
@@ -745,7 +753,7 @@ void OnlineClient::on_match_resumed(ServerMessage& m) {
   _attempt_deadline_ms = 0;
   if (r.room_id) room_id = *r.room_id;
   if (r.side) side = *r.side;
-  if (r.round) current_round = *r.round;
+  if (r.round) _round = *r.round;
   if (r.mode) match_mode = *r.mode;
   // The numbers rise over the whole run; one restarted after a drop continues above what the room took.
   if (r.client_seq && !is_watch_only()) _seq = std::max(_seq, *r.client_seq);

@@ -66,6 +66,9 @@ DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
       // What the client now holds is the server's view of its seat.
       const QJsonObject view = me->await("buy_state");
       EXPECT_EQ(view.value("state").toObject(), as_json(DevRoom::buy_snapshot(SeatView::of(room->model(), 0))));
+      // Its prices and usable skills are the model's quotes, as the screen shows them.
+      EXPECT_EQ(view.value("state").toObject().value("quotes").toObject(),
+                as_json(SeatView::of(room->model(), 0).quotes.to_dict()));
       me->backlog.push_front(QJsonObject{{"type", "buy_state"}, {"payload", view}});
     }
     if (phase == "combat") {
