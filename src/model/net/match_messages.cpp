@@ -223,7 +223,7 @@ HeroAnswer HeroAnswer::from_dict(const Dict& p) {
 
 Dict CombatStartPayload::to_dict() const {
   Dict heroes_list = Dict::array();
-  for (const HeroEntry& h : heroes) heroes_list.push_back(Dict{{"side", h.side}, {"hero_id", h.hero_id}, {"hp", h.hp}});
+  for (const FightHero& h : heroes) heroes_list.push_back(Dict{{"side", h.side}, {"hero_id", h.hero_id}, {"hp", h.hp}});
   Dict p = Dict::object();
   wire::put(p, "round", round);
   p["side"] = side;
@@ -245,7 +245,7 @@ CombatStartPayload CombatStartPayload::from_dict(const Dict& p) {
   c.state = wire::object(p, "state").value_or(Dict::object());
   c.events = wire::objects(p, "events");
   for (const Dict& h : wire::objects(p, "heroes"))
-    c.heroes.push_back(HeroEntry{wire::whole(h, "side", 0, 1).value_or(0), wire::text(h, "hero_id").value_or(""),
+    c.heroes.push_back(FightHero{wire::whole(h, "side", 0, 1).value_or(0), wire::text(h, "hero_id").value_or(""),
                                  wire::whole(h, "hp").value_or(0)});
   c.is_ghost = wire::flag(p, "is_ghost");
   c.resumed = wire::flag(p, "resumed").value_or(false);

@@ -77,7 +77,7 @@ struct BuyAnswer {
   static BuyAnswer from_dict(const Dict& p);
 };
 
-struct HeroEntry {
+struct FightHero {
   int side = 0;
   std::string hero_id;
   int hp = 0;
@@ -89,7 +89,7 @@ struct CombatStartPayload {
   Dict initial_state = Dict::object();
   Dict state = Dict::object();
   std::vector<Dict> events;
-  std::vector<HeroEntry> heroes;
+  std::vector<FightHero> heroes;
   std::optional<bool> is_ghost;
   bool resumed = false;
   Dict extra = Dict::object();  // a royale's "fight_id", "match_side" and the like, as they came

@@ -8,6 +8,9 @@
 #include "core/log.h"
 #include "core/outside_values.h"
 #include "model/data/i18n_manager.h"
+#include "model/net/client_messages.h"
+#include "model/net/match_messages.h"
+#include "model/net/wire_names.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
@@ -111,14 +114,14 @@ bool OnlineClient::connect_for_request() { return connect_to_server() == OK; }
 void OnlineClient::send(const std::string& type, const Dict& payload) {
   if (_playback) return;
   if (_spectating && !online::listed(online::LOBBY_SEND_TYPES, type)) return;
-  const QByteArray frame = ServerMessage::envelope(type, payload);
+  const QByteArray frame = QByteArray::fromStdString(ServerMessage::envelope(type, payload));
   if (is_connected_to_server()) _socket->send_text(frame);
   else _outbox.push_back(frame);
 }
 
 void OnlineClient::put_alone_in_outbox(const std::string& type, const Dict& payload) {
   _outbox.clear();
-  _outbox.push_back(ServerMessage::envelope(type, payload));
+  _outbox.push_back(QByteArray::fromStdString(ServerMessage::envelope(type, payload)));
 }
 
 void OnlineClient::flush_outbox() {
@@ -179,7 +182,9 @@ void OnlineClient::on_frame() {
   }
   while (_socket && _socket->has_frame()) {
     _last_inbound_ms = now;
-    std::optional<ServerMessage> message = ServerMessage::parse(_socket->take_frame());
+    const QByteArray frame = _socket->take_frame();
+    std::optional<ServerMessage> message =
+        ServerMessage::parse(std::string_view(frame.constData(), static_cast<size_t>(frame.size())));
     if (message) dispatch(std::move(*message));
   }
   // An attempt that opened but got no answer ends with the window too; the
@@ -198,7 +203,7 @@ void OnlineClient::on_frame() {
   }
   if (now >= _next_ping_ms) {
     _next_ping_ms = now + PING_INTERVAL_MS;
-    _socket->send_text(ServerMessage::envelope("ping", Dict::object()));
+    _socket->send_text(QByteArray::fromStdString(ServerMessage::envelope(wire::PING, Dict::object())));
   }
 }
 
@@ -262,7 +267,7 @@ void OnlineClient::reconnect_step() {
   }
   if (now < _next_retry_ms) return;
   _next_retry_ms = now + RECONNECT_RETRY_MS;
-  put_alone_in_outbox("resume_match", Dict{{"room_id", room_id}, {"resume_token", _resume_token}});
+  put_alone_in_outbox(wire::RESUME_MATCH, ResumeMatch{room_id, _resume_token}.to_dict());
   if (connect_to_server(_url) != OK) {
     _outbox.clear();
     return;
@@ -373,20 +378,20 @@ void OnlineClient::find_match(const std::string& display_name, const std::string
   queued_mode = sent_mode;
   match_mode = sent_mode;
   if (!connect_for_request()) return;
-  Dict p{{"mode", sent_mode},
-         {"name", display_name},
-         {"token", gated_token(token)},
-         {"ranked", ranked},
-         {"faction", player_faction},
-         {"client_version", _version.client_version()},
-         {"content_version", _version.content_version()}};
+  FindMatch search;
+  search.mode = sent_mode;
+  search.name = display_name;
+  search.token = gated_token(token);
+  search.ranked = ranked;
+  search.faction = player_faction;
+  search.client_version = _version.client_version();
+  search.content_version = _version.content_version();
   if (!opponent.empty()) {
-    p["opponent"] = opponent;
-    p["lang"] = _i18n ? _i18n->current_language() : std::string();
+    search.opponent = opponent;
+    search.lang = _i18n ? _i18n->current_language() : std::string();
   }
-  if (options.is_object())
-    for (auto it = options.begin(); it != options.end(); ++it) p[it.key()] = *it;
-  send("find_match", p);
+  if (options.is_object()) search.options = options;
+  send(wire::FIND_MATCH, search.to_dict());
   // The silence rule counts from the search, not from an idle socket's last frame.
   _searching = true;
   _last_inbound_ms = now_ms();
@@ -418,20 +423,18 @@ void OnlineClient::tournament_hello(const std::string& token) {
   send("tournament_hello", Dict{{"token", token}});
 }
 
-void OnlineClient::pick_hero(const std::string& hero_id) { send("pick_hero", Dict{{"hero_id", hero_id}}); }
+void OnlineClient::pick_hero(const std::string& hero_id) { send(wire::PICK_HERO, PickHero{hero_id}.to_dict()); }
 
 int OnlineClient::send_buy_intent(const std::string& intent, const Dict& payload) {
   const int seq = ++_seq;
-  Dict p = payload.is_object() ? payload : Dict::object();
-  p["intent"] = intent;
-  p["client_seq"] = seq;
-  send("buy_intent", p);
+  // Written by the record the server reads it with: an argument of another type does not go out.
+  send(wire::BUY_INTENT, BuyIntent::of(intent, payload.is_object() ? payload : Dict::object(), seq).to_dict());
   return seq;
 }
 
 int OnlineClient::send_combat_action(const Dict& action) {
   const int seq = ++_seq;
-  send("combat_action", Dict{{"action", action}, {"client_seq", seq}});
+  send(wire::COMBAT_ACTION, CombatActionMessage{action.is_object() ? action : Dict::object(), seq}.to_dict());
   return seq;
 }
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "services/online/online_messages.h"
+#include "model/net/online_messages.h"
 #include "services/online/online_socket.h"
 #include "services/online/resume_store.h"
 

@@ -371,7 +371,7 @@ TEST(ServerMessages, TheMatchsAnswersFightsAndEndReadBackAsWritten) {
   CombatStartPayload start;
   start.round = 4;
   start.side = 1;
-  start.heroes = {HeroEntry{0, "ha", 30}, HeroEntry{1, "hb", 22}};
+  start.heroes = {FightHero{0, "ha", 30}, FightHero{1, "hb", 22}};
   start.is_ghost = true;
   start.extra = Dict{{"fight_id", "f1"}, {"match_side", 5}};
   const Dict start_form = start.to_dict();

@@ -663,8 +663,8 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   EXPECT_EQ(on_slot.target, -1);
   const Command on_hero = *LocalSeat::command_for(model->seat(LocalSeat::SEAT), "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "hero"}}}});
   EXPECT_TRUE(on_hero.flag);
-  // Without a mutation owed, a pick finds no option.
-  EXPECT_EQ(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "choose_mutation", Dict{{"id", "hp"}})->index, -1);
+  // Without a mutation owed, a pick names no command.
+  EXPECT_FALSE(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "choose_mutation", Dict{{"mutation_id", "hp"}}));
 }
 
 // A card dropped on another is a move the model reads by what stands there:
