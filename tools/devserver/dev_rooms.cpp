@@ -10,6 +10,8 @@
 #include "dev_secrets.h"
 #include "model/data/faction_database.h"
 #include "model/net/client_messages.h"
+#include "model/net/match_messages.h"
+#include "model/net/online_messages.h"
 #include "model/net/wire_names.h"
 
 namespace {
@@ -252,7 +254,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     started.update(raw->duel->start_extras(s));
     raw->record.add(s, 0, "online_match_started", started);
     if (raw->tag.is_object()) started.update(raw->tag);
-    _peers.send_text(seat.peer, QString::fromStdString(Dict{{"type", "online_match_started"}, {"payload", started}}.dump()));
+    _peers.send_text(seat.peer, QString::fromStdString(ServerMessage::envelope(wire::ONLINE_MATCH_STARTED, started)));
   }
   if (!raw->spectators.isEmpty()) {
     const QJsonArray list = seat_list(*raw);
@@ -485,7 +487,7 @@ void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
                {"opponent_name", room.duel->opponent_name(found)},
                {"client_seq", room.duel->last_client_seq(found)}};
   resumed.update(room.duel->resume_extras(found));
-  _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_resumed"}, {"payload", resumed}}.dump()));
+  _peers.send_text(peer, QString::fromStdString(ServerMessage::envelope(wire::MATCH_RESUMED, resumed)));
   room.duel->resend_view(found, now_ms);
   if (room.seats.size() != 2) return;
   const quint64 other_peer = room.seats[static_cast<size_t>(1 - found)].peer;
@@ -499,7 +501,7 @@ void DevRooms::resume_ended(quint64 peer, const QString& room_id, const QString&
   for (const auto& [token_hash, over] : it->second.seats)
     if (token_hash == hash) {
       // The match ended while the client was away: its end is what it is told.
-      _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_over"}, {"payload", over}}.dump()));
+      _peers.send_text(peer, QString::fromStdString(ServerMessage::envelope(wire::MATCH_OVER, over)));
       return;
     }
   _peers.send(peer, "resume_failed", {{"reason", "bad_token"}});
@@ -628,14 +630,14 @@ QJsonObject DevRooms::rating_answer(Room& room, int seat, bool won) {
 Dict DevRooms::over_payload(Room& room, int s) {
   const DevRoomResult& r = room.duel->result();
   const bool won = room.duel->won(s);
-  QJsonObject p = rating_answer(room, s, won);
-  p["room_id"] = room.id;
-  p["you_won"] = won;
-  p["reason"] = QString::fromStdString(r.reason);
-  p["mode"] = QString::fromStdString(room.duel->mode());
-  p["placement"] = QJsonValue::Null;
-  p["round"] = r.rounds;
-  Dict over = to_dict(p);
+  MatchOverPayload p = MatchOverPayload::from_dict(to_dict(rating_answer(room, s, won)));
+  p.room_id = room.id.toStdString();
+  p.you_won = won;
+  p.reason = r.reason;
+  p.mode = room.duel->mode();
+  p.placement.reset();
+  p.round = r.rounds;
+  Dict over = p.to_dict();
   over.update(room.duel->over_extras(s));
   return over;
 }
