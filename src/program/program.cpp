@@ -364,7 +364,7 @@ void Program::wire_error_reports(const Options& options) {
   ErrorReports& reports = *_errors;
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _errors.get(),
                    [&reports, &match](Qt::ApplicationState state) {
-                     const int phase = match.match_links().phase();
+                     const int phase = phase_value(match.match_links().phase());
                      if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) reports.on_app_paused(phase);
                      else if (state == Qt::ApplicationActive) reports.on_app_resumed(phase);
                    });
@@ -632,9 +632,9 @@ void Program::wire_online() {
   wire_online_match();
   ErrorReports& reports = *_errors;
   PhaseFlowServices& flow = *_match;
-  const auto game_phase = [&flow] { return std::to_string(flow.match_links().phase()); };
+  const auto game_phase = [&flow] { return std::to_string(phase_value(flow.match_links().phase())); };
   QObject::connect(&online, &OnlineClient::connection_lost, &reports, [&reports, &flow, game_phase] {
-    const bool active = flow.match() && flow.match()->match_active;
+    const bool active = flow.match() && flow.match()->match_active();
     reports.note("online connection lost; game_phase=" + game_phase() + "; match_active=" + (active ? "true" : "false"));
   });
   QObject::connect(&online, &OnlineClient::match_resumed, &reports, [&reports](const Dict& p) {
@@ -680,7 +680,7 @@ void Program::wire_online_match() {
   OnlineRoyaleManager& royale = _online_royale->manager();
   const auto connection_final = [&gm, &royale] {
     const bool won = royale.has_won();
-    if (won && gm.match_active && gm.is_online_match() && royale.is_active()) royale.count_won_place();
+    if (won && gm.match_active() && gm.is_online_match() && royale.is_active()) royale.count_won_place();
     gm.on_online_connection_final(won);
   };
   QObject::connect(&online, &OnlineClient::disconnected, &gm, connection_final);
@@ -704,7 +704,7 @@ void Program::wire_online_match() {
   });
   // A duel found: the match screen plays it; the server's first buy state opens the round.
   QObject::connect(&online, &OnlineClient::match_found, &gm, [this, &gm, &online](const Dict& payload) {
-    if (online.is_watch_only() || gm.match_active) return;
+    if (online.is_watch_only() || gm.match_active()) return;
     MatchConfig config;
     config.online_server = true;
     // A royale is followed by the online royale state; anything else plays as a duel.
@@ -879,9 +879,9 @@ void Program::wire_match_settings(GameBoard* board) {
   InMatchSettingsHost::CampaignBattle campaign;
   GameManager* match = _match->match();
   PlayerState* player = _match->player();
-  campaign.running = [match] { return match->match_config.is_campaign_combat && match->match_active; };
+  campaign.running = [match] { return match->match_config.is_campaign_combat && match->match_active(); };
   campaign.surrender = [match, player] {
-    match->match_active = false;
+    match->stop_match();
     Q_EMIT player->game_over(false);
   };
   ProgramCampaign* story = _campaign.get();

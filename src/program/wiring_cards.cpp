@@ -33,7 +33,7 @@ std::string ProgramInspection::preview_card_id() const { return _popup ? _popup-
 
 void ProgramInspection::show_preview(CardUI* card, bool sticky) {
   if (!_popup || !card || !card->card_data) return;
-  _popup->links.context.in_match = _match.match() && _match.match()->match_active;
+  _popup->links.context.in_match = _match.match() && _match.match()->match_active();
   _popup->show_preview(CardPreviewContent::card_ui_to_dictionary(*card), sticky);
 }
 

@@ -92,7 +92,7 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
   screen->show_screen(victory);
 }
 
-bool ProgramBanners::match_active() const { return _match.match() && _match.match()->match_active; }
+bool ProgramBanners::match_active() const { return _match.match() && _match.match()->match_active(); }
 
 QRegion ProgramBanners::banner_cover() const {
   QRegion cover;
@@ -118,7 +118,7 @@ ProgramMatchFaction::~ProgramMatchFaction() { _theme.set_match_faction_source(nu
 std::string ProgramMatchFaction::local_faction() const {
   GameManager* gm = _match.match();
   PlayerState* player = _match.player();
-  if (!gm || !gm->match_active || !player) return std::string();
+  if (!gm || !gm->match_active() || !player) return std::string();
   FactionDatabase* factions = _content.factions();
   return factions ? factions->resolve_id(player->faction()) : player->faction();
 }

@@ -44,7 +44,7 @@ void ProgramMobileHooks::quit() {
   if (_window) _window->close();
 }
 
-bool ProgramMobileHooks::match_active() const { return _match.match() && _match.match()->match_active; }
+bool ProgramMobileHooks::match_active() const { return _match.match() && _match.match()->match_active(); }
 
 bool ProgramMobileHooks::online_live_match() const { return _match.match() && _match.match()->is_online_match(); }
 

@@ -38,8 +38,8 @@ OnlineRoyaleStandings::OnlineRoyaleStandings(OnlineRoyaleManager& royale) : _roy
 class ProgramOnlineRoyale::ViewerParts : public ViewerMatchPhase, public ViewerCombatDriver {
  public:
   explicit ViewerParts(PhaseFlowServices& match) : _match(match) {}
-  bool buy_phase() const override { return _match.match()->current_phase == MatchPhase::BUY; }
-  int layout_phase() const override { return phase_value(_match.match()->current_phase); }
+  bool buy_phase() const override { return _match.match()->current_phase() == MatchPhase::BUY; }
+  int layout_phase() const override { return phase_value(_match.match()->current_phase()); }
   PhaseTimer* buy_timer() const override { return _match.match()->phase_timer(); }
   bool combat_active() const override { return _match.driver()->is_combat_active(); }
   std::shared_ptr<const CombatCatalog> catalog() const override { return _match.driver()->catalog(); }
@@ -116,7 +116,7 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
     manager->clear();
   });
   QObject::connect(_match.bus(), &EventBus::phase_changed, manager, [manager, gm](int) {
-    if (manager->is_active() && gm && gm->match_active && gm->match_config.mode != OnlineRoyaleManager::MODE) {
+    if (manager->is_active() && gm && gm->match_active() && gm->match_config.mode != OnlineRoyaleManager::MODE) {
       manager->stop_watching();
       manager->clear();
     }
@@ -143,7 +143,7 @@ void ProgramOnlineRoyale::send_bot_fight_result(const Dict& payload) { _online.s
 
 bool ProgramOnlineRoyale::buy_phase() const {
   const GameManager* gm = _match.match();
-  return gm && gm->current_phase == MatchPhase::BUY;
+  return gm && gm->current_phase() == MatchPhase::BUY;
 }
 
 bool ProgramOnlineRoyale::combat_running() const { return _match.driver() && _match.driver()->is_combat_active(); }
@@ -220,7 +220,7 @@ void ProgramOnlineRoyale::show_on_board() {
   // The opener stands under the rail while the player's own match runs; the results have their own way in.
   const GameManager* gm = _match.match();
   if (RoyaleFightsPanel* panel = fights_panel(); panel && panel->opener())
-    panel->opener()->setVisible(active && gm && gm->match_active);
+    panel->opener()->setVisible(active && gm && gm->match_active());
 }
 
 void ProgramOnlineRoyale::leave_board() {

@@ -220,7 +220,7 @@ void ProgramReplays::dispatch(const Dict& message) { _d.online.dispatch_local(me
 
 // ---------------------------------------------------------------- the stage
 
-bool ProgramReplays::match_active() const { return _d.match.match()->match_active; }
+bool ProgramReplays::match_active() const { return _d.match.match()->match_active(); }
 
 void ProgramReplays::open_match_screen(const MatchConfig& config) { _d.scenes.start_game(config.to_dict()); }
 
@@ -244,7 +244,7 @@ void ProgramReplays::leave_playback(int return_to, const std::string& profile_na
   // (the profile) then takes over.
   if (return_to == ReplayController::LOBBY && _d.online.is_in_lobby()) _d.online.return_to_lobby_after_match = true;
   GameManager* gm = _d.match.match();
-  gm->match_active = false;
+  gm->stop_match();
   Q_EMIT _d.match.bus()->match_ended();
   Q_EMIT playback_left(return_to, QString::fromStdString(profile_name));
 }

@@ -366,7 +366,7 @@ TEST_F(ProgramAccount, AFinishedOfflineDuelIsReportedToTheServer) {
                                    {"enemy_hero", heroes.back().id}});
   ASSERT_TRUE(wait_for([&] {
     program.frames().step();
-    return program.match().match()->current_phase == MatchPhase::BUY;
+    return program.match().match()->current_phase() == MatchPhase::BUY;
   }));
   Q_EMIT program.match().player()->game_over(true);
   ASSERT_TRUE(wait_for([&] { return counted.size() == 1; }));

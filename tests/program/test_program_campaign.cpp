@@ -109,11 +109,11 @@ class ProgramCampaignTest : public ProgramFixture {
   // Plays the running story battle until the match is decided; the result.
   bool play_out() {
     GameManager* match = program->match().match();
-    for (int i = 0; i < 20000 && match->match_active; ++i) {
+    for (int i = 0; i < 20000 && match->match_active(); ++i) {
       strike_if_my_turn();
       step();
     }
-    EXPECT_FALSE(match->match_active) << "the story battle did not end";
+    EXPECT_FALSE(match->match_active()) << "the story battle did not end";
     return match->last_result().value_or(false);
   }
 };
@@ -245,7 +245,7 @@ TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsO
   GameManager* match = program->match().match();
   step(3);
   ASSERT_TRUE(match->is_story_tavern());
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   EXPECT_FALSE(match->phase_timer()->is_running()) << "a story tavern has no countdown";
   EXPECT_EQ(match->local_seat()->seat().economy.gold, 6 + 4);
   EXPECT_EQ(program->match().player()->gold(), 6 + 4) << "the screen's economy shows the tavern's gold";
@@ -256,10 +256,10 @@ TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsO
   EXPECT_EQ(match->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
   match->force_end_buy_phase();
   bool wave_seen = false;
-  for (int i = 0; i < 20000 && match->match_active; ++i) {
+  for (int i = 0; i < 20000 && match->match_active(); ++i) {
     strike_if_my_turn();
     step();
-    if (!wave_seen && match->match_round() == 2 && match->current_phase == MatchPhase::BUY) {
+    if (!wave_seen && match->match_round() == 2 && match->current_phase() == MatchPhase::BUY) {
       wave_seen = true;
       EXPECT_EQ(match->match_model()->story_state()->last_wave,
                 (std::vector<std::string>{"card_und_skeleton", "card_und_skeleton"}));
@@ -269,7 +269,7 @@ TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsO
       match->force_end_buy_phase();
     }
   }
-  ASSERT_FALSE(match->match_active);
+  ASSERT_FALSE(match->match_active());
   EXPECT_TRUE(wave_seen) << "the battle did not reach its second round";
   ASSERT_TRUE(match->story_report.has_value());
   const bool won = match->last_result().value_or(false);
@@ -327,7 +327,7 @@ TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
   GameManager* match = program->match().match();
   step(10);
   ASSERT_TRUE(match->is_story_tavern());
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   // The battle's round gold, not a round's income, is what the tavern adds.
   auto* shown = qobject_cast<GameBoard*>(program->scenes().current_scene());
   ASSERT_TRUE(shown && shown->match_hud());
@@ -346,7 +346,7 @@ TEST_F(ProgramCampaignTest, AStoryTavernSurvivesResizesDuringItsBuyPhase) {
     ASSERT_TRUE(board && board->story_objectives());
     EXPECT_TRUE(board->rect().contains(board->story_objectives()->geometry())) << size.width();
   }
-  EXPECT_EQ(match->current_phase, MatchPhase::BUY) << "resizing does not end the buy phase";
+  EXPECT_EQ(match->current_phase(), MatchPhase::BUY) << "resizing does not end the buy phase";
   // A purchase after the resizes still lands on the board.
   EXPECT_EQ(match->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
   for (QSize size : {QSize(720, 1520), QSize(1920, 1080)}) {
@@ -495,12 +495,12 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
   CombatController* driver = program->match().driver();
   FightSeatPlayer wits(SeatPort(*const_cast<MatchModel*>(match->match_model()), LocalSeat::SEAT, SeatSight::BOT), "hard");
   DetRng rng(7);
-  for (int i = 0; i < 20000 && match->match_active; ++i) {
+  for (int i = 0; i < 20000 && match->match_active(); ++i) {
     if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting())
       if (const std::optional<CombatAction> move = wits.decide(rng)) driver->submit_action(*move);
     step();
   }
-  ASSERT_FALSE(match->match_active) << "the gate battle did not end";
+  ASSERT_FALSE(match->match_active()) << "the gate battle did not end";
   const bool won = match->last_result().value_or(false);
   ASSERT_TRUE(won) << "the gate battle is won on this seed";
   GameOverScreen* results = nullptr;
@@ -565,15 +565,15 @@ TEST_F(ProgramCampaignTest, AStoryBattleAfterASkirmishShowsItsOwnFinalBoard) {
                                     {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
                                     {"enemy_hero", heroes.back().id}});
   GameManager* match = program->match().match();
-  for (int i = 0; i < 600 && match->current_phase != MatchPhase::BUY; ++i) step();
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  for (int i = 0; i < 600 && match->current_phase() != MatchPhase::BUY; ++i) step();
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   ShopController* shop = program->match().shop();
   for (int slot = 0; slot < 3; ++slot) shop->buy_card(ShopRowKind::GENERAL, slot, -1);
   step(30);
   match->force_end_buy_phase();
   LocalHistory& history = program->replays().history();
   // The skirmish's first fight is played out; the player leaves in the next buy phase.
-  for (int i = 0; i < 6000 && !(match->current_phase == MatchPhase::BUY && !history.final_board.empty()); ++i) {
+  for (int i = 0; i < 6000 && !(match->current_phase() == MatchPhase::BUY && !history.final_board.empty()); ++i) {
     strike_if_my_turn();
     step();
   }

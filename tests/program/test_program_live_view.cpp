@@ -77,7 +77,7 @@ TEST_F(ProgramLiveView, ALobbySpectatorFollowsTheHostedDuelToItsEnd) {
   int fights_seen = 0;
   bool was_fighting = false;
   const auto watch = [&] {
-    const bool fighting = program->match().match()->current_phase == MatchPhase::COMBAT;
+    const bool fighting = program->match().match()->current_phase() == MatchPhase::COMBAT;
     if (fighting && !was_fighting) ++fights_seen;
     was_fighting = fighting;
   };

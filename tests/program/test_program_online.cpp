@@ -71,7 +71,7 @@ TEST_F(ProgramOnline, APendingResumeIsOfferedAndDecliningLeavesTheMatch) {
   EXPECT_NE(tail().find("online match resumed; phase=buy; round=4"), std::string::npos) << tail();
   Q_EMIT program->online().resume_failed("expired");
   // (The resume message may have started the match: the phase is the lifecycle's own now.)
-  const std::string now = std::to_string(phase_value(program->match().match()->current_phase));
+  const std::string now = std::to_string(phase_value(program->match().match()->current_phase()));
   EXPECT_NE(tail().find("online resume failed; reason=expired; game_phase=" + now), std::string::npos) << tail();
 }
 

@@ -97,7 +97,7 @@ class ProgramOnlineDuel : public ProgramFixture {
     auto* draft = qobject_cast<HeroDraftPopup*>(board()->hero_draft_popup.data());
     if (!draft) return false;
     draft->random_button()->click();
-    return frames_until([&] { return gm().current_phase == MatchPhase::BUY && program->match().player()->gold() > 0; });
+    return frames_until([&] { return gm().current_phase() == MatchPhase::BUY && program->match().player()->gold() > 0; });
   }
   // The first offer of the tavern rows the player can pay for now.
   std::pair<ShopRowKind, int> affordable_offer() {
@@ -143,7 +143,7 @@ class ProgramOnlineDuel : public ProgramFixture {
     }
     QAbstractButton* end = end_turn_button();
     ASSERT_TRUE(end && end->isEnabled());
-    const int round = online().current_round;
+    const int round = online().current_round();
     end->click();
     if (!end_turn_heard) return;
     // The room hears it long before its own clock would end the turn.
@@ -233,13 +233,13 @@ TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
   int rounds_seen = 0;
   for (int i = 0; i < 60 * 60 * 20 && !results(); ++i) {
     GameManager& match = gm();
-    if (match.current_phase == MatchPhase::BUY && !match.has_local_player_ended_turn() &&
-        online().current_round != last_round) {
-      last_round = online().current_round;
+    if (match.current_phase() == MatchPhase::BUY && !match.has_local_player_ended_turn() &&
+        online().current_round() != last_round) {
+      last_round = online().current_round();
       ++rounds_seen;
       EXPECT_EQ(match.match_round() + 1, last_round) << "the match counts other rounds than the room";
       play_buy_phase();
-    } else if (match.current_phase == MatchPhase::COMBAT) {
+    } else if (match.current_phase() == MatchPhase::COMBAT) {
       act_in_fight();
     }
     frame();
@@ -324,11 +324,11 @@ TEST_F(ProgramOnlineDuel, ThePurchaseSoundsTheRoomsClockEndsTheTurnAndTheHeaderC
   for (int i = 0; i < 60 * 40; ++i) step();
   EXPECT_FALSE(gm().has_local_player_ended_turn());
   EXPECT_FALSE(room()->model().seat(0).ended_turn) << "the local timer ended the turn in the room";
-  EXPECT_EQ(gm().current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm().current_phase(), MatchPhase::BUY);
   // The room's clock ends it, and the next rounds are counted as the room counts them.
-  ASSERT_TRUE(frames_until([&] { return online().current_round == 2 && gm().current_phase == MatchPhase::BUY; },
+  ASSERT_TRUE(frames_until([&] { return online().current_round() == 2 && gm().current_phase() == MatchPhase::BUY; },
                            60 * 120))
-      << "round " << online().current_round;
+      << "round " << online().current_round();
   frame(5);
   EXPECT_EQ(gm().match_round(), 1);
   EXPECT_NE(round_text().find('2'), std::string::npos) << round_text();
@@ -412,8 +412,8 @@ TEST_P(ProgramOnlineDrop, TheClientResumesIntoTheRoomsState) {
   for (int round = 1; round <= 2 && !results(); ++round) {
     ASSERT_TRUE(frames_until(
         [&] {
-          if (gm().current_phase == MatchPhase::COMBAT) act_in_fight();
-          return results() || (gm().current_phase == MatchPhase::BUY && online().current_round == round &&
+          if (gm().current_phase() == MatchPhase::COMBAT) act_in_fight();
+          return results() || (gm().current_phase() == MatchPhase::BUY && online().current_round() == round &&
                                !gm().has_local_player_ended_turn() && !online().is_reconnecting());
         },
         60 * 90))
@@ -424,12 +424,12 @@ TEST_P(ProgramOnlineDrop, TheClientResumesIntoTheRoomsState) {
     play_buy_phase();
     frame(30);
     // (Purchases a silent server never answered still show as predicted.)
-    if (gm().current_phase == MatchPhase::BUY && !online().is_reconnecting() &&
+    if (gm().current_phase() == MatchPhase::BUY && !online().is_reconnecting() &&
         program->match().online_channel()->sync().pending().empty())
       expect_room_state("round " + std::to_string(round) + " bought");
   }
   EXPECT_EQ(online().room_id, room_id.toStdString()) << "the client left the room";
-  EXPECT_TRUE(gm().match_active || results());
+  EXPECT_TRUE(gm().match_active() || results());
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterEachMessage, ProgramOnlineDrop,
@@ -452,7 +452,7 @@ TEST_F(ProgramOnlineDuel, ABuyStateGivesAClientWithoutItsHeroTheRoomsHero) {
   ASSERT_FALSE(room_hero.empty());
   program->match().heroes()->player_hero.reset();
   const int round = gm().match_round();
-  ASSERT_TRUE(frames_until([&] { return gm().match_round() > round && gm().current_phase == MatchPhase::BUY; }, 6000));
+  ASSERT_TRUE(frames_until([&] { return gm().match_round() > round && gm().current_phase() == MatchPhase::BUY; }, 6000));
   ASSERT_TRUE(program->match().heroes()->player_hero);
   EXPECT_EQ(program->match().heroes()->player_hero->id, room_hero);
 }

@@ -266,7 +266,7 @@ TEST_F(ProgramRoyaleOnline, TheBoardShowsTheServersSeatsAndFightsAndTheResultsIt
                                 Dict{{"eliminated", Dict::array({Dict{{"side", 0}, {"placement", 3}}})}, {"standings", after}}));
   step(10);
   EXPECT_TRUE(royale.is_eliminated());
-  EXPECT_FALSE(program->match().match()->match_active);
+  EXPECT_FALSE(program->match().match()->match_active());
   EXPECT_FALSE(panel->opener()->isVisible());
   EXPECT_FALSE(roster->isVisible()) << "the rail stands over the results";
   QWidget* results = board->findChild<QWidget*>("GameOverLayer");
@@ -304,10 +304,10 @@ TEST_F(ProgramRoyaleOnline, TheLocalPlayersResultEndsTheMatchWithTheServersPlace
   step(3);
   GameBoard* board = program->match().board();
   ASSERT_TRUE(board);
-  ASSERT_TRUE(program->match().match()->match_active);
+  ASSERT_TRUE(program->match().match()->match_active());
   online.dispatch_local(message("royale_result", Dict{{"room_id", "room-w1"}, {"placement", 1}, {"you_won", true}}));
   step(10);
-  EXPECT_FALSE(program->match().match()->match_active);
+  EXPECT_FALSE(program->match().match()->match_active());
   EXPECT_EQ(program->online_royale().placement(), 1);
   EXPECT_TRUE(program->online_royale().has_won());
   QLabel* numeral = board->findChild<QLabel*>("PlaceNumeral");
@@ -391,7 +391,7 @@ TEST_F(ProgramRoyaleOnline, AGhostPairLeavesTheShownEnemyHeroUntouched) {
   online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-g"}, {"side", 0}, {"mode", "online_royale"},
                                                              {"round", 1}, {"seats", seats}}));
   step(3);
-  ASSERT_TRUE(program->match().match()->match_active);
+  ASSERT_TRUE(program->match().match()->match_active());
   HeroManager* heroes = program->match().heroes();
   ASSERT_TRUE(heroes);
   struct Case {

@@ -52,7 +52,7 @@ class ProgramReplaysTest : public ProgramFixture {
                                   {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
                                   {"enemy_hero", heroes.back().id}});
     step_seconds(3.0);
-    ASSERT_EQ(program->match().match()->current_phase, MatchPhase::BUY);
+    ASSERT_EQ(program->match().match()->current_phase(), MatchPhase::BUY);
     Q_EMIT program->match().bus()->match_ended();
     step(5);
   }
@@ -151,7 +151,7 @@ TEST_F(ProgramReplaysTest, AReplayFileDrawsItsBoardsAndPlaysToTheEndPanel) {
     step();
     auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
     ASSERT_TRUE(board) << "the match screen stays up to the end";
-    const MatchPhase phase = program->match().match()->current_phase;
+    const MatchPhase phase = program->match().match()->current_phase();
     const std::vector<std::string> own = cards_of(board->player_zone);
     if (phase == MatchPhase::BUY && !own.empty()) own_in_buy = true;
     if (phase == MatchPhase::COMBAT) {

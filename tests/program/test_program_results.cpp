@@ -56,7 +56,7 @@ class ResultsInProgram : public ProgramFixture {
     EXPECT_TRUE(board);
     if (!board) return nullptr;
     step_seconds(3.0);
-    EXPECT_EQ(gm().current_phase, MatchPhase::BUY);
+    EXPECT_EQ(gm().current_phase(), MatchPhase::BUY);
     ShopController* shop = program->match().shop();
     shop->buy_card(ShopRowKind::GENERAL, 0, -1);
     step(30);

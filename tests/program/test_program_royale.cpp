@@ -120,7 +120,7 @@ class ProgramRoyale : public ProgramFixture {
     // the player's own. The bots' heroes come from the model.
     auto* draft = b ? qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data()) : nullptr;
     if (draft && draft->isVisible()) draft->pick_random();
-    for (int f = 0; f < 600 && gm().current_phase != MatchPhase::BUY; ++f) step();
+    for (int f = 0; f < 600 && gm().current_phase() != MatchPhase::BUY; ++f) step();
     return b;
   }
   // The player ends the turn; the live fight is played with the first legal
@@ -135,8 +135,8 @@ class ProgramRoyale : public ProgramFixture {
     QTest::mouseClick(end_turn, Qt::LeftButton);
     CombatController* driver = program->match().driver();
     for (int f = 0; f < 60 * 240; ++f) {
-      if (!gm().match_active) return;
-      if (gm().current_phase == MatchPhase::BUY && royale()->round_index() > round &&
+      if (!gm().match_active()) return;
+      if (gm().current_phase() == MatchPhase::BUY && royale()->round_index() > round &&
           !royale()->awaiting_round_end())
         return;
       if (at_fight && driver->is_combat_active()) {
@@ -167,13 +167,13 @@ TEST_F(ProgramRoyale, TenSeatsFromThePlayBlockPlayRoundsWhoseLiveFightsReplayFro
   ASSERT_TRUE(royale());
   EXPECT_EQ(royale()->lobby_size(), 10);
   EXPECT_FALSE(royale()->model().state().pool.empty());
-  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm().current_phase(), MatchPhase::BUY);
   // The rail lists every seat; the enemy zone holds the opponent of the round.
   EXPECT_EQ(b->roster()->findChildren<QWidget*>("RosterEntry").size() >= 1, true);
   EXPECT_EQ(royale()->get_standings().size(), 10u);
 
   int focus_checked = 0;
-  for (int r = 0; r < 2 && gm().match_active; ++r) {
+  for (int r = 0; r < 2 && gm().match_active(); ++r) {
     SCOPED_TRACE(r);
     const size_t log_before = royale()->fight_log().size();
     live.clear();
@@ -187,7 +187,7 @@ TEST_F(ProgramRoyale, TenSeatsFromThePlayBlockPlayRoundsWhoseLiveFightsReplayFro
       ++focus_checked;
     }
     // The screen's player stands at the seat's hit points (fatigue included).
-    if (gm().match_active) {
+    if (gm().match_active()) {
       EXPECT_EQ(program->match().player()->current_hp(), royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hp);
     }
   }
@@ -210,7 +210,7 @@ TEST_F(ProgramRoyale, TheRoundBannerNamesTheRoyalesRoundAndTheOpponentOfTheRound
   };
   banner_shows("the first buy phase");
   play_round();
-  if (gm().match_active && gm().current_phase == MatchPhase::BUY) banner_shows("the second buy phase");
+  if (gm().match_active() && gm().current_phase() == MatchPhase::BUY) banner_shows("the second buy phase");
 }
 
 // In Russian the banner names the opponent as the rail does: the bot's
@@ -250,10 +250,10 @@ TEST_F(ProgramRoyale, InRussianTheRoundBannerNamesTheOpponentAsTheRailDoes) {
 TEST_F(ProgramRoyale, ASideFightIsWatchedFromTheFightsPanelAndTheBoardComesBack) {
   GameBoard* b = start_from_window(6);
   ASSERT_TRUE(b);
-  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm().current_phase(), MatchPhase::BUY);
   play_round();
-  ASSERT_TRUE(gm().match_active);
-  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
+  ASSERT_TRUE(gm().match_active());
+  ASSERT_EQ(gm().current_phase(), MatchPhase::BUY);
   step(90);  // the opponent's think delay: its turn is over
   const std::vector<Dict> player_before = RoyaleFightViewer::capture_zone(b->player_zone);
   const std::vector<Dict> enemy_before = RoyaleFightViewer::capture_zone(b->enemy_zone);
@@ -305,14 +305,14 @@ TEST_F(ProgramRoyale, ThePlayersFallShowsTheRoyalePlaceAndThePlayOutsFinale) {
   program->window().resize(1280, 720);
   GameBoard* b = start_from_window(4);
   ASSERT_TRUE(b);
-  ASSERT_EQ(gm().current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm().current_phase(), MatchPhase::BUY);
   // The hero goes into the live fight at one hit point and falls there; the
   // royale decides at its round end.
   wounded_to_one();
   play_round("", [&] {
-    EXPECT_TRUE(gm().match_active) << "the hero fell in the fight but the royale decides at its round end";
+    EXPECT_TRUE(gm().match_active()) << "the hero fell in the fight but the royale decides at its round end";
   });
-  EXPECT_FALSE(gm().match_active);
+  EXPECT_FALSE(gm().match_active());
   ASSERT_TRUE(royale());
   EXPECT_EQ(royale()->player_place(), 4);
   for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) step();
@@ -383,7 +383,7 @@ TEST_F(ProgramRoyale, TheMatchStatisticsCountEveryFightThePlayerFoughtOnTheScree
   QObject::connect(program->match().player(), &PlayerState::hp_changed,
                    [&hp_lost](int old_val, int new_val, int) { hp_lost += std::max(0, old_val - new_val); });
   std::vector<Dict> all_live;
-  for (int r = 0; r < 5 && gm().match_active; ++r) {
+  for (int r = 0; r < 5 && gm().match_active(); ++r) {
     SCOPED_TRACE(r);
     live.clear();
     play_round();
@@ -566,7 +566,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     if (auto* later = b->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
     step(10);
   };
-  for (int r = 0; r < 2 && gm().match_active; ++r) {
+  for (int r = 0; r < 2 && gm().match_active(); ++r) {
     SCOPED_TRACE(r);
     put_off_skill_offer();
     // A unit bought to fight with, when the purse allows.
@@ -583,7 +583,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
     const size_t log_before = m.log().size();
     const int round = royale()->round_index();
     play_round(r == 1 ? "royale_1280x720_fight" : "");
-    if (!gm().match_active) return;
+    if (!gm().match_active()) return;
     bool ended = false;
     for (size_t i = log_before; i < m.log().size(); ++i)
       if (m.log()[i].seat == OfflineRoyale::PLAYER_SEAT && m.log()[i].kind == CommandKind::END_TURN) ended = true;
@@ -608,7 +608,7 @@ TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
     return out;
   };
   int with_skills = 0;
-  for (int r = 0; r < 3 && gm().match_active; ++r) {
+  for (int r = 0; r < 3 && gm().match_active(); ++r) {
     SCOPED_TRACE(r);
     if (b->skill_pick_popup && b->skill_pick_popup->isVisible())
       if (auto* later = b->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
@@ -624,8 +624,8 @@ TEST_F(ProgramRoyale, TheLiveFightsEnemyFightsWithTheSeatsHeroSkills) {
     EXPECT_EQ(ids(driver->get_state()->hero_passives(1 - driver->local_side)), held);
     EXPECT_EQ(ids(dict::get(focus.seat_b, "passives")), held) << "the fight's record";
     const int round = royale()->round_index();
-    for (int f = 0; f < 60 * 240 && gm().match_active; ++f) {
-      if (gm().current_phase == MatchPhase::BUY && royale()->round_index() > round && !royale()->awaiting_round_end())
+    for (int f = 0; f < 60 * 240 && gm().match_active(); ++f) {
+      if (gm().current_phase() == MatchPhase::BUY && royale()->round_index() > round && !royale()->awaiting_round_end())
         break;
       if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
           !driver->is_presenting())
@@ -662,7 +662,7 @@ TEST_F(ProgramRoyale, TheLiveFightBeginsFromBothSeatsAsTheRoundsClosingLeftThem)
     return out;
   };
   int units = 0;
-  for (int r = 0; r < 3 && gm().match_active; ++r) {
+  for (int r = 0; r < 3 && gm().match_active(); ++r) {
     SCOPED_TRACE(r);
     if (b->skill_pick_popup && b->skill_pick_popup->isVisible())
       if (auto* later = b->skill_pick_popup->findChild<QPushButton*>("LaterButton")) later->click();
@@ -719,7 +719,7 @@ TEST_F(ProgramRoyale, TheRoundsFatigueIsTheSeatsAndTheScreenShowsIt) {
   PlayerState* player = program->match().player();
   const int blood_before = player->tally_value("blood");
   play_round();
-  ASSERT_TRUE(gm().match_active);
+  ASSERT_TRUE(gm().match_active());
   const SeatState& me = royale()->model().seat(OfflineRoyale::PLAYER_SEAT);
   EXPECT_GT(me.economy.tally.get("blood"), blood_before) << "the fatigue was not counted as blood";
   EXPECT_EQ(player->current_hp(), me.hero.hp);
@@ -766,7 +766,7 @@ TEST_F(ProgramRoyale, TheOpponentFallingInTheLiveFightReachesTheRoyale) {
       << "the seat changes only by the fight's settlement";
   step(3);
   save_shot("royale_opponent_fell");
-  EXPECT_TRUE(gm().match_active);
+  EXPECT_TRUE(gm().match_active());
   EXPECT_TRUE(results.empty()) << "the opponent's fall ended the royale as it ends a duel";
 }
 
@@ -794,7 +794,7 @@ TEST_F(ProgramRoyale, EachNewRoundIsAnnouncedAndAGhostOpponentHasItsBanner) {
   ASSERT_TRUE(b && royale());
   const I18nManager* i18n = program->content().i18n();
   int announced = 0, ghosts = 0;
-  for (int r = 0; r < 6 && gm().match_active && (announced < 2 || ghosts < 1); ++r) {
+  for (int r = 0; r < 6 && gm().match_active() && (announced < 2 || ghosts < 1); ++r) {
     SCOPED_TRACE(r);
     auto* banner = b->findChild<QLabel*>(RoyaleOnScreen::GHOST_BANNER_NAME);
     if (royale()->focus_is_ghost()) {
@@ -811,7 +811,7 @@ TEST_F(ProgramRoyale, EachNewRoundIsAnnouncedAndAGhostOpponentHasItsBanner) {
       EXPECT_TRUE(!banner || !banner->isVisible()) << "a banner without a ghost";
     }
     play_round();
-    if (!gm().match_active || !royale()->is_active()) break;
+    if (!gm().match_active() || !royale()->is_active()) break;
     const std::string expected =
         i18n->t("ui.royale.round_vs", Dict{{"round", royale()->round_index() + 1},
                                            {"name", RoyaleNames::localized(royale()->opponent_display_name(), i18n)}});
@@ -836,14 +836,14 @@ TEST_F(ProgramRoyale, TheRoundLimitIsAnnouncedAsTheRoyaleEnds) {
   ASSERT_TRUE(end_turn);
   QTest::mouseClick(end_turn, Qt::LeftButton);
   CombatController* driver = program->match().driver();
-  for (int f = 0; f < 60 * 240 && gm().match_active; ++f) {
+  for (int f = 0; f < 60 * 240 && gm().match_active(); ++f) {
     for (const std::string& t : toast_texts(*program)) seen.push_back(t);
     if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
         !driver->is_presenting())
       if (auto action = CombatPolicy::first_legal_action(*driver->get_state())) driver->submit_action(*action);
     step();
   }
-  EXPECT_FALSE(gm().match_active);
+  EXPECT_FALSE(gm().match_active());
   ASSERT_TRUE(royale());
   EXPECT_GT(royale()->player_place(), 0);
   const std::string alert = program->content().i18n()->t("ui.online.round_limit");
@@ -921,13 +921,13 @@ TEST_F(ProgramRoyale, TheHistoryKeepsTheRoyalesPlaceSeatsRoundsHeroOpponentAndFi
   GameBoard* b = start_from_window(10, 9);
   ASSERT_TRUE(b);
   play_round();
-  ASSERT_TRUE(gm().match_active);
+  ASSERT_TRUE(gm().match_active());
   const std::string opponent = program->royale().opponent_name();
   ASSERT_FALSE(opponent.empty());
   const std::string hero = royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hero_id;
   wounded_to_one();
   play_round();
-  ASSERT_FALSE(gm().match_active);
+  ASSERT_FALSE(gm().match_active());
   for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) step();
   step(3);
   const Dict finale = royale()->finale().to_dict();

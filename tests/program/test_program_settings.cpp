@@ -157,7 +157,7 @@ TEST_F(ProgramSettings, SurrenderFromSettingsEndsTheDuelAndQuitClosesTheWindow) 
   QTest::mouseClick(settings->confirm_button(), Qt::LeftButton);
   step(5);
   EXPECT_TRUE(main_menu(*program));
-  EXPECT_FALSE(program->match().match()->match_active);
+  EXPECT_FALSE(program->match().match()->match_active());
 
   board = start_duel();
   ASSERT_TRUE(board);

@@ -58,7 +58,7 @@ TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIs
   EXPECT_FALSE(program->tutorial().is_done());
   // The play block's duel comes with its hero drawn by the set-up form; a
   // draft, when there is one, is answered under the coach.
-  if (match->current_phase == MatchPhase::HERO_SELECT) {
+  if (match->current_phase() == MatchPhase::HERO_SELECT) {
     GameBoard* board = program->match().board();
     QPushButton* choose = nullptr;
     for (QPushButton* button : board->hero_draft_popup->findChildren<QPushButton*>("select_button"))
@@ -66,8 +66,8 @@ TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIs
     ASSERT_NE(choose, nullptr);
     choose->click();
   }
-  for (int i = 0; i < 600 && match->current_phase != MatchPhase::BUY; ++i) step();
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  for (int i = 0; i < 600 && match->current_phase() != MatchPhase::BUY; ++i) step();
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   ASSERT_EQ(coach(), c);
   // The buy phase stands still while the coach is up.
   ASSERT_TRUE(match->phase_timer()->is_running());
@@ -75,7 +75,7 @@ TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIs
   step(600);
   EXPECT_TRUE(match->phase_timer()->is_paused());
   EXPECT_NEAR(match->phase_timer()->time_left(), left, 0.05);
-  EXPECT_EQ(match->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(match->current_phase(), MatchPhase::BUY);
 
   // Skipping is not offered; ending the coach stores done and frees the timer.
   c->finish(true);
@@ -135,11 +135,11 @@ class ProgramTrialsTest : public ProgramTutorialTest {
   // Plays a story battle to its end on the manual clocks; whether it ended.
   bool play_out(int max_frames = 20000) {
     GameManager* match = program->match().match();
-    for (int i = 0; i < max_frames && match->match_active; ++i) {
+    for (int i = 0; i < max_frames && match->match_active(); ++i) {
       strike_if_my_turn();
       step();
     }
-    return !match->match_active;
+    return !match->match_active();
   }
   // The player's first ready unit strikes the first target it may.
   void strike_if_my_turn() {

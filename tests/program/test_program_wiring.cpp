@@ -153,7 +153,7 @@ class ProgramWiring : public ProgramFixture {
     auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
     EXPECT_TRUE(board);
     step_seconds(3.0);
-    EXPECT_EQ(program->match().match()->current_phase, MatchPhase::BUY);
+    EXPECT_EQ(program->match().match()->current_phase(), MatchPhase::BUY);
     return board;
   }
   // The running duel's seat of the player on the match model.
@@ -267,7 +267,7 @@ class ProgramWiring : public ProgramFixture {
   }
   void fight_to_the_tavern(int frames) {
     GameManager* match = program->match().match();
-    for (int i = 0; i < frames && match->current_phase != MatchPhase::BUY && match->match_active; ++i) {
+    for (int i = 0; i < frames && match->current_phase() != MatchPhase::BUY && match->match_active(); ++i) {
       strike_if_my_turn();
       step();
     }
@@ -386,20 +386,20 @@ TEST_F(ProgramWiring, ThePhaseFlowPlaysAndShowsThroughTheProgramsServices) {
     return n;
   };
   const size_t before = effects();
-  ASSERT_GE(program->match().player()->gold(), program->match().player()->get_reroll_cost(ShopController::REROLL_COST));
+  ASSERT_GE(program->match().player()->gold(), program->match().player()->quotes().reroll);
   QTest::mouseClick(board->reroll_button(), Qt::LeftButton);
   step();
   EXPECT_GT(effects(), before) << "the reroll played no effect";
 
   // An upgrade the purse cannot pay (after more rerolls) warns on the window's toasts.
   PlayerState* player = program->match().player();
-  for (int i = 0; i < 20 && player->gold() >= player->get_effective_upgrade_cost() &&
-                  player->gold() >= player->get_reroll_cost(ShopController::REROLL_COST);
+  for (int i = 0; i < 20 && player->gold() >= player->quotes().upgrade &&
+                  player->gold() >= player->quotes().reroll;
        ++i) {
     QTest::mouseClick(board->reroll_button(), Qt::LeftButton);
     step();
   }
-  ASSERT_LT(player->gold(), player->get_effective_upgrade_cost());
+  ASSERT_LT(player->gold(), player->quotes().upgrade);
   QTest::mouseClick(board->upgrade_button(), Qt::LeftButton);
   const QString warning = card_t(board, "ui.shop.no_gold_upgrade", "Not enough gold to upgrade");
   bool warned = false;
@@ -671,7 +671,7 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   // The online royale decides the falls only while one is followed.
   ASSERT_NE(links.online_royale_falls, nullptr);
   EXPECT_FALSE(links.online_royale());
-  EXPECT_EQ(links.phase(), phase_value(MatchPhase::BUY));
+  EXPECT_EQ(links.phase(), MatchPhase::BUY);
   EXPECT_FALSE(links.online());
   EXPECT_FALSE(links.defers_player_elimination());
   ASSERT_TRUE(links.on_model());
@@ -685,9 +685,9 @@ TEST_F(ProgramWiring, TheMatchLinksAnswerFromTheProgramsMatchSeatAndRoyale) {
   EXPECT_EQ(links.seat_command("split", Dict{{"slot", 6}}).empty(), false);
   GameManager* gm = match.match();
   gm->force_end_buy_phase();
-  for (int i = 0; i < 900 && gm->current_phase == MatchPhase::BUY; ++i) step();
-  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
-  EXPECT_EQ(links.phase(), phase_value(MatchPhase::COMBAT));
+  for (int i = 0; i < 900 && gm->current_phase() == MatchPhase::BUY; ++i) step();
+  ASSERT_EQ(gm->current_phase(), MatchPhase::COMBAT);
+  EXPECT_EQ(links.phase(), MatchPhase::COMBAT);
   // The seat's turn ended with the buy phase: a tavern action in the fight is refused, nothing paid.
   const int gold = gm->match_model()->seat(LocalSeat::SEAT).economy.gold;
   EXPECT_NE(links.seat_command("reroll", Dict::object()), "");
@@ -768,7 +768,7 @@ TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheMainMenuReturns) {
   EXPECT_FALSE(menu->confirming());
   EXPECT_TRUE(menu->is_open());
   EXPECT_EQ(program->scenes().current_scene(), board);
-  EXPECT_TRUE(program->match().match()->match_active);
+  EXPECT_TRUE(program->match().match()->match_active());
 
   // Yes: the duel ends and the start window is back.
   QPointer<GameBoard> gone(board);
@@ -777,12 +777,12 @@ TEST_F(ProgramWiring, SurrenderAsksThenEndsTheDuelAndTheMainMenuReturns) {
   step(5);
   EXPECT_TRUE(main_menu(*program)) << "the main menu did not come back";
   EXPECT_FALSE(gone) << "the match screen outlived the surrender";
-  EXPECT_FALSE(program->match().match()->match_active);
-  EXPECT_EQ(program->match().match()->current_phase, MatchPhase::GAME_OVER);
+  EXPECT_FALSE(program->match().match()->match_active());
+  EXPECT_EQ(program->match().match()->current_phase(), MatchPhase::GAME_OVER);
 
   // The services are ready for the next duel.
   ASSERT_TRUE(start_duel());
-  EXPECT_TRUE(program->match().match()->match_active);
+  EXPECT_TRUE(program->match().match()->match_active());
 }
 
 // Offline, the buy clock waits while the skill offer covers the tavern and
@@ -848,7 +848,7 @@ TEST_F(ProgramWiring, SpaceEndsTheTurnWhateverHeldTheFocusLast) {
   QTest::keyClick(focus, Qt::Key_Space);
   step(5);
   EXPECT_TRUE(program->match().match()->has_local_player_ended_turn() ||
-              program->match().match()->current_phase != MatchPhase::BUY)
+              program->match().match()->current_phase() != MatchPhase::BUY)
       << "Space went to " << focus->objectName().toStdString();
 }
 
@@ -930,9 +930,9 @@ TEST_F(ProgramWiring, TheDuelsFatigueIsTheSeatsAndTheScreenShowsIt) {
   const MatchModel* model = match->match_model();
   ASSERT_TRUE(model);
   match->force_end_buy_phase();
-  for (int i = 0; i < 900 && match->current_phase == MatchPhase::BUY; ++i) step();
+  for (int i = 0; i < 900 && match->current_phase() == MatchPhase::BUY; ++i) step();
   fight_to_the_tavern(4000);
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   Dict settled = Dict::object();
   for (const Command& c : model->log())
     if (c.kind == CommandKind::SETTLE) settled = c.data;
@@ -971,7 +971,7 @@ TEST_F(ProgramWiring, TheFightsFirstStrikerNoteIsInformationAndLeavesWithTheFigh
   };
   match->force_end_buy_phase();
   ToastHolder* seen = nullptr;
-  for (int i = 0; i < 900 && !seen && match->match_active; ++i) {
+  for (int i = 0; i < 900 && !seen && match->match_active(); ++i) {
     step();
     seen = first_striker_note();
   }
@@ -979,7 +979,7 @@ TEST_F(ProgramWiring, TheFightsFirstStrikerNoteIsInformationAndLeavesWithTheFigh
   EXPECT_EQ(seen->label()->palette().color(QPalette::WindowText), UITokens::GOLD);
   for (const QString& w : warnings) EXPECT_FALSE(w == seen->label()->text()) << "shown as a warning";
   fight_to_the_tavern(4000);
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   step();
   EXPECT_FALSE(first_striker_note()) << "the fight's note stands over the tavern";
 }
@@ -1047,8 +1047,8 @@ TEST_F(ProgramWiring, TheFightBeginsFromTheSeatsAfterTheRoundsClosingSteps) {
   }
   EXPECT_EQ(program->match().player()->gold(), seat().economy.gold);
   fight_to_the_tavern(4000);
-  if (!match->match_active) return;
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  if (!match->match_active()) return;
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   expect_screen_shows_seat("the next round");
 }
 
@@ -1315,11 +1315,11 @@ TEST_F(ProgramWiring, AFightPlayedOnTheScreenIsCountedForTheResults) {
   ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
   GameManager* match = program->match().match();
   match->force_end_buy_phase();
-  for (int i = 0; i < 600 && match->current_phase != MatchPhase::COMBAT; ++i) step();
-  ASSERT_EQ(match->current_phase, MatchPhase::COMBAT);
+  for (int i = 0; i < 600 && match->current_phase() != MatchPhase::COMBAT; ++i) step();
+  ASSERT_EQ(match->current_phase(), MatchPhase::COMBAT);
   // The fight played to its end: the player attacks whenever it is its turn.
   fight_to_the_tavern(3000);
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY) << "the fight did not end";
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY) << "the fight did not end";
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->rounds, 1);
@@ -1362,7 +1362,7 @@ TEST_F(ProgramWiring, EveryGoldPaidInTheTavernReachesTheResultsScreen) {
   ASSERT_TRUE(board);
   step_seconds(3.0);
   GameManager* match = program->match().match();
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   put_off_skill_offer(board);
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
@@ -1455,7 +1455,7 @@ TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
   auto* next = qobject_cast<GameBoard*>(program->scenes().current_scene());
   ASSERT_TRUE(next) << "play again did not start a new duel";
   step_seconds(3.0);
-  EXPECT_TRUE(program->match().match()->match_active);
+  EXPECT_TRUE(program->match().match()->match_active());
   EXPECT_EQ(program->match().match()->match_config.enemy_faction, enemy_faction);
   ASSERT_NE(program->match().match()->match_stats(), nullptr);
   EXPECT_FALSE(program->match().match()->match_stats()->is_finished()) << "the new duel counts afresh";
@@ -1793,7 +1793,7 @@ TEST_F(ProgramWiring, EscapeOpensTheMenuNeitherOverTheHeroDraftNorAfterGameOver)
   ASSERT_TRUE(board && board->overlays);
   QApplication::setActiveWindow(&program->window());
   step_seconds(1.0);
-  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::HERO_SELECT);
+  ASSERT_EQ(program->match().match()->current_phase(), MatchPhase::HERO_SELECT);
   auto* draft = qobject_cast<HeroDraftPopup*>(board->hero_draft_popup.data());
   ASSERT_TRUE(draft && draft->isVisible()) << "no hero draft";
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/hero_draft_1280x720.png");
@@ -1810,7 +1810,7 @@ TEST_F(ProgramWiring, EscapeOpensTheMenuNeitherOverTheHeroDraftNorAfterGameOver)
 
   draft->pick_random();
   step_seconds(2.0);
-  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(program->match().match()->current_phase(), MatchPhase::BUY);
   put_off_skill_offer(board);
   press_escape();
   EXPECT_TRUE(menu->is_open()) << "Escape does not open the menu in the buy phase";
@@ -1968,7 +1968,7 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   QTest::keyClick(&view(), Qt::Key_Space);
   step(5);
   GameManager* match = program->match().match();
-  EXPECT_TRUE(match->has_local_player_ended_turn() || match->current_phase != MatchPhase::BUY)
+  EXPECT_TRUE(match->has_local_player_ended_turn() || match->current_phase() != MatchPhase::BUY)
       << "Space on the window did not end the turn";
   match->force_end_buy_phase();
   CombatController* driver = program->match().driver();
@@ -1981,7 +1981,7 @@ TEST_F(ProgramOnStage, APhoneWindowHoldsEveryZoneAndToolAndPlaysARound) {
   expect_all_inside(board, "fight 720x1520");
   save("stage_fight_720x1520");
   fight_to_the_tavern(4000);
-  EXPECT_EQ(match->current_phase, MatchPhase::BUY) << "the round did not come back to the tavern";
+  EXPECT_EQ(match->current_phase(), MatchPhase::BUY) << "the round did not come back to the tavern";
   step(30);
   expect_all_inside(board, "second buy phase 720x1520");
 }
@@ -2041,7 +2041,7 @@ class LiveStage : public ProgramOnStage {
 
     GameManager* match = program->match().match();
     draft->pick_random();
-    step_until([&] { return match->current_phase == MatchPhase::BUY && board->skill_pick_popup &&
+    step_until([&] { return match->current_phase() == MatchPhase::BUY && board->skill_pick_popup &&
                             board->skill_pick_popup->isVisible(); });
     step(40);
     expect_whole("skill_offer_" + name);
@@ -2315,7 +2315,7 @@ TEST_F(ProgramOnStage, TheHeroDraftLiesAboveEveryPartOfTheRoyalesScreen) {
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
   ASSERT_TRUE(board);
   step_seconds(1.0);
-  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::HERO_SELECT);
+  ASSERT_EQ(program->match().match()->current_phase(), MatchPhase::HERO_SELECT);
   QWidget* draft = board->hero_draft_popup.data();
   ASSERT_TRUE(draft && draft->isVisible());
   QWidget* veil = board->draft_overlay();
@@ -2381,7 +2381,7 @@ TEST_F(ProgramOnStage, GoldFloatsRiseFromTheGoldCounterAndEndWithTheMatch) {
   program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}, {"enemy_faction", "undeads"},
                                     {"ai_difficulty", "easy"}});
   step_seconds(0.5);
-  ASSERT_EQ(program->match().match()->current_phase, MatchPhase::HERO_SELECT);
+  ASSERT_EQ(program->match().match()->current_phase(), MatchPhase::HERO_SELECT);
   if (VFXOverlay* now = VFXOverlay::of(&program->window(), false)) {
     for (const auto& t : now->texts()) ADD_FAILURE() << "\"" << t.text.toStdString() << "\" floats over the new match's draft";
   }
@@ -2735,7 +2735,7 @@ class DuelOnStage : public ProgramOnStage {
   void fight_my_turns(GameBoard* board, Played& played) {
     CombatController* driver = program->match().driver();
     GameManager* match = program->match().match();
-    for (int i = 0; i < 6000 && match->match_active && match->current_phase == MatchPhase::COMBAT; ++i) {
+    for (int i = 0; i < 6000 && match->match_active() && match->current_phase() == MatchPhase::COMBAT; ++i) {
       if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
         const CombatState* state = driver->get_state();
         for (const CombatUnit* u : CombatRules::ready_attackers(*state, driver->local_side)) {
@@ -2772,9 +2772,9 @@ class DuelOnStage : public ProgramOnStage {
     if (!board) return played;
     GameManager* match = program->match().match();
     QApplication::setActiveWindow(&view());
-    for (int round = 0; round < 40 && match->match_active; ++round) {
-      for (int i = 0; i < 600 && match->match_active && match->current_phase != MatchPhase::BUY; ++i) step();
-      if (!match->match_active) break;
+    for (int round = 0; round < 40 && match->match_active(); ++round) {
+      for (int i = 0; i < 600 && match->match_active() && match->current_phase() != MatchPhase::BUY; ++i) step();
+      if (!match->match_active()) break;
       step(10);
       put_off_skill_offer(board);
       ++played.rounds;
@@ -2787,9 +2787,9 @@ class DuelOnStage : public ProgramOnStage {
       view().setFocus();
       QTest::keyClick(&view(), Qt::Key_Space);
       step(5);
-      if (!match->has_local_player_ended_turn() && match->current_phase == MatchPhase::BUY)
+      if (!match->has_local_player_ended_turn() && match->current_phase() == MatchPhase::BUY)
         match->force_end_buy_phase();  // Space was refused: the fight must still come
-      for (int i = 0; i < 600 && match->match_active && match->current_phase == MatchPhase::BUY; ++i) step();
+      for (int i = 0; i < 600 && match->match_active() && match->current_phase() == MatchPhase::BUY; ++i) step();
       step(30);
       if (played.rounds == 2) save("duel_" + size_name + "_fight");
       fight_my_turns(board, played);
@@ -2881,7 +2881,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   CombatController* driver = program->match().driver();
   for (int i = 0; i < 600 && !driver->is_combat_active(); ++i) step();
   ASSERT_TRUE(driver->is_combat_active()) << "the story battle's fight never began";
-  EXPECT_EQ(match->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(match->current_phase(), MatchPhase::COMBAT);
   auto settlements = [&] {
     int n = 0;
     for (const Command& c : model->log()) n += c.kind == CommandKind::SETTLE ? 1 : 0;
@@ -2910,7 +2910,7 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
       EXPECT_GT(living(model->seat(0)), 0);
       EXPECT_GT(living(model->seat(1)), 0);
       shows_seats("after a fight");
-      EXPECT_NE(match->current_phase, MatchPhase::BUY);
+      EXPECT_NE(match->current_phase(), MatchPhase::BUY);
     }
   }
   ASSERT_TRUE(model->game_over()) << "the story battle did not end";

@@ -77,14 +77,18 @@ struct FakeCardMatch : CardMatchFlow, CardShop, CardIntents, CardTargeting, Card
   };
   std::vector<Buy> zone_buys;
   std::vector<int> sales;
-  int bonus = 0;
+  // The seat's sell price of each board slot; a slot past the list is quoted none.
+  std::vector<int> sell_quotes;
   std::vector<QPoint> zone_taps;
   CardDropZone* tap_zone = nullptr;  // the zone whose taps the shop takes
   void buy_card(CardUI* card, CardDropZone* row, int preferred_slot) override {
     zone_buys.push_back({card, row, preferred_slot});
   }
   void sell_card(CardUI*, int board_slot) override { sales.push_back(board_slot); }
-  int sell_bonus() const override { return bonus; }
+  int sell_price(int board_slot) const override {
+    return board_slot >= 0 && board_slot < static_cast<int>(sell_quotes.size()) ? sell_quotes[static_cast<size_t>(board_slot)]
+                                                                                  : -1;
+  }
   bool handle_zone_tap(CardDropZone* zone, const QPoint& position) override {
     zone_taps.push_back(position);
     return zone == tap_zone;

@@ -10,36 +10,11 @@
 #include "model/bots/royale_fight_sim.h"
 #include "model/combat/det_rng.h"
 #include "model/match/match_fight.h"
+#include "model/net/client_messages.h"
+#include "model/net/match_messages.h"
+#include "model/net/wire_names.h"
 
 namespace {
-
-Dict string_list(const std::vector<std::string>& ids) {
-  Dict a = Dict::array();
-  for (const std::string& id : ids) a.push_back(id);
-  return a;
-}
-
-Dict event_list(const std::vector<Dict>& events) {
-  Dict a = Dict::array();
-  for (const Dict& e : events) a.push_back(e);
-  return a;
-}
-
-int int_of(const Dict& d, const char* key, int fallback) {
-  if (!d.is_object()) return fallback;
-  const auto it = d.find(key);
-  if (it == d.end() || !it->is_number_integer()) return fallback;
-  const int64_t v = it->get<int64_t>();
-  return v < -1'000'000 || v > 1'000'000 ? fallback : static_cast<int>(v);
-}
-
-// The client's action number: any whole number up to the int range (its counter rises over a whole run).
-int seq_of(const Dict& d) {
-  if (!d.is_object()) return 0;
-  const auto it = d.find("client_seq");
-  if (it == d.end() || !it->is_number_integer()) return 0;
-  return static_cast<int>(std::clamp<int64_t>(it->get<int64_t>(), 0, std::numeric_limits<int>::max()));
-}
 
 bool bool_of(const Dict& d, const char* key) {
   if (!d.is_object()) return false;
@@ -89,73 +64,19 @@ std::string DevRoom::hero_of(int seat) const { return _host->model().seat(seat).
 
 int DevRoom::round() const { return _host->model().state().round; }
 
-std::string DevRoom::phase_name() const {
-  if (_result.over) return "over";
-  switch (_host->model().state().phase) {
-    case MatchPhase::HERO_SELECT: return "pick";
-    case MatchPhase::BUY: return "buy";
-    case MatchPhase::COMBAT: return "combat";
-    case MatchPhase::GAME_OVER: return "over";
-  }
-  return "over";
-}
+std::string DevRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 // ---- snapshots
-
-Dict DevRoom::buy_snapshot(const SeatView& view) {
-  const OwnSeatView& o = view.own;
-  Dict s = Dict::object();
-  s["gold"] = o.economy.gold;
-  s["income"] = o.economy.income;
-  s["income_bonus"] = o.economy.income_bonus;
-  s["income_growth"] = o.economy.income_growth;
-  s["tavern_tier"] = o.economy.tavern_tier;
-  s["upgrade_cost"] = o.economy.upgrade_cost;
-  s["frozen"] = o.economy.frozen;
-  s["free_rerolls_used"] = o.economy.free_rerolls_used;
-  s["blood_price_used"] = o.economy.blood_price_used;
-  s["buy_discount_used"] = o.economy.buy_discount_used;
-  s["skill_points"] = o.hero.skill_points;
-  s["hero_id"] = o.hero.hero_id;
-  s["unlocked_skills"] = string_list(o.hero.unlocked_ids);
-  s["used_skills"] = string_list(o.hero.used_skills);
-  s["tally"] = o.economy.tally.to_dict();
-  s["hero_max_hp"] = o.hero.max_hp();
-  s["hero_hp"] = o.hero.hp;
-  s["level"] = o.hero.level;
-  s["total_xp"] = o.hero.total_xp;
-  s["xp"] = o.hero.xp;
-  s["racial_row"] = string_list(o.rows.racial);
-  s["general_row"] = string_list(o.rows.general);
-  Dict board = Dict::array();
-  for (const CombatUnit& u : o.board) {
-    Dict unit = u.to_dict();
-    unit["slot"] = u.slot;
-    unit["instance_key"] = u.instance_key;
-    board.push_back(std::move(unit));
-  }
-  s["board"] = std::move(board);
-  Dict mutation = Dict::object(), play = Dict::object();
-  if (o.pending && o.pending->kind == PendingChoice::Kind::MUTATION)
-    mutation = Dict{{"options", string_list(o.pending->options)}, {"remaining", std::max(1, o.pending->drafts_left)}};
-  if (o.pending && o.pending->kind == PendingChoice::Kind::PLAY_TARGET)
-    play = Dict{{"source_key", o.pending->instance_key}};
-  s["pending_mutation"] = std::move(mutation);
-  s["pending_play_target"] = std::move(play);
-  s["ended_turn"] = o.ended_turn;
-  return s;
-}
 
 void DevRoom::send_buy_state(int seat, int64_t now_ms) {
   if (is_bot(seat)) return;
   const SeatView view = _host->view_for(seat);
-  Dict opponent = Dict::object();
-  for (const RivalSeatView& r : view.rivals)
-    opponent = Dict{{"hero_id", r.hero_id}, {"hero_hp", r.hp}, {"gold_edge", gold_edge(r.index)}, {"tavern_early", false}};
-  const double left = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
-  _send(seat, "buy_state",
-        Dict{{"round", view.round}, {"state", buy_snapshot(view)}, {"opponent", opponent}, {"deadline_sec", left},
-             {"events", Dict::array()}});
+  BuyStatePayload p;
+  p.round = view.round;
+  p.state = BuySnapshot::of(view).to_dict();
+  for (const RivalSeatView& r : view.rivals) p.opponent = OpponentSummary{r.hero_id, r.hp, gold_edge(r.index), false, {}, {}, {}};
+  p.deadline_sec = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
+  _send(seat, wire::BUY_STATE, p.to_dict());
 }
 
 // ---- the hero pick
@@ -183,104 +104,30 @@ void DevRoom::open_buy_phase(int64_t now_ms) {
     if (!_buyers[static_cast<size_t>(s)] || _host->model().state().phase != MatchPhase::BUY) continue;
     _buyers[static_cast<size_t>(s)]->play_turn();
     for (int other = 0; other < seat_count(); ++other)
-      if (other != s && !is_bot(other)) _send(other, "opponent_update", Dict{{"ready", true}});
+      if (other != s && !is_bot(other)) _send(other, wire::OPPONENT_UPDATE, Dict{{"ready", true}});
   }
   if (_host->model().state().phase == MatchPhase::COMBAT) start_fight(now_ms);
-}
-
-std::optional<Command> DevRoom::fight_command(int seat, const std::string& type, const Dict& action) {
-  const Dict target = action.contains("target") && action["target"].is_object() ? action["target"] : Dict::object();
-  if (type == "ATTACK" || type.empty()) return Command::fight_attack(seat, int_of(action, "attacker_uid", -1), target);
-  if (type == "HERO_SKILL") {
-    const Dict skill = action.contains("skill") && action["skill"].is_object() ? action["skill"] : Dict::object();
-    return Command::fight_skill(seat, text_of(skill, "id"), target);
-  }
-  if (type == "END_TURN") return Command::fight_end_turn(seat);
-  return std::nullopt;
-}
-
-std::optional<Command> DevRoom::intent_command(const SeatState& st, int seat, const std::string& intent,
-                                               const Dict& p, std::string& error) {
-  if (intent == "buy") {
-    const std::string row = text_of(p, "row");
-    if (row != "racial" && row != "general") {
-      error = error_code(MatchError::NO_OFFER);
-      return std::nullopt;
-    }
-    Command c = Command::buy(seat, row == "racial" ? ShopRowId::RACIAL : ShopRowId::GENERAL, int_of(p, "index", -1),
-                             int_of(p, "slot", -1), int_of(p, "target", -1));
-    c.flag = bool_of(p, "blood_price");
-    return c;
-  }
-  if (intent == "sell") return Command::sell(seat, int_of(p, "slot", -1));
-  if (intent == "reroll") return Command::reroll(seat);
-  if (intent == "freeze") return Command::freeze(seat, !st.economy.frozen);
-  if (intent == "upgrade") return Command::upgrade(seat);
-  if (intent == "move") return Command::move(seat, int_of(p, "from", -1), int_of(p, "to", -1), bool_of(p, "fuse"));
-  if (intent == "split") return Command::split(seat, int_of(p, "slot", -1));
-  if (intent == "end_turn") return Command::end_turn(seat);
-  // Taken back while another seat still buys; the model refuses it once the round moved on.
-  if (intent == "undo_end_turn") return Command::undo_end_turn(seat);
-  if (intent == "unlock_skill") return Command::unlock_skill(seat, text_of(p, "skill_id"));
-  if (intent == "choose_mutation") {
-    const std::string id = text_of(p, "mutation_id");
-    int index = -1;
-    if (st.pending && st.pending->kind == PendingChoice::Kind::MUTATION)
-      for (size_t i = 0; i < st.pending->options.size(); ++i)
-        if (st.pending->options[i] == id) index = static_cast<int>(i);
-    if (index < 0) {
-      error = error_code(st.pending ? MatchError::BAD_CHOICE : MatchError::NO_CHOICE_PENDING);
-      return std::nullopt;
-    }
-    return Command::choose_mutation(seat, index);
-  }
-  if (intent == "choose_play_target") {
-    int source = -1;
-    if (st.pending && st.pending->kind == PendingChoice::Kind::PLAY_TARGET)
-      for (const CombatUnit& u : st.board)
-        if (u.instance_key == st.pending->instance_key) source = u.slot;
-    if (source < 0) {
-      error = error_code(MatchError::NO_CHOICE_PENDING);
-      return std::nullopt;
-    }
-    return Command::play(seat, source, int_of(p, "slot", -1));
-  }
-  if (intent == "cast_skill") {
-    Command c = Command::cast(seat, text_of(p, "skill_id"));
-    const Dict target = p.is_object() && p.contains("target") ? p["target"] : Dict::object();
-    const std::string kind = text_of(target, "kind");
-    if (kind == "hero") c.flag = true;
-    if (kind == "unit") c.target = int_of(target, "slot", -1);
-    if (kind == "slot") c.index = int_of(target, "slot", -1);
-    return c;
-  }
-  error = error_code(MatchError::BAD_COMMAND);
-  return std::nullopt;
 }
 
 void DevRoom::buy_answer(int seat, const std::string& intent, const Outcome& out, int client_seq,
                          const std::string& error) {
   if (is_bot(seat)) return;
   const bool ok = error.empty() && out.ok();
-  _send(seat, "buy_update",
-        Dict{{"intent", intent},
-             {"ok", ok},
-             {"error", ok ? "" : (error.empty() ? error_code(out.error) : error)},
-             {"events", event_list(out.seat_combat_events(seat))},
-             {"client_seq", client_seq},
-             {"state", buy_snapshot(_host->view_for(seat))}});
+  const BuyAnswer answer{intent,      ok, ok ? "" : (error.empty() ? error_code(out.error) : error), out.seat_combat_events(seat),
+                         client_seq, BuySnapshot::of(_host->view_for(seat)).to_dict()};
+  _send(seat, wire::BUY_UPDATE, answer.to_dict());
 }
 
 void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
-  const std::string intent = text_of(payload, "intent");
-  const int seq = seq_of(payload);
+  const BuyIntent in = BuyIntent::from_dict(payload);
+  const std::string& intent = in.intent;
+  const int seq = in.client_seq;
   if (_result.over) return buy_answer(seat, intent, Outcome{MatchError::WRONG_PHASE, {}, {}, {}, "", {}}, seq);
   // An intent already taken (a resend after a drop) is answered with the seat as it stands, not taken twice.
   if (seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)]) return buy_answer(seat, intent, Outcome{}, seq);
-  std::string error;
-  const std::optional<Command> command = intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
-  if (!command) return buy_answer(seat, intent, Outcome{}, seq, error);
-  const Outcome out = _ports[static_cast<size_t>(seat)].apply(*command);
+  const BuyIntent::Read read = in.command(seat, _ports[static_cast<size_t>(seat)].state());
+  if (!read.command) return buy_answer(seat, intent, Outcome{}, seq, read.error);
+  const Outcome out = _ports[static_cast<size_t>(seat)].apply(*read.command);
   // Intents and fight actions share the client's one rising counter.
   _last_seq[static_cast<size_t>(seat)] = std::max(_last_seq[static_cast<size_t>(seat)], seq);
   buy_answer(seat, intent, out, seq);
@@ -290,18 +137,15 @@ void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
 void DevRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms) {
   if (_ports[static_cast<size_t>(seat)].state().ended_turn)
     for (int other = 0; other < seat_count(); ++other)
-      if (other != seat && !is_bot(other)) _send(other, "opponent_update", Dict{{"ready", true}});
+      if (other != seat && !is_bot(other)) _send(other, wire::OPPONENT_UPDATE, Dict{{"ready", true}});
   if (_host->model().state().phase != MatchPhase::COMBAT) return;
   // The last turn ended: each seat gets the closing steps of its own board.
   for (int s = 0; s < seat_count(); ++s)
     if (!is_bot(s))
-      _send(s, "buy_update",
-            Dict{{"intent", "round_end"},
-                 {"ok", true},
-                 {"error", ""},
-                 {"events", event_list(out.seat_combat_events(s))},
-                 {"client_seq", _last_seq[static_cast<size_t>(s)]},
-                 {"state", buy_snapshot(_host->view_for(s))}});
+      _send(s, wire::BUY_UPDATE,
+            BuyAnswer{wire::INTENT_ROUND_END, true, "", out.seat_combat_events(s), _last_seq[static_cast<size_t>(s)],
+                      BuySnapshot::of(_host->view_for(s)).to_dict()}
+                .to_dict());
   start_fight(now_ms);
 }
 
@@ -309,20 +153,18 @@ void DevRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms) {
 
 Dict DevRoom::combat_start_payload(int seat, bool resumed, bool with_opening) const {
   const MatchFight* fight = _host->model().fight();
-  Dict heroes = Dict::array();
+  CombatStartPayload p;
   for (int side : {0, 1}) {
     const size_t s = static_cast<size_t>(side);
-    heroes.push_back(Dict{{"side", side},
-                          {"hero_id", fight ? fight->state.hero_ids[s] : ""},
-                          {"hp", fight ? fight->state.hero_hp[s] : 0}});
+    p.heroes.push_back(FightHero{side, fight ? fight->state.hero_ids[s] : "", fight ? fight->state.hero_hp[s] : 0});
   }
-  return Dict{{"round", round()},
-              {"side", fight ? std::max(0, fight->side_of(seat)) : 0},
-              {"initial_state", with_opening ? _fight_opening : Dict()},
-              {"state", fight ? fight->state.to_dict() : Dict::object()},
-              {"events", resumed ? Dict::array() : event_list(_fight_opening_events)},
-              {"heroes", heroes},
-              {"resumed", resumed}};
+  p.round = round();
+  p.side = fight ? std::max(0, fight->side_of(seat)) : 0;
+  if (with_opening) p.initial_state = _fight_opening;
+  p.state = fight ? fight->state.to_dict() : Dict::object();
+  if (!resumed) p.events = _fight_opening_events;
+  p.resumed = resumed;
+  return p.to_dict();
 }
 
 void DevRoom::start_fight(int64_t now_ms) {
@@ -348,7 +190,7 @@ void DevRoom::start_fight(int64_t now_ms) {
     } else {
       start["side"] = std::max(0, model.fight()->side_of(s));
     }
-    _send(s, "combat_start", start);
+    _send(s, wire::COMBAT_START, start);
   }
   if (start.is_object()) _fight_opening = std::move(start["initial_state"]);
   play_bots_in_fight(now_ms);
@@ -356,17 +198,18 @@ void DevRoom::start_fight(int64_t now_ms) {
 
 void DevRoom::reject_action(int seat, const std::string& error, int client_seq, const std::string& detail) {
   if (is_bot(seat)) return;
-  _send(seat, "action_rejected", Dict{{"error", error}, {"detail", detail}, {"client_seq", client_seq}});
+  _send(seat, wire::ACTION_REJECTED, ActionRejected{error, detail, client_seq}.to_dict());
 }
 
 void DevRoom::broadcast_move(const Dict& action, const Outcome& out, int by_seat, int client_seq, int64_t now_ms) {
   const MatchFight* fight = _host->model().fight();
   // Built once for every seat (the mover's with its action number), not copied per seat.
-  Dict p{{"action", action}, {"state", fight ? fight->state.to_dict() : Dict::object()}, {"events", event_list(out.combat_events)}};
+  Dict p = CombatEventsPayload{action, fight ? fight->state.to_dict() : Dict::object(), out.combat_events, std::nullopt}
+               .to_dict();
   for (int s = 0; s < seat_count(); ++s) {
     if (is_bot(s)) continue;
     if (s == by_seat) p["client_seq"] = client_seq;
-    _send(s, "combat_events", p);
+    _send(s, wire::COMBAT_EVENTS, p);
     if (s == by_seat) p.erase("client_seq");
   }
   ++_fight_moves;
@@ -384,24 +227,18 @@ void DevRoom::charge_clock(int64_t now_ms) {
 }
 
 void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
-  const int seq = seq_of(payload);
-  const Dict action = payload.is_object() && payload.contains("action") && payload["action"].is_object()
-                          ? payload["action"]
-                          : Dict::object();
+  const CombatActionMessage in = CombatActionMessage::from_dict(payload);
+  const int seq = in.client_seq;
+  const Dict& action = in.action;
   const MatchModel& model = _host->model();
   const MatchFight* fight = model.fight();
   if (!fight || fight->over() || _result.over) return reject_action(seat, error_code(MatchError::NO_FIGHT), seq);
   // An action already taken (a resend) is not taken twice.
   if (seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)]) return reject_action(seat, "busy", seq);
-  std::string type = text_of(action, "type");
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (type == "TIMEOUT") return reject_action(seat, error_code(MatchError::SERVER_ONLY), seq);
   const int my_side = fight->side_of(seat);
-  if (action.contains("side") && int_of(action, "side", -2) != my_side)
-    return reject_action(seat, error_code(MatchError::WRONG_SEAT), seq);
-  const std::optional<Command> fight_move = fight_command(seat, type, action);
-  if (!fight_move) return reject_action(seat, error_code(MatchError::BAD_COMMAND), seq);
-  const Command& command = *fight_move;
+  const BuyIntent::Read read = in.command(seat, my_side);
+  if (!read.command) return reject_action(seat, read.error, seq);
+  const Command& command = *read.command;
   if (fight->side_of(seat) != fight->side_to_move()) return reject_action(seat, error_code(MatchError::NOT_YOUR_TURN), seq);
   charge_clock(now_ms);
   if (model.fight() && model.fight()->time_up()) {
@@ -513,7 +350,7 @@ void DevRoom::tick(int64_t now_ms) {
         if (!st.hero.hero_id.empty() || st.hero.offers.empty()) continue;
         const std::string hero = st.hero.offers.front();
         if (_ports[static_cast<size_t>(s)].apply(Command::choose_hero(s, hero)).ok() && !is_bot(s))
-          _send(s, "hero_accepted", Dict{{"hero_id", hero}});
+          _send(s, wire::HERO_ACCEPTED, HeroAnswer{hero, ""}.to_dict(false));
       }
       if (model.state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
       return;
@@ -551,7 +388,7 @@ void DevRoom::resend_view(int seat, int64_t now_ms) {
   switch (_host->model().state().phase) {
     case MatchPhase::BUY: return send_buy_state(seat, now_ms);
     case MatchPhase::COMBAT:
-      if (_host->model().fight()) _send(seat, "combat_start", combat_start_payload(seat, true));
+      if (_host->model().fight()) _send(seat, wire::COMBAT_START, combat_start_payload(seat, true));
       return;
     default: return;
   }

@@ -2,7 +2,8 @@
 // One hosted duel of the development server: the room is the match's owner
 // (a MatchHost with the model's hosted fights), each client holds the port of
 // its seat, and a server bot plays a seat through its own port. The room turns
-// a client's intents and fight actions into its seat's commands and sends each
+// a client's intents and fight actions into its seat's commands (through the
+// message records both programs share) and sends each
 // seat only what that seat may see (its buy state, the fight, the round's
 // end). Time is the room's: every deadline is read off the now the server
 // passes in, and every time-out becomes the owner's record in the match log,
@@ -72,17 +73,8 @@ class DevRoom : public DevHostedRoom {
   std::string opponent_name(int seat) const override { return _seats.at(static_cast<size_t>(1 - seat)).name; }
   // The setup a room's match is built from (both modes; replay() rebuilds it).
   static MatchSetup setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules);
-  // A client's buy intent as the seat's command; nothing (and the error) when it names none.
-  static std::optional<Command> intent_command(const SeatState& st, int seat, const std::string& intent,
-                                               const Dict& payload, std::string& error);
-  // A client's combat action (its type: ATTACK, HERO_SKILL, END_TURN) as the
-  // seat's fight command; nothing for any other type.
-  static std::optional<Command> fight_command(int seat, const std::string& type, const Dict& action);
-
   // The seat's income edge of its bot difficulty (0 for a client's seat), as the rosters show it.
   int gold_edge(int seat) const { return _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge; }
-  // A buy snapshot of the seat (what "buy_state" and "buy_update" carry).
-  static Dict buy_snapshot(const SeatView& view);
 
  private:
   bool is_bot(int seat) const { return _seats[static_cast<size_t>(seat)].bot; }

@@ -8,8 +8,23 @@
 #include "dev_hosted_room.h"
 #include "model/match/match_command.h"
 #include "model/match/seat_port.h"
+#include "model/net/client_messages.h"
+#include "model/net/match_messages.h"
+#include "model/net/wire_names.h"
 
 namespace dev_room {
+
+// The phase a room's messages name: "pick", "buy", "combat", or "over" once the match is over.
+inline std::string phase_name(MatchPhase phase, bool over) {
+  if (over) return "over";
+  switch (phase) {
+    case MatchPhase::HERO_SELECT: return "pick";
+    case MatchPhase::BUY: return "buy";
+    case MatchPhase::COMBAT: return "combat";
+    case MatchPhase::GAME_OVER: return "over";
+  }
+  return "over";
+}
 
 inline std::string text_of(const Dict& d, const char* key) {
   if (!d.is_object()) return {};
@@ -19,15 +34,15 @@ inline std::string text_of(const Dict& d, const char* key) {
 
 // Applies the pick through the seat's port and tells the seat; true when it was taken.
 inline bool answer_hero_pick(SeatPort& port, int seat, const Dict& payload, const DevHostedRoom::Send& send) {
-  const std::string hero = text_of(payload, "hero_id");
+  const std::string hero = PickHero::from_dict(payload).hero_id;
   const Outcome out = port.apply(Command::choose_hero(seat, hero));
   if (!out.ok()) {
     // A pick after the pick phase is the hero the seat already holds.
     const bool locked = out.error == MatchError::WRONG_PHASE || out.error == MatchError::HERO_CHOSEN;
-    send(seat, "hero_rejected", Dict{{"hero_id", hero}, {"reason", locked ? "hero_locked" : error_code(out.error)}});
+    send(seat, wire::HERO_REJECTED, HeroAnswer{hero, locked ? "hero_locked" : error_code(out.error)}.to_dict(true));
     return false;
   }
-  send(seat, "hero_accepted", Dict{{"hero_id", hero}});
+  send(seat, wire::HERO_ACCEPTED, HeroAnswer{hero, ""}.to_dict(false));
   return true;
 }
 

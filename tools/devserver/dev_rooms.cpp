@@ -11,6 +11,10 @@
 
 #include "dev_secrets.h"
 #include "model/data/faction_database.h"
+#include "model/net/client_messages.h"
+#include "model/net/match_messages.h"
+#include "model/net/online_messages.h"
+#include "model/net/wire_names.h"
 
 namespace {
 
@@ -20,9 +24,12 @@ constexpr int XP_PER_MATCH = 40;
 constexpr int XP_PER_WIN = 60;
 constexpr int XP_PER_LEVEL = 1000;  // as the account answer counts levels
 
-const QStringList ROOM_TYPES{"find_match",    "cancel_find_match", "pick_hero",     "buy_intent",      "combat_action",
-                             "resume_match",  "leave_match",       "get_fight_log", "bot_fight_result",
-                             "stop_spectating"};
+const QStringList ROOM_TYPES{wire::FIND_MATCH,    wire::CANCEL_FIND_MATCH, wire::PICK_HERO,
+                             wire::BUY_INTENT,    wire::COMBAT_ACTION,     wire::RESUME_MATCH,
+                             wire::LEAVE_MATCH,   wire::GET_FIGHT_LOG,     wire::BOT_FIGHT_RESULT,
+                             wire::STOP_SPECTATING};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 Dict to_dict(const QJsonObject& o) {
   return dict_from_text(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), Dict::object());
@@ -102,18 +109,20 @@ void DevRooms::handle(quint64 peer, const QString& type, const QJsonObject& in, 
   if (type == "stop_spectating") return unwatch(peer);
   if (_watching.contains(peer)) {
     // A spectator only watches.
-    if (type == "combat_action") _peers.send(peer, "action_rejected", {{"error", "watch_only"}});
-    else if (type == "buy_intent") _peers.send(peer, "buy_update", {{"intent", in.value("intent")}, {"ok", false}, {"error", "watch_only"}});
+    if (type == wire::COMBAT_ACTION) _peers.send(peer, wire::ACTION_REJECTED, {{"error", "watch_only"}});
+    else if (type == wire::BUY_INTENT)
+      _peers.send(peer, wire::BUY_UPDATE, {{"intent", q(BuyIntent::from_dict(to_dict(in)).intent)}, {"ok", false}, {"error", "watch_only"}});
     return;
   }
   const auto seat = _seat_of.constFind(peer);
   const auto it = seat == _seat_of.constEnd() ? _rooms.end() : _rooms.find(seat->first);
   if (it == _rooms.end()) return refuse(peer, type, "not_in_match");
   Room& room = *it->second;
-  const Dict payload = to_dict(in);
-  if (type == "pick_hero") room.duel->pick_hero(seat->second, payload, now_ms);
-  else if (type == "buy_intent") room.duel->buy_intent(seat->second, payload, now_ms);
-  else if (type == "combat_action") room.duel->combat_action(seat->second, payload, now_ms);
+  // Each payload as the message records read it: a field of another type is absent.
+  const Dict payload = ClientMessages::read(type.toStdString(), to_dict(in)).value_or(Dict::object());
+  if (type == wire::PICK_HERO) room.duel->pick_hero(seat->second, payload, now_ms);
+  else if (type == wire::BUY_INTENT) room.duel->buy_intent(seat->second, payload, now_ms);
+  else if (type == wire::COMBAT_ACTION) room.duel->combat_action(seat->second, payload, now_ms);
   else if (!room.duel->mode_message(seat->second, type.toStdString(), payload, now_ms)) return refuse(peer, type, "mode_unavailable");
   if (room.duel->result().over) finish(room);
 }
@@ -127,22 +136,22 @@ bool DevRooms::in_queue(quint64 peer) const {
 void DevRooms::find_match(quint64 peer, const QJsonObject& in, const QString& account, qint64 now_ms) {
   if (!_catalogs || !_rules) return refuse(peer, "find_match", "no_content");
   if (_seat_of.contains(peer)) return refuse(peer, "find_match", "in_match");
-  const QString mode = in.value("mode").toString("online_1v1");
+  const FindMatch search = FindMatch::from_dict(to_dict(in));
+  const QString mode = q(search.mode);
   if (mode != "online_1v1" && mode != "online_royale" && !mode.isEmpty())
     return refuse(peer, "find_match", "mode_unavailable");
   cancel(peer);  // a second search replaces the first
-  Waiting me{peer, account, clean_name(in.value("name").toString()), clean_faction(in.value("faction").toString()),
-             in.value("ranked").toBool(false), now_ms};
+  Waiting me{peer, account, clean_name(q(search.name)), clean_faction(q(search.faction)), search.ranked, now_ms};
   if (mode == "online_royale") {
-    const int size = in.value("size").toInt(8);
+    const int size = search.size().value_or(8);
     if (size < DevRoyaleRoom::MIN_SEATS || size > DevRoyaleRoom::MAX_SEATS) return refuse(peer, "find_match", "bad_size");
     me.royale_size = size;
     me.ranked = false;  // royales keep no rating here
-    me.bots_only = in.value("bots_only").toBool(false);
+    me.bots_only = search.bots_only().value_or(false);
     return find_royale(me, now_ms);
   }
-  if (in.value("bots_only").toBool(false)) {
-    const QString difficulty = in.value("bot_difficulty").toString("normal");
+  if (search.bots_only().value_or(false)) {
+    const QString difficulty = q(search.bot_difficulty().value_or("normal"));
     return open_room({me}, me.ranked, QStringList{"easy", "normal", "hard"}.contains(difficulty) ? difficulty : "normal",
                      now_ms);
   }
@@ -254,7 +263,7 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
     started.update(raw->duel->start_extras(s));
     raw->record.sent(s, 0, "online_match_started", started);
     if (raw->tag.is_object()) started.update(raw->tag);
-    _peers.send_text(seat.peer, QString::fromStdString(Dict{{"type", "online_match_started"}, {"payload", started}}.dump()));
+    _peers.send_text(seat.peer, QString::fromStdString(ServerMessage::envelope(wire::ONLINE_MATCH_STARTED, started)));
   }
   if (!raw->spectators.isEmpty()) {
     const QJsonArray list = seat_list(*raw);
@@ -486,11 +495,12 @@ void DevRooms::flush_feeds(qint64 now_ms) {
 }
 
 void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
-  const QString room_id = in.value("room_id").toString();
+  const ResumeMatch ask = ResumeMatch::from_dict(to_dict(in));
+  const QString room_id = q(ask.room_id);
   const auto it = _rooms.find(room_id);
-  if (it == _rooms.end()) return resume_ended(peer, room_id, in.value("resume_token").toString());
+  if (it == _rooms.end()) return resume_ended(peer, room_id, q(ask.resume_token));
   Room& room = *it->second;
-  const QString hash = dev_server_secret_hash(in.value("resume_token").toString());
+  const QString hash = dev_server_secret_hash(q(ask.resume_token));
   int found = -1;
   for (size_t s = 0; s < room.seats.size(); ++s)
     if (!room.seats[s].token_hash.isEmpty() && room.seats[s].token_hash == hash) found = static_cast<int>(s);
@@ -512,7 +522,7 @@ void DevRooms::resume(quint64 peer, const QJsonObject& in, qint64 now_ms) {
                {"opponent_name", room.duel->opponent_name(found)},
                {"client_seq", room.duel->last_client_seq(found)}};
   resumed.update(room.duel->resume_extras(found));
-  _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_resumed"}, {"payload", resumed}}.dump()));
+  _peers.send_text(peer, QString::fromStdString(ServerMessage::envelope(wire::MATCH_RESUMED, resumed)));
   room.duel->resend_view(found, now_ms);
   if (room.seats.size() != 2) return;
   const quint64 other_peer = room.seats[static_cast<size_t>(1 - found)].peer;
@@ -526,7 +536,7 @@ void DevRooms::resume_ended(quint64 peer, const QString& room_id, const QString&
   for (const auto& [token_hash, over] : it->second.seats)
     if (token_hash == hash) {
       // The match ended while the client was away: its end is what it is told.
-      _peers.send_text(peer, QString::fromStdString(Dict{{"type", "match_over"}, {"payload", over}}.dump()));
+      _peers.send_text(peer, QString::fromStdString(ServerMessage::envelope(wire::MATCH_OVER, over)));
       return;
     }
   _peers.send(peer, "resume_failed", {{"reason", "bad_token"}});
@@ -655,14 +665,14 @@ QJsonObject DevRooms::rating_answer(Room& room, int seat, bool won) {
 Dict DevRooms::over_payload(Room& room, int s) {
   const DevRoomResult& r = room.duel->result();
   const bool won = room.duel->won(s);
-  QJsonObject p = rating_answer(room, s, won);
-  p["room_id"] = room.id;
-  p["you_won"] = won;
-  p["reason"] = QString::fromStdString(r.reason);
-  p["mode"] = QString::fromStdString(room.duel->mode());
-  p["placement"] = QJsonValue::Null;
-  p["round"] = r.rounds;
-  Dict over = to_dict(p);
+  MatchOverPayload p = MatchOverPayload::from_dict(to_dict(rating_answer(room, s, won)));
+  p.room_id = room.id.toStdString();
+  p.you_won = won;
+  p.reason = r.reason;
+  p.mode = room.duel->mode();
+  p.placement.reset();
+  p.round = r.rounds;
+  Dict over = p.to_dict();
   over.update(room.duel->over_extras(s));
   return over;
 }

@@ -15,30 +15,18 @@
 #include "model/match/match_fight_rows.h"
 #include "model/match/match_streams.h"
 #include "model/match/rules/shop_rules.h"
+#include "model/net/client_messages.h"
+#include "model/net/match_messages.h"
+#include "model/net/wire_names.h"
 
 namespace {
 
 using dev_room::text_of;
 
-int seq_of(const Dict& d) {
-  if (!d.is_object()) return 0;
-  const auto it = d.find("client_seq");
-  if (it == d.end() || !it->is_number_integer()) return 0;
-  return static_cast<int>(std::clamp<int64_t>(it->get<int64_t>(), 0, std::numeric_limits<int>::max()));
-}
-
 Dict list_of(const std::vector<Dict>& items) {
   Dict a = Dict::array();
   for (const Dict& d : items) a.push_back(d);
   return a;
-}
-
-int int_of(const Dict& d, const char* key, int fallback) {
-  if (!d.is_object()) return fallback;
-  const auto it = d.find(key);
-  if (it == d.end() || !it->is_number_integer()) return fallback;
-  const int64_t v = it->get<int64_t>();
-  return v < -1'000'000 || v > 1'000'000 ? fallback : static_cast<int>(v);
 }
 
 }  // namespace
@@ -87,16 +75,7 @@ std::vector<int> DevRoyaleRoom::living() const {
 
 int DevRoyaleRoom::place_of(int seat) const { return _host->model().seat(seat).placement; }
 
-std::string DevRoyaleRoom::phase_name() const {
-  if (_result.over) return "over";
-  switch (_host->model().state().phase) {
-    case MatchPhase::HERO_SELECT: return "pick";
-    case MatchPhase::BUY: return "buy";
-    case MatchPhase::COMBAT: return "combat";
-    case MatchPhase::GAME_OVER: return "over";
-  }
-  return "over";
-}
+std::string DevRoyaleRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 Dict DevRoyaleRoom::seat_record(int seat) const {
   // What every seat may see of it: its public row of the seats' views.
@@ -152,11 +131,10 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
   const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
-  Dict d{{"hero_id", o.hero_id}, {"hero_hp", o.hp},
-         {"gold_edge", _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge}, {"tavern_early", false},
-         {"side", other}, {"is_ghost", p->is_ghost}};
-  if (p->is_ghost) d["ghost_source"] = other;
-  return d;
+  OpponentSummary summary{o.hero_id, o.hp, _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge,
+                          false, p->is_ghost, other, std::nullopt};
+  if (p->is_ghost) summary.ghost_source = other;
+  return summary.to_dict();
 }
 
 std::string DevRoyaleRoom::opponent_name(int seat) const {
@@ -182,16 +160,14 @@ void DevRoyaleRoom::send_humans(const std::string& type, const Dict& payload) {
 void DevRoyaleRoom::send_buy_state(int seat, int64_t now_ms, bool waiting_fights) {
   if (is_bot(seat) || _left[static_cast<size_t>(seat)]) return;
   const SeatView view = _host->view_for(seat);
-  const double left = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
-  _send(seat, "buy_state",
-        Dict{{"round", view.round},
-             {"state", DevRoom::buy_snapshot(view)},
-             {"opponent", opponent_of(seat)},
-             {"deadline_sec", left},
-             {"waiting_fights", waiting_fights},
-             {"events", Dict::array()},
-             {"standings", standings()},
-             {"pairs", pair_list()}});
+  BuyStatePayload p;
+  p.round = view.round;
+  p.state = BuySnapshot::of(view).to_dict();
+  if (const Dict o = opponent_of(seat); !o.empty()) p.opponent = OpponentSummary::from_dict(o);
+  p.deadline_sec = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
+  p.waiting_fights = waiting_fights;
+  p.extra = Dict{{"standings", standings()}, {"pairs", pair_list()}};
+  _send(seat, wire::BUY_STATE, p.to_dict());
 }
 
 Dict DevRoyaleRoom::start_extras(int) const {
@@ -252,39 +228,38 @@ void DevRoyaleRoom::open_buy_phase(int64_t now_ms) {
 }
 
 void DevRoyaleRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
-  const std::string intent = text_of(payload, "intent");
-  const int seq = seq_of(payload);
+  const BuyIntent in = BuyIntent::from_dict(payload);
+  const std::string& intent = in.intent;
+  const int seq = in.client_seq;
   Outcome out{MatchError::WRONG_PHASE, {}, {}, {}, "", {}};
   std::string error;
   // An intent already taken (a resend after a drop) is answered with the seat as it stands, not taken twice.
   const bool taken = seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)];
   if (taken) out = Outcome{};
   if (!taken && !_result.over && !_left[static_cast<size_t>(seat)]) {
-    const std::optional<Command> command =
-        DevRoom::intent_command(_ports[static_cast<size_t>(seat)].state(), seat, intent, payload, error);
-    out = command ? _ports[static_cast<size_t>(seat)].apply(*command) : Outcome{};
+    const BuyIntent::Read read = in.command(seat, _ports[static_cast<size_t>(seat)].state());
+    error = read.error;
+    out = read.command ? _ports[static_cast<size_t>(seat)].apply(*read.command) : Outcome{};
   }
   _last_seq[static_cast<size_t>(seat)] = std::max(_last_seq[static_cast<size_t>(seat)], seq);
   const bool ok = error.empty() && out.ok();
-  _send(seat, "buy_update",
-        Dict{{"intent", intent},
-             {"ok", ok},
-             {"error", ok ? "" : (error.empty() ? error_code(out.error) : error)},
-             {"events", list_of(out.seat_combat_events(seat))},
-             {"client_seq", seq},
-             {"state", DevRoom::buy_snapshot(_host->view_for(seat))}});
+  _send(seat, wire::BUY_UPDATE,
+        BuyAnswer{intent, ok, ok ? "" : (error.empty() ? error_code(out.error) : error), out.seat_combat_events(seat), seq,
+                  BuySnapshot::of(_host->view_for(seat)).to_dict()}
+            .to_dict());
   if (!ok || taken) return;
   // The others' rosters follow a seat's tier and finished turn.
-  if (intent == "upgrade" || intent == "end_turn" || intent == "undo_end_turn")
+  if (intent == wire::INTENT_UPGRADE || intent == wire::INTENT_END_TURN || intent == wire::INTENT_UNDO_END_TURN)
     for (int s = 0; s < seat_count(); ++s)
       if (s != seat && !is_bot(s) && !_left[static_cast<size_t>(s)]) _send(s, "royale_seat_update", seat_record(seat));
   after_buy_command(now_ms);
 }
 
 void DevRoyaleRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
-  const int seq = seq_of(payload);
+  const CombatActionMessage in = CombatActionMessage::from_dict(payload);
+  const int seq = in.client_seq;
   const auto reject = [&](const std::string& error, const std::string& detail = "") {
-    _send(seat, "action_rejected", Dict{{"error", error}, {"detail", detail}, {"client_seq", seq}});
+    _send(seat, wire::ACTION_REJECTED, ActionRejected{error, detail, seq}.to_dict());
   };
   Fight* f = live_of(seat);
   const MatchFight* fight = f ? _host->model().fight_at(f->hosted) : nullptr;
@@ -292,17 +267,11 @@ void DevRoyaleRoom::combat_action(int seat, const Dict& payload, int64_t now_ms)
     return reject(error_code(MatchError::NO_FIGHT));
   // An action already taken (a resend) is not taken twice.
   if (seq > 0 && seq <= _last_seq[static_cast<size_t>(seat)]) return reject("busy");
-  const Dict action = payload.is_object() && payload.contains("action") && payload["action"].is_object()
-                          ? payload["action"]
-                          : Dict::object();
-  std::string type = text_of(action, "type");
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (type == "TIMEOUT") return reject(error_code(MatchError::SERVER_ONLY));
+  const Dict& action = in.action;
   const int my_side = fight->side_of(seat);
-  if (action.contains("side") && int_of(action, "side", -2) != my_side) return reject(error_code(MatchError::WRONG_SEAT));
-  const std::optional<Command> fight_move = DevRoom::fight_command(seat, type, action);
-  if (!fight_move) return reject(error_code(MatchError::BAD_COMMAND));
-  const Command& command = *fight_move;
+  const BuyIntent::Read read = in.command(seat, my_side);
+  if (!read.command) return reject(read.error);
+  const Command& command = *read.command;
   if (my_side != fight->side_to_move()) return reject(error_code(MatchError::NOT_YOUR_TURN));
   charge_clock(*f, now_ms);
   if (const MatchFight* now = _host->model().fight_at(f->hosted); now && now->time_up()) {
@@ -381,33 +350,30 @@ void DevRoyaleRoom::start_live(Fight& f, int64_t now_ms) {
 
 Dict DevRoyaleRoom::combat_start_payload(const Fight& f, int seat, bool resumed) const {
   const MatchFight* fight = _host->model().fight_at(f.hosted);
-  Dict heroes = Dict::array();
+  CombatStartPayload p;
   for (int side : {0, 1}) {
     const size_t s = static_cast<size_t>(side);
-    heroes.push_back(Dict{{"side", side},
-                          {"hero_id", fight ? fight->state.hero_ids[s] : ""},
-                          {"hp", fight ? fight->state.hero_hp[s] : 0}});
+    p.heroes.push_back(FightHero{side, fight ? fight->state.hero_ids[s] : "", fight ? fight->state.hero_hp[s] : 0});
   }
-  return Dict{{"round", round()},
-              {"fight_id", f.pair.fight_id},
-              {"side", fight ? std::max(0, fight->side_of(seat)) : 0},
-              {"match_side", seat},
-              {"is_ghost", f.pair.is_ghost},
-              {"initial_state", f.opening},
-              {"state", fight ? fight->state.to_dict() : Dict::object()},
-              {"events", resumed ? Dict::array() : list_of(f.opening_events)},
-              {"heroes", heroes},
-              {"resumed", resumed}};
+  p.round = round();
+  p.side = fight ? std::max(0, fight->side_of(seat)) : 0;
+  p.is_ghost = f.pair.is_ghost;
+  p.initial_state = f.opening;
+  p.state = fight ? fight->state.to_dict() : Dict::object();
+  if (!resumed) p.events = f.opening_events;
+  p.resumed = resumed;
+  p.extra = Dict{{"fight_id", f.pair.fight_id}, {"match_side", seat}};
+  return p.to_dict();
 }
 
 void DevRoyaleRoom::send_move(Fight& f, const Dict& action, const Outcome& out, int by_seat, int client_seq,
                               int64_t now_ms) {
   const MatchFight* fight = _host->model().fight_at(f.hosted);
-  const Dict state = fight ? fight->state.to_dict() : Dict::object();
+  CombatEventsPayload p{action, fight ? fight->state.to_dict() : Dict::object(), out.combat_events, std::nullopt,
+                        Dict{{"fight_id", f.pair.fight_id}}};
   for (int s : live_clients(f)) {
-    Dict p{{"fight_id", f.pair.fight_id}, {"action", action}, {"state", state}, {"events", list_of(out.combat_events)}};
-    if (s == by_seat) p["client_seq"] = client_seq;
-    _send(s, "combat_events", p);
+    p.client_seq = s == by_seat ? std::optional<int>(client_seq) : std::nullopt;
+    _send(s, wire::COMBAT_EVENTS, p.to_dict());
   }
   f.mark_ms = now_ms;
 }
@@ -564,7 +530,7 @@ void DevRoyaleRoom::run_fights(int64_t now_ms) {
     const RoyalePair* mine = pair_of(s);
     _send(s, "royale_round_combat", Dict{{"round", round()}, {"standings", standings()}, {"pairs", pair_list()},
                                          {"your_fight", mine ? pair_record(*mine) : Dict::object()}});
-    if (const Fight* live = live_of(s)) _send(s, "combat_start", combat_start_payload(*live, s, false));
+    if (const Fight* live = live_of(s)) _send(s, wire::COMBAT_START, combat_start_payload(*live, s, false));
   }
   hand_out_jobs();
   _fights_wait = true;
@@ -637,13 +603,13 @@ void DevRoyaleRoom::answer(int seat, const Dict& payload) {
 }
 
 bool DevRoyaleRoom::mode_message(int seat, const std::string& type, const Dict& payload, int64_t now_ms) {
-  if (type == "bot_fight_result") {
+  if (type == wire::BOT_FIGHT_RESULT) {
     if (!payload.is_object()) return true;
     answer(seat, payload);
     maybe_finish_round(now_ms);
     return true;
   }
-  if (type != "get_fight_log") return false;
+  if (type != wire::GET_FIGHT_LOG) return false;
   const std::string id = text_of(payload, "fight_id");
   if (!id.empty()) {
     const auto it = _records.find(id);
@@ -800,7 +766,7 @@ void DevRoyaleRoom::tick(int64_t now_ms) {
         if (!st.hero.hero_id.empty() || st.hero.offers.empty()) continue;
         const std::string hero = st.hero.offers.front();
         if (_ports[static_cast<size_t>(s)].apply(Command::choose_hero(s, hero)).ok() && !is_bot(s) && !_left[static_cast<size_t>(s)])
-          _send(s, "hero_accepted", Dict{{"hero_id", hero}});
+          _send(s, wire::HERO_ACCEPTED, HeroAnswer{hero, ""}.to_dict(false));
       }
       if (model.state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
       return;
@@ -810,10 +776,10 @@ void DevRoyaleRoom::tick(int64_t now_ms) {
         if (!st.alive || st.ended_turn) continue;
         const Outcome out = _ports[static_cast<size_t>(s)].apply(Command::end_turn(s));
         if (out.ok() && !is_bot(s) && !_left[static_cast<size_t>(s)])
-          _send(s, "buy_update", Dict{{"intent", "end_turn"}, {"ok", true}, {"error", ""},
-                                      {"events", list_of(out.seat_combat_events(s))},
-                                      {"client_seq", _last_seq[static_cast<size_t>(s)]},
-                                      {"state", DevRoom::buy_snapshot(_host->view_for(s))}});
+          _send(s, wire::BUY_UPDATE,
+                BuyAnswer{wire::INTENT_END_TURN, true, "", out.seat_combat_events(s), _last_seq[static_cast<size_t>(s)],
+                          BuySnapshot::of(_host->view_for(s)).to_dict()}
+                    .to_dict());
       }
       return after_buy_command(now_ms);
     case MatchPhase::COMBAT:
@@ -829,7 +795,7 @@ void DevRoyaleRoom::resend_view(int seat, int64_t now_ms) {
   // A client back in its running fight goes on fighting it from the state it has come to.
   if (const Fight* f = live_of(seat); f && _fights_wait) {
     const MatchFight* fight = _host->model().fight_at(f->hosted);
-    if (fight && !fight->over()) _send(seat, "combat_start", combat_start_payload(*f, seat, true));
+    if (fight && !fight->over()) _send(seat, wire::COMBAT_START, combat_start_payload(*f, seat, true));
   }
   if (_host->model().state().phase == MatchPhase::BUY || _fights_wait) send_buy_state(seat, now_ms, _fights_wait);
 }

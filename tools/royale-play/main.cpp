@@ -98,7 +98,7 @@ class Player {
       if (draft->isVisible()) draft->pick_random();
     }
     step(240);
-    return gm().current_phase == MatchPhase::BUY;
+    return gm().current_phase() == MatchPhase::BUY;
   }
 
   // One attack by mouse: the attacker, then the target; false when the
@@ -127,8 +127,8 @@ class Player {
     int waited = 0;
     bool shot_taken = false;
     for (int f = 0; f < 60 * 600; ++f) {
-      if (!gm().match_active || !royale()) return false;
-      if (gm().current_phase == MatchPhase::BUY && royale()->round_index() > round && !royale()->awaiting_round_end())
+      if (!gm().match_active() || !royale()) return false;
+      if (gm().current_phase() == MatchPhase::BUY && royale()->round_index() > round && !royale()->awaiting_round_end())
         return true;
       if (driver->is_combat_active() && driver->is_local_turn() && driver->action_timer_running() &&
           !driver->is_presenting()) {
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     player.shot("roster_feed");
     if (rounds > 0 && !player.watch_side_fight()) std::cerr << "quorval-royale-play: no side fight was watched\n";
     if (to_end) {
-      while (player.gm().match_active && player.play_round(false)) player.step(30);
+      while (player.gm().match_active() && player.play_round(false)) player.step(30);
       // The play-out to the last bot, then the finale on the results screen.
       for (int i = 0; i < 60 * 120 && player.royale() && player.royale()->playout_running(); ++i) player.step();
       player.step(240);

@@ -33,14 +33,14 @@ int BotBuySeat::gold_edge_for(const std::string& difficulty, int starting_income
   return 0;
 }
 
-int BotBuySeat::gold_edge() const { return gold_edge_for(ai_difficulty, rules.starting_income); }
+int BotBuySeat::gold_edge() const { return gold_edge_for(ai_difficulty, rules->starting_income()); }
 
 void BotBuySeat::reset_economy() {
   // An empty seat at the rules' start, until the match's first view.
   shown = OwnSeatView{};
-  shown.economy.gold = rules.starting_gold;
-  shown.economy.income = rules.starting_income;
-  shown.hero.skill_points = rules.starting_skill_points;
+  shown.economy.gold = rules->starting_gold();
+  shown.economy.income = rules->starting_income();
+  shown.hero.skill_points = rules->starting_skill_points();
   if (bound_hero) show_hero(*bound_hero);
   _buy_actions_done = false;
   buy_turns_taken = 0;

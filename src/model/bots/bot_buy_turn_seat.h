@@ -12,6 +12,7 @@
 // mutation pool, the comeback rule, the hub's announcements) it reaches
 // through BotBuyEnv; an empty function answers as a match without that
 // service would (no pool, no mutations, no comeback, nobody listening).
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,19 +34,6 @@ class CombatEngine;
 class CombatUnit;
 class FactionDatabase;
 class HeroDatabase;
-
-// The match rules a seat reads (the player state's rule values).
-struct BotSeatRules {
-  int starting_gold = GameRules::DEFAULT_STARTING_GOLD;
-  int starting_income = GameRules::DEFAULT_STARTING_INCOME;
-  int income_per_round = GameRules::DEFAULT_INCOME_PER_ROUND;
-  int starting_skill_points = GameRules::DEFAULT_STARTING_SKILL_POINTS;
-  std::vector<int> hero_xp_thresholds = GameRules::DEFAULT_HERO_XP_THRESHOLDS;
-  int max_hero_level = GameRules::MAX_HERO_LEVEL;
-  // Skill points granted on reaching a level (GameRules::skill_points_for_level).
-  int skill_points_per_level = GameRules::DEFAULT_SKILL_POINTS_PER_LEVEL;
-  std::vector<int> skill_points_by_level;
-};
 
 // The duel bot around a seat: the player state's comeback passives and the
 // hub the seat's actions are announced on.
@@ -130,7 +118,8 @@ struct BotBuySeat {
   StrategyBuild build = Dict::object();
   std::vector<GiantProfile> rivals;
 
-  BotSeatRules rules;
+  // The match's rules table (the built-in one until a match hands its own).
+  std::shared_ptr<const GameRules> rules = std::make_shared<const GameRules>();
   BotBuyEnv env;
   std::optional<SeatPort> followed;
 

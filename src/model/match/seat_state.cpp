@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/dict.h"
+#include "model/combat/combat_rules.h"
 #include "model/data/compiled_skill.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
@@ -73,6 +74,30 @@ std::vector<SkillHandle> SeatState::actives(const std::string& phase) const {
   std::vector<SkillHandle> out;
   for (const SkillHandle& skill : hero.skills)
     if (skill->type_raw == "active" && skill->phase_raw == phase) out.push_back(skill);
+  return out;
+}
+
+std::vector<std::string> SeatState::usable_skills(const std::string& phase) const {
+  std::vector<std::string> out;
+  const std::vector<std::string>& used = hero.used_skills;
+  // A buy-phase cast takes the entries written for the buy phase; a fight
+  // takes every active whose phase reads as the fight's (none written is the fight's).
+  std::vector<SkillHandle> candidates;
+  if (phase == CombatRules::PHASE_COMBAT) {
+    for (const SkillHandle& skill : hero.skills)
+      if (skill->valid && !skill->passive && skill->usable_phase == phase) candidates.push_back(skill);
+  } else {
+    candidates = actives(phase);
+  }
+  for (const SkillHandle& skill : candidates) {
+    const std::string& id = skill->id_raw;
+    if (id.empty() || !skill->valid) continue;
+    if (std::find(used.begin(), used.end(), id) != used.end()) continue;
+    if (skill->cooldown == CombatRules::COOLDOWN_EVERY_OTHER_BUY &&
+        economy.tally.get(std::string(CombatRules::SKILL_RECHARGE_PREFIX) + id) > 0)
+      continue;
+    if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+  }
   return out;
 }
 

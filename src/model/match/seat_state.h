@@ -125,6 +125,10 @@ struct SeatState {
   int reroll_cost() const;
   std::vector<SkillHandle> passives() const;
   std::vector<SkillHandle> actives(const std::string& phase) const;
+  // The ids of the phase's actives ("BUY_PHASE", "COMBAT_PHASE") the seat may
+  // use now, as the buy phase's cast and the fight take them: neither used
+  // this phase nor recharging.
+  std::vector<std::string> usable_skills(const std::string& phase) const;
   // The blood-price skill when one is unlocked and uses are left; else none.
   SkillHandle blood_price_skill() const;
   std::vector<std::string> board_ids() const;

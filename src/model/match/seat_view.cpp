@@ -1,5 +1,10 @@
 #include "model/match/seat_view.h"
 
+#include <limits>
+
+#include "core/dict.h"
+#include "core/outside_values.h"
+#include "model/combat/combat_rules.h"
 #include "model/combat/combat_state.h"
 #include "model/data/card_data.h"
 #include "model/match/match_fight.h"
@@ -12,6 +17,35 @@ Dict int_array(const std::vector<int>& values) {
   Dict a = Dict::array();
   for (int v : values) a.push_back(v);
   return a;
+}
+
+Dict text_array(const std::vector<std::string>& values) {
+  Dict a = Dict::array();
+  for (const std::string& v : values) a.push_back(v);
+  return a;
+}
+
+// A whole number held from min up; anything else reads as fallback.
+int read_int(const Dict& v, int min, int fallback) {
+  const std::optional<int64_t> n = dict::whole_in(v, min, std::numeric_limits<int>::max());
+  return n ? static_cast<int>(*n) : fallback;
+}
+
+std::vector<int> read_ints(const Dict& d, const char* key, int min, int fallback) {
+  std::vector<int> out;
+  const Dict& a = dict::get(d, key);
+  if (!a.is_array()) return out;
+  for (const Dict& v : a) out.push_back(read_int(v, min, fallback));
+  return out;
+}
+
+std::vector<std::string> read_texts(const Dict& d, const char* key) {
+  std::vector<std::string> out;
+  const Dict& a = dict::get(d, key);
+  if (!a.is_array()) return out;
+  for (const Dict& v : a)
+    if (v.is_string() && !v.get<std::string>().empty()) out.push_back(v.get<std::string>());
+  return out;
 }
 
 Dict choice_dict(const std::optional<PendingChoice>& pending) {
@@ -89,7 +123,24 @@ Dict SeatQuotes::to_dict() const {
   d["racial"] = int_array(racial);
   d["general"] = int_array(general);
   d["sell"] = int_array(sell);
+  d["top_tier"] = top_tier;
+  d["buy_skills"] = text_array(buy_skills);
+  d["fight_skills"] = text_array(fight_skills);
   return d;
+}
+
+SeatQuotes SeatQuotes::from_dict(const Dict& d) {
+  SeatQuotes q;
+  if (!d.is_object()) return q;
+  q.reroll = read_int(dict::get(d, "reroll"), 0, 0);
+  q.upgrade = read_int(dict::get(d, "upgrade"), -1, -1);
+  q.racial = read_ints(d, "racial", -1, -1);
+  q.general = read_ints(d, "general", -1, -1);
+  q.sell = read_ints(d, "sell", -1, -1);
+  q.top_tier = read_int(dict::get(d, "top_tier"), 1, 1);
+  q.buy_skills = read_texts(d, "buy_skills");
+  q.fight_skills = read_texts(d, "fight_skills");
+  return q;
 }
 
 Dict SeatView::to_dict() const {
@@ -125,6 +176,9 @@ SeatQuotes SeatView::quotes_of(const MatchModel& model, const SeatState& seat) {
     const CombatUnit* u = seat.unit_at(slot);
     q.sell.push_back(u ? ShopRules::sell_price(u->card_data.get(), bonus, u->stack_count) : -1);
   }
+  q.top_tier = seat.max_tavern_tier(model.rules());
+  q.buy_skills = seat.usable_skills(CombatRules::PHASE_BUY);
+  q.fight_skills = seat.usable_skills(CombatRules::PHASE_COMBAT);
   return q;
 }
 

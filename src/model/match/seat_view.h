@@ -62,7 +62,13 @@ struct SeatQuotes {
   std::vector<int> general;
   // The sell price of each board slot; -1 for an empty slot.
   std::vector<int> sell;
+  int top_tier = 1;  // the tavern's top tier by the match's rules
+  // The seat's actives it may use now in the buy phase and in its fight.
+  std::vector<std::string> buy_skills;
+  std::vector<std::string> fight_skills;
   Dict to_dict() const;
+  // The prices a server sent (to_dict's keys); a value out of range reads as none.
+  static SeatQuotes from_dict(const Dict& d);
 };
 
 struct SeatView {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "core/dict.h"
 #include "core/log.h"
@@ -235,14 +236,10 @@ void CardDropZone::_set_lit(DropSlot* slot) {
 
 int CardDropZone::sell_price_for(const CardUI* card) const {
   if (!card || !card->card_data) return 0;
-  // The seat's quote where a seat on the model answers for the card's slot.
-  if (const CardDropZone* from = source_zone_of(card); from && links().shop) {
-    const int quoted = links().shop->sell_price(from->slot_index_of(card));
-    if (quoted >= 0) return quoted;
-  }
-  int bonus = 0;
-  if (links().shop) bonus = links().shop->sell_bonus();
-  return ShopRules::sell_price(card->card_data.get(), bonus, card->stack_count);
+  // The seat's quote for the card's slot; none quoted shows nothing gained.
+  const CardDropZone* from = source_zone_of(card);
+  const int quoted = from && links().shop ? links().shop->sell_price(from->slot_index_of(card)) : -1;
+  return std::max(0, quoted);
 }
 
 void CardDropZone::_show_sell_hint(CardUI* card) {

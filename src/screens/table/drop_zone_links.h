@@ -20,10 +20,8 @@ struct ZoneShop {
   virtual void buy_card(CardUI* card, CardDropZone* row, int preferred_slot) = 0;
   // ShopController.sell_card of the unit in a board slot.
   virtual void sell_card(CardUI* card, int board_slot) = 0;
-  // PlayerState.get_modifier("SELL_BONUS").
-  virtual int sell_bonus() const = 0;
-  // The seat's own price for a sale of the unit in a board slot; -1 where no
-  // seat answers (online, where the zone reads the price rule itself).
+  // The seat's own price for a sale of the unit in a board slot (its view's
+  // quote, online the server's); -1 where the view quotes none.
   virtual int sell_price(int board_slot) const {
     (void)board_slot;
     return -1;

@@ -203,7 +203,7 @@ void GameBoard::show_story_objectives(const std::vector<ObjectiveLine>& lines) {
     _objectives = new StoryObjectivesPanel(card_t(this, "ui.story_battle.title", "Objectives"), this);
     // The first objectives come as the story battle begins, before its first
     // phase: the rows take the battle's layout now.
-    apply_phase_layout(_phase);
+    apply_phase_layout(current_phase());
   }
   _objectives->show_lines(lines);
   place_story_objectives();
@@ -262,7 +262,6 @@ void GameBoard::use_body_font(QPushButton* button) {
 // ---------------------------------------------------------------- phases
 
 void GameBoard::apply_phase_layout(int phase) {
-  _phase = phase;
   bool draft = phase == phase_value(MatchPhase::HERO_SELECT);
   bool buy = phase == phase_value(MatchPhase::BUY);
   bool story = story_tavern();
@@ -278,7 +277,7 @@ void GameBoard::apply_phase_layout(int phase) {
   _reroll->setEnabled(buy && !watching && !story);
   _freeze->setEnabled(buy && !watching && !story);
   PlayerState* ps = _services.player.data();
-  bool below_top = !ps || ps->tavern_tier() < ps->get_max_tavern_tier();
+  bool below_top = !ps || ps->quotes().upgrade >= 0;
   _upgrade->setEnabled(buy && below_top && !watching && !story);
   bool blood = ps && buy && !watching && !ps->get_blood_price_skill().empty();
   _blood->setVisible(blood);
@@ -330,20 +329,18 @@ void GameBoard::refresh_tool_displays() {
   PlayerState* ps = _services.player.data();
   bool captions = _reroll->caption_visible();
   bool touch = _touch();
-  // The seat's own prices where a seat on the model answers; online the player state's copy of the server's.
-  const std::optional<SeatQuotes> quotes = ps ? ps->links().quotes() : std::nullopt;
-  int reroll_cost = quotes ? quotes->reroll
-                    : ps   ? ps->get_reroll_cost(ShopController::REROLL_COST)
-                           : ShopController::REROLL_COST;
+  // The seat's own prices: a seat on the model answers, online the server's view brings them.
+  const SeatQuotes quotes = ps ? ps->quotes() : SeatQuotes{};
+  int reroll_cost = quotes.reroll;
   _reroll->set_caption(captions ? card_t(this, "ui.table.reroll", "Reroll") : QString());
   _reroll->set_badge(QString::number(reroll_cost));
   _reroll->set_key_hint(touch ? QString() : "R");
   _reroll->setToolTip(_tool_tip(card_t(this, "ui.board.reroll_hint", Dict{{"cost", reroll_cost}}, "Reroll for {cost}"), "R"));
 
   int tier = ps ? ps->tavern_tier() : 1;
-  int top = ps ? ps->get_max_tavern_tier() : 6;
-  int cost = quotes ? quotes->upgrade : ps ? ps->get_effective_upgrade_cost() : 0;
-  bool at_top = quotes ? quotes->upgrade < 0 : tier >= top;
+  int top = quotes.top_tier;
+  int cost = quotes.upgrade;
+  bool at_top = cost < 0;
   QString up_caption = at_top ? card_t(this, "ui.table.upgrade_max", "Top tier")
                               : card_t(this, "ui.table.upgrade_to",
                                        Dict{{"from", roman(tier).toStdString()}, {"to", roman(tier + 1).toStdString()}},

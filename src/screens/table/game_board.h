@@ -166,7 +166,6 @@ class GameBoard : public QWidget {
 
   bool _entered = false;
   bool _fitting = false;
-  int _phase = phase_value(MatchPhase::GAME_OVER);
   int _hud_height = BoardLayout::HUD_HEIGHT;
   BoardLayout::Fit _fit;
 

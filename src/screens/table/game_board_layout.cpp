@@ -37,7 +37,7 @@ void GameBoard::_on_board_resized() {
 }
 
 void GameBoard::_fit_zones_to_width() {
-  bool combat = _phase == phase_value(MatchPhase::COMBAT);
+  bool combat = current_phase() == phase_value(MatchPhase::COMBAT);
   BoardLayout::Fit f = BoardLayout::fit(width(), height(), _hud_height, combat);
   if (!f.valid) return;
   _fit = f;

@@ -6,7 +6,7 @@ class GameBoard;
 
 struct BoardMatch {
   virtual ~BoardMatch() = default;
-  virtual int current_phase() const = 0;                  // GameManager.current_phase
+  virtual int current_phase() const = 0;                  // GameManager.current_phase()
   virtual void register_game_board(GameBoard* board) = 0;  // GameManager.register_game_board
   virtual bool blood_price_armed() const = 0;             // ShopController.blood_price_armed
 };

@@ -314,13 +314,13 @@ QString HeroSkillSlots::placeholder_text(const Dict& skill) {
 
 int HeroSkillSlots::phase() const {
   if (_hud) return _hud->current_phase();
-  if (PlayerState* ps = _services.player.data()) return ps->links().phase();
+  if (PlayerState* ps = _services.player.data()) return phase_value(ps->links().phase());
   return phase_value(MatchPhase::GAME_OVER);
 }
 
 bool HeroSkillSlots::can_use(const Dict& skill) const {
   PlayerState* ps = _services.player.data();
-  return ps && ps->can_use_skill(skill);
+  return ps && skill.is_object() && ps->skill_usable(skill_id(skill));
 }
 
 bool HeroSkillSlots::tap_actions() const { return _touch && _touch->prefer_tap_actions(); }

@@ -624,7 +624,7 @@ void MatchHUD::refresh_economy() {
       _income->setToolTip(
           card_t(this, "ui.board.income_hint", Dict{{"n", ps->rules().income_per_round()}}, "Income grows by {n} each round"));
     }
-    const int tier = ps->tavern_tier(), top = ps->get_max_tavern_tier();
+    const int tier = ps->tavern_tier(), top = ps->quotes().top_tier;
     _tier_label->setText(GameBoard::roman(tier));
     _tier_dial->set_tier(tier, top);
     const QString tip = card_t(this, "ui.board.tavern_tier", Dict{{"tier", tier}, {"max", top}}, "Tavern tier {tier} of {max}");

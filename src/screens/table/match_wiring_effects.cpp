@@ -26,7 +26,7 @@ void WindowEffects::shake_screen() {
 }
 
 int WindowEffects::current_phase() const {
-  return _match && _match->match() ? phase_value(_match->match()->current_phase) : phase_value(MatchPhase::GAME_OVER);
+  return _match && _match->match() ? phase_value(_match->match()->current_phase()) : phase_value(MatchPhase::GAME_OVER);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "model/data/card_database.h"
 #include "model/data/elemental_fusion.h"
 #include "model/match/rules/shop_rules.h"
+#include "model/net/client_messages.h"
 #include "screens/card/card_ui.h"
 #include "screens/table/card_drop_zone.h"
 #include "screens/table/combat_view.h"
@@ -109,23 +110,27 @@ int OnlineBuySync::send(GameBoard* board, const std::string& intent, const Dict&
 int OnlineBuySync::predict_gold(GameBoard* board, const std::string& intent, const Dict& args) const {
   PlayerState* player = _deps.player;
   if (!player) return 0;
-  if (intent == "reroll") return -player->get_reroll_cost(ShopRules::REROLL_COST);
-  if (intent == "upgrade") {
-    const int cost = player->get_effective_upgrade_cost();
-    return player->gold() >= cost ? -cost : 0;
-  }
+  // The prices of the server's last view of the seat.
+  const SeatQuotes quotes = player->quotes();
+  if (intent == "reroll") return player->gold() >= quotes.reroll ? -quotes.reroll : 0;
+  if (intent == "upgrade") return quotes.upgrade >= 0 && player->gold() >= quotes.upgrade ? -quotes.upgrade : 0;
   if (!board) return 0;
+  // Read as the server reads what is sent.
+  const BuyIntent sent = BuyIntent::of(intent, args, 0);
   if (intent == "sell") {
-    const CardUI* card = card_at(board->player_zone, arg_int(args, "slot", -1));
-    if (!card || !card->card_data) return 0;
-    return ShopRules::sell_price(card->card_data.get(), player->get_modifier("SELL_BONUS"),
-                                 std::max(1, card->stack_count));
+    const int slot = sent.slot.value_or(-1);
+    const CardUI* card = card_at(board->player_zone, slot);
+    if (!card || !card->card_data || slot < 0 || slot >= static_cast<int>(quotes.sell.size())) return 0;
+    return std::max(0, quotes.sell[static_cast<size_t>(slot)]);
   }
   if (intent == "buy") {
-    const CardData* card = offered_card(board, arg_str(args, "row"), arg_int(args, "index", -1));
-    if (!card) return 0;
+    const std::string row = sent.row.value_or("");
+    const int index = sent.index.value_or(-1);
+    const CardData* card = offered_card(board, row, index);
+    const std::vector<int>& costs = row == "racial" ? quotes.racial : quotes.general;
+    if (!card || index < 0 || index >= static_cast<int>(costs.size()) || costs[static_cast<size_t>(index)] < 0) return 0;
     if (!ShopRules::afford_error(card, player->gold(), player->current_hp()).empty()) return 0;
-    return -std::max(0, card->cost);
+    return -costs[static_cast<size_t>(index)];
   }
   return 0;
 }
@@ -146,10 +151,11 @@ void OnlineBuySync::show(GameBoard* board, const Pending& entry, bool first) {
   PlayerState* player = _deps.player;
   if (player && entry.gold != 0 && player->gold() + entry.gold >= 0)
     player->show_predicted(player->gold() + entry.gold, player->is_shop_frozen());
+  const BuyIntent sent = BuyIntent::of(entry.intent, entry.args, 0);
   if (entry.intent == "move") {
-    if (!entry.args.value("fuse", false)) swap_on_board(board, arg_int(entry.args, "from", -1), arg_int(entry.args, "to", -1));
+    if (!sent.fuse.value_or(false)) swap_on_board(board, sent.from.value_or(-1), sent.to.value_or(-1));
   } else if (entry.intent == "sell") {
-    CardUI* card = card_at(board->player_zone, arg_int(entry.args, "slot", -1));
+    CardUI* card = card_at(board->player_zone, sent.slot.value_or(-1));
     if (!card) return;
     if (first && _deps.sounds) _deps.sounds->play_card_sound(card_id_of(card), "drop");
     free_later(card, board);

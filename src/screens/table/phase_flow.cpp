@@ -116,7 +116,7 @@ PhaseFlow* PhaseFlow::of(const GameBoard* board) {
 
 bool PhaseFlow::watch_only() const { return CardMatchHooks::of(this).watch_only(); }
 
-bool PhaseFlow::in_buy_phase() const { return _match && _match->current_phase == MatchPhase::BUY; }
+bool PhaseFlow::in_buy_phase() const { return _match && _match->current_phase() == MatchPhase::BUY; }
 
 qint64 PhaseFlow::now_msec() const {
   return qint64(std::llround(FrameClock::wall_of(FrameClock::of(this)).now_seconds() * 1000.0));
@@ -138,7 +138,7 @@ void PhaseFlow::start() {
     connect(_player, &PlayerState::level_up, this, &PhaseFlow::_on_hero_level_up);
   }
   if (_shop) connect(_shop, &ShopController::rows_changed, this, &PhaseFlow::sync_shop_rows);
-  _on_phase_changed(_match ? phase_value(_match->current_phase) : phase_value(MatchPhase::GAME_OVER));
+  _on_phase_changed(_match ? phase_value(_match->current_phase()) : phase_value(MatchPhase::GAME_OVER));
   sync_shop_rows();
 }
 
@@ -206,8 +206,9 @@ void PhaseFlow::_on_phase_changed(int new_phase) {
   const bool draft = new_phase == phase_value(MatchPhase::HERO_SELECT);
   const bool buy = new_phase == phase_value(MatchPhase::BUY);
   const bool combat = new_phase == phase_value(MatchPhase::COMBAT);
-  const bool entered = new_phase != _phase;
-  _phase = new_phase;
+  const bool entered = !_entered_phase || phase_value(*_entered_phase) != new_phase;
+  if (draft || buy || combat || new_phase == phase_value(MatchPhase::GAME_OVER))
+    _entered_phase = static_cast<MatchPhase>(new_phase);
   if (buy && entered) ++_buy_phase_index;
   // Strikes belong to a fight; leaving it (a reset, an ended match) lands any still flying.
   if (!combat) CardStrikeAnim::land_all(_board->window());
@@ -258,7 +259,7 @@ void PhaseFlow::reset_card_combat_visuals() {
 
 void PhaseFlow::_on_end_turn_pressed() {
   if (watch_only() || !_match) return;
-  if (_match->current_phase == MatchPhase::COMBAT) {
+  if (_match->current_phase() == MatchPhase::COMBAT) {
     if (!_driver) return;
     if (_driver->end_local_turn().empty()) set_end_turn(false);
     return;
@@ -274,7 +275,7 @@ void PhaseFlow::_on_end_turn_pressed() {
 void PhaseFlow::_on_combat_turn_changed(bool is_player_turn, int time_left) {
   (void)time_left;
   QTimer::singleShot(0, this, [this] { _refresh_hero_factions(); });
-  if (!_match || _match->current_phase != MatchPhase::COMBAT) return;
+  if (!_match || _match->current_phase() != MatchPhase::COMBAT) return;
   set_end_turn(!watch_only() && is_player_turn);
 }
 
@@ -354,15 +355,14 @@ void PhaseFlow::_play_on_shop_cards(const std::string& effect_id) {
 void PhaseFlow::_refresh_hud_economy() {
   if (!_board) return;
   _board->refresh_tool_displays();
-  const std::optional<SeatQuotes> quotes = _player ? _player->links().quotes() : std::nullopt;
-  const bool top = quotes ? quotes->upgrade < 0 : _player && _player->tavern_tier() >= _player->get_max_tavern_tier();
+  const bool top = _player && _player->quotes().upgrade < 0;
   _board->upgrade_button()->setEnabled(in_buy_phase() && !top && !watch_only());
   if (QLabel* gold = gold_label(); gold && _player && gold_hold_sec() <= 0.0)
     gold->setText(QString::number(_player->gold()));
 }
 
 void PhaseFlow::_on_hero_level_up(int new_level) {
-  if (!_match || !_match->match_active) return;
+  if (!_match || !_match->match_active()) return;
   const QString text = card_t(this, "ui.board.level_up", Dict{{"level", new_level}}, "Level {level}!");
   if (_toasts) _toasts->show_alert(text, 2.0);
   if (_sounds) _sounds->play_sfx("sfx_upgrade_tavern");

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/match/match_phase.h"
 #include "screens/table/match_feedback.h"
 #include "screens/table/match_hud_sources.h"
 
@@ -148,6 +149,9 @@ class PhaseFlow : public QObject, public MatchHudFlow {
   QPointer<QWidget> _blocker;
   int _buy_phase_index = 0;
   bool _game_over_shown = false;
-  int _phase = -1;
+  // The phase the screen last entered (none yet): an announcement of the same
+  // phase again redraws without entering it twice. The match's phase is the
+  // match manager's.
+  std::optional<MatchPhase> _entered_phase;
   QPointer<QAbstractButton> _end_turn;
 };

@@ -120,6 +120,6 @@ void PhaseFlowAbilityScreen::start_mutation_draft(int, const std::string& card_k
     return;
   MatchLinksPtr links = _services._links;
   draft->show_remote_choice(seat.pending->options, seat.pending->drafts_left, [links](const std::string& id) {
-    if (links) links->seat_command("choose_mutation", Dict{{"id", id}});
+    if (links) links->seat_command("choose_mutation", Dict{{"mutation_id", id}});
   });
 }

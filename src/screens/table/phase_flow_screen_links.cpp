@@ -16,7 +16,7 @@ ScreenMatch::ScreenMatch(GameBoard* board, GameManager* match, PhaseFlowBoard* s
   board->set_story_tavern(this);
 }
 
-bool ScreenMatch::is_story_tavern() const { return _match && _match->match_active && _match->is_story_tavern(); }
+bool ScreenMatch::is_story_tavern() const { return _match && _match->match_active() && _match->is_story_tavern(); }
 
 bool ScreenMatch::is_story_battle() const { return _match && _match->is_story_battle(); }
 
@@ -26,7 +26,7 @@ int ScreenMatch::story_tavern_round_gold() const {
   return std::max(0, _match->match_config.round_gold);
 }
 
-int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase) : phase_value(MatchPhase::GAME_OVER); }
+int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase()) : phase_value(MatchPhase::GAME_OVER); }
 
 void ScreenMatch::register_game_board(GameBoard*) {
   if (_match) _match->register_game_board(_screen);
@@ -60,5 +60,5 @@ Dict ScreenRosterMatch::duel_row() const {
 }
 
 bool ScreenRosterMatch::combat_phase() const {
-  return _match && phase_value(_match->current_phase) == phase_value(MatchPhase::COMBAT);
+  return _match && phase_value(_match->current_phase()) == phase_value(MatchPhase::COMBAT);
 }

@@ -220,7 +220,7 @@ class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, pu
   explicit ScreenHooks(PhaseFlowServices* services) : _s(services) {}
 
   // CardMatchFlow
-  int current_phase() const override { return _s->_match ? phase_value(_s->_match->current_phase) : phase_value(MatchPhase::GAME_OVER); }
+  int current_phase() const override { return _s->_match ? phase_value(_s->_match->current_phase()) : phase_value(MatchPhase::GAME_OVER); }
   bool is_combat_active() const override { return _s->_driver && _s->_driver->is_combat_active(); }
   QWidget* flight_host() const override { return _s->_board.data(); }
   void show_warning(const QString& text, double seconds) override {
@@ -244,8 +244,11 @@ class PhaseFlowServices::ScreenHooks : public CardMatchFlow, public CardShop, pu
     _s->_shop->buy_card(kind, row->slot_index_of(card), preferred_slot);
   }
   void sell_card(CardUI*, int board_slot) override { _s->_shop->sell_card(board_slot); }
-  int sell_bonus() const override { return _s->_player->get_modifier("SELL_BONUS"); }
-  int sell_price(int board_slot) const override { return _s->_links ? _s->_links->sell_quote(board_slot) : -1; }
+  int sell_price(int board_slot) const override {
+    if (!_s->_player) return -1;
+    const std::vector<int> sell = _s->_player->quotes().sell;
+    return board_slot >= 0 && board_slot < static_cast<int>(sell.size()) ? sell[static_cast<size_t>(board_slot)] : -1;
+  }
   std::optional<MoveAnswer> move_answer(int from, int to) const override {
     const LocalSeat* seat = _s->_match ? _s->_match->local_seat() : nullptr;
     if (!seat || !_s->_links || !_s->_links->on_model()) return std::nullopt;

@@ -72,8 +72,8 @@ class RoyaleOnScreen::ScreenParts : public RoyaleFightRecords,
   void standings_changed() override {
     if (_r._royale) _r._royale->standings_changed.emit();
   }
-  bool buy_phase() const override { return _r._match.match()->current_phase == MatchPhase::BUY; }
-  int layout_phase() const override { return phase_value(_r._match.match()->current_phase); }
+  bool buy_phase() const override { return _r._match.match()->current_phase() == MatchPhase::BUY; }
+  int layout_phase() const override { return phase_value(_r._match.match()->current_phase()); }
   PhaseTimer* buy_timer() const override { return _r._match.match()->phase_timer(); }
   bool combat_active() const override { return _r._match.driver()->is_combat_active(); }
   std::shared_ptr<const CombatCatalog> catalog() const override { return _r._match.driver()->catalog(); }
@@ -444,7 +444,7 @@ void RoyaleOnScreen::prepare_combat() {
   if (!active()) return;
   GameManager* gm = _match.match();
   // At the match's start the round has only begun: the board shows the opponent.
-  if (gm->current_phase != MatchPhase::BUY) {
+  if (gm->current_phase() != MatchPhase::BUY) {
     show_focus_pair();
     return;
   }
@@ -509,7 +509,7 @@ void RoyaleOnScreen::tick() {
       _match.match()->on_royale_round_ready();
       if (_announce.first > 0) announce_round(std::exchange(_announce, {0, ""}));
       // After an early buy the round's new opponent is known only now.
-      if (_royale && _royale->is_active() && _match.match()->current_phase == MatchPhase::BUY) {
+      if (_royale && _royale->is_active() && _match.match()->current_phase() == MatchPhase::BUY) {
         _focus_turn_due = _frames.wall_clock().now_seconds() + FOCUS_THINK_SEC;
         show_focus_pair();
       }

@@ -15,7 +15,7 @@ struct TableEffects {
   virtual ~TableEffects() = default;
   virtual void play_vfx(const std::string& effect_id, QWidget* target) = 0;
   virtual void shake_screen() = 0;
-  virtual int current_phase() const = 0;  // GameManager.current_phase
+  virtual int current_phase() const = 0;  // GameManager.current_phase()
 };
 
 // Test seam: the side of a hit kick (true: positive); a fair coin when none.

@@ -199,7 +199,7 @@ void TutorialCoach::_listen() {
       }
     });
     connect(player, &PlayerState::skill_used, this, [this](const std::string&) {
-      if (_links.match && _links.match->current_phase == MatchPhase::COMBAT) on_event(WAIT_HERO_CAST);
+      if (_links.match && _links.match->current_phase() == MatchPhase::COMBAT) on_event(WAIT_HERO_CAST);
     });
   }
   if (SkillTreeUI* tree = _tree()) {

@@ -23,10 +23,10 @@ double MatchEffectsView::gold_hold_sec() const {
   return _match && _match->board() ? _match->board()->gold_hold_sec() : 0.0;
 }
 
-bool MatchEffectsView::match_active() const { return _match && _match->match() && _match->match()->match_active; }
+bool MatchEffectsView::match_active() const { return _match && _match->match() && _match->match()->match_active(); }
 
 int MatchEffectsView::current_phase() const {
-  return _match && _match->match() ? phase_value(_match->match()->current_phase) : phase_value(MatchPhase::GAME_OVER);
+  return _match && _match->match() ? phase_value(_match->match()->current_phase()) : phase_value(MatchPhase::GAME_OVER);
 }
 
 int MatchEffectsView::player_gold() const { return _match && _match->player() ? _match->player()->gold() : 0; }

@@ -16,8 +16,9 @@ namespace {
 const char* const STORE_CHANNELS[] = {"steam", "itch", "google_play", "app_store", "rustore", "yandex_games",
                                       "vk_play"};
 
-// From the system's secure source, never the seedable game generator.
-std::string random_id() {
+}  // namespace
+
+std::string LaunchStats::random_id() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return "";
   std::string out;
@@ -29,11 +30,9 @@ std::string random_id() {
   return out;
 }
 
-bool is_id(const std::string& s) {
+bool LaunchStats::is_id(const std::string& s) {
   return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
-
-}  // namespace
 
 LaunchStats::LaunchStats(std::string state_path)
     : _path(state_path.empty() ? Paths::user_path(STATE_PATH) : std::move(state_path)) {}

@@ -17,6 +17,11 @@ class LaunchStats {
   static std::string platform();
   // The first store channel the build names, "dev" in the editor, else "site".
   static std::string channel(const Features& features);
+  // 32 lower-case hexadecimal digits from the system's secure source, never
+  // the seedable game generator; "" when the source fails.
+  static std::string random_id();
+  // Whether s has the form random_id gives.
+  static bool is_id(const std::string& s);
 
  private:
   std::string _path;

@@ -5,29 +5,10 @@
 #include <algorithm>
 
 #include "core/config_file.h"
+#include "services/app/launch_stats.h"
 #include "services/app/frame_clock.h"
 
-#include <openssl/rand.h>
-
-#include <cstdio>
-
 namespace {
-
-std::string random_id() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return "";
-  std::string out;
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    out += buf;
-  }
-  return out;
-}
-
-bool is_id(const std::string& s) {
-  return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
 
 // Whether the argument is a path inside the package's tests/ or tools/ folder.
 bool names_script(const std::string& arg, const std::string& root) {
@@ -91,8 +72,8 @@ void LaunchSummary::save_state() {
 }
 
 std::string LaunchSummary::install_id() {
-  if (is_id(_id)) return _id;
-  _id = random_id();
+  if (LaunchStats::is_id(_id)) return _id;
+  _id = LaunchStats::random_id();
   if (!_id.empty()) save_state();
   return _id;
 }

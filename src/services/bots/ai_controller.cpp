@@ -61,16 +61,8 @@ void AIController::_fill_env() {
 void AIController::_load_rules() {
   PlayerState* player = _player;
   if (!player) return;
-  // The match's rules table, as the player's screen reads it.
-  const GameRules& r = player->rules();
-  rules.starting_gold = r.starting_gold();
-  rules.starting_income = r.starting_income();
-  rules.income_per_round = r.income_per_round();
-  rules.starting_skill_points = r.starting_skill_points();
-  rules.hero_xp_thresholds = r.hero_xp_thresholds();
-  rules.max_hero_level = player->get_max_hero_level();
-  rules.skill_points_per_level = r.skill_points_per_level();
-  rules.skill_points_by_level = r.skill_points_by_level();
+  // The match's own rules table, shared with the player's screen.
+  if (std::shared_ptr<const GameRules> r = player->shared_rules()) rules = std::move(r);
 }
 
 void AIController::initialize_match(const std::string& player_faction, const std::string& forced_faction,

@@ -19,7 +19,7 @@ AbilityEngine::AbilityEngine(CombatController* driver, QObject* parent) : QObjec
 AbilityEngine::~AbilityEngine() = default;
 
 const MatchLinks& AbilityEngine::links() const { return _links ? *_links : no_links(); }
-bool AbilityEngine::in_buy_phase() const { return links().phase() == phase_value(MatchPhase::BUY); }
+bool AbilityEngine::in_buy_phase() const { return links().phase() == MatchPhase::BUY; }
 
 bool AbilityEngine::has_player_board() const {
   if (!_driver || !_driver->board()) return false;

@@ -78,7 +78,7 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
  public:
   explicit DriverLifecycle(GameManager& gm) : _gm(gm) {}
   int64_t next_seed() override { return static_cast<int64_t>(_gm._fight_rng.next_u32()); }
-  bool match_active() const override { return _gm.match_active; }
+  bool match_active() const override { return _gm._active; }
   void end_combat_phase() override { _gm.end_combat_phase(); }
   BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
   // The duel's fights are its model's; the offline royale's live fight is the royale's model's.
@@ -116,8 +116,8 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
 class GameManager::BotMatch : public DuelBotMatch {
  public:
   explicit BotMatch(GameManager& gm) : _gm(gm) {}
-  int current_phase() const override { return phase_value(_gm.current_phase); }
-  bool match_active() const override { return _gm.match_active; }
+  int current_phase() const override { return phase_value(_gm._phase); }
+  bool match_active() const override { return _gm._active; }
   BotScreen* screen() override { return _gm._duel_bots ? _gm._duel_bots->bot_screen() : nullptr; }
 
  private:
@@ -129,9 +129,9 @@ class GameManager::BotMatch : public DuelBotMatch {
 class GameManager::SeatLinks : public MatchLifecycle, public LocalSeatIntents {
  public:
   explicit SeatLinks(GameManager& gm) : _gm(gm) {}
-  int current_phase() const override { return phase_value(_gm.current_phase); }
+  MatchPhase current_phase() const override { return _gm._phase; }
   bool is_online_match() const override { return _gm.is_online_match(); }
-  bool seat_on_model() const override { return _gm._local_seat && _gm.match_active; }
+  bool seat_on_model() const override { return _gm._local_seat && _gm._active; }
   std::string seat_intent(const std::string& intent, const Dict& payload) override {
     return _gm.seat_intent(intent, payload);
   }
@@ -222,7 +222,7 @@ void GameManager::wire_combat_driver(CombatController* driver) {
 // ------------------------------------------------------------------ helpers
 
 void GameManager::set_phase(MatchPhase phase) {
-  current_phase = phase;
+  _phase = phase;
   if (_bus) _bus->change_phase(phase);
 }
 
@@ -301,7 +301,7 @@ void GameManager::start_game(const MatchConfig& config) {
   _mode = config.mode.empty() ? MatchConfig::MODE_DUEL : config.mode;
   current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
 
-  match_active = true;
+  _active = true;
   _online_rounds = 0;
   _online_gold = -1;
   // No seed given: one from the program's generator (a test seeds it to replay the match), else entropy.
@@ -332,7 +332,7 @@ void GameManager::start_game(const MatchConfig& config) {
     // The match's set-up and the hero pick give the hit points of the new
     // hero: no damage. Every fall in the rounds themselves counts.
     connect(_player, &PlayerState::hp_changed, _match_stats, [this, stats](int old_hp, int new_hp, int max_hp) {
-      if (!stats || current_phase == MatchPhase::HERO_SELECT || current_phase == MatchPhase::GAME_OVER) return;
+      if (!stats || _phase == MatchPhase::HERO_SELECT || _phase == MatchPhase::GAME_OVER) return;
       stats->count_hp_change(old_hp, new_hp, max_hp);
     });
   }
@@ -424,7 +424,7 @@ bool GameManager::duel_on_model() const {
   // A replay is an online match played back (its starter sets online_server):
   // its seats change on the server, never here.
   const MatchConfig& c = match_config;
-  return match_active && !c.online_server && !c.is_local_royale() && !royale_active();
+  return _active && !c.online_server && !c.is_local_royale() && !royale_active();
 }
 
 void GameManager::open_duel_model() {
@@ -504,7 +504,7 @@ bool GameManager::is_story_tavern() const {
 }
 
 void GameManager::begin_story_battle() {
-  if (!match_active || !game_board() || !_host || !_local_seat) return;
+  if (!_active || !game_board() || !_host || !_local_seat) return;
   _local_seat->show_without_tavern();
   if (_ai_controller) bot()->show_model_seat();
   show_story_objectives(0);
@@ -566,7 +566,7 @@ void GameManager::end_story_round() {
     // The next round from the boards as they stand, once this fight has wound down.
     QPointer<GameManager> self(this);
     QTimer::singleShot(0, this, [self] {
-      if (!self || !self->match_active || !self->game_board()) return;
+      if (!self || !self->_active || !self->game_board()) return;
       if (self->is_story_tavern() && !self->match_config.objectives.empty()) self->open_story_tavern();
       else self->begin_combat();
     });
@@ -574,7 +574,7 @@ void GameManager::end_story_round() {
   }
   // The round is settled already: the match closes with the seats as they are.
   _host->close_match();
-  match_active = false;
+  _active = false;
   finish_story_battle(outcome > 0);
   if (_player) Q_EMIT _player->game_over(outcome > 0);
 }
@@ -695,7 +695,7 @@ void GameManager::apply_preselected_heroes() {
 // ------------------------------------------------------------------ buy phase
 
 void GameManager::start_buy_phase() {
-  if (!match_active) return;
+  if (!_active) return;
   // Online the server's buy state opens the round.
   if (is_online_match()) {
     enter_online_buy_phase();
@@ -720,7 +720,7 @@ void GameManager::start_buy_phase() {
     _local_seat->show(std::exchange(_opening_events, {}));
   // Online no seat of this machine is on a model: the round opens with no
   // change here; the server's buy state brings the economy.
-  if (!match_active) return;
+  if (!_active) return;
   const bool waiting = royale_awaiting();
   if (royale_active()) _royale->on_buy_phase_started();
   _phase_timer->stop();
@@ -729,12 +729,12 @@ void GameManager::start_buy_phase() {
 }
 
 void GameManager::on_royale_round_ready() {
-  if (!match_active) return;
-  if (current_phase == MatchPhase::COMBAT) {
+  if (!_active) return;
+  if (_phase == MatchPhase::COMBAT) {
     start_buy_phase();
     return;
   }
-  if (current_phase != MatchPhase::BUY) return;
+  if (_phase != MatchPhase::BUY) return;
   if (_local_player_ended_turn) {
     if (_royale) _royale->complete_bot_buys();
     start_combat_phase();
@@ -745,7 +745,7 @@ void GameManager::on_royale_round_ready() {
 }
 
 void GameManager::force_end_buy_phase() {
-  if (!match_active || current_phase != MatchPhase::BUY || _local_player_ended_turn) return;
+  if (!_active || _phase != MatchPhase::BUY || _local_player_ended_turn) return;
   _local_player_ended_turn = true;
   if (royale_awaiting()) {
     notify("info", "ui.royale.wait_fights", "Waiting for the other fights…", Dict::object(), INFO_SEC);
@@ -780,13 +780,13 @@ void GameManager::force_end_buy_phase() {
 }
 
 void GameManager::continue_end_turn(QObject* screen) {
-  if (_board_object.data() != screen || !match_active || current_phase != MatchPhase::BUY) return;
+  if (_board_object.data() != screen || !_active || _phase != MatchPhase::BUY) return;
   if (_ai_controller) bot()->ensure_buy_complete();
   start_combat_phase();
 }
 
 bool GameManager::can_resume_buy_turn() const {
-  if (!match_active || current_phase != MatchPhase::BUY || !_local_player_ended_turn) return false;
+  if (!_active || _phase != MatchPhase::BUY || !_local_player_ended_turn) return false;
   if (is_online_match()) return !watch_only();
   return royale_awaiting();
 }
@@ -801,7 +801,7 @@ void GameManager::player_resume_buy_turn() {
 }
 
 std::string GameManager::buy_wait_text() const {
-  if (current_phase != MatchPhase::BUY) return "";
+  if (_phase != MatchPhase::BUY) return "";
   const I18nManager* i18n = _i18n;
   if (royale_awaiting()) {
     const auto status = _royale ? _royale->fights_status() : std::pair<int, int>{0, 0};
@@ -820,8 +820,8 @@ std::string GameManager::buy_wait_text() const {
 
 void GameManager::on_phase_timeout() {
   // Online the room's clock ends the buy phase: the local timer only shows the time left.
-  if (!match_active || watch_only() || is_online_match()) return;
-  if (current_phase == MatchPhase::BUY) start_combat_phase();
+  if (!_active || watch_only() || is_online_match()) return;
+  if (_phase == MatchPhase::BUY) start_combat_phase();
 }
 
 // ------------------------------------------------------------------ combat phase
@@ -832,7 +832,7 @@ void GameManager::bot_complete_buy() {
 
 void GameManager::start_combat_phase() {
   // A fight already running is never started twice (a late timer, a second call).
-  if (!match_active || _combat_starting || current_phase == MatchPhase::COMBAT) return;
+  if (!_active || _combat_starting || _phase == MatchPhase::COMBAT) return;
   if (is_online_match()) {
     if (!_local_player_ended_turn) {
       _local_player_ended_turn = true;
@@ -852,7 +852,7 @@ void GameManager::start_combat_phase() {
   // A purchase still flying lands before the fight is built from the board.
   if (_local_seat) _local_seat->land_flights();
   end_buy_turns();
-  if (!match_active) return;
+  if (!_active) return;
 
   const double hold = _fights ? _fights->phase_fx_hold_sec() : 0.0;
   if (hold <= 0.0) {
@@ -863,14 +863,14 @@ void GameManager::start_combat_phase() {
   QPointer<QObject> screen = _board_object;
   const bool had_screen = !screen.isNull();
   if (game_board()) game_board()->set_input_blocked(true);
-  const MatchPhase phase_before = current_phase;
+  const MatchPhase phase_before = _phase;
   const double until = FrameClock::wall_of(_frames).now_seconds() + hold;
   wait_until([frames = _frames, until] { return FrameClock::wall_of(frames).now_seconds() >= until; },
              [this, screen, had_screen, phase_before] {
                if (_board_object != screen || (had_screen && screen.isNull())) return;
                _combat_starting = false;
                if (game_board()) game_board()->set_input_blocked(false);
-               if (!match_active || current_phase != phase_before) return;
+               if (!_active || _phase != phase_before) return;
                begin_combat();
              });
 }
@@ -931,7 +931,7 @@ void GameManager::begin_combat() {
 }
 
 void GameManager::end_combat_phase() {
-  if (!match_active) return;
+  if (!_active) return;
   if (is_online_match()) {
     ++_online_rounds;
     if (_pending_buy_state.is_null()) return;
@@ -976,10 +976,10 @@ void GameManager::end_combat_phase() {
       if (_player) Q_EMIT _player->game_over(true);
       return;
     }
-    if (!match_active) return;
+    if (!_active) return;
     if (_host->model().game_over() && _host->model().round_limit_reached(round)) {
       // The model's places at the round limit: the player wins only with more hit points.
-      match_active = false;
+      _active = false;
       notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
       if (_player) Q_EMIT _player->game_over(own.placement == 1);
       return;
@@ -987,7 +987,7 @@ void GameManager::end_combat_phase() {
   }
 
   if (round_limit_reached()) {
-    match_active = false;
+    _active = false;
     notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
     const int enemy_hp = _heroes ? _heroes->enemy_health() : 0;
     const bool won = _player && _player->current_hp() > enemy_hp;
@@ -1003,7 +1003,7 @@ void GameManager::on_game_over(bool won) {
   if (watch_only()) return;
   // The last fight is settled into the duel's model too, so its result is the match's.
   close_duel_round(true);
-  match_active = false;
+  _active = false;
   _last_result = won;
   _phase_timer->stop();
   if (is_online_match()) return;
@@ -1035,10 +1035,10 @@ void GameManager::send_offline_summary(bool won, const std::string& recorded_key
 
 void GameManager::on_match_ended() {
   // Left while it still runs: the room would otherwise play the seat out by its clock.
-  if (match_active && is_online_match() && _online) _online->leave_match();
+  if (_active && is_online_match() && _online) _online->leave_match();
   if (_history) _history->abandon();
   stop_fight_watch();
-  match_active = false;
+  _active = false;
   _combat_starting = false;
   _phase_timer->stop();
   _phase_timer->release_all();
@@ -1047,7 +1047,7 @@ void GameManager::on_match_ended() {
   if (_wait_tick) disconnect(_wait_tick);
   _wait_tick = {};
 
-  current_phase = MatchPhase::GAME_OVER;
+  _phase = MatchPhase::GAME_OVER;
   match_config = MatchConfig{};
   _pending_buy_state = Dict();
   if (_buy_view) _buy_view->clear_pending();

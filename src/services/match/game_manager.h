@@ -115,16 +115,20 @@ class GameManager : public QObject {
   void wire_combat_driver(CombatController* driver);
 
   // ---- state of the match
-  MatchPhase current_phase = MatchPhase::GAME_OVER;
+  // The match's phase, moved only by its own flow (the model's, online the server's).
+  MatchPhase current_phase() const { return _phase; }
   GameMode current_mode = GameMode::SINGLEPLAYER;
   MatchConfig match_config;
-  bool match_active = false;
+  bool match_active() const { return _active; }
+  // The match stops taking the player's actions (a surrender, a playback
+  // left); its end then comes by the usual signals.
+  void stop_match() { _active = false; }
   // The round the match is in, as its model counts it (the duel's, the story
   // battle's or the royale's); online the fights the server has ended; 0
   // before the first round opens.
   int match_round() const;
   // A story battle: fixed boards, objectives, no shop but its own tavern.
-  bool is_story_battle() const { return match_active && match_config.story_battle; }
+  bool is_story_battle() const { return _active && match_config.story_battle; }
   // It has a story tavern (a campaign hero and offers).
   bool is_story_tavern() const;
   // The outcome of the last story battle, from its end until the next match starts.
@@ -236,7 +240,11 @@ class GameManager : public QObject {
   void rating_changes_received(const std::vector<Dict>& changes);
 
  private:
+  friend struct GameManagerTestAccess;
   struct Wait;
+
+  MatchPhase _phase = MatchPhase::GAME_OVER;
+  bool _active = false;
 
   void set_phase(MatchPhase phase);
   // The rules of the model the local seat plays on; none online.

@@ -11,6 +11,8 @@
 #include "core/text.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "model/net/match_messages.h"
+#include "model/net/wire_names.h"
 #include "services/app/ranked_manager.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
@@ -43,12 +45,12 @@ bool flag(const Dict& payload, const char* key, bool fallback = false) {
 // ---------------------------------------------------------------- heroes
 
 void GameManager::on_hero_selected(bool is_player, const std::string& hero_id) {
-  if (!is_player || _adopting_hero || watch_only() || !match_active || !is_online_match() || !_online) return;
+  if (!is_player || _adopting_hero || watch_only() || !_active || !is_online_match() || !_online) return;
   _online->pick_hero(hero_id);
 }
 
 void GameManager::on_online_hero_accepted(const std::string& hero_id) {
-  if (!match_active || !is_online_match() || watch_only() || hero_id.empty() || !_heroes) return;
+  if (!_active || !is_online_match() || watch_only() || hero_id.empty() || !_heroes) return;
   if (_heroes->player_hero && _heroes->player_hero->id == hero_id) return;
   HeroDatabase* db = hero_db();
   std::optional<HeroData> hero = db ? db->hero_data(hero_id) : std::nullopt;
@@ -96,7 +98,7 @@ void GameManager::adopt_online_gold(const Dict& state, bool spent) {
 void GameManager::enter_online_buy_phase() {
   _local_player_ended_turn = false;
   adopt_online_round(_pending_buy_state);
-  if (current_phase != MatchPhase::BUY) set_phase(MatchPhase::BUY);
+  if (_phase != MatchPhase::BUY) set_phase(MatchPhase::BUY);
   _phase_timer->stop();
   if (!_pending_buy_state.is_null()) apply_online_buy_state();
 }
@@ -105,36 +107,34 @@ void GameManager::apply_online_buy_state() {
   const Dict payload = std::exchange(_pending_buy_state, Dict());
   adopt_online_round(payload);
   if (_buy_view) _buy_view->clear_pending();
-  const Dict& state = member(payload, "state");
-  if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
-    _local_player_ended_turn = state["ended_turn"].get<bool>();
-  adopt_online_gold(state, false);
+  const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
+  const BuySnapshot snapshot = buy.snapshot();
+  if (snapshot.ended_turn) _local_player_ended_turn = *snapshot.ended_turn;
+  adopt_online_gold(buy.state, false);
   // The room's hero for this seat: a client that missed the pick (a match
   // resumed after a restart) shows it from the first buy state it gets.
-  on_online_hero_accepted(dict_str(state, "hero_id"));
-  const Dict snapshot = state.is_object() ? state : Dict::object();
-  if (_buy_view) _buy_view->apply_state(snapshot);
+  on_online_hero_accepted(snapshot.hero_id.value_or(""));
+  if (_buy_view) _buy_view->apply_state(buy.state);
   else if (_player)
-    _player->apply_server_state(snapshot);
+    _player->apply_server_state(buy.state);
   adopt_opponent_summary(member(payload, "opponent"));
-  if (watch_only() || flag(payload, "waiting_fights")) {
+  if (watch_only() || buy.waiting_fights.value_or(false)) {
     _phase_timer->stop();
     return;
   }
-  const Dict& deadline = member(payload, "deadline_sec");
   const double fallback = _player ? _player->rules().timers_buy_phase_sec() : 1.0;
   // A deadline from outside is held to a day: the clock's texts count it in whole seconds.
-  const double seconds = deadline.is_number() ? std::clamp(deadline.get<double>(), 1.0, MAX_DEADLINE_SEC) : fallback;
+  const double seconds = buy.deadline_sec ? std::clamp(*buy.deadline_sec, 1.0, MAX_DEADLINE_SEC) : fallback;
   _phase_timer->start(std::max(1.0, seconds));
 }
 
 void GameManager::adopt_opponent_summary(const Dict& opponent) {
-  if (!opponent.is_object() || dict_str(opponent, "hero_id").empty()) return;
-  opponent_gold_edge = dict_int(opponent, "gold_edge", 0);
-  opponent_tavern_early = flag(opponent, "tavern_early");
+  const OpponentSummary summary = OpponentSummary::from_dict(opponent);
+  if (!opponent.is_object() || summary.hero_id.empty()) return;
+  opponent_gold_edge = summary.gold_edge;
+  opponent_tavern_early = summary.tavern_early;
   mark_online_ghost(opponent);
-  Dict entry{{"side", 1 - local_side()}, {"hero_id", dict_str(opponent, "hero_id")},
-             {"hp", dict_int(opponent, "hero_hp", 0)}};
+  Dict entry{{"side", 1 - local_side()}, {"hero_id", summary.hero_id}, {"hp", summary.hero_hp}};
   sync_heroes(Dict::array({entry}), local_side());
 }
 
@@ -166,61 +166,57 @@ void GameManager::sync_heroes(const Dict& heroes, int local) {
 }
 
 void GameManager::on_online_buy_state(const Dict& payload) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   _pending_buy_state = payload.is_object() ? payload : Dict::object();
   // A fight still being played keeps it: the fight's end enters the buy phase.
   if (_driver && _driver->is_combat_active()) return;
   stop_fight_watch();
-  if (current_phase == MatchPhase::BUY) {
+  if (_phase == MatchPhase::BUY) {
     apply_online_buy_state();
     return;
   }
-  if (current_phase == MatchPhase::COMBAT && game_board()) game_board()->clear_enemy_board();
+  if (_phase == MatchPhase::COMBAT && game_board()) game_board()->clear_enemy_board();
   enter_online_buy_phase();
 }
 
 void GameManager::on_online_buy_update(const Dict& payload) {
-  if (!match_active || !is_online_match() || !payload.is_object()) return;
-  const std::string intent = dict_str(payload, "intent");
-  if (!flag(payload, "ok", true)) {
-    const std::string error = dict_str(payload, "error");
+  if (!_active || !is_online_match() || !payload.is_object()) return;
+  const BuyAnswer answer = BuyAnswer::from_dict(payload);
+  const std::string& intent = answer.intent;
+  if (!answer.ok) {
+    const std::string& error = answer.error;
     const std::string key = "ui.online.reject." + error;
     if (_i18n && !error.empty() && _i18n->has_key(key))
       notify("warning", key, error, Dict{{"error", error}}, WARNING_SEC);
     else
       notify("warning", "ui.online.reject.other", "Refused: {error}", Dict{{"error", error}}, WARNING_SEC);
-  } else if (intent == "round_end" && _driver) {
-    std::vector<Dict> events;
-    for (const Dict& e : member(payload, "events"))
-      if (e.is_object()) events.push_back(e);
-    _driver->present_buy_events(events);
+  } else if (intent == wire::INTENT_ROUND_END && _driver) {
+    _driver->present_buy_events(answer.events);
   }
-  const Dict& state = member(payload, "state");
   // What the player's own accepted intents paid; the round's closing steps are not spending.
-  adopt_online_gold(state, flag(payload, "ok", true) && intent != "round_end");
-  if (current_phase != MatchPhase::BUY) return;
+  adopt_online_gold(answer.state, answer.ok && intent != wire::INTENT_ROUND_END);
+  if (_phase != MatchPhase::BUY) return;
   if (_buy_view) _buy_view->apply_answer(payload);
-  if (state.is_object() && state.contains("ended_turn") && state["ended_turn"].is_boolean())
-    _local_player_ended_turn = state["ended_turn"].get<bool>();
+  if (const std::optional<bool> ended = BuySnapshot::from_dict(answer.state).ended_turn) _local_player_ended_turn = *ended;
 }
 
 void GameManager::on_online_opponent_update(const Dict& payload) {
-  if (match_active && is_online_match() && flag(payload, "ready"))
+  if (match_active() && is_online_match() && flag(payload, "ready"))
     notify("info", "ui.online.opponent_ready", "The opponent is ready", Dict::object(), 1.5);
 }
 
 // ---------------------------------------------------------------- fights
 
 void GameManager::on_online_combat_started(const Dict& payload) {
-  if (!match_active || !is_online_match() || !payload.is_object()) return;
+  if (!_active || !is_online_match() || !payload.is_object()) return;
   adopt_online_round(payload);
-  if (current_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
+  if (_phase != MatchPhase::COMBAT) set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   stop_fight_watch();
   mark_online_ghost(payload);
   const int side = dict_int(payload, "side", 0);
   sync_heroes(member(payload, "heroes"), side);
-  if (!match_active) return;  // the hero sync ended the match
+  if (!_active) return;  // the hero sync ended the match
   if (_driver) _driver->start_remote_combat(payload);
 }
 
@@ -231,7 +227,7 @@ void GameManager::mark_online_ghost(const Dict& payload) {
 }
 
 void GameManager::clean_up_for_buy() {
-  if (current_phase == MatchPhase::BUY || !game_board()) return;
+  if (_phase == MatchPhase::BUY || !game_board()) return;
   game_board()->play_fallen_deaths();
   game_board()->clear_enemy_board();
 }
@@ -242,25 +238,22 @@ void GameManager::on_online_match_over(const Dict& payload) {
   if (!is_online_match()) return;
   if (watch_only()) {
     if (_fights) _fights->abort_combat();
-    if (match_active && _bus) Q_EMIT _bus->replay_finished(payload);
+    if (_active && _bus) Q_EMIT _bus->replay_finished(payload);
     return;
   }
   // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
-  if (match_active) _online_rounds = std::max(_online_rounds, dict_int(payload, "round", 0));
-  std::vector<Dict> changes;
-  for (const Dict& c : member(payload, "rating"))
-    if (c.is_object()) changes.push_back(c);
-  const Dict& account = member(payload, "account");
-  last_account_progress = account.is_object() ? account : Dict::object();
+  const MatchOverPayload over = MatchOverPayload::from_dict(payload);
+  if (match_active()) _online_rounds = std::max(_online_rounds, over.round.value_or(0));
+  const std::vector<Dict>& changes = over.rating;
+  last_account_progress = over.account;
   if (_account) _account->apply_server_progress(changes, last_account_progress);
-  const Dict& elo = member(payload, "elo");
-  const auto elo_value = dict::rounded_in(elo, -sat::LIMIT, sat::LIMIT);
+  const auto elo_value = dict::rounded_in(member(payload, "elo"), -sat::LIMIT, sat::LIMIT);
   if (elo_value && _rating_sink) _rating_sink->apply_server_elo(static_cast<int>(*elo_value));
   last_rating_changes = changes;
   rating_settled = true;
   Q_EMIT rating_changes_received(changes);
 
-  const std::string mode = dict_str(payload, "mode");
+  const std::string& mode = over.mode;
   if (!changes.empty()) {
     notify("info", "ui.online.rating_result", "{text}",
            Dict{{"text", OnlineRatingTexts::rating_change_text(_i18n, _leagues, changes.front())}}, 4.0);
@@ -271,13 +264,13 @@ void GameManager::on_online_match_over(const Dict& payload) {
   const auto br_value = dict::rounded_in(br, -sat::LIMIT, sat::LIMIT);
   if (changes.empty() && br_value && mode == ROYALE_MODE)
     notify("info", "ui.online.br_rating", "Battle royale MMR: {mmr}", Dict{{"mmr", *br_value}}, 3.0);
-  const int placement = dict_int(payload, "placement", -1);
+  const int placement = over.placement.value_or(-1);
   if (placement > 0 && mode == ROYALE_MODE)
     notify("alert", "ui.royale.placement", "Place #{place}", Dict{{"place", placement}}, 3.0);
 
-  if (!match_active) return;
-  const bool won = flag(payload, "you_won");
-  const std::string reason = dict_str(payload, "reason");
+  if (!_active) return;
+  const bool won = over.you_won;
+  const std::string& reason = over.reason;
   std::string alert;
   if (reason == "round_limit") alert = "ui.online.round_limit";
   else if (reason == "disconnect")
@@ -307,10 +300,10 @@ bool GameManager::on_online_match_resumed(const Dict& payload) {
     clean_up_for_buy();
   };
   if (watch_only()) {
-    if (match_active && is_online_match()) clean_up();
+    if (_active && is_online_match()) clean_up();
     return true;
   }
-  if (!match_active) {
+  if (!_active) {
     // The results of a match just over are still up: nothing starts over them.
     if (is_online_match()) return true;
     return false;
@@ -346,24 +339,24 @@ void GameManager::stop_fight_watch() {
 }
 
 void GameManager::on_online_royale_eliminated(int) {
-  if (!match_active || !is_online_match() || watch_only()) return;
+  if (!_active || !is_online_match() || watch_only()) return;
   if (_player) Q_EMIT _player->game_over(false);
 }
 
 void GameManager::on_online_royale_result(const Dict& payload) {
   if (!is_online_match() || watch_only() || !payload.is_object()) return;
   if (OnlineRoyaleFalls* online = online_royale_link()) online->take_result(payload);
-  if (!match_active) return;
+  if (!_active) return;
   if (_player) Q_EMIT _player->game_over(flag(payload, "you_won"));
 }
 
 void GameManager::on_online_connection_lost() {
-  if (match_active && is_online_match())
+  if (_active && is_online_match())
     notify("warning", "ui.online.reconnecting", "Reconnecting…", Dict::object(), 3.0);
 }
 
 void GameManager::on_online_connection_final(bool royale_won) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   if (_fights) _fights->abort_combat();
   notify("warning", "ui.online.connection_lost_final", "The connection to the match was lost", Dict::object(), 3.0);
   const bool won = _mode == ROYALE_MODE && royale_won;
@@ -371,7 +364,7 @@ void GameManager::on_online_connection_final(bool royale_won) {
 }
 
 void GameManager::on_online_opponent_connection(const Dict& payload) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   if (flag(payload, "connected"))
     notify("info", "ui.online.opponent_back", "The opponent is back", Dict::object(), 2.0);
   else
@@ -380,7 +373,7 @@ void GameManager::on_online_opponent_connection(const Dict& payload) {
 }
 
 void GameManager::on_online_bot_said(const Dict& payload) {
-  if (!match_active || !is_online_match()) return;
+  if (!_active || !is_online_match()) return;
   const std::string said = text::trim(dict_str(payload, "text"));
   if (said.empty()) return;
   notify("info", "ui.online.bot_says", "{name}: {text}", Dict{{"name", dict_str(payload, "name")}, {"text", said}},

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "model/match/match_model.h"
 #include "model/match/seat_port.h"
+#include "model/net/client_messages.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/match/ability_engine.h"
@@ -21,8 +22,6 @@
 namespace {
 
 double now(const FrameClock* frames) { return FrameClock::wall_of(frames).now_seconds(); }
-
-int arg_int(const Dict& args, const char* key) { return dict_int(args, key, -1); }
 
 UnitSnapshot snapshot_of(const CombatUnit& u) {
   UnitSnapshot d = u.to_dict();
@@ -52,48 +51,9 @@ LocalSeat::~LocalSeat() {
 const SeatState& LocalSeat::seat() const { return _port.state(); }
 
 std::optional<Command> LocalSeat::command_for(const SeatState& seat, const std::string& name, const Dict& args) {
-  if (name == "buy") {
-    const ShopRowId row = dict_str(args, "row") == "racial" ? ShopRowId::RACIAL : ShopRowId::GENERAL;
-    Command c = Command::buy(SEAT, row, arg_int(args, "index"), arg_int(args, "slot"), arg_int(args, "target"));
-    c.flag = dict_bool(args, "blood_price", false);
-    return c;
-  }
-  if (name == "sell") return Command::sell(SEAT, arg_int(args, "slot"));
-  if (name == "reroll") return Command::reroll(SEAT);
-  if (name == "freeze") return Command::freeze(SEAT, !seat.economy.frozen);
-  if (name == "upgrade") return Command::upgrade(SEAT);
-  // What the move means (a merge, the recipe's fusion, a graft, a swap) is the model's to read.
-  if (name == "move") return Command::move(SEAT, arg_int(args, "from"), arg_int(args, "to"), dict_bool(args, "fuse", false));
-  if (name == "split") return Command::split(SEAT, arg_int(args, "slot"));
   if (name == "choose_hero") return Command::choose_hero(SEAT, text::trim(dict_str(args, "hero_id")));
-  if (name == "unlock_skill") return Command::unlock_skill(SEAT, text::trim(dict_str(args, "skill_id")));
-  if (name == "cast_skill") {
-    Command c = Command::cast(SEAT, dict_str(args, "skill_id"));
-    const Dict& target = dict::get(args, "target");
-    const std::string kind = target.is_object() ? dict_str(target, "kind") : "";
-    if (kind == "unit") c.target = arg_int(target, "slot");
-    else if (kind == "slot") c.index = arg_int(target, "slot");
-    else if (kind == "hero") c.flag = true;
-    c.slot = arg_int(args, "source");  // the unit a copy is made of
-    return c;
-  }
-  if (name == "choose_play_target") {
-    int source = -1;
-    if (seat.pending && seat.pending->kind == PendingChoice::Kind::PLAY_TARGET)
-      for (const CombatUnit& u : seat.board)
-        if (u.instance_key == seat.pending->instance_key) source = u.slot;
-    return Command::play(SEAT, source, arg_int(args, "slot"));
-  }
-  if (name == "choose_mutation") {
-    int index = -1;
-    if (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION) {
-      const std::vector<std::string>& options = seat.pending->options;
-      const auto it = std::find(options.begin(), options.end(), dict_str(args, "id"));
-      if (it != options.end()) index = static_cast<int>(it - options.begin());
-    }
-    return Command::choose_mutation(SEAT, index);
-  }
-  return std::nullopt;
+  // The seat's intents read as the game server reads a client's.
+  return BuyIntent::of(name, args, 0).command(SEAT, seat).command;
 }
 
 std::string LocalSeat::intent(const std::string& name, const Dict& args) {
@@ -119,7 +79,7 @@ Outcome LocalSeat::apply(const Command& command) {
   if (command.kind == CommandKind::CHOOSE_HERO) return out;
   // While the screen fights only a skill can be learnt; the rest of the
   // player state is the fight's until the settlement.
-  if (_player && _player->links().phase() != phase_value(MatchPhase::BUY)) {
+  if (_player && _player->links().phase() != MatchPhase::BUY) {
     _player->take_view_skills(_port.view(), _player->skill_points() - (points_before - seat().hero.skill_points));
     return out;
   }

@@ -18,7 +18,7 @@
 // The match lifecycle's state (GameManager).
 struct MatchLifecycle {
   virtual ~MatchLifecycle() = default;
-  virtual int current_phase() const = 0;  // a MatchPhase value
+  virtual MatchPhase current_phase() const = 0;
   virtual bool is_online_match() const = 0;
 };
 
@@ -71,7 +71,7 @@ struct MatchLinks {
   WatchMode* watch = nullptr;                          // the online client
   OnlineMatchChannel* online_channel = nullptr;        // the online client's intents
 
-  int phase() const { return lifecycle ? lifecycle->current_phase() : phase_value(MatchPhase::GAME_OVER); }
+  MatchPhase phase() const { return lifecycle ? lifecycle->current_phase() : MatchPhase::GAME_OVER; }
   bool online() const { return lifecycle && lifecycle->is_online_match(); }
   bool offline_royale() const { return offline_royale_falls && offline_royale_falls->offline_royale_active(); }
   bool online_royale() const { return online_royale_falls && online_royale_falls->online_royale_active(); }

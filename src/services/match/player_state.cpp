@@ -86,14 +86,9 @@ void PlayerState::reset_match_state() {
 
 // ---------------------------------------------------------------- gold and tavern
 
-int PlayerState::get_effective_upgrade_cost() const {
-  return ShopRules::effective_upgrade_cost(current_upgrade_cost(), get_modifier("TAVERN_DISCOUNT"));
-}
-
-int PlayerState::get_max_tavern_tier() const { return std::max(1, static_cast<int>(rules().tavern_upgrade_costs().size())); }
-
-int PlayerState::get_reroll_cost(int base_cost) const {
-  return ShopRules::reroll_cost(free_rerolls_used(), get_modifier("FREE_REROLL")) == 0 ? 0 : base_cost;
+SeatQuotes PlayerState::quotes() const {
+  if (std::optional<SeatQuotes> live = links().quotes()) return *std::move(live);
+  return _view.quotes;
 }
 
 void PlayerState::emit_tavern_economy() {
@@ -227,6 +222,7 @@ void PlayerState::apply_server_economy(const Dict& state) {
   if (auto v = server_int(state, "free_rerolls_used")) e.free_rerolls_used = std::max(0, *v);
   if (auto v = server_int(state, "blood_price_used")) e.blood_price_used = std::max(0, *v);
   if (auto v = server_bool(state, "buy_discount_used")) e.buy_discount_used = *v;
+  if (const Dict& q = dict::get(state, "quotes"); q.is_object()) _view.quotes = SeatQuotes::from_dict(q);
   emit_tavern_economy();
   if (tier_rose && _bus) Q_EMIT _bus->tavern_upgraded(e.tavern_tier);
 }

@@ -122,9 +122,10 @@ class PlayerState : public QObject {
   void start_match(std::shared_ptr<const GameRules> rules);
   // An empty seat at the rules' start, until the match's first view.
   void reset_match_state();
-  int get_effective_upgrade_cost() const;
-  int get_max_tavern_tier() const;
-  int get_reroll_cost(int base_cost) const;
+  // The seat's prices, its tavern's top tier and the skills it may use: the
+  // live answer of a seat on the model, else the view's (online the server's,
+  // adopted with its buy state).
+  SeatQuotes quotes() const;
   int get_max_hp() const;
   int get_xp_to_next_level() const;
   int get_max_hero_level() const;
@@ -156,12 +157,13 @@ class PlayerState : public QObject {
   // ---- hero skills
   bool unlock_skill(const Dict& skill_data);
   int active_slot_count() const;
-  bool can_use_skill(const Dict& skill_data) const;
+  // The quotes list the unlocked active for the phase shown and the view has
+  // not used it since.
+  bool skill_usable(const std::string& skill_id) const;
   void mark_skill_used(const std::string& skill_id);
   void clear_phase_skill_cooldowns();
   void clear_turn_skill_cooldowns();
   void reset_skill_progression();
-  int get_modifier(const std::string& effect) const;
   std::vector<Dict> get_unlocked_passives() const;
   // The list with the comeback passive for that level and hero appended when
   // there is one; the bots use it for their own passives.

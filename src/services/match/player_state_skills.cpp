@@ -158,20 +158,17 @@ int PlayerState::active_slot_count() const {
   }));
 }
 
-bool PlayerState::can_use_skill(const Dict& skill_data) const {
-  if (!skill_data.is_object() || skill_data.empty()) return false;
-  const std::string id = skill_id_of(skill_data);
+bool PlayerState::skill_usable(const std::string& skill_id) const {
+  const std::string id = text::trim(skill_id);
   if (id.empty() || !is_skill_unlocked(id)) return false;
   const std::vector<std::string>& used = used_skills_this_phase();
   if (std::find(used.begin(), used.end(), id) != used.end()) return false;
-  if (cooldown_of(skill_data) == CombatRules::COOLDOWN_EVERY_OTHER_BUY &&
-      tally_value(std::string(CombatRules::SKILL_RECHARGE_PREFIX) + id) > 0) {
-    return false;
-  }
-  const std::string phase = text::upper(text::trim(dict_str(skill_data, "usable_phase", "ANY")));
-  if (phase == CombatRules::PHASE_BUY) return links().phase() == phase_value(MatchPhase::BUY);
-  if (phase == CombatRules::PHASE_COMBAT) return links().phase() == phase_value(MatchPhase::COMBAT);
-  return true;
+  const SeatQuotes q = quotes();
+  const MatchPhase phase = links().phase();
+  const std::vector<std::string>* usable = phase == MatchPhase::BUY      ? &q.buy_skills
+                                           : phase == MatchPhase::COMBAT ? &q.fight_skills
+                                                                         : nullptr;
+  return usable && std::find(usable->begin(), usable->end(), id) != usable->end();
 }
 
 void PlayerState::mark_skill_used(const std::string& skill_id) {
@@ -194,16 +191,6 @@ void PlayerState::clear_turn_skill_cooldowns() {
   const size_t before = used.size();
   std::erase_if(used, [&per_turn](const std::string& id) { return per_turn.count(id) > 0; });
   if (used.size() != before) Q_EMIT skill_cooldowns_reset();
-}
-
-int PlayerState::get_modifier(const std::string& effect) const {
-  int64_t total = 0;
-  for (const Dict& passive : unlocked_passive_skills()) {
-    if (text::trim(dict_str(passive, "trigger")) != "MODIFIER") continue;
-    if (text::trim(dict_str(passive, "effect")) != effect) continue;
-    total += dict_int(passive, "value", 0);
-  }
-  return static_cast<int>(std::clamp<int64_t>(total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::vector<Dict> PlayerState::get_unlocked_passives() const {

@@ -51,7 +51,7 @@ ShopController::~ShopController() = default;
 // ---------------------------------------------------------------- surroundings
 
 bool ShopController::in_buy_phase() const {
-  return (_links ? *_links : no_links()).phase() == phase_value(MatchPhase::BUY);
+  return (_links ? *_links : no_links()).phase() == MatchPhase::BUY;
 }
 
 bool ShopController::online() const { return (_links ? *_links : no_links()).online(); }

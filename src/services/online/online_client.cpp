@@ -3,9 +3,14 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "model/data/i18n_manager.h"
+#include "model/net/client_messages.h"
+#include "model/net/match_messages.h"
+#include "model/net/wire_names.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
@@ -109,14 +114,14 @@ bool OnlineClient::connect_for_request() { return connect_to_server() == OK; }
 void OnlineClient::send(const std::string& type, const Dict& payload) {
   if (_playback) return;
   if (_spectating && !online::listed(online::LOBBY_SEND_TYPES, type)) return;
-  const QByteArray frame = ServerMessage::envelope(type, payload);
+  const QByteArray frame = QByteArray::fromStdString(ServerMessage::envelope(type, payload));
   if (is_connected_to_server()) _socket->send_text(frame);
   else _outbox.push_back(frame);
 }
 
 void OnlineClient::put_alone_in_outbox(const std::string& type, const Dict& payload) {
   _outbox.clear();
-  _outbox.push_back(ServerMessage::envelope(type, payload));
+  _outbox.push_back(QByteArray::fromStdString(ServerMessage::envelope(type, payload)));
 }
 
 void OnlineClient::flush_outbox() {
@@ -177,7 +182,9 @@ void OnlineClient::on_frame() {
   }
   while (_socket && _socket->has_frame()) {
     _last_inbound_ms = now;
-    std::optional<ServerMessage> message = ServerMessage::parse(_socket->take_frame());
+    const QByteArray frame = _socket->take_frame();
+    std::optional<ServerMessage> message =
+        ServerMessage::parse(std::string_view(frame.constData(), static_cast<size_t>(frame.size())));
     if (message) dispatch(std::move(*message));
   }
   // An attempt that opened but got no answer ends with the window too; the
@@ -196,7 +203,7 @@ void OnlineClient::on_frame() {
   }
   if (now >= _next_ping_ms) {
     _next_ping_ms = now + PING_INTERVAL_MS;
-    _socket->send_text(ServerMessage::envelope("ping", Dict::object()));
+    _socket->send_text(QByteArray::fromStdString(ServerMessage::envelope(wire::PING, Dict::object())));
   }
 }
 
@@ -222,7 +229,7 @@ void OnlineClient::on_closed(bool was_open) {
     return;
   }
   if (is_in_lobby() && !is_in_match() && !_rejoin_pending) {
-    put_alone_in_outbox("rejoin_lobby", Dict{{"code", lobby_code}, {"member_token", lobby_member_token}});
+    put_alone_in_outbox(wire::REJOIN_LOBBY, Dict{{"code", lobby_code}, {"member_token", lobby_member_token}});
     _rejoin_pending = true;
     set_processing(true);
     const QString target = _lobby_url.isEmpty() ? _url : _lobby_url;
@@ -260,7 +267,7 @@ void OnlineClient::reconnect_step() {
   }
   if (now < _next_retry_ms) return;
   _next_retry_ms = now + RECONNECT_RETRY_MS;
-  put_alone_in_outbox("resume_match", Dict{{"room_id", room_id}, {"resume_token", _resume_token}});
+  put_alone_in_outbox(wire::RESUME_MATCH, ResumeMatch{room_id, _resume_token}.to_dict());
   if (connect_to_server(_url) != OK) {
     _outbox.clear();
     return;
@@ -330,7 +337,7 @@ void OnlineClient::reset_match() {
   side = -1;
   opponent_gold_edge = 0;
   opponent_tavern_early = false;
-  current_round = 0;
+  _round = 0;
   match_mode = online::MODE_1V1;
   delete_resume_record();
 }
@@ -342,7 +349,7 @@ void OnlineClient::clear_watched_match() {
   faction.clear();
   _resume_token.clear();
   side = -1;
-  current_round = 0;
+  _round = 0;
 }
 
 // ---- outbound requests ----
@@ -371,20 +378,20 @@ void OnlineClient::find_match(const std::string& display_name, const std::string
   queued_mode = sent_mode;
   match_mode = sent_mode;
   if (!connect_for_request()) return;
-  Dict p{{"mode", sent_mode},
-         {"name", display_name},
-         {"token", gated_token(token)},
-         {"ranked", ranked},
-         {"faction", player_faction},
-         {"client_version", _version.client_version()},
-         {"content_version", _version.content_version()}};
+  FindMatch search;
+  search.mode = sent_mode;
+  search.name = display_name;
+  search.token = gated_token(token);
+  search.ranked = ranked;
+  search.faction = player_faction;
+  search.client_version = _version.client_version();
+  search.content_version = _version.content_version();
   if (!opponent.empty()) {
-    p["opponent"] = opponent;
-    p["lang"] = _i18n ? _i18n->current_language() : std::string();
+    search.opponent = opponent;
+    search.lang = _i18n ? _i18n->current_language() : std::string();
   }
-  if (options.is_object())
-    for (auto it = options.begin(); it != options.end(); ++it) p[it.key()] = *it;
-  send("find_match", p);
+  if (options.is_object()) search.options = options;
+  send(wire::FIND_MATCH, search.to_dict());
   // The silence rule counts from the search, not from an idle socket's last frame.
   _searching = true;
   _last_inbound_ms = now_ms();
@@ -392,7 +399,7 @@ void OnlineClient::find_match(const std::string& display_name, const std::string
 
 void OnlineClient::cancel_find_match() {
   _searching = false;
-  send("cancel_find_match", Dict::object());
+  send(wire::CANCEL_FIND_MATCH, Dict::object());
 }
 
 void OnlineClient::tournament_ready(const std::string& tournament_id, const std::string& token,
@@ -402,7 +409,7 @@ void OnlineClient::tournament_ready(const std::string& tournament_id, const std:
   queued_mode = online::MODE_1V1;
   match_mode = online::MODE_1V1;
   if (!connect_for_request()) return;
-  send("tournament_ready", Dict{{"tournament_id", tournament_id},
+  send(wire::TOURNAMENT_READY, Dict{{"tournament_id", tournament_id},
                                 {"token", gated_token(token)},
                                 {"faction", player_faction},
                                 {"hero", hero},
@@ -413,47 +420,45 @@ void OnlineClient::tournament_ready(const std::string& tournament_id, const std:
 void OnlineClient::tournament_hello(const std::string& token) {
   if (token.empty() || is_watch_only() || !_account.has_account()) return;
   if (!connect_for_request()) return;
-  send("tournament_hello", Dict{{"token", token}});
+  send(wire::TOURNAMENT_HELLO, Dict{{"token", token}});
 }
 
-void OnlineClient::pick_hero(const std::string& hero_id) { send("pick_hero", Dict{{"hero_id", hero_id}}); }
+void OnlineClient::pick_hero(const std::string& hero_id) { send(wire::PICK_HERO, PickHero{hero_id}.to_dict()); }
 
 int OnlineClient::send_buy_intent(const std::string& intent, const Dict& payload) {
   const int seq = ++_seq;
-  Dict p = payload.is_object() ? payload : Dict::object();
-  p["intent"] = intent;
-  p["client_seq"] = seq;
-  send("buy_intent", p);
+  // Written by the record the server reads it with: an argument of another type does not go out.
+  send(wire::BUY_INTENT, BuyIntent::of(intent, payload.is_object() ? payload : Dict::object(), seq).to_dict());
   return seq;
 }
 
 int OnlineClient::send_combat_action(const Dict& action) {
   const int seq = ++_seq;
-  send("combat_action", Dict{{"action", action}, {"client_seq", seq}});
+  send(wire::COMBAT_ACTION, CombatActionMessage{action.is_object() ? action : Dict::object(), seq}.to_dict());
   return seq;
 }
 
 void OnlineClient::request_pause(bool on) {
   if (!is_in_match() || is_watch_only()) return;
-  send("pause_request", Dict{{"pause", on}});
+  send(wire::PAUSE_REQUEST, Dict{{"pause", on}});
 }
 
 void OnlineClient::send_pause_vote(bool yes) {
   if (!is_in_match() || is_watch_only()) return;
-  send("pause_vote", Dict{{"yes", yes}});
+  send(wire::PAUSE_VOTE, Dict{{"yes", yes}});
 }
 
 void OnlineClient::get_fight_log(const std::string& fight_id) {
-  send("get_fight_log", fight_id.empty() ? Dict::object() : Dict{{"fight_id", fight_id}});
+  send(wire::GET_FIGHT_LOG, fight_id.empty() ? Dict::object() : Dict{{"fight_id", fight_id}});
 }
 
 void OnlineClient::send_bot_fight_result(const Dict& payload) {
   if (!is_in_match() || is_watch_only()) return;
-  send("bot_fight_result", payload);
+  send(wire::BOT_FIGHT_RESULT, payload);
 }
 
 void OnlineClient::leave_match() {
-  if (is_in_match()) send("leave_match", Dict::object());
+  if (is_in_match()) send(wire::LEAVE_MATCH, Dict::object());
   reset_match();
 }
 
@@ -464,7 +469,7 @@ void OnlineClient::create_lobby(const std::string& display_name, const std::stri
     return;
   }
   if (!connect_for_request()) return;
-  send("create_lobby", identity(display_name, player_faction, token));
+  send(wire::CREATE_LOBBY, identity(display_name, player_faction, token));
 }
 
 void OnlineClient::join_lobby(const std::string& code, const std::string& role, const std::string& display_name,
@@ -477,24 +482,24 @@ void OnlineClient::join_lobby(const std::string& code, const std::string& role, 
   Dict p = identity(display_name, player_faction, token);
   p["code"] = upper_trimmed(code);
   p["role"] = role;
-  send("join_lobby", p);
+  send(wire::JOIN_LOBBY, p);
 }
 
 void OnlineClient::leave_lobby() {
-  if (is_in_lobby()) send("leave_lobby", Dict::object());
+  if (is_in_lobby()) send(wire::LEAVE_LOBBY, Dict::object());
   clear_lobby();
 }
 
-void OnlineClient::set_lobby_role(const std::string& role) { send("set_role", Dict{{"role", role}}); }
-void OnlineClient::set_lobby_ready(bool ready) { send("set_ready", Dict{{"ready", ready}}); }
-void OnlineClient::set_lobby_faction(const std::string& f) { send("set_faction", Dict{{"faction", f}}); }
+void OnlineClient::set_lobby_role(const std::string& role) { send(wire::SET_ROLE, Dict{{"role", role}}); }
+void OnlineClient::set_lobby_ready(bool ready) { send(wire::SET_READY, Dict{{"ready", ready}}); }
+void OnlineClient::set_lobby_faction(const std::string& f) { send(wire::SET_FACTION, Dict{{"faction", f}}); }
 void OnlineClient::set_lobby_options(const Dict& options) {
-  send("set_lobby_options", options.is_object() ? options : Dict::object());
+  send(wire::SET_LOBBY_OPTIONS, options.is_object() ? options : Dict::object());
 }
-void OnlineClient::kick_member(const std::string& member_key) { send("kick", Dict{{"member_key", member_key}}); }
-void OnlineClient::start_lobby_match() { send("start_lobby_match", Dict::object()); }
-void OnlineClient::queue_party(int size, bool ranked) { send("queue_party", Dict{{"size", size}, {"ranked", ranked}}); }
-void OnlineClient::cancel_party_queue() { send("cancel_party_queue", Dict::object()); }
+void OnlineClient::kick_member(const std::string& member_key) { send(wire::KICK, Dict{{"member_key", member_key}}); }
+void OnlineClient::start_lobby_match() { send(wire::START_LOBBY_MATCH, Dict::object()); }
+void OnlineClient::queue_party(int size, bool ranked) { send(wire::QUEUE_PARTY, Dict{{"size", size}, {"ranked", ranked}}); }
+void OnlineClient::cancel_party_queue() { send(wire::CANCEL_PARTY_QUEUE, Dict::object()); }
 
 void OnlineClient::clear_lobby() {
   lobby_code.clear();
@@ -516,7 +521,7 @@ void OnlineClient::spectate_friend(const std::string& username, const std::strin
     return;
   }
   if (!connect_for_request()) return;
-  send("spectate_friend", Dict{{"username", username},
+  send(wire::SPECTATE_FRIEND, Dict{{"username", username},
                                {"token", gated_token(token)},
                                {"client_version", _version.client_version()},
                                {"content_version", _version.content_version()}});
@@ -525,7 +530,7 @@ void OnlineClient::spectate_friend(const std::string& username, const std::strin
 void OnlineClient::spectate_tournament(const std::string& tournament_id, const std::string& match_id) {
   if (is_watch_only() || is_in_match()) return;
   if (!connect_for_request()) return;
-  send("spectate_tournament", Dict{{"tournament_id", tournament_id},
+  send(wire::SPECTATE_TOURNAMENT, Dict{{"tournament_id", tournament_id},
                                    {"match_id", match_id},
                                    {"client_version", _version.client_version()},
                                    {"content_version", _version.content_version()}});
@@ -550,7 +555,7 @@ void OnlineClient::end_spectating() {
   clear_watched_match();
 }
 
-void OnlineClient::stop_spectating() { send("stop_spectating", Dict::object()); }
+void OnlineClient::stop_spectating() { send(wire::STOP_SPECTATING, Dict::object()); }
 
 void OnlineClient::clear_spectate_buffer() {
   spectate_buffer = Dict::array();
@@ -598,58 +603,58 @@ void OnlineClient::dispatch_local(const Dict& message) { dispatch(ServerMessage:
 const std::map<std::string, OnlineClient::Handler>& OnlineClient::handlers() {
   using C = OnlineClient;
   static const std::map<std::string, Handler> table = {
-      {"welcome", &C::on_welcome},
-      {"queue_update", &C::on_queue_update},
-      {"online_match_started", &C::on_match_started},
-      {"server_draining", &C::on_server_draining},
-      {"auth_failed", &C::on_auth_failed},
-      {"pong", &C::on_pong},
-      {"error", &C::route_error},
-      {"hero_accepted", &C::on_hero_accepted},
-      {"hero_rejected", &C::on_hero_rejected},
-      {"buy_state", &C::on_buy_state},
-      {"buy_update", &C::pass_on<&C::buy_update_received>},
-      {"opponent_update", &C::pass_on<&C::opponent_updated>},
-      {"combat_start", &C::on_combat_start},
-      {"combat_events", &C::pass_on<&C::combat_events>},
-      {"action_rejected", &C::pass_on<&C::action_rejected>},
-      {"match_over", &C::on_match_over},
-      {"match_resumed", &C::on_match_resumed},
-      {"resume_failed", &C::on_resume_failed},
-      {"opponent_connection", &C::pass_on<&C::opponent_connection_changed>},
-      {"match_paused", &C::pass_on<&C::match_paused>},
-      {"match_unpaused", &C::pass_on<&C::match_unpaused>},
-      {"pause_refused", &C::on_pause_refused},
-      {"pause_vote", &C::pass_on<&C::pause_vote>},
-      {"pause_vote_result", &C::pass_on<&C::pause_vote_result>},
-      {"bot_says", &C::pass_on<&C::bot_said>},
-      {"spectators_update", &C::on_spectators_update},
-      {"royale_round_combat", &C::pass_on<&C::royale_round_combat>},
-      {"royale_round_results", &C::pass_on<&C::royale_round_results>},
-      {"royale_eliminations", &C::pass_on<&C::royale_eliminations>},
-      {"royale_seat_update", &C::pass_on<&C::royale_seat_update>},
-      {"royale_result", &C::on_royale_result},
-      {"fight_log", &C::pass_on<&C::fight_log_received>},
-      {"bot_fight_job", &C::pass_on<&C::bot_fight_job>},
-      {"lobby_joined", &C::on_lobby_joined},
-      {"lobby_state", &C::on_lobby_state},
-      {"lobby_closed", &C::on_lobby_closed},
-      {"lobby_invite", &C::pass_on<&C::lobby_invite_received>},
-      {"lobby_invite_declined", &C::pass_on<&C::lobby_invite_declined>},
-      {"spectate_started", &C::on_spectate_started},
-      {"spectate_sync", &C::on_spectate_sync},
-      {"spectate_entry", &C::on_spectate_entry},
-      {"spectate_ended", &C::pass_on<&C::spectate_ended>},
-      {"tournament_waiting", &C::pass_on<&C::tournament_waiting>},
-      {"tournament_update", &C::pass_on<&C::tournament_update>},
-      {"tournament_error", &C::pass_on<&C::tournament_error>},
+      {wire::WELCOME, &C::on_welcome},
+      {wire::QUEUE_UPDATE, &C::on_queue_update},
+      {wire::ONLINE_MATCH_STARTED, &C::on_match_started},
+      {wire::SERVER_DRAINING, &C::on_server_draining},
+      {wire::AUTH_FAILED, &C::on_auth_failed},
+      {wire::PONG, &C::on_pong},
+      {wire::SERVER_ERROR, &C::route_error},
+      {wire::HERO_ACCEPTED, &C::on_hero_accepted},
+      {wire::HERO_REJECTED, &C::on_hero_rejected},
+      {wire::BUY_STATE, &C::on_buy_state},
+      {wire::BUY_UPDATE, &C::pass_on<&C::buy_update_received>},
+      {wire::OPPONENT_UPDATE, &C::pass_on<&C::opponent_updated>},
+      {wire::COMBAT_START, &C::on_combat_start},
+      {wire::COMBAT_EVENTS, &C::pass_on<&C::combat_events>},
+      {wire::ACTION_REJECTED, &C::pass_on<&C::action_rejected>},
+      {wire::MATCH_OVER, &C::on_match_over},
+      {wire::MATCH_RESUMED, &C::on_match_resumed},
+      {wire::RESUME_FAILED, &C::on_resume_failed},
+      {wire::OPPONENT_CONNECTION, &C::pass_on<&C::opponent_connection_changed>},
+      {wire::MATCH_PAUSED, &C::pass_on<&C::match_paused>},
+      {wire::MATCH_UNPAUSED, &C::pass_on<&C::match_unpaused>},
+      {wire::PAUSE_REFUSED, &C::on_pause_refused},
+      {wire::PAUSE_VOTE, &C::pass_on<&C::pause_vote>},
+      {wire::PAUSE_VOTE_RESULT, &C::pass_on<&C::pause_vote_result>},
+      {wire::BOT_SAYS, &C::pass_on<&C::bot_said>},
+      {wire::SPECTATORS_UPDATE, &C::on_spectators_update},
+      {wire::ROYALE_ROUND_COMBAT, &C::pass_on<&C::royale_round_combat>},
+      {wire::ROYALE_ROUND_RESULTS, &C::pass_on<&C::royale_round_results>},
+      {wire::ROYALE_ELIMINATIONS, &C::pass_on<&C::royale_eliminations>},
+      {wire::ROYALE_SEAT_UPDATE, &C::pass_on<&C::royale_seat_update>},
+      {wire::ROYALE_RESULT, &C::on_royale_result},
+      {wire::FIGHT_LOG, &C::pass_on<&C::fight_log_received>},
+      {wire::BOT_FIGHT_JOB, &C::pass_on<&C::bot_fight_job>},
+      {wire::LOBBY_JOINED, &C::on_lobby_joined},
+      {wire::LOBBY_STATE, &C::on_lobby_state},
+      {wire::LOBBY_CLOSED, &C::on_lobby_closed},
+      {wire::LOBBY_INVITE, &C::pass_on<&C::lobby_invite_received>},
+      {wire::LOBBY_INVITE_DECLINED, &C::pass_on<&C::lobby_invite_declined>},
+      {wire::SPECTATE_STARTED, &C::on_spectate_started},
+      {wire::SPECTATE_SYNC, &C::on_spectate_sync},
+      {wire::SPECTATE_ENTRY, &C::on_spectate_entry},
+      {wire::SPECTATE_ENDED, &C::pass_on<&C::spectate_ended>},
+      {wire::TOURNAMENT_WAITING, &C::pass_on<&C::tournament_waiting>},
+      {wire::TOURNAMENT_UPDATE, &C::pass_on<&C::tournament_update>},
+      {wire::TOURNAMENT_ERROR, &C::pass_on<&C::tournament_error>},
   };
   return table;
 }
 
 void OnlineClient::dispatch(ServerMessage m) {
   // A late end of an earlier room must not end the current match.
-  if ((m.type == "match_over" || m.type == "royale_result") && !is_watch_only()) {
+  if ((m.type == wire::MATCH_OVER || m.type == wire::ROYALE_RESULT) && !is_watch_only()) {
     auto it = m.payload.find("room_id");
     if (it != m.payload.end() && it->is_string() && it->get<std::string>() != room_id) return;
   }
@@ -698,7 +703,7 @@ void OnlineClient::on_match_started(ServerMessage& m) {
   if (!is_watch_only()) _resume_token = s.resume_token;
   opponent_gold_edge = 0;
   opponent_tavern_early = false;
-  current_round = s.round;
+  _round = s.round;
   match_mode = s.mode;
   if (!is_watch_only()) refresh_resume_record();
   if (is_in_lobby()) return_to_lobby_after_match = true;
@@ -714,22 +719,29 @@ void OnlineClient::on_auth_failed(ServerMessage&) {
 // Every frame already counts against the silence rule.
 void OnlineClient::on_pong(ServerMessage&) {}
 
-void OnlineClient::on_hero_accepted(ServerMessage& m) { Q_EMIT hero_accepted(q(dict_str(m.payload, "hero_id"))); }
+void OnlineClient::on_hero_accepted(ServerMessage& m) { Q_EMIT hero_accepted(q(HeroAnswer::from_dict(m.payload).hero_id)); }
 
 void OnlineClient::on_hero_rejected(ServerMessage& m) {
-  rejected_hero_id = online::text_field(m.payload, "hero_id");
-  Q_EMIT hero_rejected(q(dict_str(m.payload, "reason")));
+  const HeroAnswer answer = HeroAnswer::from_dict(m.payload);
+  rejected_hero_id = answer.hero_id;
+  Q_EMIT hero_rejected(q(answer.reason));
+}
+
+// A round from outside is held to what a match can count; a message without one keeps the last.
+void OnlineClient::take_round(const Dict& payload) {
+  if (!payload.is_object()) return;
+  const auto it = payload.find("round");
+  if (it == payload.end()) return;
+  if (const auto round = dict::whole_in(*it, 0, std::numeric_limits<int>::max())) _round = static_cast<int>(*round);
 }
 
 void OnlineClient::on_buy_state(ServerMessage& m) {
-  auto it = m.payload.find("round");
-  current_round = (it != m.payload.end() && it->is_number()) ? dict_int(m.payload, "round") : current_round + 1;
+  take_round(m.payload);
   Q_EMIT buy_state_received(m.payload);
 }
 
 void OnlineClient::on_combat_start(ServerMessage& m) {
-  auto it = m.payload.find("round");
-  if (it != m.payload.end() && it->is_number()) current_round = dict_int(m.payload, "round");
+  take_round(m.payload);
   Q_EMIT combat_started(m.payload);
 }
 
@@ -745,7 +757,7 @@ void OnlineClient::on_match_resumed(ServerMessage& m) {
   _attempt_deadline_ms = 0;
   if (r.room_id) room_id = *r.room_id;
   if (r.side) side = *r.side;
-  if (r.round) current_round = *r.round;
+  if (r.round) _round = *r.round;
   if (r.mode) match_mode = *r.mode;
   // The numbers rise over the whole run; one restarted after a drop continues above what the room took.
   if (r.client_seq && !is_watch_only()) _seq = std::max(_seq, *r.client_seq);

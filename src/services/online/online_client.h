@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
-#include "services/online/online_messages.h"
+#include "model/net/online_messages.h"
 #include "services/online/online_socket.h"
 #include "services/online/resume_store.h"
 
@@ -136,7 +136,9 @@ class OnlineClient : public QObject {
   int side = -1;
   std::string opponent_name;
   std::string faction;
-  int current_round = 0;
+  // The round the server's last message named (its buy state, a fight's
+  // start, a resume); 0 outside a match. Only the server moves it.
+  int current_round() const { return _round; }
   int opponent_gold_edge = 0;
   bool opponent_tavern_early = false;
   std::string rejected_hero_id;
@@ -224,6 +226,8 @@ class OnlineClient : public QObject {
   void playback_changed(bool active);
 
  private:
+  int _round = 0;
+  void take_round(const Dict& payload);
   // A handler may take parts of the message it is given: nothing else holds it.
   using Handler = void (OnlineClient::*)(ServerMessage&);
   static const std::map<std::string, Handler>& handlers();

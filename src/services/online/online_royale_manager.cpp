@@ -7,6 +7,7 @@
 #include "core/outside_values.h"
 #include "core/saturating.h"
 #include "model/data/i18n_manager.h"
+#include "model/net/match_messages.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/online/bot_fight_worker.h"
@@ -195,14 +196,15 @@ void OnlineRoyaleManager::focus_from_pair(const Dict& pair) {
 
 void OnlineRoyaleManager::focus_from_opponent(const Dict& opponent) {
   if (!opponent.is_object() || opponent.empty()) return;
-  _focus_is_ghost = flag(opponent, "is_ghost");
+  const OpponentSummary summary = OpponentSummary::from_dict(opponent);
+  _focus_is_ghost = summary.is_ghost.value_or(false);
   if (_focus_is_ghost) {
-    _focus_ghost_source = whole(opponent, "ghost_source", whole(opponent, "side", -1));
+    _focus_ghost_source = summary.ghost_source.value_or(summary.side.value_or(-1));
     _current_opponent_side = _focus_ghost_source;
     return;
   }
   _focus_ghost_source = -1;
-  _current_opponent_side = whole(opponent, "side", -1);
+  _current_opponent_side = summary.side.value_or(-1);
 }
 
 void OnlineRoyaleManager::emit_opponent() {
@@ -237,8 +239,9 @@ void OnlineRoyaleManager::on_buy_state(const Dict& payload) {
     return;
   _active = true;
   take_round(payload);
-  const bool waiting = flag(payload, "waiting_fights");
-  if (has_number(payload, "round") && !waiting) _worker->drop_before(whole(payload, "round", 0));
+  const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
+  const bool waiting = buy.waiting_fights.value_or(false);
+  if (buy.round && !waiting) _worker->drop_before(*buy.round);
   _waiting_for_fights = waiting;
   take_standings(payload);
   if (const Dict* pairs = list_of(payload, "pairs")) take_pairs(*pairs);

@@ -392,7 +392,7 @@ void LocalHistory::buy_started() {
 }
 
 void LocalHistory::poll_buy_state() {
-  if (!_active || !_offline || !_match || _match->current_phase != MatchPhase::BUY) {
+  if (!_active || !_offline || !_match || _match->current_phase() != MatchPhase::BUY) {
     _polling = false;
     return;
   }

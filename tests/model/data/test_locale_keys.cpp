@@ -243,7 +243,7 @@ std::vector<Family> families(const fs::path& root) {
   // the language-model opponent's and the version's (others show the
   // server's own message).
   {
-    const std::string src = "src/services/online/online_messages.cpp";
+    const std::string src = "src/model/net/online_messages.cpp";
     std::vector<std::string> codes = quoted_list(root / src, "LLM_ERRORS =");
     const std::vector<std::string> version = quoted_list(root / src, "VERSION_ERRORS =");
     if (!codes.empty() && !version.empty()) codes.insert(codes.end(), version.begin(), version.end());
@@ -270,7 +270,7 @@ std::vector<Family> families(const fs::path& root) {
   // failures name the reasons the client forms itself, the server's own
   // details falling back to the generic texts.
   {
-    const std::string src = "src/services/online/online_messages.cpp";
+    const std::string src = "src/model/net/online_messages.cpp";
     std::vector<std::string> codes = quoted_list(root / src, "LOBBY_ERRORS =");
     if (!codes.empty()) codes.push_back("timeout");
     expand("ui.lobby_entry.err.", "ui.lobby_entry.err.%s", codes, src);

@@ -13,6 +13,7 @@
 #include "model/data/hero_database.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
+#include "model/match/seat_view.h"
 
 namespace {
 
@@ -93,6 +94,50 @@ TEST(SeatSkills, TheSeatsRulesReadTheKeysAsWritten) {
   EXPECT_EQ(s.blood_price_skill()->id_raw, "blood");
   s.economy.blood_price_used = 1;
   EXPECT_FALSE(s.blood_price_skill()) << "its one use is spent";
+}
+
+// The actives a seat may use now, as its quotes list them for the screen:
+// the phase's own, neither used this phase nor recharging.
+TEST(SeatSkills, TheUsableSkillsAreThePhasesUnusedUnrechargingActives) {
+  SeatState s;
+  s.hero.skills = CompiledSkill::from_dict(Dict::parse(R"([
+      {"id": "buy", "type": "active", "usable_phase": "BUY_PHASE"},
+      {"id": "fight", "type": "active", "usable_phase": "COMBAT_PHASE"},
+      {"id": "charge", "type": "active", "usable_phase": "BUY_PHASE", "cooldown_type": "EVERY_OTHER_BUY_PHASE"},
+      {"id": "anytime", "type": "active", "usable_phase": "ANY"},
+      {"id": "unwritten", "type": "active"},
+      {"id": "aura", "type": "passive", "usable_phase": "BUY_PHASE"}])"));
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(s.usable_skills("BUY_PHASE"), (Ids{"buy", "charge"}));
+  EXPECT_EQ(s.usable_skills("COMBAT_PHASE"), (Ids{"fight", "unwritten"})) << "a skill without a phase is the fight's";
+  s.hero.used_skills = {"buy"};
+  s.economy.tally.set("skill_recharge:charge", 1);
+  EXPECT_EQ(s.usable_skills("BUY_PHASE"), Ids{}) << "used this phase, or recharging";
+  s.economy.tally.set("skill_recharge:charge", 0);
+  EXPECT_EQ(s.usable_skills("BUY_PHASE"), (Ids{"charge"}));
+}
+
+// The quotes a server sends read back as sent; values out of range read as
+// none (a price never below -1, a top tier never below 1, skills only as texts).
+TEST(SeatSkills, TheQuotesReadBackFromTheirDictionary) {
+  SeatQuotes q;
+  q.reroll = 1;
+  q.upgrade = 4;
+  q.racial = {3, -1};
+  q.general = {2};
+  q.sell = {1, -1, -1, -1, -1, -1, -1};
+  q.top_tier = 6;
+  q.buy_skills = {"a"};
+  q.fight_skills = {"b", "c"};
+  EXPECT_EQ(SeatQuotes::from_dict(q.to_dict()).to_dict().dump(), q.to_dict().dump());
+  const SeatQuotes bad = SeatQuotes::from_dict(Dict::parse(
+      R"({"reroll": -5, "upgrade": "x", "racial": [-9, 2.5, null], "top_tier": 0, "buy_skills": [1, "", "z"]})"));
+  EXPECT_EQ(bad.reroll, 0);
+  EXPECT_EQ(bad.upgrade, -1);
+  EXPECT_EQ(bad.racial, (std::vector<int>{-1, 2, -1}));
+  EXPECT_EQ(bad.top_tier, 1);
+  EXPECT_EQ(bad.buy_skills, std::vector<std::string>{"z"});
+  EXPECT_TRUE(bad.fight_skills.empty());
 }
 
 TEST(SeatSkills, AHerosComebackSettingsReadBackAsWritten) {

@@ -19,7 +19,7 @@ struct FakeBoardMatch : BoardMatch {
   const GameManager* game = nullptr;
   bool armed = false;
   int registrations = 0;
-  int current_phase() const override { return game ? phase_value(game->current_phase) : phase_value(MatchPhase::GAME_OVER); }
+  int current_phase() const override { return game ? phase_value(game->current_phase()) : phase_value(MatchPhase::GAME_OVER); }
   void register_game_board(GameBoard*) override { ++registrations; }
   bool blood_price_armed() const override { return armed; }
 };

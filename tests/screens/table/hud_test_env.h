@@ -3,6 +3,7 @@
 // clock for the timers, the match screen in a phase of the test's choice,
 // and screenshots to /tmp/duel-shots/.
 #include <QDir>
+#include "../../support/game_manager_access.h"
 #include <QTest>
 
 #include "popup_test_env.h"
@@ -22,14 +23,14 @@ class HudEnv : public PopupEnv {
     PopupEnv::TearDown();
   }
   void open_screen(QSize size, MatchPhase p = MatchPhase::BUY) {
-    game->current_phase = p;
+    GameManagerTestAccess::show_phase(*game, p);
     make_match_board(size);
     settle();
     hud = board->match_hud();
     overlays = board->overlays;
   }
   void enter_phase(MatchPhase p) {
-    game->current_phase = p;
+    GameManagerTestAccess::show_phase(*game, p);
     Q_EMIT bus->phase_changed(phase_value(p));
     settle();
   }

@@ -32,7 +32,7 @@ class BuyTargetingTest : public PhaseFlowEnv {
     config["player_hero"] = "hero_hum_king";
     services->start_match(config);
     step(2);
-    EXPECT_EQ(match()->current_phase, MatchPhase::BUY);
+    EXPECT_EQ(match()->current_phase(), MatchPhase::BUY);
     EXPECT_NE(match()->local_seat(), nullptr);
     return b;
   }
@@ -74,7 +74,7 @@ TEST_F(BuyTargetingTest, ASkillFromItsSlotIsAimedWithTheMouseAndRunsOnceOnTheBoa
   EXPECT_EQ(unit->attack, attack + int(dict_int(skill, "value", 0)));
   EXPECT_EQ(unit->health, health + int(dict_int(skill, "value2", 0)));
   EXPECT_LE(player()->gold(), gold);
-  EXPECT_FALSE(player()->can_use_skill(skill));
+  EXPECT_FALSE(player()->skill_usable(dict_str(skill, "id")));
   // The seat cast it: its unit and its used skills are what the screen shows.
   ASSERT_EQ(seat().board.size(), 1u);
   EXPECT_EQ(seat().board[0].attack, unit->attack);
@@ -110,7 +110,7 @@ TEST_F(BuyTargetingTest, ARefusedBuyPhaseSkillChangesNothingAndSaysWhy) {
   EXPECT_EQ(match()->match_model()->log().size(), commands);
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_EQ(warnings.front(), card_t(i18n.get(), "ui.combat.reject.skill_already_used", "ui.combat.reject.skill_already_used"));
-  EXPECT_FALSE(player()->can_use_skill(skill));
+  EXPECT_FALSE(player()->skill_usable(dict_str(skill, "id")));
   (void)b;
 }
 

@@ -179,6 +179,8 @@ TEST_F(DropRules, DragCasesFollowTheBuyPhaseRules) {
 TEST_F(DropRules, SellHintShowsThePriceWhileOverATavernRow) {
   CardUI* own = put(Z::PLAYER, 1, "card_hum_militia");
   own->stack_count = 3;
+  // The hint shows the seat's quote for the slot, not a price of its own.
+  card_match.sell_quotes = {-1, 7};
   QWidget* target = board->shop_zone->get_slots()[3];
   QPoint start(own->width() / 2, own->height() / 2);
   QPoint over = target->mapTo(board.get(), QPoint(10, 10)) - own->mapTo(board.get(), QPoint(0, 0));
@@ -188,8 +190,7 @@ TEST_F(DropRules, SellHintShowsThePriceWhileOverATavernRow) {
   SellHintPanel* hint = board->shop_zone->sell_hint();
   ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->isVisible());
-  int price = ShopRules::sell_price(own->card_data.get(), 0, 3);
-  EXPECT_TRUE(hint->price_text().contains(QString::number(price))) << hint->price_text().toStdString();
+  EXPECT_TRUE(hint->price_text().contains("7")) << hint->price_text().toStdString();
   EXPECT_EQ(hint->geometry(), board->shop_zone->rect());
   // Moving on to the own board clears it; the own board lights the slot under the pointer.
   QWidget* own_slot = board->player_zone->get_slots()[5];

@@ -134,7 +134,7 @@ TEST_F(DuelOnScreenTest, AWholeDuelIsPlayedWithTheMouseToGameOver) {
   // The hero draft: pick the first hero with its button.
   services->start_match(duel_config(true));
   step(40);
-  ASSERT_EQ(match()->current_phase, MatchPhase::HERO_SELECT);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::HERO_SELECT);
   auto* draft = qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data());
   ASSERT_TRUE(draft && draft->isVisible());
   shot("duel_draft");
@@ -143,14 +143,14 @@ TEST_F(DuelOnScreenTest, AWholeDuelIsPlayedWithTheMouseToGameOver) {
     if (!choose && button->isVisible() && button->isEnabled()) choose = button;
   ASSERT_TRUE(choose);
   click(choose);
-  step_until([&] { return match()->current_phase == MatchPhase::BUY; }, 600);
-  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  step_until([&] { return match()->current_phase() == MatchPhase::BUY; }, 600);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::BUY);
   ASSERT_TRUE(services->heroes()->player_hero);
   ASSERT_TRUE(services->heroes()->enemy_hero);
   EXPECT_EQ(b->player_hero_ui->hero_id(), services->heroes()->player_hero->id);
   int buy_phases = 0;
-  for (int round = 0; round < 150 && match()->match_active; ++round) {
-    if (match()->current_phase == MatchPhase::BUY) {
+  for (int round = 0; round < 150 && match()->match_active(); ++round) {
+    if (match()->current_phase() == MatchPhase::BUY) {
       ++buy_phases;
       step(3);
       // The skill offer may open first; "Later" puts it off.
@@ -160,15 +160,15 @@ TEST_F(DuelOnScreenTest, AWholeDuelIsPlayedWithTheMouseToGameOver) {
       if (buy_phases == 2) shot("duel_buy_phase");
       ASSERT_TRUE(flow()->end_turn_button()->isEnabled());
       click(flow()->end_turn_button());
-      step_until([&] { return match()->current_phase != MatchPhase::BUY || !match()->match_active; }, 200);
+      step_until([&] { return match()->current_phase() != MatchPhase::BUY || !match()->match_active(); }, 200);
     }
-    if (match()->current_phase == MatchPhase::COMBAT) {
+    if (match()->current_phase() == MatchPhase::COMBAT) {
       ++fights;
       // The buy phase's "Resume" does not stay on the button through the fight.
       step();
       EXPECT_NE(flow()->end_turn_button()->text(), QString::fromStdString(i18n->t("ui.board.resume_buy")));
       int idle = 0;
-      for (int guard = 0; guard < 20000 && match()->match_active && match()->current_phase == MatchPhase::COMBAT;
+      for (int guard = 0; guard < 20000 && match()->match_active() && match()->current_phase() == MatchPhase::COMBAT;
            ++guard) {
         const bool my_move = driver()->is_combat_active() && driver()->is_local_turn() && !driver()->is_presenting();
         if (my_move && !act_on_local_turn(b) && ++idle > 3) {

@@ -63,7 +63,7 @@ class HeroDraft : public PopupEnv {
     make_match_board({1280, 720});
     game->start_game(config);
     settle();
-    ASSERT_EQ(game->current_phase, MatchPhase::HERO_SELECT);
+    ASSERT_EQ(game->current_phase(), MatchPhase::HERO_SELECT);
     ASSERT_TRUE(draft());
   }
 };
@@ -110,7 +110,7 @@ TEST_F(HeroDraft, OfflineDuelByMouseThenBotPickThenBuyPhase) {
   EXPECT_EQ(chosen, 1);
   EXPECT_FALSE(d->isVisible());
   EXPECT_FALSE(board->draft_overlay()->isVisible());
-  EXPECT_EQ(game->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(game->current_phase(), MatchPhase::BUY);
 }
 
 TEST_F(HeroDraft, KeyboardArrowsAndReturnChooseTheFocusedHero) {
@@ -200,7 +200,7 @@ TEST_F(HeroDraft, RoyalePreparesAndOnlineClosesAtOnce) {
   EXPECT_EQ(royale.prepared, 1);
   EXPECT_FALSE(draft()->isVisible());
   EXPECT_FALSE(hero_manager->enemy_hero) << "royale bots are not drafted here";
-  EXPECT_EQ(game->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(game->current_phase(), MatchPhase::BUY);
 }
 
 TEST_F(HeroDraft, OnlineClosesAtOnceAndARefusalReopensWithTheHeroTaken) {
@@ -237,7 +237,7 @@ TEST_F(HeroDraft, EmptyCatalogueSkipsToTheBuyPhase) {
   board->_show_hero_draft();
   EXPECT_TRUE(log.contains(LogLevel::Warning, HeroDraftPopup::EMPTY_POOL_WARNING));
   EXPECT_FALSE(draft()->isVisible());
-  EXPECT_EQ(game->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(game->current_phase(), MatchPhase::BUY);
 }
 
 TEST_F(HeroDraft, SkillLineTooltipAndLanguageChange) {
@@ -317,7 +317,7 @@ TEST_F(HeroDraft, PopupFreedDuringTheWaitStopsTheFlow) {
   delete board->hero_draft_popup.data();
   step_seconds(1.2);
   EXPECT_FALSE(hero_manager->enemy_hero);
-  EXPECT_EQ(game->current_phase, MatchPhase::HERO_SELECT);
+  EXPECT_EQ(game->current_phase(), MatchPhase::HERO_SELECT);
 }
 
 TEST_F(HeroDraft, FitsEveryScreenSize) {

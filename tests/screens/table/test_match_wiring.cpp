@@ -239,7 +239,7 @@ TEST_F(MatchWiringTest, HitFeedbackAndCardTextsGoToTheEffectOverlay) {
   GameBoard* b = mount_board();
   ASSERT_TRUE(b);
   ASSERT_TRUE(b->player_hero_ui && b->player_hero_ui->isVisible());
-  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::BUY);
   // A buy-phase heal of the portrait glows on it.
   b->player_hero_ui->show_hp(20, 25, 30, true);
   ASSERT_TRUE(overlay());

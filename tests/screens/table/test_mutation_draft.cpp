@@ -35,7 +35,7 @@ TEST_F(MutationDraft, ABoughtDrafterOffersTwoMutationsEachRoundAndEachPickChange
   config["player_faction"] = "evolphs";  // the whelp's own tavern row
   services->start_match(config);
   step(2);
-  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::BUY);
   ASSERT_TRUE(draft());
   EXPECT_FALSE(draft()->isVisible());
   ASSERT_EQ(match()->seat_intent("upgrade", Dict::object()), "");  // the whelp is of the second tier

@@ -35,6 +35,8 @@ class OnlineBuySyncTest : public TableEnv {
     make_board(QSize(1280, 800));
     show_seat(player, [&](OwnSeatView& s) { s.economy.gold = 10; });
     show_seat(player, [&](OwnSeatView& s) { s.hero.hp = 30; });
+    // The server's prices the predictions read: a reroll for 1, a sale for 1 on any slot.
+    player.apply_server_state(Dict{{"quotes", {{"reroll", 1}, {"upgrade", 5}, {"sell", {1, 1, 1, 1, 1, 1, 1}}}}});
     OnlineBuySync::Deps deps;
     deps.player = &player;
     deps.bus = &bus;
@@ -149,9 +151,11 @@ TEST_F(OnlineBuySyncTest, PendingEntriesLeaveByTheirNumberOrTheirAge) {
 TEST_F(OnlineBuySyncTest, ALaterIntentShowsItsGoldAgainOnTheAdoptedState) {
   fill_general(ids_of("undeads", 3));
   const int cost = at(board->shop_zone, 0)->card_data->cost;
+  const int second_cost = at(board->shop_zone, 1)->card_data->cost;
+  // The predictions take the server's quoted prices of the offers.
+  player.apply_server_state(Dict{{"quotes", {{"reroll", 1}, {"general", {cost, second_cost, 1}}}}});
   sync->send(board.get(), "buy", Dict{{"row", "general"}, {"index", 0}});
   sync->send(board.get(), "buy", Dict{{"row", "general"}, {"index", 1}});
-  const int second_cost = at(board->shop_zone, 1)->card_data->cost;
   EXPECT_EQ(player.gold(), 10 - cost - second_cost);
   sync->apply_answer(board.get(), Dict{{"client_seq", 1}, {"state", Dict{{"gold", 10 - cost}}}});
   EXPECT_EQ(player.gold(), 10 - cost - second_cost);

@@ -3,6 +3,7 @@
 // the input blocker, the driver's view of the boards and the game-over
 // hand-off (the campaign keeps its result when the board goes meanwhile).
 #include "../../services/match/shown_seat.h"
+#include "../../support/game_manager_access.h"
 #include <QAbstractButton>
 
 #include "core/log.h"
@@ -19,7 +20,7 @@ TEST_F(PhaseFlowTest, EachPhaseShowsEnablesAndPlaysItsOwnParts) {
   GameBoard* b = open_board();
   services->start_match(duel_config());
   step(2);
-  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(flow()->buy_phase_index(), 1);
   ASSERT_TRUE(flow()->end_turn_button());
   EXPECT_TRUE(flow()->end_turn_button()->isEnabled());
@@ -44,7 +45,7 @@ TEST_F(PhaseFlowTest, EachPhaseShowsEnablesAndPlaysItsOwnParts) {
   QTest::mouseClick(flow()->end_turn_button(), Qt::LeftButton);
   EXPECT_FALSE(flow()->end_turn_button()->isEnabled());
   step(70);  // the bot finishes its buys
-  ASSERT_EQ(match()->current_phase, MatchPhase::COMBAT);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::COMBAT);
   EXPECT_TRUE(b->enemy_zone->isVisibleTo(b));
   EXPECT_FALSE(b->shop_zone->isVisibleTo(b));
   EXPECT_FALSE(b->reroll_button()->isEnabled());
@@ -64,7 +65,7 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   purse(20);
   services->start_match(duel_config());
   step(2);
-  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::BUY);
   const int tier = player()->tavern_tier();
 
   // Freezing plays the frost on every visible general offer; thawing plays nothing.
@@ -85,7 +86,7 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
 
   // A paid reroll takes the gold, draws new offers and swirls over them.
   const int before = player()->gold();
-  const int cost = player()->get_reroll_cost(ShopController::REROLL_COST);
+  const int cost = player()->quotes().reroll;
   QTest::mouseClick(b->reroll_button(), Qt::LeftButton);
   step();
   EXPECT_EQ(player()->gold(), before - cost);
@@ -96,7 +97,7 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
 
   // An affordable upgrade raises the tier, and its price counts as gold spent.
   const int spent = match()->match_stats()->gold_spent;
-  const int price = player()->get_effective_upgrade_cost();
+  const int price = player()->quotes().upgrade;
   ASSERT_GT(price, 0);
   ASSERT_GE(player()->gold(), price);
   QTest::mouseClick(b->upgrade_button(), Qt::LeftButton);
@@ -105,8 +106,8 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   EXPECT_EQ(match()->match_stats()->gold_spent, spent + price);
 
   // Upgrade without the gold: warned, nothing changes.
-  while (player()->gold() >= player()->get_effective_upgrade_cost() && services->shop()->request_reroll()) step();
-  ASSERT_LT(player()->gold(), player()->get_effective_upgrade_cost());
+  while (player()->gold() >= player()->quotes().upgrade && services->shop()->request_reroll()) step();
+  ASSERT_LT(player()->gold(), player()->quotes().upgrade);
   warnings.clear();
   flow()->_on_upgrade_pressed();
   EXPECT_EQ(player()->tavern_tier(), tier + 1);
@@ -114,7 +115,7 @@ TEST_F(PhaseFlowTest, TavernToolsActAndRefuseWithTheirFeedback) {
   EXPECT_FALSE(warnings.front().isEmpty());
 
   // Outside the buy phase the tools do nothing.
-  match()->current_phase = MatchPhase::COMBAT;
+  GameManagerTestAccess::show_phase(*match(), MatchPhase::COMBAT);
   const int gold = player()->gold();
   flow()->_on_reroll_pressed();
   flow()->_on_upgrade_pressed();
@@ -127,7 +128,7 @@ TEST_F(PhaseFlowTest, TheTavernToolsShowTheSeatsOwnPrices) {
   purse(20);
   services->start_match(duel_config());
   step(2);
-  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::BUY);
   ASSERT_NE(match()->local_seat(), nullptr);
   const SeatQuotes quotes = match()->local_seat()->port().quotes();
   ASSERT_GT(quotes.upgrade, 0);
@@ -229,7 +230,7 @@ TEST_F(PhaseFlowTest, GameOverRecordsTheCampaignResultBeforeWaitingForThePresent
     }
     step();
   }
-  ASSERT_EQ(match()->current_phase, MatchPhase::COMBAT);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::COMBAT);
   ASSERT_TRUE(driver()->is_presenting());
 
   Q_EMIT player()->game_over(true);
@@ -303,7 +304,7 @@ TEST_F(PhaseFlowTest, GameOverHandsTheMatchOnOnce) {
   ASSERT_TRUE(go_on);
   go_on->click();
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(match()->current_phase, MatchPhase::GAME_OVER);
+  EXPECT_EQ(match()->current_phase(), MatchPhase::GAME_OVER);
 }
 
 }  // namespace

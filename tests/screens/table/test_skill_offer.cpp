@@ -2,6 +2,7 @@
 // "Later" and "Whole tree", when the match screen offers it, the phase
 // banner rule, and the fit at every screen size.
 #include <QLabel>
+#include "../../support/game_manager_access.h"
 #include <QSignalSpy>
 
 #include "../qt_message_capture.h"
@@ -62,13 +63,13 @@ class SkillOfferBoard : public PopupEnv {
     seat_the_player(1);
   }
   void enter_buy() {
-    game->current_phase = MatchPhase::BUY;
+    GameManagerTestAccess::show_phase(*game, MatchPhase::BUY);
     board->apply_phase_layout(phase_value(MatchPhase::BUY));
     clock.step();
     settle();
   }
   void leave_buy() {
-    game->current_phase = MatchPhase::COMBAT;
+    GameManagerTestAccess::show_phase(*game, MatchPhase::COMBAT);
     board->apply_phase_layout(phase_value(MatchPhase::COMBAT));
     clock.step();
   }

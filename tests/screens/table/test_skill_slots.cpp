@@ -23,11 +23,17 @@ Dict active(const std::string& id, int tier, const std::string& phase = "ANY", c
 
 class SkillSlots : public HudEnv {
  protected:
+  // The seat learns the skill, and its quotes list it for the phases it is
+  // written for (the model's own rule is the model's tests').
   void unlock(const Dict& skill) {
-    show_seat(*player, [&](OwnSeatView& s) {
-      s.hero.unlocked_ids.push_back(dict_str(skill, "id"));
-      s.hero.skills.push_back(CompiledSkill::compile(skill));
-    });
+    SeatView view = player->view();
+    const std::string id = dict_str(skill, "id");
+    const std::string phase = dict_str(skill, "usable_phase");
+    view.own.hero.unlocked_ids.push_back(id);
+    view.own.hero.skills.push_back(CompiledSkill::compile(skill));
+    if (phase != "COMBAT_PHASE") view.quotes.buy_skills.push_back(id);
+    if (phase != "BUY_PHASE") view.quotes.fight_skills.push_back(id);
+    player->take_view(view);
   }
   HeroSkillSlots* slots() { return hud->skill_slots(); }
   std::string id_in(int slot) { return dict_str(slots()->active_slots()[size_t(slot)]->skill_data, "id"); }

@@ -3,6 +3,7 @@
 // intents, the tutorial guard, the long press, the comeback schedule, the
 // match screen's toggle and phase close, and the fit at every screen size.
 #include <QGraphicsOpacityEffect>
+#include "../../support/game_manager_access.h"
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -19,7 +20,7 @@ class SkillTree : public PopupEnv {
     tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
     ASSERT_TRUE(tree);
     hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
-    game->current_phase = MatchPhase::BUY;
+    GameManagerTestAccess::show_phase(*game, MatchPhase::BUY);
     board->apply_phase_layout(phase_value(MatchPhase::BUY));
     settle();
     if (board->skill_pick_popup) board->skill_pick_popup->hide();
@@ -109,7 +110,7 @@ TEST_F(SkillTree, UnlockElsewhereMarksTheButtonAndOnlineWaitsForTheServer) {
   EXPECT_TRUE(tree->button_for("hero_hum_king_tier_1_2")->unlocked());
   EXPECT_EQ(tree->points_label()->text(), "Skill Points: 2");
   // The match is online: the server takes the unlocks.
-  outside.phase = phase_value(game->current_phase);
+  outside.phase = phase_value(game->current_phase());
   outside.online = true;
   links->lifecycle = &outside;
   links->online_channel = &outside;
@@ -186,7 +187,7 @@ TEST_F(SkillTree, BoardButtonTogglesAndLeavingTheBuyPhaseHidesWithoutClosed) {
   EXPECT_FALSE(tree->isVisible());
   EXPECT_EQ(closed.count(), 1);
   board->_on_skill_tree_pressed();
-  game->current_phase = MatchPhase::COMBAT;
+  GameManagerTestAccess::show_phase(*game, MatchPhase::COMBAT);
   board->apply_phase_layout(phase_value(MatchPhase::COMBAT));
   EXPECT_FALSE(tree->isVisible());
   EXPECT_EQ(closed.count(), 1);

@@ -186,7 +186,7 @@ TEST_F(TutorialCoachTest, StuckStepShowsNextAfterTwentyFiveSeconds) {
   wait_seconds(24.0);
   EXPECT_FALSE(c->next_button()->isVisible());
   // The buy phase did not run out meanwhile.
-  EXPECT_EQ(match()->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(match()->current_phase(), MatchPhase::BUY);
   step_seconds(1.1);
   ASSERT_TRUE(c->next_button()->isVisible());
   c->next_button()->click();

@@ -37,7 +37,7 @@ TEST_F(UiArtPackTest, TheDraftAndTheBuyPhaseShowThePackagedArt) {
   GameBoard* b = open_board();
   services->start_match(duel_config(true));
   step(40);
-  ASSERT_EQ(match()->current_phase, MatchPhase::HERO_SELECT);
+  ASSERT_EQ(match()->current_phase(), MatchPhase::HERO_SELECT);
   auto* draft = qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data());
   ASSERT_TRUE(draft && draft->isVisible());
   EXPECT_TRUE(shows_picture(draft->findChild<QLabel*>("FactionEmblem"))) << "the draft's faction emblem";
@@ -47,8 +47,8 @@ TEST_F(UiArtPackTest, TheDraftAndTheBuyPhaseShowThePackagedArt) {
     if (!choose && button->isVisible() && button->isEnabled()) choose = button;
   ASSERT_TRUE(choose);
   QTest::mouseClick(choose, Qt::LeftButton, {}, choose->rect().center(), 400);
-  for (int i = 0; i < 600 && match()->current_phase != MatchPhase::BUY; ++i) step();
-  ASSERT_EQ(match()->current_phase, MatchPhase::BUY);
+  for (int i = 0; i < 600 && match()->current_phase() != MatchPhase::BUY; ++i) step();
+  ASSERT_EQ(match()->current_phase(), MatchPhase::BUY);
 
   auto* background = b->findChild<BoardBackground*>("background_rect");
   ASSERT_TRUE(background);

@@ -152,7 +152,7 @@ TEST_F(AIControllerTest, DifficultyIsNormalisedAndSetsTheIncomeEdge) {
     bot.initialize_match("", "humans", c.given);
     EXPECT_EQ(bot.ai_difficulty, c.difficulty) << c.given;
     EXPECT_EQ(bot.model_seat().income_edge, c.edge) << c.given;
-    bot.rules.starting_income = 0;
+    bot.rules = std::make_shared<const GameRules>(GameRules::from_dict(Dict{{"starting_income", 0}}));
     bot.initialize_match("", "humans", c.given);
     EXPECT_EQ(bot.model_seat().income_edge, c.edge_without_starting_income) << c.given;
   }

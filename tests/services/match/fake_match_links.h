@@ -24,7 +24,7 @@ struct FakeMatchLinks : MatchLifecycle, OfflineRoyaleFalls, OnlineRoyaleFalls, W
   std::vector<std::pair<std::string, Dict>> sent;  // intent, payload
   int opponents_killed = 0;
 
-  int current_phase() const override { return phase; }
+  MatchPhase current_phase() const override { return static_cast<MatchPhase>(phase); }
   bool is_online_match() const override { return online; }
   bool offline_royale_active() const override { return offline_royale; }
   void focus_opponent_killed() override { ++opponents_killed; }

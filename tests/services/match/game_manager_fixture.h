@@ -108,7 +108,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   // A rules file with these keys over the defaults.
   // Closes the duel's rounds with no fight until its model is in `round`.
   void reach_round(int round) {
-    for (int i = 0; i < 500 && gm->match_active && gm->match_round() < round; ++i) gm->end_combat_phase();
+    for (int i = 0; i < 500 && gm->match_active() && gm->match_round() < round; ++i) gm->end_combat_phase();
     ASSERT_EQ(gm->match_round(), round);
   }
 

@@ -67,7 +67,7 @@ class LocalDuelFixture : public GameManagerFixture {
   // The scripted player's side of a fight: the first ready unit at its
   // first legal target, else the end of the turn.
   void play_fight() {
-    for (int guard = 0; guard < 20000 && gm->match_active && gm->current_phase == MatchPhase::COMBAT; ++guard) {
+    for (int guard = 0; guard < 20000 && gm->match_active() && gm->current_phase() == MatchPhase::COMBAT; ++guard) {
       if (driver->is_combat_active() && driver->is_local_turn() && !driver->is_presenting()) {
         const CombatState* state = driver->get_state();
         const int me = driver->local_side;

@@ -40,10 +40,10 @@ Dict last_settlement(const MatchModel& model) {
 
 TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   gm->start_game(duel());
-  EXPECT_TRUE(gm->match_active);
+  EXPECT_TRUE(gm->match_active());
   EXPECT_EQ(gm->match_round(), 1) << "the model's first round is open";
   EXPECT_EQ(gm->current_mode, GameManager::GameMode::SINGLEPLAYER);
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(phases, std::vector<int>{BUY});
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
   ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
@@ -78,7 +78,7 @@ TEST_F(GameManagerTest, OnlineTheRoundOpensWithNoLocalEconomy) {
   config.online_server = true;
   config.mode = MatchConfig::MODE_ONLINE_DUEL;
   gm->start_game(config);
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   ASSERT_EQ(gm->match_model(), nullptr);
   const int gold = player->gold(), income = player->income(), cost = player->current_upgrade_cost();
   EXPECT_EQ(gold, player->rules().starting_gold());
@@ -115,7 +115,7 @@ TEST_F(GameManagerTest, EveryLocalDuelIsOnTheModelAndNoOnlineMatchOrReplayIs) {
       EXPECT_EQ(model->seat(0).hero.hero_id, "knight");
       EXPECT_EQ(model->seat(1).hero.hero_id, "witch");
       QCoreApplication::processEvents();
-      EXPECT_NE(gm->current_phase, MatchPhase::COMBAT) << "a fight began without a screen";
+      EXPECT_NE(gm->current_phase(), MatchPhase::COMBAT) << "a fight began without a screen";
     } else if (model) {
       EXPECT_TRUE(model->seat(0).board.empty()) << "a duel's boards are bought";
     }
@@ -159,7 +159,7 @@ TEST_F(GameManagerTest, AStoryBattleIsDecidedFromItsSeatsByTheFirstRuleThatAppli
     gm->start_game(config);
     QCoreApplication::processEvents();
     for (int round = 0; round < 6 && results.empty(); ++round) {
-      ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT) << c.name;
+      ASSERT_EQ(gm->current_phase(), MatchPhase::COMBAT) << c.name;
       gm->end_combat_phase();
       QCoreApplication::processEvents();
     }
@@ -305,7 +305,7 @@ TEST_F(GameManagerTest, AStoryTavernSpendsTheCampaignsGoldAndAFallenCardReachesT
   gm->start_game(config);
   QCoreApplication::processEvents();
   ASSERT_TRUE(gm->is_story_tavern());
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_FALSE(gm->phase_timer()->is_running()) << "a story tavern has no countdown";
   EXPECT_EQ(gm->local_seat()->seat().economy.gold, 14);
   EXPECT_EQ(gm->local_seat()->seat().rows.racial_count(), 2);
@@ -315,19 +315,19 @@ TEST_F(GameManagerTest, AStoryTavernSpendsTheCampaignsGoldAndAFallenCardReachesT
   EXPECT_EQ(gm->local_seat()->seat().economy.gold, 5);
   gm->start_combat_phase();
   QCoreApplication::processEvents();
-  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   EXPECT_EQ(campaign.gold, 5) << "the 9 spent leave the campaign's 10";
   EXPECT_GE(campaign.saves, 1);
   // The fight leaves both boards standing: the tavern opens again.
   gm->end_combat_phase();
   QCoreApplication::processEvents();
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(gm->local_seat()->seat().economy.gold, 5 + 2);
   EXPECT_EQ(gm->match_round(), 2);
   // The last round: the player's scout falls and the enemy stands, a loss.
   gm->start_combat_phase();
   QCoreApplication::processEvents();
-  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   MatchModelTestAccess::seat(*const_cast<MatchModel*>(gm->match_model()), 0).board.front().health = 0;
   gm->end_combat_phase();
   QCoreApplication::processEvents();
@@ -357,9 +357,9 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   EXPECT_EQ(model->seat(1).faction, "undeads");
 
   gm->force_end_buy_phase();
-  for (int i = 0; i <= GameManager::BOT_FINISH_WAIT_FRAMES && gm->current_phase == MatchPhase::BUY; ++i)
+  for (int i = 0; i <= GameManager::BOT_FINISH_WAIT_FRAMES && gm->current_phase() == MatchPhase::BUY; ++i)
     frames.step();
-  ASSERT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   const SeatState& seat = model->seat(GameManager::DUEL_BOT_SEAT);
   ASSERT_GE(seat.stats.units_bought, 1) << "the bot bought nothing";
   // The bot's commands, then the buy phase's end: the player's turn, then the bot's.
@@ -375,7 +375,7 @@ TEST_F(GameManagerTest, TheDuelsModelIsTheMatchsAndTheBotPlaysItsSeatWithoutAScr
   const std::vector<std::string> bought = seat.board_ids();
 
   gm->end_combat_phase();
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(model->state().round, 2);
   EXPECT_EQ(model->state().phase, MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).board_ids(), bought) << "no fight on a screen: the seat keeps its board";
@@ -417,14 +417,14 @@ TEST_F(GameManagerTest, DraftDecisionFollowsTheConfiguration) {
     gm->start_game(config);
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.back(), c.expected_phase);
-    EXPECT_EQ(phase_value(gm->current_phase), c.expected_phase);
+    EXPECT_EQ(phase_value(gm->current_phase()), c.expected_phase);
     Q_EMIT bus->match_ended();
   }
 }
 
 TEST_F(GameManagerTest, HeroDraftPicksLeadToTheBuyPhase) {
   gm->start_game(duel("", ""));
-  ASSERT_EQ(gm->current_phase, MatchPhase::HERO_SELECT);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::HERO_SELECT);
   EXPECT_TRUE(gm->picked_heroes.empty());
   EXPECT_FALSE(gm->phase_timer()->is_running());
   // What the draft popup does: record both picks (twice and blank are ignored), then the buy phase.
@@ -436,7 +436,7 @@ TEST_F(GameManagerTest, HeroDraftPicksLeadToTheBuyPhase) {
   hero_manager->select_hero(false, hero("witch"));
   gm->start_buy_phase();
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_TRUE(gm->phase_timer()->is_running());
 }
 
@@ -450,7 +450,7 @@ TEST_F(GameManagerTest, EmptyHeroFileIsLoggedAndTheDraftPoolIsEmpty) {
   Paths::set_content(QUORVAL_CONTENT);
   EXPECT_TRUE(log.contains(LogLevel::Error, GameManager::EMPTY_HEROES_ERROR));
   EXPECT_EQ(hero_manager->pool_size(), 0u);
-  EXPECT_EQ(gm->current_phase, MatchPhase::HERO_SELECT);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::HERO_SELECT);
 }
 
 TEST_F(GameManagerTest, BuyPhaseIsAnnouncedBeforeTheRoundIncome) {
@@ -468,11 +468,11 @@ TEST_F(GameManagerTest, TimerExpiryStartsTheFightOnTheManualClock) {
   gm->start_game(duel());
   clock.advance(29.5);
   frames.step();
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   LogCapture log;
   clock.advance(0.6);
   frames.step();
-  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   EXPECT_EQ(combats, 1);
   EXPECT_TRUE(log.contains(LogLevel::Warning, GameManager::NO_BOARD_WARNING));
   EXPECT_FALSE(gm->phase_timer()->is_running());
@@ -486,12 +486,12 @@ TEST_F(GameManagerTest, PausedTimerDoesNotCountTheHeldTime) {
   gm->phase_timer()->pause("tutorial");
   clock.advance(100.0);
   frames.step();
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_DOUBLE_EQ(gm->phase_timer()->time_left(), 20.0);
   gm->phase_timer()->release("tutorial");
   clock.advance(20.0);
   frames.step();
-  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::COMBAT);
 }
 
 TEST_F(GameManagerTest, EndTurnStartsOneFightWithTheBoardsCards) {
@@ -506,7 +506,7 @@ TEST_F(GameManagerTest, EndTurnStartsOneFightWithTheBoardsCards) {
   EXPECT_EQ(combats, 1);
   ASSERT_EQ(combat_sizes.size(), 1u);
   EXPECT_EQ(combat_sizes[0], (std::pair<int, int>{2, 1}));
-  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   EXPECT_GE(screen.death_calls, 1);
   EXPECT_TRUE(gm->has_local_player_ended_turn());
 }
@@ -526,7 +526,7 @@ TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   expire_buy_timer();  // the timer starts the combat: the hold begins
   EXPECT_TRUE(gm->is_combat_starting());
   EXPECT_TRUE(screen.blocked);
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   gm->force_end_buy_phase();  // a late End Turn during the hold
   EXPECT_EQ(turns_ended(), 2);
   clock.advance(0.3);
@@ -537,7 +537,7 @@ TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   EXPECT_EQ(combats, 1);
   EXPECT_FALSE(screen.blocked);
   EXPECT_FALSE(gm->is_combat_starting());
-  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::COMBAT);
 }
 
 TEST_F(GameManagerTest, EffectHoldGivesUpWhenTheScreenChanged) {
@@ -551,7 +551,7 @@ TEST_F(GameManagerTest, EffectHoldGivesUpWhenTheScreenChanged) {
   clock.advance(1.0);
   frames.step(2);
   EXPECT_EQ(combats, 0);
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
 }
 
 TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
@@ -576,7 +576,7 @@ TEST_F(GameManagerTest, FatigueFromTheTwentiethFight) {
     EXPECT_EQ(player->tally_value("blood"), blood + c.fatigue);
     EXPECT_EQ(gm->ai_controller()->tally().get("blood"), enemy_blood + c.fatigue);
     EXPECT_EQ(noticed("ui.match.fatigue"), c.fatigue > 0);
-    EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+    EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
     EXPECT_TRUE(results.empty());
     // The fatigue is the round's settlement on the model: the seats hold
     // what the screen shows, and the log's settlement carries it.
@@ -613,13 +613,13 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     results.clear();
     gm->end_combat_phase();
     EXPECT_EQ(results, std::vector<bool>{c.won});
-    EXPECT_FALSE(gm->match_active);
+    EXPECT_FALSE(gm->match_active());
     EXPECT_TRUE(gm->round_limit_reached());
     EXPECT_TRUE(gm->match_model()->game_over());
     EXPECT_EQ(gm->match_model()->seat(LocalSeat::SEAT).placement, c.won ? 1 : 2);
     EXPECT_TRUE(noticed("ui.online.round_limit"));
     // Game over leaves the phase where it was until the match ends.
-    EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+    EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
     EXPECT_FALSE(gm->phase_timer()->is_running());
     Q_EMIT bus->match_ended();
   }
@@ -650,7 +650,7 @@ TEST_F(GameManagerTest, NoRoundLimitWhenItIsZero) {
   gm->end_combat_phase();
   EXPECT_TRUE(results.empty());
   EXPECT_FALSE(gm->round_limit_reached());
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
 }
 
 TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
@@ -684,7 +684,7 @@ TEST_F(GameManagerTest, LethalFatigueEndsTheMatchOnceAndFirstForThePlayer) {
     EXPECT_EQ(results, std::vector<bool>{c.won});
     EXPECT_EQ(hero_manager->enemy_health(), c.enemy_hp_after);
     EXPECT_FALSE(noticed("ui.online.round_limit"));
-    EXPECT_FALSE(gm->match_active);
+    EXPECT_FALSE(gm->match_active());
     const MatchModel* model = gm->match_model();
     ASSERT_TRUE(model);
     EXPECT_EQ(model->seat(LocalSeat::SEAT).alive, c.won);
@@ -706,7 +706,7 @@ TEST_F(GameManagerTest, OfflineRoyaleWaitsForItsRoundBeforeTheFight) {
   EXPECT_EQ(gm->ai_controller(), nullptr);
   EXPECT_EQ(gm->match_model(), nullptr) << "the royale's model is the royale's";
   // An early buy phase while the other fights run has no countdown.
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_FALSE(gm->phase_timer()->is_running());
   EXPECT_EQ(gm->buy_wait_text(), "Fights 1/3");
   gm->force_end_buy_phase();
@@ -727,7 +727,7 @@ TEST_F(GameManagerTest, OfflineRoyaleWaitsForItsRoundBeforeTheFight) {
   royale_finishes_round = false;
   royale_awaiting = true;
   gm->end_combat_phase();
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_FALSE(gm->phase_timer()->is_running());
 }
 

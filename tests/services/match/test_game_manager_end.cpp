@@ -27,11 +27,11 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   show_seat(*player, [&](OwnSeatView& s) { s.economy.tavern_tier = 3; });
   show_seat(*player, [&](OwnSeatView& s) { s.hero.xp_earned = 12; });
   lose();
-  EXPECT_FALSE(gm->match_active);
+  EXPECT_FALSE(gm->match_active());
   EXPECT_FALSE(gm->phase_timer()->is_running());
   EXPECT_EQ(gm->last_result(), std::optional<bool>(false));
   // The phase, the configuration and the model with its pool stay for the results screen.
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(gm->match_config.player_hero, "knight");
   ASSERT_NE(gm->match_model(), nullptr);
   EXPECT_FALSE(gm->match_model()->state().pool.empty());
@@ -98,7 +98,7 @@ TEST_F(GameOverTest, WatchingClientIgnoresGameOver) {
   watching = true;
   Q_EMIT player->game_over(false);
   flush_deferred();
-  EXPECT_TRUE(gm->match_active);
+  EXPECT_TRUE(gm->match_active());
   EXPECT_TRUE(summaries.empty());
   EXPECT_TRUE(gm->phase_timer()->is_running());
   // Nor does its timer start a fight.
@@ -116,7 +116,7 @@ TEST_F(GameOverTest, TeardownLeavesNothingOfTheMatch) {
   phases.clear();
   Q_EMIT bus->match_ended();
   EXPECT_EQ(phases, std::vector<int>{phase_value(MatchPhase::GAME_OVER)});
-  EXPECT_EQ(gm->current_phase, MatchPhase::GAME_OVER);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::GAME_OVER);
   EXPECT_EQ(gm->match_config, MatchConfig{});
   EXPECT_TRUE(gm->picked_heroes.empty());
   EXPECT_EQ(gm->match_model(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   EXPECT_EQ(combats, 0);
   EXPECT_FALSE(gm->is_combat_starting());
   EXPECT_FALSE(gm->has_local_player_ended_turn());
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(gm->match_round(), 1) << "a fresh model at its first round";
   EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"witch", "knight"}));
   // A fresh model with a fresh pool.

@@ -1,6 +1,6 @@
 // Hero skills of the local player: an unlock is the seat's command (online the
 // server's intent) and the player state shows what the seat learnt; use marks
-// per phase and per turn, modifiers and the comeback passive. The unlock
+// per phase and per turn and the comeback passive. The unlock
 // rules themselves are the match model's (test_match_model_skill_unlocks).
 #include "shown_seat.h"
 #include <gtest/gtest.h>
@@ -59,6 +59,8 @@ class SeatSkillsTest : public shop_test::ShopSeatFixture {
   }
 
   Dict knight_skill(const std::string& id) const { return ::knight_skill(heroes, id); }
+  // What the skill slot asks: the seat quotes the skill for the phase shown.
+  bool usable(const Dict& skill) const { return player->skill_usable(skill["id"].get<std::string>()); }
   void give_points(int points) {
     arrange().hero.skill_points += points;
     local->show();
@@ -184,17 +186,17 @@ TEST_F(SeatSkillsTest, PerTurnSkillsRechargeEachTurn) {
   const Dict rally = player->unlocked_active_skills()[0];
   const Dict plain = player->unlocked_active_skills()[1];
   ASSERT_EQ(plain["id"], "knight_banner");
-  EXPECT_TRUE(player->can_use_skill(rally));
+  EXPECT_TRUE(usable(rally));
   player->mark_skill_used("knight_rally");
   player->mark_skill_used(" knight_banner ");
   player->mark_skill_used("knight_banner");
   EXPECT_EQ(used, (std::vector<std::string>{"knight_rally", "knight_banner"}));
-  EXPECT_FALSE(player->can_use_skill(rally));
+  EXPECT_FALSE(usable(rally));
 
   player->clear_turn_skill_cooldowns();
   EXPECT_EQ(resets, 1);
-  EXPECT_TRUE(player->can_use_skill(rally));
-  EXPECT_FALSE(player->can_use_skill(plain)) << "without a cooldown type a skill stays used for the phase";
+  EXPECT_TRUE(usable(rally));
+  EXPECT_FALSE(usable(plain)) << "without a cooldown type a skill stays used for the phase";
   player->clear_turn_skill_cooldowns();
   EXPECT_EQ(resets, 1) << "nothing was cleared the second time";
 
@@ -215,32 +217,24 @@ TEST_F(SeatSkillsTest, SkillsKeepToTheirPhase) {
                       {MatchPhase::HERO_SELECT, false, false}};
   for (const Row& row : rows) {
     phase = phase_value(row.phase);
-    EXPECT_EQ(player->can_use_skill(buy_face), row.buy) << phase;
-    EXPECT_EQ(player->can_use_skill(combat_face), row.combat) << phase;
+    EXPECT_EQ(usable(buy_face), row.buy) << phase;
+    EXPECT_EQ(usable(combat_face), row.combat) << phase;
   }
-  EXPECT_FALSE(player->can_use_skill(match_test::skill("not_unlocked", "active", 0)));
+  EXPECT_FALSE(usable(match_test::skill("not_unlocked", "active", 0)));
 }
 
 TEST_F(SeatSkillsTest, EveryOtherBuyPhaseWaitsForItsRecharge) {
   give_points(1);
   ASSERT_TRUE(player->unlock_skill(knight_skill("knight_charge")));
   const Dict charge = player->unlocked_active_skills()[0];
-  EXPECT_TRUE(player->can_use_skill(charge));
-  show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("skill_recharge:knight_charge", 2); });
-  EXPECT_FALSE(player->can_use_skill(charge));
-  show_seat(*player, [](OwnSeatView& s) { s.economy.tally.set("skill_recharge:knight_charge", 0); });
-  EXPECT_TRUE(player->can_use_skill(charge));
-}
-
-TEST_F(HeroSkillsTest, ModifiersAddUp) {
-  show_seat(*player, [](OwnSeatView& s) {
-    s.hero.skills = CompiledSkill::compile_all({match_test::modifier("a", "SELL_BONUS", 1),
-                                                match_test::modifier("b", "SELL_BONUS", 2),
-                                                match_test::modifier("c", "FREE_REROLL", 4)});
-  });
-  EXPECT_EQ(player->get_modifier("SELL_BONUS"), 3);
-  EXPECT_EQ(player->get_modifier("FREE_REROLL"), 4);
-  EXPECT_EQ(player->get_modifier("TAVERN_DISCOUNT"), 0);
+  phase = phase_value(MatchPhase::COMBAT);  // written for no phase: the fight's
+  EXPECT_TRUE(usable(charge));
+  arrange().economy.tally.set("skill_recharge:knight_charge", 2);
+  local->show();
+  EXPECT_FALSE(usable(charge)) << "the seat's recharge, as its quotes give it";
+  arrange().economy.tally.set("skill_recharge:knight_charge", 0);
+  local->show();
+  EXPECT_TRUE(usable(charge));
 }
 
 TEST_F(HeroSkillsTest, ComebackPassiveFromTheRules) {
@@ -277,7 +271,7 @@ TEST_F(SeatSkillsTest, UnlockedPassivesAreCopies) {
   std::vector<Dict> passives = player->get_unlocked_passives();
   ASSERT_EQ(passives.size(), 1u);
   passives[0]["value"] = 99;
-  EXPECT_EQ(player->get_modifier("SELL_BONUS"), 1);
+  EXPECT_EQ(player->get_unlocked_passives()[0]["value"], 1);
 }
 
 TEST_F(HeroSkillsTest, BloodPriceUsesLeft) {

@@ -85,11 +85,11 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
       shop->toggle_freeze();
     }
     // Each other tool once, at the first round it can be afforded.
-    if (round >= 1 && used.reroll == 0 && player->gold() >= player->get_reroll_cost(ShopController::REROLL_COST)) {
+    if (round >= 1 && used.reroll == 0 && player->gold() >= player->quotes().reroll) {
       if (shop->request_reroll()) ++used.reroll;
       step();
     }
-    if (round >= 2 && used.upgrade == 0 && player->gold() >= player->get_effective_upgrade_cost()) {
+    if (round >= 2 && used.upgrade == 0 && player->gold() >= player->quotes().upgrade) {
       const int tier = player->tavern_tier();
       EXPECT_EQ(gm->seat_intent("upgrade", Dict::object()), "");
       if (player->tavern_tier() > tier) ++used.upgrade;
@@ -124,8 +124,8 @@ class LocalDuelTest : public gm_test::LocalDuelFixture {
     trace = Trace{};
     used = Used{};
     gm->start_game(duel_config("easy"));
-    for (int round = 0; round < 200 && gm->match_active; ++round) {
-      if (gm->current_phase == MatchPhase::BUY) play_buy_phase(round);
+    for (int round = 0; round < 200 && gm->match_active(); ++round) {
+      if (gm->current_phase() == MatchPhase::BUY) play_buy_phase(round);
       play_fight();
     }
     QCoreApplication::processEvents();
@@ -201,7 +201,7 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
   }
   // The match ended once, by a fallen hero or the round limit.
   ASSERT_EQ(t.results.size(), 1u);
-  EXPECT_FALSE(gm->match_active);
+  EXPECT_FALSE(gm->match_active());
   EXPECT_TRUE(t.player_hp == 0 || t.enemy_hp == 0 || gm->round_limit_reached());
   EXPECT_EQ(t.results[0], t.enemy_hp == 0 || (t.player_hp > 0 && t.player_hp > t.enemy_hp));
   // Buy and combat phases alternated, one fight per finished round.
@@ -245,8 +245,8 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
 
   int rounds_seen = 0;
   int bot_buys = 0;
-  for (int round = 0; round < 6 && gm->match_active; ++round) {
-    if (gm->current_phase != MatchPhase::BUY) {
+  for (int round = 0; round < 6 && gm->match_active(); ++round) {
+    if (gm->current_phase() != MatchPhase::BUY) {
       play_fight();
       continue;
     }
@@ -274,9 +274,9 @@ TEST_F(LocalDuelTest, TheBotPlaysItsSeatOfTheMatchModel) {
     gm->force_end_buy_phase();
     step(BOT_WAIT_FRAMES);
     play_fight();
-    if (!gm->match_active) break;
+    if (!gm->match_active()) break;
     // What the fight left of the bot's board is what the seat holds now.
-    ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+    ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
     EXPECT_EQ(board.cards(Zone::ENEMY).size(), model.seat(1).board.size());
   }
   EXPECT_GE(rounds_seen, 2);
@@ -399,8 +399,8 @@ TEST_F(LocalDuelTest, TheEnemyHerosMaximumGainedInAFightStaysForTheNextFight) {
   ASSERT_FALSE(model->fight()->over());
   MatchModelTestAccess::fight_engine(*const_cast<MatchModel*>(model)).raise_hero_max_hp(enemy, 5);
   play_fight();
-  ASSERT_TRUE(gm->match_active);
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_TRUE(gm->match_active());
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(model->seat(1).hero.max_hp(), base + 5);
   EXPECT_EQ(gm->ai_controller()->max_hero_hp(), base + 5);
   gm->force_end_buy_phase();
@@ -434,15 +434,15 @@ TEST_F(LocalDuelTest, ADuelFoughtOnTheScreenReplaysHeadlessFromItsSeedAndLog) {
   auto note = [&] {
     if (const MatchModel* m = gm->match_model()) seen.emplace_back(m->log().size(), m->state().to_dict());
   };
-  for (int round = 0; round < 200 && gm->match_active; ++round) {
-    if (gm->current_phase == MatchPhase::BUY) {
+  for (int round = 0; round < 200 && gm->match_active(); ++round) {
+    if (gm->current_phase() == MatchPhase::BUY) {
       note();
       play_buy_phase(round);
       note();
     }
     play_fight();
   }
-  ASSERT_FALSE(gm->match_active);
+  ASSERT_FALSE(gm->match_active());
   const MatchModel* played = gm->match_model();
   ASSERT_NE(played, nullptr);
   ASSERT_TRUE(played->game_over()) << "the last fight closes the model's match";
@@ -499,8 +499,8 @@ TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat)
   const MatchModel* model = gm->match_model();
   ASSERT_NE(model, nullptr);
   ASSERT_NE(gm->local_seat(), nullptr);
-  for (int round = 0; round < 3 && gm->match_active; ++round) {
-    ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  for (int round = 0; round < 3 && gm->match_active(); ++round) {
+    ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
     play_buy_phase(round);
     for (int i = 0; i < BOT_WAIT_FRAMES && !driver->is_combat_active(); ++i) step();
     ASSERT_TRUE(driver->is_combat_active()) << "round " << round;
@@ -513,8 +513,8 @@ TEST_F(LocalDuelTest, TheFightStartsFromBothSeatsAndIsSettledIntoThePlayersSeat)
       EXPECT_EQ(fought, held) << "seat " << seat << " round " << round;
     }
     play_fight();
-    if (!gm->match_active) break;
-    ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+    if (!gm->match_active()) break;
+    ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
     const SeatState& seat = model->seat(0);
     EXPECT_EQ(model->state().round, round + 2);
     EXPECT_EQ(player->current_hp(), seat.hero.hp);
@@ -587,8 +587,8 @@ TEST_F(LocalDuelTest, TheFightBeginsFromTheSeatsAsTheRoundsClosingStepsLeftThem)
   EXPECT_TRUE(started);
   ASSERT_TRUE(settled.is_object());
   EXPECT_TRUE(dict_arr(settled, "results").empty());
-  if (!gm->match_active) return;
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  if (!gm->match_active()) return;
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   const std::vector<BoardCard> zone = board.cards(Zone::PLAYER);
   ASSERT_EQ(zone.size(), seat.board.size());
   for (size_t i = 0; i < zone.size(); ++i) EXPECT_EQ(dict_int(zone[i].unit, "health", 0), seat.board[i].health);
@@ -663,8 +663,8 @@ TEST_F(LocalDuelTest, EachIntentOfTheScreenIsTheCommandTheSeatReads) {
   EXPECT_EQ(on_slot.target, -1);
   const Command on_hero = *LocalSeat::command_for(model->seat(LocalSeat::SEAT), "cast_skill", Dict{{"skill_id", "s"}, {"target", Dict{{"kind", "hero"}}}});
   EXPECT_TRUE(on_hero.flag);
-  // Without a mutation owed, a pick finds no option.
-  EXPECT_EQ(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "choose_mutation", Dict{{"id", "hp"}})->index, -1);
+  // Without a mutation owed, a pick names no command.
+  EXPECT_FALSE(LocalSeat::command_for(model->seat(LocalSeat::SEAT), "choose_mutation", Dict{{"mutation_id", "hp"}}));
 }
 
 // A card dropped on another is a move the model reads by what stands there:
@@ -719,7 +719,7 @@ TEST_F(LocalDuelTest, ASkillLearntDuringTheFightIsTheSeatsAndLeavesTheFightsValu
   EXPECT_EQ(player->skill_points(), model->seat(0).hero.skill_points);
   EXPECT_EQ(player->gold(), gold) << "the fight's gold was overwritten";
   play_fight();
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(player->unlocked_skills(), model->seat(0).hero.unlocked_ids);
 }
 

@@ -191,12 +191,12 @@ TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
 TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   start_online();
   gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
-  EXPECT_EQ(gm->current_phase, MatchPhase::COMBAT);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   EXPECT_EQ(hero_manager->enemy_health(), 17);
   buys.states.clear();
   gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 7}, {"ended_turn", false}}}});
   // No fight driver runs a fight here, so it is applied at once.
-  EXPECT_EQ(gm->current_phase, MatchPhase::BUY);
+  EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   ASSERT_EQ(buys.states.size(), 1u);
   EXPECT_FALSE(gm->has_pending_buy_state());
 }
@@ -215,7 +215,7 @@ TEST_F(OnlineMatchTest, TheHeroSyncMovesTheOwnHeroAndAFallEndsTheDuel) {
 TEST_F(OnlineMatchTest, AResumeAfterTheMatchEndedStartsNothing) {
   start_online();
   gm->on_online_match_over(Dict{{"you_won", true}});
-  EXPECT_FALSE(gm->match_active);
+  EXPECT_FALSE(gm->match_active());
   EXPECT_TRUE(gm->on_online_match_resumed(Dict{{"phase", "buy"}}));
   // With no match at all the caller starts one from the payload.
   bus->match_ended();
@@ -273,10 +273,10 @@ class OnlineRoyaleMatchTest : public OnlineMatchTest {
 
 TEST_F(OnlineRoyaleMatchTest, TheOwnEliminationEndsTheLocalMatchAsADefeatOnlyWhilePlaying) {
   start_royale();
-  ASSERT_TRUE(gm->match_active);
+  ASSERT_TRUE(gm->match_active());
   gm->on_online_royale_eliminated(5);
   ASSERT_EQ(results, std::vector<bool>{false});
-  EXPECT_FALSE(gm->match_active);
+  EXPECT_FALSE(gm->match_active());
   // The royale goes on without the player: a second word ends nothing more.
   gm->on_online_royale_eliminated(5);
   EXPECT_EQ(results.size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(OnlineRoyaleMatchTest, TheRoyaleResultIsHandedOverAndEndsARunningMatchWit
 TEST_F(OnlineRoyaleMatchTest, WaitingForTheServersOtherFightsReplacesTheBuyTimer) {
   start_royale();
   gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 3}}}, {"waiting_fights", true}});
-  ASSERT_EQ(gm->current_phase, MatchPhase::BUY);
+  ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(gm->buy_wait_text(), "");  // the royale has not said so yet
   royale_links.waiting_fights = true;
   EXPECT_EQ(gm->buy_wait_text(), "Other fights…");

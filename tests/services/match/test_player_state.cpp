@@ -95,16 +95,28 @@ TEST_F(PlayerStateTest, ResetClearsEverythingOfTheLastMatch) {
   EXPECT_EQ(gold_events, std::vector<int>{0});
 }
 
-// The cost the screen shows (and warns about) takes the tavern discount as the seat does.
-TEST_F(PlayerStateTest, TavernDiscountModifierLowersTheShownCost) {
-  show_seat(*player, [](OwnSeatView& s) {
-    s.hero.skills.push_back(CompiledSkill::compile(match_test::modifier("d1", "TAVERN_DISCOUNT", 2)));
-  });
-  EXPECT_EQ(player->get_effective_upgrade_cost(), 3);
-  show_seat(*player, [](OwnSeatView& s) {
-    s.hero.skills.push_back(CompiledSkill::compile(match_test::modifier("d2", "TAVERN_DISCOUNT", 20)));
-  });
-  EXPECT_EQ(player->get_effective_upgrade_cost(), 0);
+// The prices and the top tier the screen shows are the quotes of the seat's
+// view; online the server's buy state brings them, read with range checks.
+TEST_F(PlayerStateTest, TheShownPricesAreTheQuotesOfTheSeatsView) {
+  SeatView view = player->view();
+  view.quotes.reroll = 0;
+  view.quotes.upgrade = 3;
+  view.quotes.top_tier = 8;
+  view.quotes.sell = {2, -1};
+  player->take_view(view);
+  EXPECT_EQ(player->quotes().reroll, 0);
+  EXPECT_EQ(player->quotes().upgrade, 3);
+  EXPECT_EQ(player->quotes().top_tier, 8);
+  EXPECT_EQ(player->quotes().sell, (std::vector<int>{2, -1}));
+
+  player->apply_server_state(
+      {{"gold", 4}, {"quotes", {{"reroll", 1}, {"upgrade", -7}, {"top_tier", 6}, {"buy_skills", {"a"}}}}});
+  EXPECT_EQ(player->quotes().reroll, 1);
+  EXPECT_EQ(player->quotes().upgrade, -1) << "below -1 reads as the top tier";
+  EXPECT_EQ(player->quotes().top_tier, 6);
+  EXPECT_EQ(player->quotes().buy_skills, std::vector<std::string>{"a"});
+  player->apply_server_state({{"gold", 5}});
+  EXPECT_EQ(player->quotes().top_tier, 6) << "a state without quotes keeps the last";
 }
 
 TEST_F(PlayerStateTest, ShortCostListsAreCompletedFromTheDefaults) {
@@ -117,7 +129,7 @@ TEST_F(PlayerStateTest, ShortCostListsAreCompletedFromTheDefaults) {
   take({});
   EXPECT_EQ(player->rules().tavern_upgrade_costs(), PlayerState::DEFAULT_TAVERN_UPGRADE_COSTS);
   take({0, 1, 2, 3, 4, 5, 6, 7});
-  EXPECT_EQ(player->get_max_tavern_tier(), 8);
+  EXPECT_EQ(player->rules().max_tavern_tier(), 8);
 }
 
 Dict fight_event(const char* type, Dict fields) {
@@ -150,16 +162,6 @@ TEST_F(PlayerStateTest, TheFightsGoldEventsMoveTheShownGold) {
   });
   EXPECT_EQ(player->gold(), 4);
   EXPECT_EQ(player->tally_value("blood"), 0);
-}
-
-TEST_F(PlayerStateTest, RerollIsFreeWhileFreeRerollsRemain) {
-  EXPECT_EQ(player->get_reroll_cost(1), 1);
-  show_seat(*player, [](OwnSeatView& s) {
-    s.hero.skills.push_back(CompiledSkill::compile(match_test::modifier("r", "FREE_REROLL", 1)));
-  });
-  EXPECT_EQ(player->get_reroll_cost(1), 0);
-  show_seat(*player, [&](OwnSeatView& s) { s.economy.free_rerolls_used = 1; });
-  EXPECT_EQ(player->get_reroll_cost(1), 1);
 }
 
 // The hit points shown are the event's own; the fall to 0 ends the match once.

@@ -91,7 +91,7 @@ const std::vector<Transition>& transitions() {
        {"match_resumed", "message_received"},
        [](OnlineHarness& h) {
          EXPECT_EQ(h.client->resume_token(), "tok-2");
-         EXPECT_EQ(h.client->current_round, 3);
+         EXPECT_EQ(h.client->current_round(), 3);
          EXPECT_EQ(*h.secrets.read(ResumeStore::SECRET_KEY), R"({"token":"tok-2","url":"ws://127.0.0.1:9/ws"})");
        }},
       {"reconnecting: the server refuses the resume",

@@ -130,7 +130,7 @@ TEST(OnlineDevServer, ADroppedMatchIsResumedOnTheSameAddress) {
   EXPECT_EQ(p.sockets.made, 2);
   EXPECT_FALSE(p.client.is_reconnecting());
   EXPECT_EQ(p.client.resume_token(), "tok-6");
-  EXPECT_EQ(p.client.current_round, 2);
+  EXPECT_EQ(p.client.current_round(), 2);
   EXPECT_TRUE(p.client.is_connected_to_server());
   Paths::set_content("");
 }

@@ -33,7 +33,7 @@ const std::vector<Inbound>& inbound_rows() {
        [](C& c) {
          EXPECT_EQ(c.room_id, "room-2");
          EXPECT_EQ(c.side, 1);
-         EXPECT_EQ(c.current_round, 0);
+         EXPECT_EQ(c.current_round(), 0);
          EXPECT_EQ(c.match_mode, "online_1v1");
          EXPECT_EQ(c.resume_token(), "t2");
          EXPECT_TRUE(c.has_pending_resume());
@@ -66,14 +66,14 @@ const std::vector<Inbound>& inbound_rows() {
       {"hero_accepted", msg("hero_accepted", Dict{{"hero_id", "h1"}}), {"hero_accepted"}},
       {"hero_rejected", msg("hero_rejected", Dict{{"hero_id", "h2"}, {"reason", "hero_taken"}}), {"hero_rejected"},
        [](C& c) { EXPECT_EQ(c.rejected_hero_id, "h2"); }},
-      {"buy_state without round", msg("buy_state", Dict{{"state", Dict::object()}}), {"buy_state_received"},
-       [](C& c) { EXPECT_EQ(c.current_round, 4); }},
+      {"buy_state without round keeps the server's last", msg("buy_state", Dict{{"state", Dict::object()}}),
+       {"buy_state_received"}, [](C& c) { EXPECT_EQ(c.current_round(), 3); }},
       {"buy_state with round", msg("buy_state", Dict{{"round", 7}}), {"buy_state_received"},
-       [](C& c) { EXPECT_EQ(c.current_round, 7); }},
+       [](C& c) { EXPECT_EQ(c.current_round(), 7); }},
       {"buy_update", msg("buy_update", Dict{{"ok", true}}), {"buy_update_received"}},
       {"opponent_update", msg("opponent_update", Dict{{"ready", true}}), {"opponent_updated"}},
       {"combat_start without round", msg("combat_start"), {"combat_started"},
-       [](C& c) { EXPECT_EQ(c.current_round, 3); }},
+       [](C& c) { EXPECT_EQ(c.current_round(), 3); }},
       {"combat_events", msg("combat_events"), {"combat_events"}},
       {"action_rejected", msg("action_rejected", Dict{{"error", "not_your_turn"}}), {"action_rejected"}},
       {"match_over of this room", msg("match_over", Dict{{"room_id", "room-1"}}), {"match_over"},
@@ -104,7 +104,7 @@ const std::vector<Inbound>& inbound_rows() {
        [](C& c) {
          EXPECT_EQ(c.room_id, "room-1");
          EXPECT_EQ(c.side, 1);
-         EXPECT_EQ(c.current_round, 5);
+         EXPECT_EQ(c.current_round(), 5);
          EXPECT_EQ(c.match_mode, "online_royale");
          EXPECT_EQ(c.resume_token(), "tok-1");
        }},
@@ -164,7 +164,7 @@ const std::vector<Inbound>& inbound_rows() {
       {"tournament_error", msg("tournament_error", Dict{{"code", "match_played"}}), {"tournament_error"}},
       {"a type nobody knows", msg("weather_report"), {}},
       {"a payload that is no object reads as empty", Dict{{"type", "buy_state"}, {"payload", "x"}},
-       {"buy_state_received"}, [](C& c) { EXPECT_EQ(c.current_round, 4); }},
+       {"buy_state_received"}, [](C& c) { EXPECT_EQ(c.current_round(), 3); }},
   };
   return rows;
 }
@@ -211,7 +211,7 @@ TEST_F(OnlineFixture, ListenersAlreadySeeTheNewState) {
   QObject::connect(client.get(), &OnlineClient::hero_rejected, client.get(),
                    [&] { seen_hero = client->rejected_hero_id; });
   QObject::connect(client.get(), &OnlineClient::buy_state_received, client.get(),
-                   [&] { seen_round = client->current_round; });
+                   [&] { seen_round = client->current_round(); });
   sock().push(msg("hero_rejected", Dict{{"hero_id", "h9"}, {"reason", "hero_taken"}}));
   sock().push(msg("buy_state", Dict{{"round", 2}}));
   frame();

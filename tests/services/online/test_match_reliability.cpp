@@ -240,7 +240,7 @@ TEST_P(MatchReliabilityTest, ADropAfterAnyMessageEndsInTheServersState) {
   EXPECT_EQ(dict_int(buys.board[0], "attack"), 3);
   EXPECT_EQ(gm->match_round(), 1) << "the one fight ends once";
   EXPECT_EQ(results, std::vector<bool>{true});
-  EXPECT_FALSE(gm->match_active);
+  EXPECT_FALSE(gm->match_active());
   EXPECT_FALSE(driver->is_combat_active());
 }
 

@@ -85,8 +85,8 @@ class RecordedDuelTest : public gm_test::LocalDuelFixture {
   // Plays rounds until the match ends or max_rounds buy phases were played.
   void play(int max_rounds) {
     gm->start_game(config());
-    for (int round = 0; round < max_rounds && gm->match_active; ++round) {
-      if (gm->current_phase == MatchPhase::BUY) play_buy_phase();
+    for (int round = 0; round < max_rounds && gm->match_active(); ++round) {
+      if (gm->current_phase() == MatchPhase::BUY) play_buy_phase();
       play_fight();
     }
     QCoreApplication::processEvents();
@@ -98,7 +98,7 @@ class RecordedDuelTest : public gm_test::LocalDuelFixture {
 TEST_F(RecordedDuelTest, RecordedDuelLoadsPlaysAndRerunsToTheSameFingerprint) {
   LogCapture quiet;
   play(200);
-  ASSERT_FALSE(gm->match_active);
+  ASSERT_FALSE(gm->match_active());
   const MatchModel* live = gm->match_model();
   ASSERT_NE(live, nullptr);
 
@@ -173,7 +173,7 @@ TEST_F(RecordedDuelTest, RecordedDuelLoadsPlaysAndRerunsToTheSameFingerprint) {
 TEST_F(RecordedDuelTest, LeftInRoundThreeIsSavedAsLeftWithoutMatchOver) {
   LogCapture quiet;
   play(2);
-  ASSERT_TRUE(gm->match_active);
+  ASSERT_TRUE(gm->match_active());
   play_buy_phase();  // the third buy phase
   ASSERT_EQ(buy_phases_seen(), 3);
   Q_EMIT bus->match_ended();
@@ -191,7 +191,7 @@ TEST_F(RecordedDuelTest, LeftInRoundThreeIsSavedAsLeftWithoutMatchOver) {
 TEST_F(RecordedDuelTest, LeftBeforeTheFirstBuyPhaseLeavesNothing) {
   LogCapture quiet;
   gm->start_game(config(false));  // the hero draft comes first
-  ASSERT_NE(gm->current_phase, MatchPhase::BUY);
+  ASSERT_NE(gm->current_phase(), MatchPhase::BUY);
   EXPECT_TRUE(recorder->recording());
   Q_EMIT bus->match_ended();
   EXPECT_FALSE(recorder->recording());

@@ -2,6 +2,7 @@
 // of a scripted duel in turn: the client resumes every time, is sent the
 // server's own view of its seat, and the duel still plays to its end.
 #include "room_player.h"
+#include "model/net/match_messages.h"
 
 #include "model/match/match_fight.h"
 
@@ -65,7 +66,10 @@ DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
     if (phase == "buy") {
       // What the client now holds is the server's view of its seat.
       const QJsonObject view = me->await("buy_state");
-      EXPECT_EQ(view.value("state").toObject(), as_json(DevRoom::buy_snapshot(SeatView::of(room->model(), 0))));
+      EXPECT_EQ(view.value("state").toObject(), as_json(BuySnapshot::of(SeatView::of(room->model(), 0)).to_dict()));
+      // Its prices and usable skills are the model's quotes, as the screen shows them.
+      EXPECT_EQ(view.value("state").toObject().value("quotes").toObject(),
+                as_json(SeatView::of(room->model(), 0).quotes.to_dict()));
       me->backlog.push_front(QJsonObject{{"type", "buy_state"}, {"payload", view}});
     }
     if (phase == "combat") {

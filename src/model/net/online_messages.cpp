@@ -1,4 +1,4 @@
-#include "services/online/online_messages.h"
+#include "model/net/online_messages.h"
 
 #include <algorithm>
 
@@ -54,10 +54,10 @@ ServerMessage ServerMessage::from_dict(const Dict& envelope) {
   return m;
 }
 
-std::optional<ServerMessage> ServerMessage::parse(const QByteArray& text) {
+std::optional<ServerMessage> ServerMessage::parse(std::string_view text) {
   // A bad frame is only ignored (a text nested too deep is refused before it is built).
   Dict d;
-  if (!parse_dict(std::string_view(text.constData(), static_cast<size_t>(text.size())), d) || !d.is_object())
+  if (!parse_dict(text, d) || !d.is_object())
     return std::nullopt;
   ServerMessage m;
   m.type = dict_str(d, "type");
@@ -67,11 +67,11 @@ std::optional<ServerMessage> ServerMessage::parse(const QByteArray& text) {
   return std::optional<ServerMessage>(std::move(m));  // the payload can be 2 MiB: no copy
 }
 
-QByteArray ServerMessage::envelope(const std::string& type, const Dict& payload) {
+std::string ServerMessage::envelope(const std::string& type, const Dict& payload) {
   Dict env = Dict::object();
   env["type"] = type;
   env["payload"] = payload.is_object() ? payload : Dict::object();
-  return QByteArray::fromStdString(env.dump(-1, ' ', false, Dict::error_handler_t::replace));
+  return env.dump(-1, ' ', false, Dict::error_handler_t::replace);
 }
 
 OnlineMatchStart OnlineMatchStart::from_dict(const Dict& p) {

@@ -1,9 +1,11 @@
 #pragma once
-// The envelope of every WebSocket frame and the records of the payloads the
-// client itself reads. Payloads the client only passes on stay Dicts for
-// their owners. Every reader checks types and falls back to the defaults.
-#include <QByteArray>
+// The envelope of every WebSocket frame and the records of the connection's,
+// the lobby's and the spectating payloads the client itself reads. Payloads
+// the client only passes on stay Dicts for their owners. Every reader checks
+// types and falls back to the defaults. Plain C++: the client and the game
+// server both read and write frames through it.
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,10 @@ struct ServerMessage {
   std::string player_id;          // the greeting may carry it beside the payload
 
   // Nothing when the text is no JSON object.
-  static std::optional<ServerMessage> parse(const QByteArray& text);
+  static std::optional<ServerMessage> parse(std::string_view text);
   static ServerMessage from_dict(const Dict& envelope);
-  // Compact JSON text of {"type", "payload"}.
-  static QByteArray envelope(const std::string& type, const Dict& payload);
+  // Compact JSON text of {"type", "payload"}; a payload that is no object goes as {}.
+  static std::string envelope(const std::string& type, const Dict& payload);
 };
 
 struct OnlineMatchStart {
