@@ -156,10 +156,12 @@ class ProgramAccountFiles : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server.start(0, {})); }
   void TearDown() override { Paths::set_user_data(""); }
 
-  std::unique_ptr<Program> run(const fs::path& folder) {
+  // with_display: a run with a display, which asks a new player's name.
+  std::unique_ptr<Program> run(const fs::path& folder, bool with_display = false) {
     Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(folder.string());
     Program::Options options;
+    if (with_display) options.headless = false;
     options.threaded_bots = false;
     options.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
     options.args = {"--online-server=" + server.base_url().toStdString()};
@@ -347,7 +349,9 @@ TEST_F(ProgramAccountFiles, TheServerIsComparedByItsAddressNotItsSpelling) {
 // once the dialog closes, over the main menu.
 TEST_F(ProgramAccountFiles, TheKeptFilesNoticeWaitsForTheNameDialog) {
   write(folder() / "achievements.cfg", "[achievements]\nfirst_win=\"yes\"\n");
-  auto program = run(folder());
+  auto program = run(folder(), true);
+  // The prompt comes at the end of the menu's first frame.
+  program->frames().step();
   ASSERT_TRUE(program->user_files().was_kept("achievements.cfg"));
   ASSERT_TRUE(wait_for([&] { return program->window().findChild<NameDialog*>() != nullptr; }));
   EXPECT_FALSE(any_names(toast_texts(*program), "achievements.cfg")) << "said under the dialog";

@@ -13,6 +13,7 @@
 #include "model/data/i18n_manager.h"
 #include "model/data/player_names.h"
 #include "screens/menu/modal_card.h"
+#include "screens/shell/notification_manager.h"
 #include "services/app/platform_services.h"
 #include "services/app/profile_manager.h"
 #include "services/app/server_api.h"
@@ -172,8 +173,7 @@ void NameDialog::claim(const QString& wanted) {
       if (reason == "username_taken") return self->finish_claim(wanted, self->text("ui.settings.account_name_taken", wanted));
       if (reason == "too_many_registrations")
         return self->finish_claim(wanted, self->text("ui.settings.account_too_many", wanted));
-      // The server out of reach: the name is kept on this device, and the
-      // player is told it was not claimed (Done tries again, Later closes).
+      // The server out of reach: the name is kept on this device.
       if (reason == "unreachable" || reason.startsWith("request_error")) return self->keep_offline(wanted);
       return self->finish_claim(wanted, {});  // any other failure keeps the name locally
     }
@@ -199,7 +199,10 @@ void NameDialog::keep_offline(const QString& wanted) {
   _busy = false;
   _ok->setEnabled(true);
   _profile.choose_name(wanted);
-  _status->setText(text("ui.name_dialog.offline"));
+  // The name is kept on this device and the dialog closes; a toast says it
+  // is not claimed on the server yet.
+  if (NotificationManager* toasts = NotificationManager::of(this)) toasts->show_info(text("ui.name_dialog.offline"), 3.0);
+  close_dialog();
 }
 
 void NameDialog::later() {

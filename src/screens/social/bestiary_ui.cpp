@@ -150,7 +150,7 @@ std::vector<BestiaryUI::Group> BestiaryUI::hero_groups(const HeroDatabase& heroe
   std::map<std::string, std::vector<Entry>> by_group;
   for (const HeroEntry& h : heroes.get_all_heroes()) {
     const std::string id = dict_str(h, "id");
-    if (text::trim(id).empty() || !HeroDatabase::is_drawable(h)) continue;
+    if (text::trim(id).empty()) continue;
     const std::string name = HeroDatabase::hero_name(i18n, id);
     by_group[group_of(factions, dict_str(h, "faction"))].push_back({id, name, 0, lowered(name)});
   }
