@@ -174,8 +174,13 @@ BestiaryUI* Program::make_bestiary(QWidget* parent) {
   I18nManager* i18n = _content.i18n();
   if (!i18n) return nullptr;
   BestiaryUI::Links links{*i18n, *_content.cards(), *_content.factions(), *_content.heroes(), &_card_art, &_assets};
-  // A home backdrop of its own, which the next menu's pick then avoids.
-  links.background_key = MainMenuUI::pick_background_key(_assets, _random);
+  // A home backdrop of its own, which the next menu's pick then avoids. It is
+  // picked at the first opening: the menu makes its bestiary at every mount,
+  // and a pick there would take a draw from the generator the next match's
+  // seed comes from, so a seeded run would deal other taverns.
+  UIAssetManager* assets = &_assets;
+  RandomSource* random = &_random;
+  links.pick_background = [assets, random] { return MainMenuUI::pick_background_key(*assets, *random); };
   return new BestiaryUI(links, parent);
 }
 

@@ -66,11 +66,16 @@ TEST_F(ProgramMenuSections, ProfileAndBestiaryKeepTheirStateAcrossOpeningsWhileA
   menu->page_back();
   step(2);
 
-  // The bestiary, twice, with a filter and a selection in between.
+  // The bestiary, twice, with a filter and a selection in between. Its
+  // backdrop is picked at its first opening, not when the menu made it.
+  ASSERT_TRUE(menu->bestiary());
+  EXPECT_EQ(menu->bestiary()->background_key(), "");
   QTest::mouseClick(nav_button(menu, "bestiary"), Qt::LeftButton);
   step(2);
   BestiaryUI* bestiary = menu->bestiary();
   ASSERT_TRUE(bestiary && bestiary->isVisible());
+  const std::string backdrop = bestiary->background_key();
+  EXPECT_EQ(backdrop.rfind("bg_main_menu", 0), 0u) << backdrop;
   ASSERT_GE(bestiary->groups(false).size(), 2u);
   const std::string faction = bestiary->groups(false)[1].id;
   const std::string card = bestiary->groups(false)[1].entries.front().id;
@@ -84,6 +89,7 @@ TEST_F(ProgramMenuSections, ProfileAndBestiaryKeepTheirStateAcrossOpeningsWhileA
   EXPECT_EQ(menu->bestiary(), bestiary);
   EXPECT_EQ(bestiary->filter(false), faction);
   EXPECT_EQ(bestiary->selected_id(), card);
+  EXPECT_EQ(bestiary->background_key(), backdrop);
   QTest::mouseClick(bestiary->back_button(), Qt::LeftButton);
   step(2);
 

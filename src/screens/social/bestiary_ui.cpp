@@ -299,6 +299,10 @@ void BestiaryUI::retranslate() {
 
 void BestiaryUI::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (!_background_asked) {
+    _background_asked = true;
+    if (_links.pick_background) _background_key = _links.pick_background();
+  }
   refresh_if_needed();
 }
 
@@ -562,8 +566,8 @@ void BestiaryUI::resizeEvent(QResizeEvent* e) {
 void BestiaryUI::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), UITokens::BG_DEEP);
-  if (_links.assets && !_links.background_key.empty()) {
-    const UIAssetManager::Texture tex = _links.assets->get_texture(_links.background_key);
+  if (_links.assets && !_background_key.empty()) {
+    const UIAssetManager::Texture tex = _links.assets->get_texture(_background_key);
     if (tex && !tex->isNull()) {
       p.drawImage(rect(), cover(*tex, size()));
       p.fillRect(rect(), QColor(0, 0, 0, 150));  // about 42 % of its colour left
