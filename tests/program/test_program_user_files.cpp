@@ -21,6 +21,7 @@
 #include "core/paths.h"
 #include "dev_server.h"
 #include "program/wiring_user_files.h"
+#include "screens/menu/main_menu_ui.h"
 #include "screens/menu/name_dialog.h"
 #include "program/program.h"
 #include "services/app/clock.h"
@@ -173,6 +174,12 @@ class ProgramAccountFiles : public ::testing::Test {
                        replaced.push_back({reason.toStdString(), server.account_count()});
                      });
     program->start(false);
+    // A run with a display draws the menu's first frame at once, before the
+    // new account's answer is in; the name prompt comes at that frame's end.
+    if (with_display) {
+      EXPECT_TRUE(wait_for([&] { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()) != nullptr; }));
+      program->frames().step();
+    }
     EXPECT_TRUE(wait_for([&] { return program->server().has_account(); }));
     return program;
   }
@@ -350,8 +357,6 @@ TEST_F(ProgramAccountFiles, TheServerIsComparedByItsAddressNotItsSpelling) {
 TEST_F(ProgramAccountFiles, TheKeptFilesNoticeWaitsForTheNameDialog) {
   write(folder() / "achievements.cfg", "[achievements]\nfirst_win=\"yes\"\n");
   auto program = run(folder(), true);
-  // The prompt comes at the end of the menu's first frame.
-  program->frames().step();
   ASSERT_TRUE(program->user_files().was_kept("achievements.cfg"));
   ASSERT_TRUE(wait_for([&] { return program->window().findChild<NameDialog*>() != nullptr; }));
   EXPECT_FALSE(any_names(toast_texts(*program), "achievements.cfg")) << "said under the dialog";
