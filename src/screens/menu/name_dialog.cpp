@@ -81,7 +81,7 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   box->addLayout(row);
   _status = label(QString(), "Status", true);
   auto* buttons = new QHBoxLayout;
-  _later = new QPushButton(text("ui.name_dialog.later"), page);
+  _later = new QPushButton(text("ui.name_dialog.later").toUpper(), page);
   _later->setObjectName("LaterButton");
   _ok = new QPushButton(text("ui.name_dialog.ok").toUpper(), page);
   _ok->setObjectName("DoneButton");
@@ -89,7 +89,7 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   buttons->addWidget(_ok, 2);
   box->addLayout(buttons);
 
-  connect(_field, &QLineEdit::textEdited, this, [this] { _status->clear(); });
+  connect(_field, &QLineEdit::textEdited, this, [this] { set_status({}); });
   connect(_field, &QLineEdit::returnPressed, this, &NameDialog::done);
   connect(reroll_button, &QPushButton::clicked, this, &NameDialog::reroll);
   connect(_ok, &QPushButton::clicked, this, &NameDialog::done);
@@ -98,6 +98,13 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   ModalCard::center(_card, this);
   raise();
   _field->setFocus();
+}
+
+void NameDialog::set_status(const QString& line) {
+  if (_status->text() == line) return;
+  _status->setText(line);
+  // A wrapped line would otherwise squeeze the field and the buttons.
+  ModalCard::center(_card, this);
 }
 
 QString NameDialog::text(const char* key, const QString& name) const {
@@ -136,7 +143,7 @@ void NameDialog::keyPressEvent(QKeyEvent* event) {
 
 void NameDialog::reroll() {
   _field->setText(QString::fromStdString(_profile.names().generate(PlayerNames::language_of(&_i18n), _profile.names_random())));
-  _status->clear();
+  set_status({});
 }
 
 void NameDialog::done() {
@@ -144,12 +151,12 @@ void NameDialog::done() {
   QString wanted = _field->text().trimmed();
   if (wanted.isEmpty()) wanted = _profile.ensure_name();
   if (!name_valid(wanted)) {
-    _status->setText(text("ui.settings.account_name_invalid"));
+    set_status(text("ui.settings.account_name_invalid"));
     return;
   }
   _busy = true;
   _ok->setEnabled(false);
-  _status->setText(text("ui.name_dialog.checking"));
+  set_status(text("ui.name_dialog.checking"));
   claim(wanted);
 }
 
@@ -188,7 +195,7 @@ void NameDialog::finish_claim(const QString& wanted, const QString& error) {
   _busy = false;
   _ok->setEnabled(true);
   if (!error.isEmpty()) {
-    _status->setText(error);
+    set_status(error);
     return;
   }
   _profile.choose_name(wanted);
