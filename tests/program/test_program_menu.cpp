@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 
 #include "../support/english_texts.h"
@@ -156,6 +159,28 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     const double k = MenuStyle::scale_for(menu->size());
     EXPECT_GE(menu->posters()->height(), int(MainMenuUI::POSTER_ROOM_SHARE * MenuPosters::DESIGN_H * k) - 1)
         << tag.toStdString();
+    // The block's chips keep their height and stand inside the block whichever
+    // mode it shows (a second tagline line once squeezed them), and a fan shown
+    // beside a duel's block stays beside a royale's.
+    choose_play(menu, "sp_1v1");
+    step(3);
+    const bool fan_beside_duel = menu->card_fan() && menu->card_fan()->isVisible();
+    for (const char* mode : {"sp_br", "mp_br_casual", "sp_1v1"}) {
+      choose_play(menu, mode);
+      step(3);
+      if (size.width() > size.height()) {
+        EXPECT_EQ(menu->card_fan() && menu->card_fan()->isVisible(), fan_beside_duel) << mode << " " << tag.toStdString();
+      }
+      for (QWidget* control : menu->hero()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(menu) || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)))
+          continue;
+        const std::string what = control->objectName().toStdString() + " " + mode + " " + tag.toStdString();
+        if (qobject_cast<QComboBox*>(control)) {
+          EXPECT_GE(control->height(), control->sizeHint().height() - 1) << what;
+        }
+        EXPECT_TRUE(menu->hero()->rect().contains(QRect(control->mapTo(menu->hero(), QPoint()), control->size()))) << what;
+      }
+    }
     // Whatever the block shows (seat chip, party row), none of it lies under the fan.
     for (const char* mode : {"sp_br", "mp_br_casual", "sp_1v1"}) {
       choose_play(menu, mode);
@@ -219,6 +244,14 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     ProfileUI* profile = menu->profile_screen();
     ASSERT_TRUE(profile && profile->isVisible()) << tag.toStdString();
     EXPECT_TRUE(view.contains(QRect(profile->mapTo(menu, QPoint()), profile->size()))) << tag.toStdString();
+    // Its filter boxes are tall enough for their face and their text.
+    for (QComboBox* box : profile->findChildren<QComboBox*>(QRegularExpression("^Filter_"))) {
+      if (!box->isVisibleTo(profile)) continue;
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+      EXPECT_GE(field.height(), box->fontMetrics().height()) << box->objectName().toStdString() << " " << tag.toStdString();
+    }
     if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_profile_" + tag + ".png");
     menu->close_section();
     menu->open_bestiary();

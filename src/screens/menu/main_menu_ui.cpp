@@ -971,12 +971,16 @@ void MainMenuUI::relayout() {
   // An upright view has room below the posters: the fan stands there, not beside the block.
   const bool upright = view.height() > UPRIGHT_RATIO * view.width();
   int fan_left = view.width();
-  if (fan_shown && !upright) {
-    _fan->layout_fan(k);
+  // The fan at a share of its size, its right edge and top where they always stand.
+  const auto place_fan = [&](double size) {
+    _fan->layout_fan(k * size);
     const int right = view.width() - int(70 * k);
     const int top = int(std::max(60.0, 110 * k));
     _fan->move(QPoint(right - _fan->box_size().width(), top) - _fan->box_origin());
     fan_left = right - _fan->box_size().width();
+  };
+  if (fan_shown && !upright) {
+    place_fan(1.0);
     // The block's rows wrap short of the fan; too little room for them leaves the fan out.
     if (fan_left - int(24 * k) - left < int(MIN_BLOCK_ROOM * k)) {
       fan_shown = false;
@@ -1000,11 +1004,19 @@ void MainMenuUI::relayout() {
     return false;
   };
   // Rows wrapped short of the fan cost height: when the posters still lack
-  // it, the fan (a showcase only) gives way to them.
+  // it, a smaller fan leaves the rows more room, and only when the smallest
+  // does not do either the fan (a showcase only) gives way to them.
   if (!lay_block() && fan_shown && !upright) {
-    fan_shown = false;
-    fan_left = view.width();
-    lay_block();
+    bool fits = false;
+    for (const double size : FAN_SMALLER) {
+      place_fan(size);
+      if ((fits = lay_block())) break;
+    }
+    if (!fits) {
+      fan_shown = false;
+      fan_left = view.width();
+      lay_block();
+    }
   }
   if (fan_shown && !upright) {
     // A tall narrow view can be wide in design pixels and still put the fan over the block's title.

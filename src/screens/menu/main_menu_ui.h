@@ -102,6 +102,8 @@ class MainMenuUI : public QWidget {
   static constexpr double FAN_MIN_DESIGN_WIDTH = 1500.0;
   // The least room, in design pixels, the play block's rows need beside the fan.
   static constexpr double MIN_BLOCK_ROOM = 560.0;
+  // The fan's smaller sizes, tried in turn before it gives way to the posters.
+  static constexpr double FAN_SMALLER[] = {0.85, 0.7};
   // The share of their design height the posters keep below the play block.
   static constexpr double POSTER_ROOM_SHARE = 0.8;
   // A view this much taller than wide is upright: the fan goes below the posters.
