@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "program/wiring_social.h"
+#include "program/wiring_top_bar_look.h"
 #include "program/wiring_tournaments.h"
 #include "screens/theme/frame_pacer.h"
 #include "screens/theme/themed_style.h"
@@ -216,6 +217,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
     const QString qpa = QGuiApplication::platformName();
     const bool headless = qpa == "offscreen" || qpa == "minimal";
     _refresh_hints = options.refresh_hints.value_or(!headless && !_features.has("editor"));
+    _headless = options.headless.value_or(headless);
   }
   _server->set_account_files_damaged(_user_files.was_kept(ACCOUNT_FILE) || _user_files.was_kept(ACCOUNT_TOKENS_FILE));
   _profile->set_account(_server.get());
@@ -818,7 +820,7 @@ void Program::tell_kept_files() {
     QObject::connect(layer, &QObject::destroyed, &_window, [this] { tell_kept_files(); }, Qt::QueuedConnection);
     return;
   }
-  if (name_prompt_coming()) return;  // ask_name_once tells it after the dialog
+  if (name_prompt_coming()) return;  // ask_name tells it after the dialog
   _kept_files_told = true;
   const std::string text = kept_files_notice(_user_files, _content.i18n());
   if (!text.empty()) _notifications.show_warning(QString::fromStdString(text), NOTICE_SEC);
@@ -922,9 +924,6 @@ void Program::start(bool run_frames) {
   _scenes.start();
   shown_window().show();
   _server->start_up(_sign_in_at_start);
-  // A run with a display asks a player without a chosen name for one, over
-  // whatever screen is up (the layer is no child of a screen).
-  if (_sign_in_at_start && _replay_at_start.empty()) QTimer::singleShot(0, &_window, [this] { ask_name_once(); });
   // A replay named on the command line plays once the main menu is up.
   if (!_replay_at_start.empty()) {
     QTimer::singleShot(0, &_window, [this] {
@@ -934,10 +933,12 @@ void Program::start(bool run_frames) {
 }
 
 bool Program::name_prompt_coming() const {
-  return !_name_prompt_done && _sign_in_at_start && _replay_at_start.empty();
+  return !_name_prompt_done && !_headless && _sign_in_at_start && _replay_at_start.empty();
 }
 
-void Program::ask_name_once() {
+void Program::ask_name() {
+  // Only a run with a display that signs in asks, and not a run that opened a replay at its start.
+  if (_headless || !_sign_in_at_start || !_replay_at_start.empty()) return;
   if (_window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) return;
   _name_prompt_done = true;
   if (!NameDialog::should_ask(*_server, *_profile, *_platform)) {

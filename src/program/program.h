@@ -62,7 +62,10 @@
 #include "services/online/web_socket_connection.h"
 
 class AtlasCache;
+class BestiaryUI;
+class ProfileUI;
 class ProgramInviteUi;
+class ProgramTopBarLook;
 class ProgramLobbyJoiner;
 class AtlasDownloads;
 class CardCosmetics;
@@ -237,7 +240,8 @@ class Program {
   void wire_card_inspection();
   void wire_results();
   void wire_skin_to_match();
-  void ask_name_once();
+  // The first-run name prompt over whatever screen is up (its layer is no child of a screen).
+  void ask_name();
   // Whether the first-run name prompt is still to be asked at this start.
   bool name_prompt_coming() const;
   void wire_match_settings(GameBoard* board);
@@ -247,8 +251,6 @@ class Program {
   void register_main_menu();
   void wire_main_menu(MainMenuUI* menu);
   struct MainMenuLinks main_menu_links();
-  // The play block's mode for a player without a saved choice.
-  std::string home_default_mode() const;
   void wire_online();
   // The server's messages of a match to the match flow and the fight driver.
   void wire_online_match();
@@ -263,6 +265,10 @@ class Program {
   void wire_social_pages();
   // The quests card over the server's quests (the home screen's and the page's); none without texts or server.
   QuestsPanel* make_quests_card(QWidget* parent);
+  // The profile screen over the server and the replays (the menu's section and the screen opened alone).
+  ProfileUI* make_profile_screen(QWidget* parent);
+  // The bestiary over the catalogues (the menu's overlay and the screen opened alone).
+  BestiaryUI* make_bestiary(QWidget* parent);
   // The files kept aside at this start, told once the main menu shows;
   // a lost account, told before a new guest takes its place.
   void wire_user_file_notices();
@@ -372,10 +378,12 @@ class Program {
   std::unique_ptr<ServerAPI> _server;
   std::unique_ptr<ServerStrategyStats> _strategy_stats;  // the hints' statistics, from the server
   bool _refresh_hints = false;
+  bool _headless = false;  // a run without a display (or a test saying so)
   std::unique_ptr<ProgramFeedbackAccount> _feedback_account;  // the feedback forms' account, made with the first
   std::unique_ptr<ServerMatchAccount> _match_account;  // the match's view of the account
   // The own look, mirrored from the server; reset whenever an account becomes ready.
   std::unique_ptr<Appearance> _appearance;
+  std::unique_ptr<ProgramTopBarLook> _top_bar_look;  // the home top bar's avatar, made with the first menu
   // Living card art: atlases decoded on their own worker pool, downloaded
   // from beside the update manifest or the game server; found from the window.
   std::unique_ptr<TaskPool> _atlas_pool;

@@ -12,6 +12,7 @@
 #include "program/wiring_campaign.h"
 #include "program/wiring_profile.h"
 #include "program/wiring_replays.h"
+#include "program/wiring_top_bar_look.h"
 #include "screens/campaign/campaign_hero_panel.h"
 #include "screens/card/card_cosmetics.h"
 #include "screens/cosmetics/card_shop_ui.h"
@@ -21,6 +22,7 @@
 #include "screens/menu/main_menu_ui.h"
 #include "screens/settings/feedback_dialog.h"
 #include "screens/settings/settings_menu.h"
+#include "screens/social/player_profile_ui.h"
 #include "screens/social/social_page_host.h"
 #include "screens/theme/touch_helpers.h"
 #include "screens/table/game_board.h"
@@ -60,12 +62,6 @@ Dict Program::chapter_tile_entries(const StoryEngine& engine, const CampaignStat
   return entries;
 }
 
-std::string Program::home_default_mode() const {
-  // A new player's first Play is the guided duel.
-  const bool first_start = !QFileInfo::exists(QString::fromStdString(Paths::user_path(HomeModeChoice::FILE_NAME)));
-  return first_start && _tutorial && _tutorial->should_offer() ? "sp_1v1" : HomeModeChoice::DEFAULT_MODE;
-}
-
 MainMenuLinks Program::main_menu_links() {
   LobbyLinks lobby{*_lobby_link, *_play_account, _frames, _random};
   lobby.i18n = _content.i18n();
@@ -75,6 +71,13 @@ MainMenuLinks Program::main_menu_links() {
   lobby.scenes = &_scenes;
   lobby.notifications = &_notifications;
   lobby.assets = &_assets;
+  lobby.invites = _social.get();
+  if (I18nManager* texts = _content.i18n(); texts && _server && _ranked && _profile) {
+    lobby.rating_header = [this, texts](QWidget* parent) -> QWidget* {
+      PlayerProfileUI::Links header{*_ranked, *_server, *_profile, *texts, &_assets, &_frames};
+      return new PlayerProfileUI(header, parent);
+    };
+  }
   MainMenuLinks links{lobby};
   links.play_modes = &_play_modes;
   links.live_views = _replays.get();
@@ -85,9 +88,12 @@ MainMenuLinks Program::main_menu_links() {
   links.top_bar.server = _server.get();
   links.top_bar.assets = &_assets;
   links.top_bar.web = _features.has("web");
+  if (!_top_bar_look && _appearance && _content.i18n())
+    _top_bar_look = std::make_unique<ProgramTopBarLook>(*_appearance, *_match->bus(), *_server, _look_pictures.get(),
+                                                        *_content.i18n());
+  links.top_bar.look = _top_bar_look.get();
   links.hero.factions = _content.factions();
   links.hero.save_path = Paths::user_path(HomeModeChoice::FILE_NAME);
-  links.hero.default_mode = home_default_mode();
   links.hero.clock = &_frames.wall_clock();
   links.fan_history = &_fan_history;
   links.parallax = !_features.has("mobile");
@@ -104,7 +110,8 @@ MainMenuLinks Program::main_menu_links() {
     delete stand;
     return page;
   };
-  links.open_bestiary = [scenes] { return scenes->open_screen("BestiaryUI") != nullptr; };
+  links.make_profile = [this](QWidget* parent) { return make_profile_screen(parent); };
+  links.make_bestiary = [this](QWidget* parent) { return make_bestiary(parent); };
   links.make_quests = [this](QWidget* parent) { return make_quests_card(parent); };
   links.make_shop = [this](QWidget* parent) -> QWidget* {
     I18nManager* i18n = _content.i18n();
@@ -151,6 +158,11 @@ void Program::wire_main_menu(MainMenuUI* menu) {
     QObject::connect(menu, &MainMenuUI::resume_declined, &online, [&online] { online.leave_match(); });
     offer_resume();
   }
+  // Each mount offers the name prompt, at the end of its first frame.
+  QPointer<MainMenuUI> mounted(menu);
+  _frames.call_at_frame_end(menu, [this, mounted] {
+    if (mounted) ask_name();
+  });
   wire_menu_updates(menu);
   auto* settings = new SettingsMenu(menu, settings_services());  // no host: the main menu's context
   menu->set_settings_menu(settings);
@@ -170,8 +182,6 @@ void Program::wire_main_menu(MainMenuUI* menu) {
     QObject::connect(menu, &MainMenuUI::watch_last_requested, menu, [replays] { replays->watch_last_match(); });
   if (_storage_guard) _storage_guard->check(menu);
   QObject::connect(menu, &MainMenuUI::account_requested, menu, [this, menu] { open_account_panel(menu); });
-  ProgramProfile* profile = _profile_screen.get();
-  if (profile) QObject::connect(menu, &MainMenuUI::profile_requested, menu, [profile] { profile->open(); });
   SceneManager* scenes = &_scenes;
   QObject::connect(menu, &MainMenuUI::trial_picked, menu, [scenes](const Dict& entry) {
     if (dict_bool(entry, "tutorial")) scenes->start_game(TutorialState::match_config(true));

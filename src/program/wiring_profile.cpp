@@ -25,11 +25,14 @@ ProgramProfile::ProgramProfile(SceneManager& scenes, ProgramReplays* replays, co
 ProgramProfile::~ProgramProfile() = default;
 
 ProfileUI* ProgramProfile::open(const QString& player_name, bool from_leaderboard) {
-  auto* screen = qobject_cast<ProfileUI*>(_scenes.open_profile());
-  if (!screen) return nullptr;
-  if (player_name.trimmed().isEmpty()) screen->open_me();
-  else screen->open_player_name(player_name, from_leaderboard);
-  return screen;
+  // The profile is a section of the home screen: a menu is mounted first when another screen shows.
+  auto* menu = qobject_cast<MainMenuUI*>(_scenes.current_scene());
+  if (!menu) {
+    _scenes.open_main_menu();
+    menu = qobject_cast<MainMenuUI*>(_scenes.current_scene());
+  }
+  if (!menu) return nullptr;
+  return menu->show_profile(player_name, from_leaderboard);
 }
 
 void ProgramProfile::adopt(ProfileUI* screen) {

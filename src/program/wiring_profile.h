@@ -1,6 +1,6 @@
 #pragma once
-// The program's profile screen: made by the screen switcher as "ProfileUI"
-// from the main menu's profile link, with the server client, the
+// The program's profile screen: the main menu's profile section (or the
+// screen "ProfileUI" opened alone), with the server client, the
 // catalogues, the local history, the replay cache and share links, playback
 // that comes back to the profile, the system clipboard and a file dialog.
 #include <QObject>
@@ -26,7 +26,8 @@ class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileC
                  std::function<bool()> live_match);
   ~ProgramProfile() override;
 
-  // Mounts the profile screen and shows the own profile, or player_name's.
+  // Shows the menu's profile section (mounting a menu first when another
+  // screen shows) on the own profile, or on player_name's.
   // from_leaderboard: the profile's back leads to the leaderboard section again.
   ProfileUI* open(const QString& player_name = {}, bool from_leaderboard = false);
   // Makes the screen's back and name presses go where the player expects.

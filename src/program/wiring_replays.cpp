@@ -1,5 +1,7 @@
 #include "program/wiring_replays.h"
 
+#include "screens/shell/safe_area.h"
+
 #include <QTimer>
 
 #include "core/paths.h"
@@ -57,7 +59,10 @@ ProgramReplays::ProgramReplays(const Deps& deps) : _d(deps) {
   // are in, the live view opens on the match screen.
   connect(&_d.online, &OnlineClient::spectate_sync, this, [this](const Dict& entries) {
     if (_controller && _controller->running()) return;
-    watch_live(_d.online.spectate_started_payload, entries);
+    const Dict started = _d.online.spectate_started_payload;
+    // A friend's match that cannot be shown is said, not left silent.
+    if (!watch_live(started, entries) && dict_str(started, "view", "") == "friend")
+      toast("warning", "ui.friends.error.generic", "Something went wrong ({code}).", 3.0, Dict{{"code", "watch"}});
   });
   // The controls stay above whichever match screen a playback mounts.
   connect(&_d.scenes, &SceneManager::scene_changed, this, [this](QWidget* scene) {
@@ -80,6 +85,16 @@ ProgramReplays::~ProgramReplays() {
 ReplayController* ProgramReplays::make_controller() {
   drop_controller();
   _controls = new ReplayControlsUI(&_d.window, _d.i18n);
+  // The bars stand inside the display's safe area, as every overlay layer does.
+  if (SafeArea* area = _d.scenes.safe_area()) {
+    QPointer<ReplayControlsUI> ui(_controls);
+    const auto follow = [ui, area] {
+      const Insets in = area->get_insets();
+      if (ui) ui->set_insets(QMargins(int(in.left), int(in.top), int(in.right), int(in.bottom)));
+    };
+    follow();
+    connect(area, &SafeArea::changed, _controls, follow);
+  }
   const ContentScope* content = _d.match.card_services().content;
   _controls->set_faction_names([content](const std::string& id) {
     const FactionDatabase* factions = content ? content->refs.factions : nullptr;

@@ -2,6 +2,8 @@
 // Drives the program's main menu as a player would: the play block's mode
 // and faction, its Play button, and the home controls by navigation id.
 #include <QAbstractButton>
+#include <QLabel>
+#include <QStringList>
 #include <QTest>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "screens/home/menu_posters.h"
 #include "screens/home/menu_top_bar.h"
 #include "screens/menu/main_menu_ui.h"
+#include "screens/shell/notification_manager.h"
 
 inline MainMenuUI* main_menu(Program& program) { return qobject_cast<MainMenuUI*>(program.scenes().current_scene()); }
 
@@ -34,4 +37,12 @@ inline QAbstractButton* nav_button(MainMenuUI* menu, const QString& id) {
   if (auto it = menu->posters()->tiles.find(id); it != menu->posters()->tiles.end())
     return it->second;
   return nullptr;
+}
+
+// The texts of the toasts standing now.
+inline QStringList standing_toasts(Program& program) {
+  QStringList out;
+  for (const QPointer<ToastHolder>& t : program.notifications().active_toasts())
+    if (t && t->label()) out << t->label()->text();
+  return out;
 }

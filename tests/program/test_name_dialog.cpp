@@ -146,6 +146,32 @@ TEST_F(NameDialogTest, AnotherOffersANameInTheInterfacesLanguage) {
   }
 }
 
+// A status line of two lines makes the card taller: the field and the two
+// buttons keep their height, and both buttons are written in capitals.
+TEST_F(NameDialogTest, AStatusLineGrowsTheCardAndLeavesTheButtonsWhole) {
+  window.resize(1280, 720);
+  window.show();
+  NameDialog* d = open();
+  d->show();
+  QCoreApplication::processEvents();
+  auto* done = d->findChild<QPushButton*>("DoneButton");
+  auto* later = d->findChild<QPushButton*>("LaterButton");
+  ASSERT_TRUE(done && later);
+  for (QPushButton* b : {done, later}) EXPECT_EQ(b->text(), b->text().toUpper()) << b->text().toStdString();
+  const int card_before = d->findChild<QWidget*>("NameCard")->height();
+  d->field()->setText("Ann!");
+  d->done();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(d->status()->text().isEmpty());
+  ASSERT_GT(d->status()->heightForWidth(d->status()->width()), d->status()->fontMetrics().height()) << "one line only";
+  EXPECT_GT(d->findChild<QWidget*>("NameCard")->height(), card_before);
+  for (QWidget* w : std::initializer_list<QWidget*>{done, later, d->field()})
+    EXPECT_GE(w->height(), w->sizeHint().height()) << w->objectName().toStdString();
+  const QRect card = d->findChild<QWidget*>("NameCard")->geometry();
+  EXPECT_TRUE(d->rect().contains(card));
+  EXPECT_NEAR(card.center().y(), d->rect().center().y(), 1);
+}
+
 TEST_F(NameDialogTest, WithoutAnAccountDoneRegistersExactlyThatName) {
   ASSERT_EQ(server.usernames().size(), 0);
   QString token;
@@ -231,22 +257,14 @@ TEST_F(NameDialogTest, LaterBlankFieldsUnreachableServerAndBusy) {
   d->done();
   d->later();
   EXPECT_EQ(closed2.count(), 0);
-  // The server goes away: the name is kept locally, and the dialog says it
-  // was not claimed instead of closing as if it had been.
+  // The server goes away: the name is kept locally and the dialog closes.
   clock.advance(11.0);
   frames.step();
-  ASSERT_TRUE(wait_for([&] { return !d->busy(); }));
-  EXPECT_EQ(closed2.count(), 0);
-  EXPECT_EQ(d->status()->text().toStdString(), i18n->t("ui.name_dialog.offline"));
-  EXPECT_TRUE(d->ok_button()->isEnabled());
+  ASSERT_TRUE(wait_for([&] { return closed2.count() == 1; }));
   EXPECT_EQ(profile->player_name, "Dora");
   EXPECT_TRUE(profile->name_chosen());
   EXPECT_FALSE(api->has_account());
   EXPECT_EQ(server.request_log().count("POST /register"), 1);
-  // The Later button closes it.
-  ASSERT_TRUE(d->later_button());
-  QTest::mouseClick(d->later_button(), Qt::LeftButton);
-  EXPECT_EQ(closed2.count(), 1);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "dev_server.h"
 #include "model/data/hero_database.h"
 #include "program/program.h"
+#include "screens/cosmetics/avatar_frame.h"
+#include "screens/home/menu_top_bar.h"
 #include "screens/menu/name_dialog.h"
 #include "menu_drive.h"
 #include "screens/settings/feedback_dialog.h"
@@ -139,8 +141,12 @@ TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
 }
 
 TEST_F(ProgramAccount, TheTokenIsOnlyInTheOwnerOnlyStoreAndTheServicesAreWired) {
-  Program program(account_options(server, &played));
+  Program::Options options = account_options(server, &played);
+  options.headless = false;  // a run with a display is asked for a name
+  Program program(options);
   program.start(false);
+  QCoreApplication::processEvents();  // the menu is mounted
+  program.frames().step();            // and its first frame ends: the prompt comes
   ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
   const QByteArray token = program.server().account().token.toUtf8();
   // A player without a chosen name is asked for one over the first screen.
@@ -247,16 +253,50 @@ TEST_F(ProgramAccount, TheLookIsDroppedWhenAnAccountBecomesReady) {
   ASSERT_EQ(look.frame(), "podium");
   ASSERT_TRUE(look.synced_once());
 
+  auto* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu);
+  const ProfileAvatar* avatar = menu->top_bar()->avatar();
+  EXPECT_TRUE(avatar->framed) << "the top bar draws the chosen frame";
+  EXPECT_TRUE(avatar->findChild<QWidget*>(AvatarFrame::NODE_NAME));
+
   bool refreshed = false;
   program.server().refresh_me([&] { refreshed = true; });  // announces the account ready again
   ASSERT_TRUE(wait_for([&] { return refreshed; }));
   EXPECT_FALSE(look.synced_once());
-  EXPECT_EQ(look.frame(), "");
-  std::optional<bool> synced;
-  look.sync([&](bool ok) { synced = ok; });
-  ASSERT_TRUE(wait_for([&] { return synced.has_value(); }));
-  EXPECT_TRUE(*synced);
+  // The home top bar reads the new account's look again and draws it.
+  ASSERT_TRUE(wait_for([&] { return look.synced_once(); }));
   EXPECT_EQ(look.frame(), "podium");
+  EXPECT_TRUE(avatar->framed);
+}
+
+// The look chosen in an earlier run is on the home top bar at the next start.
+TEST_F(ProgramAccount, TheTopBarShowsTheChosenLookAfterARestart) {
+  Program::Options options = account_options(server, &played);
+  std::string hero;
+  {
+    Program program(options);
+    program.start(false);
+    ASSERT_TRUE(wait_for([&] { return program.server().has_account(); }));
+    hero = program.content().heroes()->get_all_hero_data().front().id;
+    ASSERT_TRUE(server.set_look_seed(QJsonObject{{"*", QJsonObject{{"frames", QJsonArray{"podium"}},
+                                                                   {"avatars", QJsonArray{QString::fromStdString("hero:" + hero)}}}}}));
+    std::optional<Dict> equipped;
+    program.appearance().equip(QString::fromStdString("hero:" + hero), "podium", [&](const Dict& d) { equipped = d; });
+    ASSERT_TRUE(wait_for([&] { return equipped.has_value(); }));
+    ASSERT_EQ(program.appearance().frame(), "podium");
+  }
+  Program program(options);
+  program.start(false);
+  ASSERT_TRUE(wait_for([&] { return program.server().has_account() && program.appearance().synced_once(); }));
+  for (int i = 0; i < 3; ++i) {
+    program.frames().step();
+    QCoreApplication::processEvents();
+  }
+  auto* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu);
+  const ProfileAvatar* avatar = menu->top_bar()->avatar();
+  EXPECT_TRUE(avatar->framed);
+  EXPECT_FALSE(avatar->portrait.isNull()) << "the chosen hero's portrait stands in the avatar";
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 
 #include "../support/english_texts.h"
+#include "screens/profile/profile_ui.h"
 #include "screens/social/bestiary_ui.h"
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_director.h"
@@ -86,34 +90,35 @@ class ProgramMenu : public ProgramFixture {
   }
 };
 
-TEST_F(ProgramMenu, ANewPlayerOpensOnThePracticeDuelAndAReturningOneOnTheDefault) {
+// A player without a saved choice starts on the first group at its first variant.
+TEST_F(ProgramMenu, ANewPlayerOpensOnTheFirstGroupsFirstVariant) {
   start();
   ASSERT_TRUE(main_menu(*program));
-  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), "sp_1v1");
-  // Once the guided match was offered, a player without a saved choice starts on the default.
-  program->tutorial().mark_offered();
-  QFile::remove(user_data.filePath(HomeModeChoice::FILE_NAME));
-  program->scenes().return_to_main_menu();
-  step(2);
-  ASSERT_TRUE(main_menu(*program));
-  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), HomeModeChoice::DEFAULT_MODE);
+  EXPECT_EQ(main_menu(*program)->hero()->current_mode_id(), HomeModeChoice::modes().front().variants.front());
+  EXPECT_EQ(HomeModeChoice::modes().front().variants.front(), HomeModeChoice::DEFAULT_MODE);
 }
 
-// The top bar's Bestiary opens the full-screen browser, not a page of the
-// menu, and its own Back brings a new menu.
-TEST_F(ProgramMenu, TheBestiaryLinkOpensItsScreenAndBackReturnsToTheMenu) {
+// The top bar's Bestiary opens the full-screen browser over the home
+// screen, and its own Back brings the home screen again, in the same menu.
+TEST_F(ProgramMenu, TheBestiaryLinkOpensItsOverlayAndBackReturnsHome) {
   start();
   MainMenuUI* menu = main_menu(*program);
   ASSERT_TRUE(menu);
   ASSERT_TRUE(nav_button(menu, "bestiary"));
   QTest::mouseClick(nav_button(menu, "bestiary"), Qt::LeftButton);
   step(3);
-  auto* bestiary = qobject_cast<BestiaryUI*>(program->scenes().current_scene());
-  ASSERT_TRUE(bestiary) << "the link opened no bestiary";
+  BestiaryUI* bestiary = menu->bestiary();
+  ASSERT_TRUE(bestiary) << "the menu holds no bestiary";
+  EXPECT_EQ(main_menu(*program), menu) << "the bestiary is no screen of its own";
+  EXPECT_TRUE(bestiary->isVisible());
+  EXPECT_TRUE(menu->home_layer()->isHidden());
+  EXPECT_FALSE(menu->handle_cancel()) << "the cancel key leaves the bestiary to its back button";
   QTest::mouseClick(bestiary->back_button(), Qt::LeftButton);
   step(3);
-  ASSERT_TRUE(main_menu(*program));
-  EXPECT_TRUE(main_menu(*program)->current_section().isEmpty());
+  EXPECT_EQ(main_menu(*program), menu);
+  EXPECT_TRUE(bestiary->isHidden());
+  EXPECT_FALSE(menu->home_layer()->isHidden());
+  EXPECT_TRUE(menu->current_section().isEmpty());
 }
 
 TEST_F(ProgramMenu, TheMenusVersionLineIsTheProgramsAndFollowsTheLanguage) {
@@ -137,12 +142,14 @@ namespace {
 TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
   start();
   const QString shots = qEnvironmentVariable("QUORVAL_SHOTS");
+  for (const char* lang : {"en", "ru"})
   for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
+    program->content().i18n()->switch_language(lang, false);
     program->window().resize(size);
     step(3);
     MainMenuUI* menu = main_menu(*program);
     ASSERT_TRUE(menu);
-    const QString tag = QString("%1x%2").arg(size.width()).arg(size.height());
+    const QString tag = QString("%1x%2_%3").arg(size.width()).arg(size.height()).arg(lang);
     const QRect view(QPoint(), menu->size());
     step(30);
     if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_home_" + tag + ".png");
@@ -152,6 +159,28 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     const double k = MenuStyle::scale_for(menu->size());
     EXPECT_GE(menu->posters()->height(), int(MainMenuUI::POSTER_ROOM_SHARE * MenuPosters::DESIGN_H * k) - 1)
         << tag.toStdString();
+    // The block's chips keep their height and stand inside the block whichever
+    // mode it shows (a second tagline line once squeezed them), and a fan shown
+    // beside a duel's block stays beside a royale's.
+    choose_play(menu, "sp_1v1");
+    step(3);
+    const bool fan_beside_duel = menu->card_fan() && menu->card_fan()->isVisible();
+    for (const char* mode : {"sp_br", "mp_br_casual", "sp_1v1"}) {
+      choose_play(menu, mode);
+      step(3);
+      if (size.width() > size.height()) {
+        EXPECT_EQ(menu->card_fan() && menu->card_fan()->isVisible(), fan_beside_duel) << mode << " " << tag.toStdString();
+      }
+      for (QWidget* control : menu->hero()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(menu) || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)))
+          continue;
+        const std::string what = control->objectName().toStdString() + " " + mode + " " + tag.toStdString();
+        if (qobject_cast<QComboBox*>(control)) {
+          EXPECT_GE(control->height(), control->sizeHint().height() - 1) << what;
+        }
+        EXPECT_TRUE(menu->hero()->rect().contains(QRect(control->mapTo(menu->hero(), QPoint()), control->size()))) << what;
+      }
+    }
     // Whatever the block shows (seat chip, party row), none of it lies under the fan.
     for (const char* mode : {"sp_br", "mp_br_casual", "sp_1v1"}) {
       choose_play(menu, mode);
@@ -195,9 +224,43 @@ TEST_F(ProgramMenu, TheHomeAndItsSectionsFitThreeWindowSizes) {
     EXPECT_TRUE(view.contains(question->geometry())) << tag.toStdString();
     if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_update_" + tag + ".png");
     EXPECT_FALSE(menu->handle_cancel());
-    QTest::mouseClick(question->cancel_button(), Qt::LeftButton);
+    // Download: its toast goes once the patch is ready, so it never stands over the ready question.
+    QTest::mouseClick(question->ok_button(), Qt::LeftButton);
+    step(2);
+    const QString downloading = QString::fromStdString(program->content().i18n()->t("ui.update.downloading"));
+    EXPECT_TRUE(standing_toasts(*program).contains(downloading)) << tag.toStdString();
+    Q_EMIT program->updater().patch_ready();
+    step(5);
+    EXPECT_FALSE(standing_toasts(*program).contains(downloading)) << tag.toStdString();
+    ConfirmOverlay* ready = menu->findChild<ConfirmOverlay*>("UpdateReadyDialog");
+    ASSERT_TRUE(ready && ready->isVisible()) << tag.toStdString();
+    EXPECT_TRUE(view.contains(ready->geometry())) << tag.toStdString();
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_update_ready_" + tag + ".png");
+    QTest::mouseClick(ready->cancel_button(), Qt::LeftButton);
+    step(5);
+    // The profile section and the bestiary over the home screen.
+    menu->show_profile_me();
+    step(10);
+    ProfileUI* profile = menu->profile_screen();
+    ASSERT_TRUE(profile && profile->isVisible()) << tag.toStdString();
+    EXPECT_TRUE(view.contains(QRect(profile->mapTo(menu, QPoint()), profile->size()))) << tag.toStdString();
+    // Its filter boxes are tall enough for their face and their text.
+    for (QComboBox* box : profile->findChildren<QComboBox*>(QRegularExpression("^Filter_"))) {
+      if (!box->isVisibleTo(profile)) continue;
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+      EXPECT_GE(field.height(), box->fontMetrics().height()) << box->objectName().toStdString() << " " << tag.toStdString();
+    }
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_profile_" + tag + ".png");
+    menu->close_section();
+    menu->open_bestiary();
+    step(10);
+    if (!shots.isEmpty()) program->window().grab().save(shots + "/menu_bestiary_" + tag + ".png");
+    QTest::mouseClick(menu->bestiary()->back_button(), Qt::LeftButton);
     step(5);
   }
+  program->content().i18n()->switch_language("en", false);
 }
 
 }  // namespace

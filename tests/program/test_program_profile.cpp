@@ -1,6 +1,6 @@
-// The program's profile screen: the start window's Profile button mounts it
-// with the account's profile from the server, back returns to the start
-// window, and leaving a playback started from the profile brings it back.
+// The program's profile screen: the start window's Profile button opens it
+// as the menu's section with the account's profile from the server, back
+// returns home, and leaving a playback started from the profile brings it back.
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -63,17 +63,22 @@ TEST_F(ProgramProfileTest, TheProfileButtonOpensTheOwnProfileAndBackReturns) {
   ASSERT_TRUE(menu);
   ASSERT_TRUE(nav_button(menu, "profile"));
   nav_button(menu, "profile")->click();
-  auto* profile = qobject_cast<ProfileUI*>(program.scenes().current_scene());
+  ASSERT_EQ(program.scenes().current_scene(), menu) << "the profile is a section of the menu";
+  EXPECT_EQ(menu->current_section().toStdString(), "profile");
+  ProfileUI* profile = menu->profile_screen();
   ASSERT_TRUE(profile);
+  EXPECT_TRUE(profile->isVisible());
+  EXPECT_TRUE(profile->back_button()->isHidden()) << "the page's back button is the way back";
   ASSERT_TRUE(wait_for([&] { return !profile->profile().empty(); }));
   EXPECT_EQ(dict_str(profile->profile(), "username"), program.server().account().username.toStdString());
   EXPECT_TRUE(server.request_log().contains("GET /me/profile bearer"));
   // The account tab holds the account panel.
   EXPECT_FALSE(profile->tab_button(ProfileUI::ACCOUNT_TAB)->isHidden());
   EXPECT_EQ(profile->tab_page(ProfileUI::ACCOUNT_TAB)->metaObject()->className(), std::string("AccountPanelUI"));
-  profile->back_button()->click();
+  menu->page_back();
   settle(program);
-  EXPECT_TRUE(qobject_cast<MainMenuUI*>(program.scenes().current_scene()));
+  EXPECT_EQ(program.scenes().current_scene(), menu);
+  EXPECT_TRUE(menu->current_section().isEmpty());
 }
 
 // A name pressed on the menu's leaderboard opens that player's profile, and
@@ -96,14 +101,14 @@ TEST_F(ProgramProfileTest, AProfileOpenedFromTheLeaderboardGoesBackToIt) {
   ASSERT_TRUE(wait_for([&] { return !board->rows().empty() && board->row_widget(0); }));
   QTest::mouseClick(board->row_widget(0), Qt::LeftButton);
   settle(program);
-  auto* profile = qobject_cast<ProfileUI*>(program.scenes().current_scene());
-  ASSERT_TRUE(profile) << "the row opened no profile";
+  EXPECT_EQ(menu->current_section().toStdString(), "profile") << "the row opened no profile";
+  ProfileUI* profile = menu->profile_screen();
+  ASSERT_TRUE(profile);
   EXPECT_TRUE(profile->return_to_leaderboard());
-  profile->back_button()->click();
+  menu->page_back();
   settle(program);
-  auto* again = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->current_section().toStdString(), "leaderboard");
+  EXPECT_EQ(program.scenes().current_scene(), menu);
+  EXPECT_EQ(menu->current_section().toStdString(), "leaderboard");
 }
 
 // The home screen's quests card: hidden without an account, the server's
@@ -135,11 +140,13 @@ TEST_F(ProgramProfileTest, LeavingAPlaybackStartedFromAProfileReopensIt) {
   program.start(false);
   settle(program);
   Q_EMIT program.replays().playback_left(ReplayController::PROFILE, QStringLiteral("Somebody"));
-  auto* profile = qobject_cast<ProfileUI*>(program.scenes().current_scene());
-  ASSERT_TRUE(profile);
-  EXPECT_EQ(profile->viewing_name().toStdString(), "Somebody");
+  MainMenuUI* menu = qobject_cast<MainMenuUI*>(program.scenes().current_scene());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->current_section().toStdString(), "profile");
+  ASSERT_TRUE(menu->profile_screen());
+  EXPECT_EQ(menu->profile_screen()->viewing_name().toStdString(), "Somebody");
   // A playback from the start window goes back there.
-  profile->back_button()->click();
+  menu->page_back();
   settle(program);
   Q_EMIT program.replays().playback_left(ReplayController::MAIN_MENU, QString());
   EXPECT_TRUE(qobject_cast<MainMenuUI*>(program.scenes().current_scene()));

@@ -42,8 +42,9 @@ class ProgramTutorialTest : public ProgramFixture {
 TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIsNot) {
   start(false);
   ASSERT_NE(menu(), nullptr);
-  // A new player's play block opens on the practice duel.
-  EXPECT_EQ(menu()->hero()->current_mode_id(), "sp_1v1");
+  // A new player's play block opens on the first group; the first practice duel is the guided one.
+  EXPECT_EQ(menu()->hero()->current_mode_id(), HomeModeChoice::DEFAULT_MODE);
+  choose_play(menu(), "sp_1v1");
   press_play(menu());
   step(10);
   GameManager* match = program->match().match();

@@ -21,6 +21,7 @@
 #include "core/paths.h"
 #include "dev_server.h"
 #include "program/wiring_user_files.h"
+#include "screens/menu/main_menu_ui.h"
 #include "screens/menu/name_dialog.h"
 #include "program/program.h"
 #include "services/app/clock.h"
@@ -156,10 +157,12 @@ class ProgramAccountFiles : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server.start(0, {})); }
   void TearDown() override { Paths::set_user_data(""); }
 
-  std::unique_ptr<Program> run(const fs::path& folder) {
+  // with_display: a run with a display, which asks a new player's name.
+  std::unique_ptr<Program> run(const fs::path& folder, bool with_display = false) {
     Paths::set_content(QUORVAL_CONTENT);
     Paths::set_user_data(folder.string());
     Program::Options options;
+    if (with_display) options.headless = false;
     options.threaded_bots = false;
     options.player_factory = [this](AudioManager::Role) { return std::make_unique<JournalPlayer>(&played); };
     options.args = {"--online-server=" + server.base_url().toStdString()};
@@ -171,6 +174,12 @@ class ProgramAccountFiles : public ::testing::Test {
                        replaced.push_back({reason.toStdString(), server.account_count()});
                      });
     program->start(false);
+    // A run with a display draws the menu's first frame at once, before the
+    // new account's answer is in; the name prompt comes at that frame's end.
+    if (with_display) {
+      EXPECT_TRUE(wait_for([&] { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()) != nullptr; }));
+      program->frames().step();
+    }
     EXPECT_TRUE(wait_for([&] { return program->server().has_account(); }));
     return program;
   }
@@ -347,7 +356,7 @@ TEST_F(ProgramAccountFiles, TheServerIsComparedByItsAddressNotItsSpelling) {
 // once the dialog closes, over the main menu.
 TEST_F(ProgramAccountFiles, TheKeptFilesNoticeWaitsForTheNameDialog) {
   write(folder() / "achievements.cfg", "[achievements]\nfirst_win=\"yes\"\n");
-  auto program = run(folder());
+  auto program = run(folder(), true);
   ASSERT_TRUE(program->user_files().was_kept("achievements.cfg"));
   ASSERT_TRUE(wait_for([&] { return program->window().findChild<NameDialog*>() != nullptr; }));
   EXPECT_FALSE(any_names(toast_texts(*program), "achievements.cfg")) << "said under the dialog";

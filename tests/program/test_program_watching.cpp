@@ -1,7 +1,8 @@
 // Watching other players' matches from the program's own pages, against the
 // development server: a bracket match two other clients play is watched live
 // from the tournament page and leads back to that tournament; a friend made
-// on the friends page is watched in his running match from there.
+// on the friends page is watched in his running match from there, and
+// leaving that view brings the friends popup of the home screen.
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -121,6 +122,25 @@ TEST_F(ProgramWatching, AFriendAcceptedOnTheFriendsPageIsWatchedInHisMatch) {
   EXPECT_TRUE(qobject_cast<GameBoard*>(program->scenes().current_scene()));
   a.peer.send("leave_match");
   ASSERT_TRUE(pump_until([&] { return program->replays().controller()->ended(); }));
+
+  // Leaving the view leads back to the friends, over a new home screen.
+  program->replays().controller()->exit_playback();
+  step(3);
+  MainMenuUI* menu = main_menu(*program);
+  ASSERT_TRUE(menu) << "leaving the view mounted no home screen";
+  EXPECT_TRUE(menu->friends_shown());
+}
+
+// A friend's live view that cannot start says so instead of leaving the player waiting.
+TEST_F(ProgramWatching, AFriendViewThatCannotStartWarns) {
+  // A file playback holds the client: the friend's view is refused.
+  ASSERT_TRUE(program->online().begin_playback());
+  program->online().spectate_started_payload = Dict{{"view", "friend"}, {"seat", 0}};
+  Q_EMIT program->online().spectate_sync(Dict::array());
+  step(2);
+  program->online().end_playback();
+  const std::string expected = program->content().i18n()->t("ui.friends.error.generic", Dict{{"code", "watch"}});
+  EXPECT_TRUE(standing_toasts(*program).contains(QString::fromStdString(expected))) << standing_toasts(*program).join('|').toStdString();
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ class HostileContent(unittest.TestCase):
     def test_a_play_mode_picture_without_a_file_is_reported(self):
         with open(os.path.join(CONTENT, "data", "play_modes.json")) as f:
             modes = f.read()
-        self.assertIn('"ui_mode_lobby"', modes)
-        root = root_with({os.path.join("data", "play_modes.json"): modes.replace('"ui_mode_lobby"', '"ui_mode_nowhere"')})
+        self.assertIn('"ui_mode_llm"', modes)
+        root = root_with({os.path.join("data", "play_modes.json"): modes.replace('"ui_mode_llm"', '"ui_mode_nowhere"')})
         result = subprocess.run([CHECKER, root], capture_output=True, text=True, timeout=120)
         subprocess.run(["rm", "-rf", root])
         self.assertEqual(result.returncode, 1, result.stdout[-2000:])

@@ -66,7 +66,7 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
       "QTabWidget::pane { background: #15131b; border: 1px solid #3a3446; }"
       "QTabBar::tab { background: #221e2b; color: #cfc6b4; padding: 6px 14px; border: 1px solid #3a3446; }"
       "QTabBar::tab:selected { background: #3a3144; color: #fff4dc; }"
-      "QWidget#HeroEditorColumn, QWidget#CardArtList, QScrollArea { background: #15131b; }"
+      "QWidget#HeroEditorColumn, QWidget#CardArtList, QWidget#CardArtPage, QScrollArea { background: #15131b; }"
       // The game's skinned drop-downs are sized for the menus and clip an
       // editor's longer entries; the panel draws plain ones.
       "QComboBox { background: #1d1a24; color: #ece4d2; border: 1px solid #3a3446; padding: 3px 8px; }"
@@ -281,6 +281,8 @@ std::string AdminPanel::card_id_at(int index) const {
 Dict AdminPanel::_normalize_card_dict(const Dict& raw) { return CardFileForm::normalize_card(raw); }
 Dict AdminPanel::_normalize_tags_array(const Dict& raw) { return CardFileForm::normalize_tags(raw); }
 
+bool AdminPanel::heroes_changed() const { return current_heroes != _saved_heroes; }
+
 bool AdminPanel::cards_changed() const { return CardFileForm::file_text(current_cards) != _saved_cards_text; }
 
 void AdminPanel::load_cards_json() {
@@ -460,9 +462,11 @@ void AdminPanel::go_back() {
     _set_status(status_text() + " The panel stays open so the cards are not lost.");
     return;
   }
-  // A shown hero is saved on the way out; a refused or failed save keeps
-  // the panel open with the reason shown.
-  if (selected_hero_index >= 0 && !_save_heroes_to_json()) {
+  // Changed heroes are saved on the way out (an unchanged file, the content
+  // version the server compares, is left alone); a refused or failed save
+  // keeps the panel open with the reason shown.
+  store_shown_hero();
+  if (heroes_changed() && !_save_heroes_to_json()) {
     _set_status(status_text() + " The panel stays open so the heroes are not lost.");
     return;
   }

@@ -89,6 +89,7 @@ class AdminPanel : public QWidget {
   bool save_cards_json();
   // Whether the working copy differs from what was last read or written.
   bool cards_changed() const;
+  bool heroes_changed() const;
   bool cards_file_unreadable() const { return _cards_unreadable; }
   static Dict _normalize_card_dict(const Dict& raw);
   static Dict _normalize_tags_array(const Dict& raw);
@@ -337,6 +338,8 @@ class AdminPanel : public QWidget {
   std::set<std::string> _changed_languages;
   std::string _text_owner;
   std::string _saved_cards_text;
+  std::vector<Dict> _saved_heroes;  // the heroes as the file holds them
+  Dict _shown_hero_form;            // the shown hero as the editor first read it
   bool _cards_unreadable = false;
   bool _entered = false;
   bool _filling_list = false;
@@ -413,7 +416,8 @@ class AdminPanel : public QWidget {
   QWidget* build_factions_page();
   QWidget* build_heroes_page();
   void store_shown_faction();
-  void store_shown_hero();
+  // force: the editor's form even when nothing was edited (Save).
+  void store_shown_hero(bool force = false);
   std::string faction_id_at(int index) const;
   std::string hero_id_at(int index) const;
   // Moves the texts of every language from one id's keys to another's.

@@ -26,6 +26,12 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 QWidget* AdminPanel::_build_art_tab() {
+  // The settings and the cards scroll as one page, so the cards get the
+  // window's height below the settings rather than a strip of their own.
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("CardArtScroll");
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* page = new QWidget;
   page->setObjectName("CardArtPage");
   auto* lay = new QVBoxLayout(page);
@@ -93,17 +99,14 @@ QWidget* AdminPanel::_build_art_tab() {
   _art_progress->setTextFormat(Qt::PlainText);
   lay->addWidget(_art_progress);
 
-  auto* scroll = new QScrollArea(page);
-  scroll->setObjectName("CardArtScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget;
+  auto* list = new QWidget(page);
   list->setObjectName("CardArtList");
   auto* list_lay = new QVBoxLayout(list);
+  list_lay->setContentsMargins(0, 0, 0, 0);
   list_lay->setAlignment(Qt::AlignTop);
-  scroll->setWidget(list);
   _art_list = list;
-  lay->addWidget(scroll, 1);
+  lay->addWidget(list, 1);
+  scroll->setWidget(page);
 
   // Typed text only: a field filled from code never calls its mirror back.
   connect(_art_key, &QLineEdit::textEdited, this, &AdminPanel::_on_api_key_changed);
@@ -114,7 +117,7 @@ QWidget* AdminPanel::_build_art_tab() {
   connect(_bulk_missing, &QPushButton::clicked, this, [this] { _start_bulk(false); });
   connect(_bulk_all, &QPushButton::clicked, this, [this] { _start_bulk(true); });
   connect(_bulk_cancel, &QPushButton::clicked, this, &AdminPanel::_on_cancel_bulk);
-  return page;
+  return scroll;
 }
 
 // ---- settings ----

@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/admin/admin_glyphs.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/admin/hero_skill_editor_row.h"
 #include "screens/admin/hero_skill_editor_row.h"
@@ -204,7 +205,8 @@ QWidget* AdminPanel::build_hero_image_column() {
   auto* upload = new QPushButton("Upload Image");
   upload->setObjectName("HeroUploadButton");
   lay->addWidget(upload);
-  _hero_generate = new QPushButton("✨ Generate Portrait");
+  _hero_generate = new QPushButton;
+  AdminGlyphs::dress(_hero_generate, AdminGlyphs::Kind::Sparkle, "Generate Portrait");
   _hero_generate->setObjectName("HeroGenerateButton");
   lay->addWidget(_hero_generate);
   _hero_art_status = new QLabel("Select a hero to edit its image.");
@@ -360,6 +362,7 @@ void AdminPanel::_load_heroes_from_json() {
     for (const Dict& hero : root)
       if (hero.is_object()) current_heroes.push_back(hero);
   if (current_heroes.empty() && _services.heroes) current_heroes = _services.heroes->get_all_heroes();
+  _saved_heroes = current_heroes;
   selected_hero_index = -1;
   _refresh_hero_list();
   _clear_hero_editor();
@@ -432,6 +435,7 @@ void AdminPanel::_populate_hero_editor(const Dict& hero) {
       add_skill_row(TIER_KEYS[i], skill, cards);
   }
   _suspend_hero_preview = false;
+  _shown_hero_form = _collect_hero_from_ui();
 }
 
 Dict AdminPanel::_collect_hero_from_ui() {
@@ -458,18 +462,20 @@ Dict AdminPanel::_collect_hero_from_ui() {
   if (portrait.empty()) portrait = text::trim(dict_str(entry, "icon_path", ""));
   entry["id"] = id;
   entry["starting_health"] = _hero_health->value();
-  entry["portrait_path"] = portrait;
+  if (!portrait.empty() || entry.contains("portrait_path")) entry["portrait_path"] = portrait;
   entry["skills"] = tiers;
   return entry;
 }
 
-void AdminPanel::store_shown_hero() {
+void AdminPanel::store_shown_hero(bool force) {
   if (_suspend_hero_preview) return;
   if (selected_hero_index < 0 || selected_hero_index >= static_cast<int>(current_heroes.size())) return;
   const std::string typed = trimmed(_hero_id->text());
   if (typed != hero_id_at(selected_hero_index) && !commit_hero_id(selected_hero_index, typed))
     _hero_id->setText(q(hero_id_at(selected_hero_index)));
-  current_heroes[static_cast<size_t>(selected_hero_index)] = _collect_hero_from_ui();
+  // A hero only looked at keeps its entry as the file holds it; Save writes the editor's form.
+  const Dict collected = _collect_hero_from_ui();
+  if (force || collected != _shown_hero_form) current_heroes[static_cast<size_t>(selected_hero_index)] = collected;
 }
 
 bool AdminPanel::commit_hero_id(int index, const std::string& new_id_raw) {
@@ -525,7 +531,7 @@ void AdminPanel::_on_create_new_hero() {
 }
 
 bool AdminPanel::_save_heroes_to_json() {
-  store_shown_hero();
+  store_shown_hero(true);
   const QString fault = id_fault(current_heroes, "Hero");
   if (!fault.isEmpty()) {
     _set_status(QString("Heroes not saved: %1.").arg(fault));
@@ -535,6 +541,7 @@ bool AdminPanel::_save_heroes_to_json() {
     _set_status(QString("Failed to save heroes (editor-only for %1/).").arg(q(_services.content_root)));
     return false;
   }
+  _saved_heroes = current_heroes;
   if (_services.version) _services.version->clear_cache();
   _save_locales();
   _refresh_hero_list();

@@ -22,6 +22,7 @@
 #include "model/data/card_file_form.h"
 #include "model/match/rules/game_rules.h"
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/clamping_spin_box.h"
 #include "services/app/game_version.h"
 #include "services/app/ranked_manager.h"
 #include "services/match/fight_timer_settings.h"
@@ -106,7 +107,8 @@ QSpinBox* AdminPanel::_add_rules_spin_row(QBoxLayout* parent, const QString& lab
   row->setSpacing(12);
   auto* l = new QLabel(label);
   l->setMinimumWidth(LABEL_WIDTH);
-  auto* spin = new QSpinBox;
+  // Out-of-range typing is brought to the nearer end, not cut to fit.
+  auto* spin = new ClampingSpinBox;
   spin->setObjectName(name);
   spin->setRange(min, max);
   spin->setValue(value);

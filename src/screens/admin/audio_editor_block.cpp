@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "screens/admin/admin_glyphs.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -60,9 +61,11 @@ void AudioEditorBlock::ensure_built() {
   _prompt = new QLineEdit(this);
   _prompt->setObjectName("AudioPrompt");
   _prompt->setPlaceholderText("Enter text for TTS or SFX description");
-  _voice = new QPushButton(VOICE_TEXT, this);
+  _voice = new QPushButton(this);
+  AdminGlyphs::dress(_voice, AdminGlyphs::Kind::Microphone, VOICE_TEXT);
   _voice->setObjectName("AudioGenVoice");
-  _sfx = new QPushButton(SFX_TEXT, this);
+  _sfx = new QPushButton(this);
+  AdminGlyphs::dress(_sfx, AdminGlyphs::Kind::Burst, SFX_TEXT);
   _sfx->setObjectName("AudioGenSfx");
   gen->addWidget(_prompt, 1);
   gen->addWidget(_voice);

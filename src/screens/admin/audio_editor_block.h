@@ -22,8 +22,8 @@ class AudioEditorBlock : public QWidget {
   // Generated sounds, relative to the user-data folder; stored as "user://" paths.
   static constexpr const char* SOUND_DIR = "arts/sounds/";
   static constexpr const char* PLAY_TEXT = "▶ Play";
-  static constexpr const char* VOICE_TEXT = "\U0001F399\uFE0F  Gen Voice";
-  static constexpr const char* SFX_TEXT = "\U0001F4A5  Gen SFX";
+  static constexpr const char* VOICE_TEXT = "Gen Voice";
+  static constexpr const char* SFX_TEXT = "Gen SFX";
   static constexpr const char* BUSY_TEXT = "…";
 
   explicit AudioEditorBlock(QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "screens/admin/admin_glyphs.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -91,7 +92,8 @@ HeroSkillEditorRow::HeroSkillEditorRow(const I18nManager* i18n, std::string cont
   labels->addWidget(_cost_label);
   header->addLayout(labels);
   header->addStretch(1);
-  _icon_button = new QPushButton("✨ AI Icon", this);
+  _icon_button = new QPushButton(this);
+  AdminGlyphs::dress(_icon_button, AdminGlyphs::Kind::Sparkle, "AI Icon");
   _icon_button->setObjectName("SkillIconButton");
   _icon_button->hide();
   header->addWidget(_icon_button);
@@ -341,7 +343,7 @@ void HeroSkillEditorRow::_on_generate_icon() {
     if (!self) return;
     self->_generating = false;
     self->_icon_button->setEnabled(true);
-    self->_icon_button->setText("✨ AI Icon");
+    self->_icon_button->setText("AI Icon");
     if (!image) return;
     self->_icon_path = UserArtFile::url(relative);
     self->show_icon();
@@ -377,9 +379,17 @@ Dict HeroSkillEditorRow::get_data() const {
   out["value"] = _value->value();
   out["value2"] = _value2->value();
   out["string_value"] = HeroSkillCatalog::is_card_effect(effect) ? chosen(_card) : text::trim(_string->text().toStdString());
-  out["icon_path"] = _icon_path;
-  out["sound_effect"] = _audio_block->get_audio_path();
-  out["vfx"] = _vfx_block->get_data();
+  // Optional fields the entry never had stay out while they are empty, so
+  // looking at a skill leaves its file as it was.
+  const auto optional = [this, &out](const char* key, const Dict& value) {
+    const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty()) ||
+                       ((value.is_object() || value.is_array()) && value.empty());
+    if (empty && !_loaded.contains(key)) out.erase(key);
+    else out[key] = value;
+  };
+  optional("icon_path", _icon_path);
+  optional("sound_effect", _audio_block->get_audio_path());
+  optional("vfx", _vfx_block->get_data());
   if (_active) {
     out["target"] = chosen(_target);
     out["cooldown_type"] = chosen(_cooldown);

@@ -38,7 +38,7 @@ class HeroSkillEditorRow : public QWidget {
   // Generated icons go to this user-data folder, never over packaged files.
   static constexpr const char* SKILL_ICON_DIR = "arts/skills/";
 
-  // The image service behind "✨ AI Icon"; without one the button is hidden.
+  // The image service behind "AI Icon"; without one the button is hidden.
   void set_generator(AIGenerator* generator);
   // What the sound picker plays its previews on and names new sounds by.
   void set_sound_services(AudioManager* audio, const Clock* clock);

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "screens/admin/admin_glyphs.h"
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -149,10 +150,12 @@ void UIAssetEditorRow::build() {
   middle->addWidget(_prompt);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
-  _generate = new QPushButton("✨ Gen", this);
+  _generate = new QPushButton(this);
+  AdminGlyphs::dress(_generate, AdminGlyphs::Kind::Sparkle, "Gen");
   _generate->setObjectName("UIAssetGenerate");
   _generate->setMinimumWidth(88);
-  _load = new QPushButton("📁  Load", this);
+  _load = new QPushButton(this);
+  AdminGlyphs::dress(_load, AdminGlyphs::Kind::Folder, "Load");
   _load->setObjectName("UIAssetLoad");
   _load->setMinimumWidth(88);
   buttons->addWidget(_generate);
@@ -173,7 +176,7 @@ void UIAssetEditorRow::setup(const QString& key, const QString& display_name) {
   _preview->setVisible(!_is_audio_asset);
   _sound_status->setVisible(_is_audio_asset);
   _prompt->setPlaceholderText(_is_audio_asset ? "AI prompt for this SFX / BGM..." : "AI prompt for this asset...");
-  _generate->setText(_is_audio_asset ? "✨ Gen Audio" : "✨ Gen");
+  _generate->setText(_is_audio_asset ? "Gen Audio" : "Gen");
   if (_dialog) {
     _dialog->setWindowTitle(_is_audio_asset ? "Load UI Audio" : "Load UI Asset Image");
     _dialog->setNameFilter(_is_audio_asset ? AUDIO_FILTER : IMAGE_FILTER);
@@ -192,7 +195,7 @@ void UIAssetEditorRow::refresh_preview() {
       auto it = _s.assets->asset_paths.find(key);
       if (it != _s.assets->asset_paths.end()) path = QString::fromStdString(it->second).trimmed();
     }
-    _sound_status->setText(path.isEmpty() ? "No audio yet" : "🔊\n" + QFileInfo(path).fileName());
+    _sound_status->setText(path.isEmpty() ? "No audio yet" : "Sound:\n" + QFileInfo(path).fileName());
     return;
   }
   const UIAssetManager::Texture texture = _s.assets ? _s.assets->get_texture(key) : UIAssetManager::make_placeholder_texture();

@@ -657,6 +657,10 @@ void MenuHero::layout(QSize view, double k) {
   _variants->set_wrap_width(std::max(_cta->minimumWidth(), room));
   _tagline->setMaximumWidth(std::max(_cta->minimumWidth(), std::min(room, int(760 * k))));
   _hint->setMaximumWidth(_tagline->maximumWidth());
+  // The column asks a wrapped line's height at the block's width, not at the
+  // narrower width the line is held to: each keeps the height of its own width,
+  // so a second line does not squeeze the rows below it.
+  for (QLabel* line : {_tagline, _hint}) line->setMinimumHeight(line->heightForWidth(line->maximumWidth()));
   rebuild_variants();
   style_segments();
   // The block takes its least size: the chips keep room for their longest entry.

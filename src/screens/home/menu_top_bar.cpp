@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -61,17 +62,32 @@ void ProfileAvatar::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgbF(0.06f, 0.05f, 0.06f, 0.95f));
   p.drawEllipse(c, r, r);
-  p.setBrush(QColor::fromRgbF(1, 0.95f, 0.85f, 0.06f));
-  p.drawEllipse(QPointF(c.x(), c.y() - 0.3 * r), 0.7 * r, 0.7 * r);
-  const int size = int(r * 1.15);
-  const QFont f = MenuStyle::display_font(600, size);
-  p.setFont(f);
-  p.setPen(MenuStyle::CHAMPAGNE);
-  const double w = QFontMetricsF(f).horizontalAdvance(initial);
-  p.drawText(QPointF(c.x() - w / 2, c.y() + 0.32 * size), initial);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(MenuStyle::CHAMPAGNE, 1.6));
-  p.drawEllipse(c, r, r);
+  if (!portrait.isNull()) {
+    // The picture as a disc, cover-cropped, inside the frame when there is one.
+    const double pr = framed ? r - 4 : r - 1.5;
+    QPainterPath disc;
+    disc.addEllipse(c, pr, pr);
+    p.save();
+    p.setClipPath(disc);
+    const QSizeF fit = QSizeF(portrait.size()).scaled(QSizeF(2 * pr, 2 * pr), Qt::KeepAspectRatioByExpanding);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(c.x() - fit.width() / 2, c.y() - fit.height() / 2, fit.width(), fit.height()), portrait);
+    p.restore();
+  } else {
+    p.setBrush(QColor::fromRgbF(1, 0.95f, 0.85f, 0.06f));
+    p.drawEllipse(QPointF(c.x(), c.y() - 0.3 * r), 0.7 * r, 0.7 * r);
+    const int size = int(r * 1.15);
+    const QFont f = MenuStyle::display_font(600, size);
+    p.setFont(f);
+    p.setPen(MenuStyle::CHAMPAGNE);
+    const double w = QFontMetricsF(f).horizontalAdvance(initial);
+    p.drawText(QPointF(c.x() - w / 2, c.y() + 0.32 * size), initial);
+  }
+  if (!framed) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(MenuStyle::CHAMPAGNE, 1.6));
+    p.drawEllipse(c, r, r);
+  }
 }
 
 ProfileCapsule::ProfileCapsule(QWidget* parent) : QWidget(parent) {
@@ -128,7 +144,12 @@ MenuTopBar::MenuTopBar(TopBarServices services, QWidget* parent) : QWidget(paren
   if (_s.web) buttons["exit"]->hide();
   if (_s.ranked) connect(_s.ranked, &RankedManager::elo_updated, this, [this] { refresh_profile(); });
   if (_s.assets) connect(_s.assets, &UIAssetManager::assets_updated, this, [this] { refresh_profile(); });
-  if (_s.server) connect(_s.server, &ServerAPI::account_ready, this, [this] { refresh_profile(); });
+  if (_s.server) connect(_s.server, &ServerAPI::account_ready, this, [this] {
+    refresh_profile();
+    sync_look();
+  });
+  if (_s.look) connect(_s.look, &TopBarLook::changed, this, [this] { refresh_profile(); });
+  sync_look();
   // A name chosen (or kept on the device while the server is away) shows at once.
   if (_s.profile) connect(_s.profile, &ProfileManager::name_changed, this, [this] { refresh_profile(); });
   retranslate();
@@ -156,9 +177,22 @@ void MenuTopBar::showEvent(QShowEvent* event) {
   refresh_profile();
 }
 
+void MenuTopBar::sync_look() {
+  if (!_s.look) return;
+  QPointer<MenuTopBar> self(this);
+  _s.look->sync_once([self] {
+    if (self) self->refresh_profile();
+  });
+}
+
 void MenuTopBar::refresh_profile() {
   const QString name = _s.profile ? _s.profile->display_name() : QString();
-  _capsule->avatar->initial = initial_of(name);
+  ProfileAvatar* avatar = _capsule->avatar;
+  avatar->initial = initial_of(name);
+  avatar->portrait = _s.look ? _s.look->portrait() : QImage();
+  avatar->framed = _s.look && _s.look->framed();
+  if (_s.look) _s.look->attach_frame(avatar);
+  avatar->update();
   // Plain text, cut with an ellipsis; the whole name is the tooltip.
   _capsule->name->setText(elide_text(name, _capsule->name->font(), int(MenuStyle::px(200, _k, 110))));
   _capsule->name->setToolTip(name == _capsule->name->text() ? QString() : plain_tooltip(name));

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 #include "screens/home/home_texts.h"
@@ -21,6 +22,25 @@ class ServerAPI;
 class UIAssetManager;
 class MenuRoundButton;
 
+// The player's chosen look as the top bar shows it: the avatar's picture and
+// the frame drawn over the avatar. The program answers from the account's look.
+class TopBarLook : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  // The chosen avatar's picture; null: the initial stands in.
+  virtual QImage portrait() const = 0;
+  // Whether a frame with a drawn style is chosen.
+  virtual bool framed() const = 0;
+  // Puts the chosen frame over the avatar, or takes it off.
+  virtual void attach_frame(QWidget* avatar) const = 0;
+  // Reads the look from the server once a run (with an account); done runs after the answer.
+  virtual void sync_once(std::function<void()> done) = 0;
+
+ Q_SIGNALS:
+  void changed();
+};
+
 struct TopBarServices {
   HomeTexts texts;
   RankedManager* ranked = nullptr;
@@ -28,13 +48,17 @@ struct TopBarServices {
   ServerAPI* server = nullptr;
   UIAssetManager* assets = nullptr;
   bool web = false;  // a web build has no exit button
+  TopBarLook* look = nullptr;  // none: the initial in a ring
 };
 
-// The avatar: the player's initial in a champagne ring (no portraits yet).
+// The avatar: the chosen avatar's picture, else the player's initial; a
+// champagne ring unless a frame is drawn over it.
 class ProfileAvatar : public QWidget {
  public:
   using QWidget::QWidget;
   QString initial = "?";
+  QImage portrait;
+  bool framed = false;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +97,7 @@ class MenuTopBar : public QWidget {
 
   void refresh_profile();
   void retranslate();
+  const ProfileAvatar* avatar() const { return _capsule->avatar; }
   void layout(QSize view, double k);
 
   // "<league label> · 1 180": plain spaces, unlike the play block's rating.
@@ -86,6 +111,7 @@ class MenuTopBar : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void sync_look();
   TopBarServices _s;
   QLabel* _wordmark = nullptr;
   ProfileCapsule* _capsule = nullptr;

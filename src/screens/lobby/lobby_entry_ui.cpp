@@ -148,7 +148,6 @@ void LobbyEntryUI::apply_texts() {
 void LobbyEntryUI::open() {
   build();
   set_busy(false);
-  _abandoned = false;
   _status->clear();
   code_edit->clear();
   _name->setText(q(_links.account.display_name()).left(NAME_LIMIT));
@@ -201,21 +200,14 @@ void LobbyEntryUI::on_join() {
 }
 
 void LobbyEntryUI::on_back() {
-  if (_busy) {
-    _abandoned = true;
-    _abandoned_since = _links.clock().now_seconds();
-  }
   set_busy(false);
   hide();
   Q_EMIT back_pressed();
 }
 
 bool LobbyEntryUI::take_answer() {
-  if (!isVisible()) {
-    // A refusal of a request left by Back needs nothing more.
-    _abandoned = false;
-    return false;
-  }
+  // A refusal of a request left by Back needs nothing more.
+  if (!isVisible()) return false;
   set_busy(false);
   return true;
 }
@@ -223,14 +215,9 @@ bool LobbyEntryUI::take_answer() {
 void LobbyEntryUI::answer(const QString& status) { _status->setText(status); }
 
 void LobbyEntryUI::on_joined() {
-  if (!isVisible()) {
-    // The player went back before the server answered: the lobby is left again.
-    if (_abandoned) {
-      _abandoned = false;
-      _links.online.leave_lobby();
-    }
-    return;
-  }
+  // Back before the server answered: the hidden form leaves the joined lobby
+  // to the home screen, which shows it as a party.
+  if (!isVisible()) return;
   set_busy(false);
   Q_EMIT entered_room();
 }
@@ -241,8 +228,6 @@ void LobbyEntryUI::on_frame() {
     set_busy(false);
     _status->setText(q(_links.t("ui.lobby_entry.err.timeout")));
   }
-  // An answer that never comes stops being waited for.
-  if (_abandoned && now - _abandoned_since >= REQUEST_TIMEOUT_SEC) _abandoned = false;
 }
 
 void LobbyEntryUI::keyPressEvent(QKeyEvent* event) {

@@ -71,8 +71,6 @@ class LobbyEntryUI : public QWidget {
   bool _busy = false;
   double _busy_since = 0.0;
   // A request was left by Back before its answer came.
-  bool _abandoned = false;
-  double _abandoned_since = 0.0;
   uint64_t _language_conn = 0;
   QLabel* _title = nullptr;
   QLabel* _blurb = nullptr;

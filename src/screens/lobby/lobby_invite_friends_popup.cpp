@@ -12,6 +12,7 @@
 #include "screens/theme/ui_tokens.h"
 #include "services/online/lobby_link.h"
 #include "services/online/play_account.h"
+#include "services/online/social_manager.h"
 
 namespace {
 
@@ -90,10 +91,18 @@ LobbyInviteFriendsPopup::LobbyInviteFriendsPopup(const LobbyLinks& links, QWidge
   connect(&account, &PlayAccount::lobby_invite_sent, this, [this](const QString& username, const Dict&) {
     const std::string name = username.toStdString();
     _sent.insert(name);
-    _links.account.mark_invite_sent(name);
+    if (_links.invites) _links.invites->mark_invite_sent(username);
+    else _links.account.mark_invite_sent(name);
     _links.info(this, q(_links.t("ui.lobby_invite.sent", Dict{{"name", name}})), 2.0);
     rebuild();
   });
+  if (_links.invites) {
+    // A friend who declined may be asked again at once.
+    connect(_links.invites, &SocialManager::invite_declined_by, this, [this](const QString& username) {
+      _sent.erase(username.trimmed().toStdString());
+      if (isVisible()) rebuild();
+    });
+  }
   connect(&account, &PlayAccount::lobby_invite_send_failed, this, [this](const QString& username, const QString& reason) {
     const std::string code = reason.toStdString();
     std::string text;
@@ -149,7 +158,9 @@ std::vector<QWidget*> LobbyInviteFriendsPopup::rows() const {
 }
 
 bool LobbyInviteFriendsPopup::cooling(const std::string& name) const {
-  return _links.account.was_invite_sent_recently(name) || _sent.count(name) > 0;
+  const bool recent = _links.invites ? _links.invites->was_invite_sent_recently(q(name))
+                                     : _links.account.was_invite_sent_recently(name);
+  return recent || _sent.count(name) > 0;
 }
 
 void LobbyInviteFriendsPopup::rebuild() {
@@ -192,7 +203,12 @@ void LobbyInviteFriendsPopup::rebuild() {
 
 void LobbyInviteFriendsPopup::on_invite(const std::string& name) {
   _sent.insert(name);
-  Q_EMIT invite_requested(q(name));
+  if (_links.invites) {
+    // The service says itself when it cannot send.
+    _links.invites->send_lobby_invite(q(name));
+    rebuild();
+    return;
+  }
   switch (_links.account.send_lobby_invite(name, _links.online.is_in_lobby())) {
     case PlayAccount::InviteSend::NoAccount:
       _links.warn(this, q(_links.t("ui.friends.error.no_account")), 2.5);

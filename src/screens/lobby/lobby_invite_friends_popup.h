@@ -33,9 +33,6 @@ class LobbyInviteFriendsPopup : public ThemedPanel {
   std::vector<QWidget*> rows() const;
   bool is_marked(const std::string& name) const { return _sent.count(name) > 0; }
 
- Q_SIGNALS:
-  void invite_requested(const QString& username);
-
  private:
   void rebuild();
   void request_friends();

@@ -2,6 +2,7 @@
 // The services the set-up form and the lobby screens read, handed down by
 // their owner. A missing screen switcher only signals a started match; a
 // missing toast layer is looked up on the window the screen is shown in.
+#include <functional>
 #include <string>
 
 #include "core/dict_fwd.h"
@@ -20,6 +21,7 @@ class QString;
 class QWidget;
 class RandomSource;
 class SceneManager;
+class SocialManager;
 class UIAssetManager;
 
 struct LobbyLinks {
@@ -34,6 +36,11 @@ struct LobbyLinks {
   SceneManager* scenes = nullptr;
   NotificationManager* notifications = nullptr;
   UIAssetManager* assets = nullptr;
+  // The invitation service: its send and cool-down, which a friend's decline
+  // ends at once; none: the account's own cool-down.
+  SocialManager* invites = nullptr;
+  // The compact rating header the set-up form shows at its top; none: no header.
+  std::function<QWidget*(QWidget* parent)> rating_header = {};
 
   // The text of a key in the current language; the key itself when it has none.
   std::string t(const std::string& key, const Dict& params) const;

@@ -99,10 +99,11 @@ void LobbySetupUI::build() {
   auto* content = new QWidget(_scroll);
   content->setObjectName("SetupContent");
   auto* col = new QVBoxLayout(content);
-  // The player header is filled by the profile screens; until then it is an empty strip.
-  auto* header = new QWidget(content);
-  header->setObjectName("PlayerProfileUI");
-  col->addWidget(header);
+  // The player at a glance: league, name and ratings.
+  if (QWidget* header = _links.rating_header ? _links.rating_header(content) : nullptr) {
+    header->setObjectName("PlayerProfileUI");
+    col->addWidget(header);
+  }
 
   auto* difficulty = new QWidget(content);
   difficulty->setObjectName("DifficultyBlock");
@@ -313,8 +314,7 @@ QWidget* LobbySetupUI::block(const char* name) const { return findChild<QWidget*
 
 void LobbySetupUI::open_lobby(const std::string& mode_id, const std::string& display_title) {
   _ensure_layout();
-  // Opening puts the display to idle: a search still running would go on with nobody to answer it.
-  if (_is_online_queue) cancel_search();
+  // Opening puts the display to idle; callers leave a running search's form as it is.
   current_mode = mode_id;
   mode_title = display_title.empty() ? mode_id : display_title;
   _has_account = _links.account.has_account();
@@ -395,7 +395,6 @@ void LobbySetupUI::fill_heroes(QComboBox* option, const std::string& faction, co
   if (_links.heroes) {
     const std::string wanted = _links.factions ? _links.factions->resolve_id(faction) : faction;
     for (const Dict& hero : _links.heroes->get_all_heroes()) {
-      if (!HeroDatabase::is_drawable(hero)) continue;
       const std::string own = dict_str(hero, "faction");
       const std::string resolved = own.empty() || !_links.factions ? own : _links.factions->resolve_id(own);
       if (!resolved.empty() && !wanted.empty() && resolved != wanted) continue;

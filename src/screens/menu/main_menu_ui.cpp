@@ -33,6 +33,8 @@
 #include "screens/menu/confirm_overlay.h"
 #include "screens/menu/resume_offer_dialog.h"
 #include "screens/shell/scene_manager.h"
+#include "screens/profile/profile_ui.h"
+#include "screens/social/bestiary_ui.h"
 #include "screens/social/quests_panel.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/themed_style.h"
@@ -51,6 +53,7 @@
 #include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "services/match/online_rating_texts.h"
 #include "services/online/play_account.h"
+#include "services/online/social_manager.h"
 
 namespace {
 
@@ -217,6 +220,10 @@ void MainMenuUI::build_home() {
   }
   connect(_bar, &MenuTopBar::profile_pressed, this, [this] { on_nav("profile"); });
   connect(_hero, &MenuHero::block_resized, this, &MainMenuUI::relayout);
+  // The fan's cards drift against the backdrop, whose frames keep the clock going anyway.
+  connect(&_links.lobby.frames, &FrameClock::ticked, this, [this] {
+    if (_fan && !_fan->isHidden() && !_home->isHidden()) _fan->set_pointer(-_backdrop->pointer());
+  });
   // The speaker shows the mute from the first frame.
   if (_links.display) {
     if (auto it = _bar->buttons.find("sound"); it != _bar->buttons.end()) {
@@ -274,7 +281,7 @@ void MainMenuUI::build_sections() {
   _panels["campaign"] = build_tiles_panel("campaign", "ui.menu.campaigns", nullptr, &_chapters);
   _panels["challenges"] = build_tiles_panel("challenges", "ui.menu.challenges", "ui.menu.challenges_blurb", &_trials);
   for (const char* id : {"leaderboard", "tournaments"}) _panels[id] = build_screen_panel(id, _page->host());
-  // The profile screen is its own scene for now: the section only routes to it.
+  _panels["profile"] = build_profile_panel();
   auto* shop = new QWidget(_page->host());
   shop->setObjectName("ShopPanel");
   auto* shop_layout = new QVBoxLayout(shop);
@@ -286,6 +293,19 @@ void MainMenuUI::build_sections() {
   for (auto& [id, panel] : _panels) {
     host_layout->addWidget(panel);
     panel->hide();
+  }
+
+  if (_links.make_bestiary) {
+    // Over the whole home screen, under the settings panel and the popups.
+    _bestiary = _links.make_bestiary(this);
+    if (_bestiary) {
+      _bestiary->setObjectName("BestiaryUI");
+      _bestiary->hide();
+      connect(_bestiary, &BestiaryUI::closed, this, [this] {
+        _bestiary->hide();
+        close_section();
+      });
+    }
   }
 
   auto* popup = new FriendsPopup(this);
@@ -311,6 +331,72 @@ void MainMenuUI::build_sections() {
   popup->hide();
 }
 
+QWidget* MainMenuUI::build_profile_panel() {
+  auto* panel = new QWidget(_page->host());
+  panel->setObjectName("ProfilePanel");
+  auto* layout = new QVBoxLayout(panel);
+  // Inset as the section's other pages are: its lines clear the page's rim.
+  layout->setContentsMargins(26, 14, 18, 18);
+  _profile = _links.make_profile ? _links.make_profile(panel) : nullptr;
+  if (!_profile) {
+    add_unavailable_note(panel, "profile");
+    return panel;
+  }
+  // The page's back button is the way back here.
+  if (_profile->back_button()) _profile->back_button()->hide();
+  layout->addWidget(_profile);
+  connect(_profile, &ProfileUI::back_requested, this, [this] {
+    if (_profile->return_to_leaderboard()) show_panel("leaderboard");
+    else close_section();
+  });
+  // A name pressed inside keeps where back leads.
+  connect(_profile, &ProfileUI::open_player, this,
+          [this](const QString& name) { _profile->open_player_name(name, _profile->return_to_leaderboard()); });
+  return panel;
+}
+
+void MainMenuUI::add_unavailable_note(QWidget* panel, const QString& id) {
+  auto* note = new QLabel(panel);
+  note->setObjectName("UnavailableNote");
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  note->setFont(MenuStyle::body_font(500, 18));
+  QPalette pal = note->palette();
+  pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
+  note->setPalette(pal);
+  _localized.emplace_back(note, "ui.menu.unavailable." + id.toStdString());
+  panel->layout()->addWidget(note);
+}
+
+ProfileUI* MainMenuUI::show_profile_me() {
+  show_panel("profile");
+  if (_profile) _profile->open_me();
+  return _profile;
+}
+
+ProfileUI* MainMenuUI::show_profile(const QString& username, bool from_leaderboard) {
+  if (username.trimmed().isEmpty()) return show_profile_me();
+  show_panel("profile");
+  if (_profile) _profile->open_player_name(username, from_leaderboard);
+  return _profile;
+}
+
+void MainMenuUI::open_bestiary() {
+  if (!_bestiary) {
+    show_panel("bestiary");  // a page that says the game has none yet
+    return;
+  }
+  close_section();
+  _home->hide();
+  _bestiary->setGeometry(rect());
+  _bestiary->show();
+  _bestiary->raise();
+  _bestiary->refresh_if_needed();
+  _bestiary->setFocus();
+}
+
+bool MainMenuUI::bestiary_shown() const { return _bestiary && !_bestiary->isHidden(); }
+
 QWidget* MainMenuUI::build_screen_panel(const QString& id, QWidget* host) {
   auto* panel = new QWidget(host);
   panel->setObjectName(id.left(1).toUpper() + id.mid(1) + "Panel");
@@ -324,16 +410,7 @@ QWidget* MainMenuUI::build_screen_panel(const QString& id, QWidget* host) {
     return panel;
   }
   // No such screen in this build yet: the page says so rather than stand empty.
-  auto* note = new QLabel(panel);
-  note->setObjectName("UnavailableNote");
-  note->setAlignment(Qt::AlignCenter);
-  note->setWordWrap(true);
-  note->setFont(MenuStyle::body_font(500, 18));
-  QPalette pal = note->palette();
-  pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
-  note->setPalette(pal);
-  _localized.emplace_back(note, "ui.menu.unavailable." + id.toStdString());
-  layout->addWidget(note, 1);
+  add_unavailable_note(panel, id);
   return panel;
 }
 
@@ -465,11 +542,9 @@ void MainMenuUI::on_nav(const QString& id) {
   } else if (id == "tournaments" || id == "shop" || id == "leaderboard" || id == "friends") {
     show_panel(id);
   } else if (id == "bestiary") {
-    // A full-screen browser of its own; without one, a page that says so.
-    if (_links.open_bestiary && _links.open_bestiary()) return;
-    show_panel("bestiary");
+    open_bestiary();
   } else if (id == "profile") {
-    Q_EMIT profile_requested();
+    show_profile_me();
   } else if (id == "settings") {
     Q_EMIT settings_requested();
   } else if (id == "sound") {
@@ -511,6 +586,7 @@ void MainMenuUI::show_panel(const QString& id) {
         label->setText(t(key));
   }
   _friends->hide();
+  if (_bestiary) _bestiary->hide();
   for (auto& [pid, panel] : _panels) panel->setVisible(pid == id);
   if (id == "skirmish") {
     for (QWidget* w : std::initializer_list<QWidget*>{_setup, _entry}) w->hide();
@@ -532,6 +608,7 @@ void MainMenuUI::show_panel(const QString& id) {
 
 void MainMenuUI::close_section() {
   _friends->hide();
+  if (_bestiary) _bestiary->hide();
   for (auto& [id, panel] : _panels) panel->hide();
   _page->close();
   _home->show();
@@ -588,6 +665,9 @@ void MainMenuUI::show_friends_panel() {
   popup->layout()->setContentsMargins(popup->card.left() + 20, popup->card.top() + 16,
                                       view.width() - popup->card.right() + 20, view.height() - popup->card.bottom() + 16);
   _friends_title->setText(t("ui.menu.friends"));
+  // The popup's title stands for the page's own heading.
+  for (QLabel* label : popup->findChildren<QLabel*>())
+    if (label->property("page_title").toBool()) label->hide();
   popup->show();
   popup->raise();
 }
@@ -604,6 +684,11 @@ TournamentsUI* MainMenuUI::tournaments_screen() const {
 }
 
 void MainMenuUI::page_back() {
+  // The profile steps back itself: from a match card to its tabs, else it asks to leave.
+  if (_section == "profile" && _profile && !_profile->isHidden()) {
+    _profile->go_back();
+    return;
+  }
   if (_section == "skirmish") {
     if (!_setup->isHidden()) {
       _setup->_on_back_pressed();
@@ -628,7 +713,7 @@ struct CancelRow {
 const CancelRow CANCEL_TABLE[] = {
     // The settings panel and the bestiary take the key themselves.
     {[](const MainMenuUI& m) { return m.settings_menu() && m.settings_menu()->isVisible(); }, CancelDo::Leave},
-    {[](const MainMenuUI& m) { return m.current_section() == "bestiary"; }, CancelDo::Leave},
+    {[](const MainMenuUI& m) { return m.bestiary_shown() || m.current_section() == "bestiary"; }, CancelDo::Leave},
     {[](const MainMenuUI& m) { return m.friends_shown(); }, CancelDo::HideFriends},
     {[](const MainMenuUI& m) { return m.dialog_open(); }, CancelDo::Leave},
     {[](const MainMenuUI& m) { return m.page()->is_open(); }, CancelDo::PageBack},
@@ -894,12 +979,16 @@ void MainMenuUI::relayout() {
   // An upright view has room below the posters: the fan stands there, not beside the block.
   const bool upright = view.height() > UPRIGHT_RATIO * view.width();
   int fan_left = view.width();
-  if (fan_shown && !upright) {
-    _fan->layout_fan(k);
+  // The fan at a share of its size, its right edge and top where they always stand.
+  const auto place_fan = [&](double size) {
+    _fan->layout_fan(k * size);
     const int right = view.width() - int(70 * k);
     const int top = int(std::max(60.0, 110 * k));
     _fan->move(QPoint(right - _fan->box_size().width(), top) - _fan->box_origin());
     fan_left = right - _fan->box_size().width();
+  };
+  if (fan_shown && !upright) {
+    place_fan(1.0);
     // The block's rows wrap short of the fan; too little room for them leaves the fan out.
     if (fan_left - int(24 * k) - left < int(MIN_BLOCK_ROOM * k)) {
       fan_shown = false;
@@ -923,11 +1012,19 @@ void MainMenuUI::relayout() {
     return false;
   };
   // Rows wrapped short of the fan cost height: when the posters still lack
-  // it, the fan (a showcase only) gives way to them.
+  // it, a smaller fan leaves the rows more room, and only when the smallest
+  // does not do either the fan (a showcase only) gives way to them.
   if (!lay_block() && fan_shown && !upright) {
-    fan_shown = false;
-    fan_left = view.width();
-    lay_block();
+    bool fits = false;
+    for (const double size : FAN_SMALLER) {
+      place_fan(size);
+      if ((fits = lay_block())) break;
+    }
+    if (!fits) {
+      fan_shown = false;
+      fan_left = view.width();
+      lay_block();
+    }
   }
   if (fan_shown && !upright) {
     // A tall narrow view can be wide in design pixels and still put the fan over the block's title.
@@ -954,6 +1051,7 @@ void MainMenuUI::relayout() {
   place_quests(view, k, fan_shown);
   _page->layout(view, k);
   _page->setGeometry(rect());
+  if (_bestiary) _bestiary->setGeometry(rect());
   _version->setFont(MenuStyle::body_font(400, MenuStyle::fs(12, k, 10)));
   _version->adjustSize();
   _version->move(int(MenuStyle::px(16, k, 8)), view.height() - _version->height() - int(MenuStyle::px(10, k, 6)));
@@ -972,6 +1070,7 @@ void MainMenuUI::relayout() {
   _version->raise();
   _admin->raise();
   if (!_page->isHidden()) _page->raise();
+  if (bestiary_shown()) _bestiary->raise();
   if (friends_shown()) show_friends_panel();
 }
 
@@ -1056,7 +1155,8 @@ void MainMenuUI::open_form_for(const std::string& mode) {
     _entry->open();
     return;
   }
-  _setup->open_lobby(mode, _modes ? _modes->get_mode_title(mode) : std::string());
+  // A search under way keeps its form as it stands, with its cancel button.
+  if (!_setup->is_searching()) _setup->open_lobby(mode, _modes ? _modes->get_mode_title(mode) : std::string());
   show_form(_setup);
 }
 
@@ -1067,6 +1167,7 @@ void MainMenuUI::show_form(QWidget* form) {
 void MainMenuUI::open_match_settings() {
   show_panel("skirmish");
   open_form_for(_hero->current_mode_id());
+  if (_setup->is_searching()) return;
   copy_faction_to_form();
   copy_seats_to_form();
 }
@@ -1118,6 +1219,11 @@ void MainMenuUI::connect_lobby() {
   connect(&online, &LobbyLink::connection_error, this, [this] {
     if (_friend_wait_active) end_friend_wait(true);
   });
+  // The lobby of an accepted invitation is not the one a friend-lobby request waits for.
+  if (SocialManager* invites = _links.lobby.invites)
+    connect(invites, &SocialManager::lobby_invite_join_started, this, [this] {
+      if (_friend_wait_active) end_friend_wait(false);
+    });
 }
 
 void MainMenuUI::sync_party() {

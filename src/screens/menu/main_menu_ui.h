@@ -26,6 +26,8 @@
 Q_MOC_INCLUDE("core/dict.h")
 
 class AudioManager;
+class BestiaryUI;
+class ProfileUI;
 class CardDatabase;
 class GameManager;
 class QMediaPlayer;
@@ -67,9 +69,10 @@ struct MainMenuLinks {
   // The section's screen of that name (leaderboards, tournaments, friends,
   // bestiary), or none while the game has no such screen yet.
   std::function<QWidget*(const std::string& name)> section_screen;
-  // Opens the bestiary as a screen of its own; false while the game has none
-  // (its link then opens a page that says so).
-  std::function<bool()> open_bestiary;
+  // The profile section's screen and the bestiary overlay, each made once
+  // with the menu (none: the section or the link shows a page that says so).
+  std::function<ProfileUI*(QWidget* parent)> make_profile;
+  std::function<BestiaryUI*(QWidget* parent)> make_bestiary;
   // The home quests card (none: the home screen has no card).
   std::function<QuestsPanel*(QWidget* parent)> make_quests;
   // The living-art gallery, built into the shop section.
@@ -99,6 +102,8 @@ class MainMenuUI : public QWidget {
   static constexpr double FAN_MIN_DESIGN_WIDTH = 1500.0;
   // The least room, in design pixels, the play block's rows need beside the fan.
   static constexpr double MIN_BLOCK_ROOM = 560.0;
+  // The fan's smaller sizes, tried in turn before it gives way to the posters.
+  static constexpr double FAN_SMALLER[] = {0.85, 0.7};
   // The share of their design height the posters keep below the play block.
   static constexpr double POSTER_ROOM_SHARE = 0.8;
   // A view this much taller than wide is upright: the fan goes below the posters.
@@ -111,8 +116,7 @@ class MainMenuUI : public QWidget {
   static constexpr const char* MENU_TRACK = "bgm_main_menu";
   // Sections whose screen the menu looks up by name.
   static inline const std::map<QString, std::string> SCREEN_OF = {
-      {"leaderboard", "LeaderboardUI"}, {"tournaments", "TournamentsUI"}, {"friends", "FriendsUI"},
-      {"bestiary", "BestiaryUI"}};
+      {"leaderboard", "LeaderboardUI"}, {"tournaments", "TournamentsUI"}, {"friends", "FriendsUI"}};
 
   explicit MainMenuUI(MainMenuLinks links, QWidget* parent = nullptr);
   ~MainMenuUI() override;
@@ -132,6 +136,15 @@ class MainMenuUI : public QWidget {
   void show_panel(const QString& id);
   void close_section();
   void show_friends_panel();
+  // The profile section on the own profile, or on a player's (from_leaderboard:
+  // its back leads to the leaderboard again); none when the menu has no profile.
+  ProfileUI* show_profile_me();
+  ProfileUI* show_profile(const QString& username, bool from_leaderboard);
+  ProfileUI* profile_screen() const { return _profile; }
+  // The bestiary over the home screen; its back brings the home screen again.
+  void open_bestiary();
+  BestiaryUI* bestiary() const { return _bestiary; }
+  bool bestiary_shown() const;
   // The tournaments section on that tournament; an empty id does nothing.
   void show_tournament(const QString& tournament_id);
   TournamentsUI* tournaments_screen() const;
@@ -189,7 +202,6 @@ class MainMenuUI : public QWidget {
  Q_SIGNALS:
   void settings_requested();
   void feedback_requested();
-  void profile_requested();
   void exit_requested();
   void chapter_picked(const QString& chapter_id);
   void trial_picked(const Dict& entry);
@@ -218,6 +230,8 @@ class MainMenuUI : public QWidget {
   void build_skirmish(QWidget* host);
   QWidget* build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles);
   QWidget* build_screen_panel(const QString& id, QWidget* host);
+  QWidget* build_profile_panel();
+  void add_unavailable_note(QWidget* panel, const QString& id);
   void connect_play_block();
   void connect_lobby();
   void on_nav(const QString& id);
@@ -271,6 +285,8 @@ class MainMenuUI : public QWidget {
   MenuSectionPage* _page = nullptr;
   std::map<QString, QWidget*> _panels;
   QWidget* _friends = nullptr;
+  ProfileUI* _profile = nullptr;
+  BestiaryUI* _bestiary = nullptr;
   QLabel* _friends_title = nullptr;
   QPushButton* _admin = nullptr;
   QLabel* _version = nullptr;

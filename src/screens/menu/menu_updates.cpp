@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,6 +47,11 @@ MenuUpdates::MenuUpdates(QWidget* menu, MenuUpdateServices services) : QObject(m
     connect(u, &Updater::patch_ready, this, &MenuUpdates::on_patch_ready);
     connect(u, &Updater::download_progress, this, &MenuUpdates::on_progress);
     connect(u, &Updater::update_failed, this, &MenuUpdates::on_failed);
+  }
+  // A press on the version line checks by hand.
+  if (QLabel* line = menu->findChild<QLabel*>("VersionLine")) {
+    line->installEventFilter(this);
+    if (_s.updater && _s.updater->enabled()) line->setCursor(Qt::PointingHandCursor);
   }
   // After the menu's own first frame, so questions it raises at its mount come first.
   if (_s.frames) _s.frames->call_at_frame_end(this, [this] { mount_steps(); });
@@ -126,7 +132,7 @@ void MenuUpdates::on_patch_available(qint64 size) {
   const QString text = QString::fromStdString(_s.i18n ? _s.i18n->t("ui.update.patch_text", values, fallback)
                                                       : I18nManager::format(fallback, values));
   raise_dialog("UpdatePatchDialog", "ui.update.patch_title", text, "ui.update.patch_ok", [this] {
-    if (_s.toasts) _s.toasts->show_info(t("ui.update.downloading", "Downloading the update…"), 2.0);
+    if (_s.toasts) _downloading = _s.toasts->show_info(t("ui.update.downloading", "Downloading the update…"), 2.0);
     if (_s.updater) _s.updater->download_patch();
   });
 }
@@ -141,6 +147,8 @@ void MenuUpdates::on_full_update(const QString& url) {
 
 void MenuUpdates::on_patch_ready() {
   drop_panel();
+  // The download is over: its toast would stand over the question's title.
+  if (_downloading) _downloading->deleteLater();
   const std::string suffix = _s.desktop ? "" : "_mobile";
   raise_dialog("UpdateReadyDialog", "ui.update.ready_title", t("ui.update.ready_text" + suffix, ""),
                _s.desktop ? "ui.update.ready_ok" : "ui.update.ready_ok_mobile", [this] {
@@ -198,4 +206,27 @@ void MenuUpdates::on_app_active() {
   if (now - _last_reminder < READY_REASK_SEC) return;
   _last_reminder = now;
   on_patch_ready();
+}
+
+bool MenuUpdates::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched->objectName() == "VersionLine" &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    check_by_hand();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void MenuUpdates::check_by_hand() {
+  Updater* u = _s.updater;
+  if (!u || !u->enabled()) return;
+  if (_s.toasts) _s.toasts->show_info(t("ui.update.checking", "Checking for updates…"), 1.5);
+  QPointer<MenuUpdates> self(this);
+  // A found update raises its own question through the updater's signals.
+  u->check([self](const std::string& found) {
+    if (!self || !self->_s.toasts) return;
+    if (found == "none") self->_s.toasts->show_info(self->t("ui.update.latest", "You have the latest version."), 2.5);
+    else if (found == "offline")
+      self->_s.toasts->show_warning(self->t("ui.update.offline", "The update server cannot be reached."), 3.0);
+  });
 }

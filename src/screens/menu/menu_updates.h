@@ -4,7 +4,7 @@
 // over the menu, the newest first), the download's progress panel in the
 // bottom right corner, the warning of a failed update, the pending update
 // raised again at each mount, the reminder of a downloaded patch that waits
-// for a restart, and a check at every mount. It belongs to one menu and
+// for a restart, a check at every mount and one by hand on the version line. It belongs to one menu and
 // goes with it; the updater's state outlives it.
 #include <QObject>
 #include <QPointer>
@@ -60,6 +60,11 @@ class MenuUpdates : public QObject {
   QWidget* progress_panel() const { return _panel; }
   // The application came back to the foreground.
   void on_app_active();
+  // A check the player asked for on the version line: its toasts say how it went.
+  void check_by_hand();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void on_patch_available(qint64 size);
@@ -82,5 +87,6 @@ class MenuUpdates : public QObject {
   QPointer<QWidget> _panel;
   QLabel* _panel_text = nullptr;
   QProgressBar* _panel_bar = nullptr;
+  QPointer<QWidget> _downloading;  // the toast of a download under way
   double _last_reminder = -READY_REASK_SEC;
 };

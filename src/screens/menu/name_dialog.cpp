@@ -13,6 +13,7 @@
 #include "model/data/i18n_manager.h"
 #include "model/data/player_names.h"
 #include "screens/menu/modal_card.h"
+#include "screens/shell/notification_manager.h"
 #include "services/app/platform_services.h"
 #include "services/app/profile_manager.h"
 #include "services/app/server_api.h"
@@ -80,7 +81,7 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   box->addLayout(row);
   _status = label(QString(), "Status", true);
   auto* buttons = new QHBoxLayout;
-  _later = new QPushButton(text("ui.name_dialog.later"), page);
+  _later = new QPushButton(text("ui.name_dialog.later").toUpper(), page);
   _later->setObjectName("LaterButton");
   _ok = new QPushButton(text("ui.name_dialog.ok").toUpper(), page);
   _ok->setObjectName("DoneButton");
@@ -88,7 +89,7 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   buttons->addWidget(_ok, 2);
   box->addLayout(buttons);
 
-  connect(_field, &QLineEdit::textEdited, this, [this] { _status->clear(); });
+  connect(_field, &QLineEdit::textEdited, this, [this] { set_status({}); });
   connect(_field, &QLineEdit::returnPressed, this, &NameDialog::done);
   connect(reroll_button, &QPushButton::clicked, this, &NameDialog::reroll);
   connect(_ok, &QPushButton::clicked, this, &NameDialog::done);
@@ -97,6 +98,13 @@ NameDialog::NameDialog(QWidget* parent, ProfileManager& profile, ServerAPI& serv
   ModalCard::center(_card, this);
   raise();
   _field->setFocus();
+}
+
+void NameDialog::set_status(const QString& line) {
+  if (_status->text() == line) return;
+  _status->setText(line);
+  // A wrapped line would otherwise squeeze the field and the buttons.
+  ModalCard::center(_card, this);
 }
 
 QString NameDialog::text(const char* key, const QString& name) const {
@@ -135,7 +143,7 @@ void NameDialog::keyPressEvent(QKeyEvent* event) {
 
 void NameDialog::reroll() {
   _field->setText(QString::fromStdString(_profile.names().generate(PlayerNames::language_of(&_i18n), _profile.names_random())));
-  _status->clear();
+  set_status({});
 }
 
 void NameDialog::done() {
@@ -143,12 +151,12 @@ void NameDialog::done() {
   QString wanted = _field->text().trimmed();
   if (wanted.isEmpty()) wanted = _profile.ensure_name();
   if (!name_valid(wanted)) {
-    _status->setText(text("ui.settings.account_name_invalid"));
+    set_status(text("ui.settings.account_name_invalid"));
     return;
   }
   _busy = true;
   _ok->setEnabled(false);
-  _status->setText(text("ui.name_dialog.checking"));
+  set_status(text("ui.name_dialog.checking"));
   claim(wanted);
 }
 
@@ -172,8 +180,7 @@ void NameDialog::claim(const QString& wanted) {
       if (reason == "username_taken") return self->finish_claim(wanted, self->text("ui.settings.account_name_taken", wanted));
       if (reason == "too_many_registrations")
         return self->finish_claim(wanted, self->text("ui.settings.account_too_many", wanted));
-      // The server out of reach: the name is kept on this device, and the
-      // player is told it was not claimed (Done tries again, Later closes).
+      // The server out of reach: the name is kept on this device.
       if (reason == "unreachable" || reason.startsWith("request_error")) return self->keep_offline(wanted);
       return self->finish_claim(wanted, {});  // any other failure keeps the name locally
     }
@@ -188,7 +195,7 @@ void NameDialog::finish_claim(const QString& wanted, const QString& error) {
   _busy = false;
   _ok->setEnabled(true);
   if (!error.isEmpty()) {
-    _status->setText(error);
+    set_status(error);
     return;
   }
   _profile.choose_name(wanted);
@@ -199,7 +206,10 @@ void NameDialog::keep_offline(const QString& wanted) {
   _busy = false;
   _ok->setEnabled(true);
   _profile.choose_name(wanted);
-  _status->setText(text("ui.name_dialog.offline"));
+  // The name is kept on this device and the dialog closes; a toast says it
+  // is not claimed on the server yet.
+  if (NotificationManager* toasts = NotificationManager::of(this)) toasts->show_info(text("ui.name_dialog.offline"), 3.0);
+  close_dialog();
 }
 
 void NameDialog::later() {

@@ -55,6 +55,8 @@ class NameDialog : public QWidget {
   void finish_claim(const QString& wanted, const QString& error);
   void keep_offline(const QString& wanted);
   void close_dialog();
+  // The status line's text; the card takes the height its lines need.
+  void set_status(const QString& line);
 
   ProfileManager& _profile;
   ServerAPI& _server;

@@ -21,7 +21,7 @@ ConfirmOverlay::Texts texts(const QObject* from) {
 }  // namespace
 
 ResumeOfferDialog::ResumeOfferDialog(QWidget* parent)
-    : ConfirmOverlay(parent, QStringLiteral("ResumeOfferDialog"), texts(parent), 440) {
+    : ConfirmOverlay(parent, QStringLiteral("ResumeMatchDialog"), texts(parent), 440) {
   ok_button()->setObjectName("ResumeOkButton");
   cancel_button()->setObjectName("ResumeCancelButton");
 }

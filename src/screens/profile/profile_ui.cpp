@@ -207,10 +207,12 @@ void ProfileUI::build_tab_strip() {
     auto* box = new QComboBox(_tab_bar);
     box->setObjectName(QStringLiteral("Filter_%1").arg(FILTERS[f]));
     box->setFocusPolicy(Qt::NoFocus);
-    box->setFixedHeight(32);
+    // The themed plate keeps room round its face: the box takes the height
+    // its face and text need (a fixed short height left a sliver with its text cut).
     QFont font = box->font();
-    font.setPixelSize(11);
+    font.setPixelSize(13);
     box->setFont(font);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const char* value : FILTER_VALUES[f]) box->addItem(QString(), QString::fromLatin1(value));
     connect(box, &QComboBox::activated, this, [this, box, f](int) {
       _filters[FILTERS[f]] = box->currentData().toString().toStdString();

@@ -85,9 +85,9 @@ ReplayControlsUI::ReplayControlsUI(QWidget* parent, const I18nManager* i18n) : Q
   _banner->setFont(caption);
   _banner->setStyleSheet(QString("color:%1;").arg(rgba(UITokens::GOLD_HOVER)) + backing);
   _banner->hide();
-  // Long names wrap rather than run under the round banner in the middle.
-  _meta->setWordWrap(true);
-  _banner->setWordWrap(true);
+  // One line each, cut at the width left of the round banner in the middle.
+  _meta->setWordWrap(false);
+  _banner->setWordWrap(false);
   top_lines->addWidget(_meta, 0, Qt::AlignLeft);
   top_lines->addWidget(_banner, 0, Qt::AlignLeft);
   top_lines->addStretch(1);
@@ -395,21 +395,30 @@ int ReplayControlsUI::top_bar_left() const {
   return std::max(TOP_BAR_LEFT, local.right() + 1 + GAP);
 }
 
+void ReplayControlsUI::set_insets(const QMargins& insets) {
+  if (_insets == insets) return;
+  _insets = insets;
+  place();
+}
+
 void ReplayControlsUI::place() {
-  const int w = width(), h = height();
-  const int left = top_bar_left();
-  _top->setGeometry(left, TOP_BAR_TOP, std::max(0, w - left - TOP_BAR_RIGHT), TOP_BAR_BOTTOM - TOP_BAR_TOP);
-  const int lines_width = std::max(LINES_MIN_WIDTH, w / 2 - ROUND_BANNER_HALF - left);
+  // The bars keep inside the display's safe area; the end panel dims the whole screen.
+  const QRect safe = rect().marginsRemoved(_insets);
+  const int w = safe.width(), h = safe.height();
+  const int left = std::max(top_bar_left(), safe.left() + TOP_BAR_LEFT);
+  _top->setGeometry(left, safe.top() + TOP_BAR_TOP, std::max(0, safe.right() + 1 - left - TOP_BAR_RIGHT),
+                    TOP_BAR_BOTTOM - TOP_BAR_TOP);
+  const int lines_width = std::max(LINES_MIN_WIDTH, safe.left() + w / 2 - ROUND_BANNER_HALF - left);
   for (QLabel* line : {_meta, _banner}) {
-    // As wide as its text up to the width left of the banner, then wrapped.
+    // As wide as its text up to the width left of the banner; a longer line is cut there.
     const int padding = 2 * 8 + 10;  // the backing's padding and the label's own frame
     const int natural = line->fontMetrics().horizontalAdvance(line->text()) + padding;
     const int width = std::max(1, std::min(natural, lines_width));
     line->setFixedWidth(width);
-    line->setFixedHeight(std::max(1, line->heightForWidth(width)));
+    line->setFixedHeight(line->fontMetrics().height() + 4 + 2);
   }
   if (QLayout* lines = _top->layout()) lines->activate();
-  _bar->setGeometry(0, h - BAR_HEIGHT, w, BAR_HEIGHT);
+  _bar->setGeometry(safe.left(), safe.top() + h - BAR_HEIGHT, w, BAR_HEIGHT);
   _end->setGeometry(rect());
   _end->raise();
   update_mask();

@@ -7,6 +7,7 @@
 // and tells it what to show. Pointer events outside its bars and panel go
 // through to the match screen.
 #include <QPointer>
+#include <QMargins>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -69,6 +70,9 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
   // bar's band, the bar starts to its right, and follows its moves. None: the bar's own place.
   void keep_clear_of(QWidget* part);
   int top_bar_left() const;
+  // The display's safe-area insets the bars keep inside (a phone's notch and rounded corners).
+  void set_insets(const QMargins& insets);
+  QWidget* transport_bar() const { return _bar; }
 
  Q_SIGNALS:
   void play_pause_pressed();
@@ -126,4 +130,5 @@ class ReplayControlsUI : public QWidget, public ReplayControlsView {
   QPushButton* _end_exit = nullptr;
   QPointer<QWidget> _key_source;
   QPointer<QWidget> _clear_of;
+  QMargins _insets;
 };

@@ -150,7 +150,7 @@ std::vector<BestiaryUI::Group> BestiaryUI::hero_groups(const HeroDatabase& heroe
   std::map<std::string, std::vector<Entry>> by_group;
   for (const HeroEntry& h : heroes.get_all_heroes()) {
     const std::string id = dict_str(h, "id");
-    if (text::trim(id).empty() || !HeroDatabase::is_drawable(h)) continue;
+    if (text::trim(id).empty()) continue;
     const std::string name = HeroDatabase::hero_name(i18n, id);
     by_group[group_of(factions, dict_str(h, "faction"))].push_back({id, name, 0, lowered(name)});
   }
@@ -299,6 +299,10 @@ void BestiaryUI::retranslate() {
 
 void BestiaryUI::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (!_background_asked) {
+    _background_asked = true;
+    if (_links.pick_background) _background_key = _links.pick_background();
+  }
   refresh_if_needed();
 }
 
@@ -562,8 +566,8 @@ void BestiaryUI::resizeEvent(QResizeEvent* e) {
 void BestiaryUI::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), UITokens::BG_DEEP);
-  if (_links.assets && !_links.background_key.empty()) {
-    const UIAssetManager::Texture tex = _links.assets->get_texture(_links.background_key);
+  if (_links.assets && !_background_key.empty()) {
+    const UIAssetManager::Texture tex = _links.assets->get_texture(_background_key);
     if (tex && !tex->isNull()) {
       p.drawImage(rect(), cover(*tex, size()));
       p.fillRect(rect(), QColor(0, 0, 0, 150));  // about 42 % of its colour left

@@ -47,7 +47,9 @@ class BestiaryUI : public QWidget {
     const HeroDatabase& heroes;
     ArtManager* art = nullptr;
     UIAssetManager* assets = nullptr;
-    std::string background_key = {};  // the home backdrop picture, "" for none
+    // The home backdrop picture's key, asked once at the first showing ("" or
+    // none: no picture): a page made and never opened draws no pick.
+    std::function<std::string()> pick_background = {};
   };
   struct Entry {
     std::string id, name;
@@ -79,6 +81,7 @@ class BestiaryUI : public QWidget {
   const std::string& selected_id() const { return _selected; }
   bool selected_is_hero() const { return _selected_hero; }
   bool populated() const { return _populated; }
+  const std::string& background_key() const { return _background_key; }
   QString name_text() const;
   QString stats_text() const;
   QString abilities_html() const;
@@ -132,6 +135,8 @@ class BestiaryUI : public QWidget {
   std::string _selected;
   bool _selected_hero = false;
   bool _populated = false;
+  bool _background_asked = false;
+  std::string _background_key;
   size_t _language_conn = 0;
   Tab _tab[2];
   QImage _art_image;

@@ -225,6 +225,11 @@ void LeaderboardUI::on_live(const Dict& entries) {
   const int i = selected_view();
   if (i < 0 || i >= static_cast<int>(_views.size()) || !is_live(_views[static_cast<size_t>(i)])) return;
   clear_rows();
+  // An empty answer of a board the server never gave is no empty board.
+  if (_links.server.leaderboard_failed() && (!entries.is_array() || entries.empty())) {
+    _status->setText(t("ui.friends.error.unreachable"));
+    return;
+  }
   std::vector<Row> rows;
   if (entries.is_array()) {
     int position = 0;

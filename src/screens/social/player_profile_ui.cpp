@@ -66,7 +66,9 @@ PlayerProfileUI::PlayerProfileUI(Links links, QWidget* parent) : QWidget(parent)
   build();
 }
 
-PlayerProfileUI::~PlayerProfileUI() = default;
+PlayerProfileUI::~PlayerProfileUI() {
+  if (_language_conn) _links.i18n.language_changed.disconnect(_language_conn);
+}
 
 QString PlayerProfileUI::t(const std::string& key, const Dict& values) const { return qs(_links.i18n.t(key, values)); }
 
@@ -129,6 +131,11 @@ void PlayerProfileUI::connect_services() {
   if (_links.assets) connect(_links.assets, &UIAssetManager::assets_updated, this, again);
   connect(&_links.server, &ServerAPI::account_ready, this, again);
   connect(&_links.profile, &ProfileManager::name_changed, this, again);
+  // The captions and league texts follow a language change at once.
+  QPointer<PlayerProfileUI> self(this);
+  _language_conn = _links.i18n.language_changed.connect([self](const std::string&) {
+    if (self) self->show_state(self->_links.ranks.current_elo());
+  });
 }
 
 void PlayerProfileUI::refresh() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
 #include "core/dict.h"
 
@@ -64,6 +65,7 @@ class PlayerProfileUI : public QWidget {
 
   Links _links;
   bool _built = false, _connected = false;
+  uint64_t _language_conn = 0;
   QString _icon_key;
   class LeagueIcon* _icon = nullptr;
   QLabel* _name = nullptr;

@@ -25,6 +25,7 @@
 #include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
 #include "services/match/combat_controller.h"
+#include "services/match/replay_card_stub.h"
 
 namespace {
 
@@ -212,12 +213,10 @@ CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot&
     card->setup(record);
   } else {
     Log::warning(text::fmt("CombatView: stub for unknown unit '%s'.", {card_id}));
-    CardData stub;
-    stub.id = card_id;
-    stub.card_name = card_id;
-    stub.base_attack = dict_int(unit, "base_attack", dict_int(unit, "attack", 0));
-    stub.base_health = dict_int(unit, "base_health", dict_int(unit, "health", 1));
-    stub.max_health = std::max(1, dict_int(unit, "max_health", stub.base_health));
+    // The replays' one stub: the unit row's own numbers, at least 1 health.
+    Dict row = unit.is_object() ? unit : Dict::object();
+    if (!dict::has(row, "card_id")) row["card_id"] = card_id;
+    const CardData stub = ReplayCardStub::from_unit_dict(row);
     card->setup(&stub);
   }
   return card;

@@ -225,6 +225,17 @@ void ThemedStyle::draw_button(const QStyleOption* opt, QPainter* p, const QWidge
     content = QRectF(c.x() - std::max(content.width(), need.width()) / 2, c.y() - std::max(content.height(), need.height()) / 2,
                      std::max(content.width(), need.width()), std::max(content.height(), need.height()));
   }
+  // A button that asks for its icon ("themed_icon") has it before its caption, the pair centred together.
+  if (w && w->property("themed_icon").toBool() && !bo->icon.isNull() && bo->iconSize.isValid()) {
+    const QSizeF icon = bo->iconSize;
+    const double gap = bo->text.isEmpty() ? 0.0 : 6.0;
+    const double whole = icon.width() + gap + (bo->text.isEmpty() ? 0.0 : need.width());
+    const double left = content.center().x() - whole / 2;
+    const QRectF at(left, content.center().y() - icon.height() / 2, icon.width(), icon.height());
+    bo->icon.paint(p, at.toAlignedRect(), Qt::AlignCenter, opt->state & State_Enabled ? QIcon::Normal : QIcon::Disabled);
+    content.setLeft(at.right() + gap);
+    content.setWidth(std::max(need.width(), 1.0));
+  }
   if (outline > 0) {
     p->setPen(_theme->color(kind, "font_outline_color").value_or(QColor(0, 0, 0, 200)));
     for (int dx : {-1, 1})

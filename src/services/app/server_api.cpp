@@ -638,15 +638,21 @@ Dict ServerAPI::answer_of(const HttpReply& reply) {
   if (reply.is_2xx()) return is_object ? d : Dict::object();
   if (is_object && dict::has(d, "detail") && d["detail"].is_string() && !d["detail"].get<std::string>().empty())
     return Dict{{"error", d["detail"].get<std::string>()}};
+  // A detail that is no text (a validation answer's list of problems) in its text form.
+  if (is_object && dict::has(d, "detail") && !d["detail"].is_null() && !d["detail"].is_string())
+    return Dict{{"error", d["detail"].dump()}};
   return Dict{{"error", "http_" + std::to_string(reply.code)}};
 }
 
 void ServerAPI::get_appearance(DictFn done) {
+  // The look is the account's: nothing is asked without one.
+  if (!has_account()) return done(Dict{{"error", "no_account"}});
   send("GET", "/me/appearance", {}, true, ACCOUNT_TIMEOUT_SEC,
        [done](const HttpReply& reply) { done(answer_of(reply)); });
 }
 
 void ServerAPI::set_appearance(const QString& avatar, const QString& frame, DictFn done) {
+  if (!has_account()) return done(Dict{{"error", "no_account"}});
   const Dict body{{"avatar", avatar.toStdString()}, {"frame", frame.toStdString()}};
   send("POST", "/me/appearance", QByteArray::fromStdString(body.dump()), true, ACCOUNT_TIMEOUT_SEC,
        [done](const HttpReply& reply) { done(answer_of(reply)); });

@@ -205,6 +205,8 @@ class ServerAPI : public QObject, public AccountNameSource {
   // Player data: boards, seasons, statistics, quests, the offline-match
   // report, the reward path, profiles and match pages.
   void get_leaderboard(const QString& mode = "1v1");
+  // The last live board's request failed (its answer was then an empty list).
+  bool leaderboard_failed() const { return _leaderboard_failed; }
   void get_past_seasons();
   void get_season_leaderboard(int season, const QString& mode);
   void get_season();
@@ -322,6 +324,7 @@ class ServerAPI : public QObject, public AccountNameSource {
   QString _install_id;
   void profile_request(const QString& path, bool bearer);
   int _leaderboard_seq = 0, _profile_seq = 0, _matches_seq = 0;
+  bool _leaderboard_failed = false;
   int _match_seq = 0, _replay_seq = 0, _friends_seq = 0, _lobby_invites_seq = 0;
   Dict _my_tournaments = Dict::object();
   QStringList _tournament_alerts_shown;

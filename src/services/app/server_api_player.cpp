@@ -46,7 +46,8 @@ void ServerAPI::get_leaderboard(const QString& mode) {
   const int mine = ++_leaderboard_seq;
   send("GET", "/leaderboard?mode=" + enc(mode), {}, false, READ_TIMEOUT_SEC, [this, mine](const HttpReply& r) {
     if (mine != _leaderboard_seq) return;  // a newer board was asked meanwhile
-    if (r.error != 0 || !r.transport_ok() || !r.is_2xx()) {
+    _leaderboard_failed = r.error != 0 || !r.transport_ok() || !r.is_2xx();
+    if (_leaderboard_failed) {
       Log::warning("ServerAPI: leaderboard failed (result " + std::to_string(static_cast<int>(r.result)) + ", HTTP " +
                    std::to_string(r.code) + ").");
       return Q_EMIT leaderboard_received(Dict::array());

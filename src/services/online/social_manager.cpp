@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/log.h"
 #include "model/data/i18n_manager.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
@@ -35,6 +36,15 @@ SocialManager::SocialManager(ServerAPI& server, QString standard_account_path, O
     const auto it = std::find_if(_pending.begin(), _pending.end(), [&](const auto& e) { return e.first == id; });
     if (it != _pending.end()) _pending.erase(it);
     changed();
+  });
+  // A failed poll keeps the pending list until the next good one; a failed
+  // decline keeps the invitation gone here (the next poll lists it again if
+  // the server still holds it). Both are only noted.
+  connect(&server, &ServerAPI::lobby_invites_failed, this, [](const QString& reason) {
+    Log::info("SocialManager: the invitation poll failed (" + reason.toStdString() + ")");
+  });
+  connect(&server, &ServerAPI::lobby_invite_decline_failed, this, [](const QString& reason) {
+    Log::info("SocialManager: declining an invitation failed (" + reason.toStdString() + ")");
   });
   connect(&online, &OnlineClient::lobby_invite_received, this, &SocialManager::on_pushed);
   connect(&online, &OnlineClient::lobby_invite_declined, this, &SocialManager::on_invite_declined_by);
@@ -212,6 +222,7 @@ void SocialManager::on_invite_declined_by(const Dict& payload) {
   const QString by = q(dict_str(payload, "by")).trimmed();
   if (by.isEmpty()) return;
   _sent_at.erase(by);
+  Q_EMIT invite_declined_by(by);
   QString msg = text("ui.lobby.invite_declined", Dict{{"name", by.toStdString()}});
   if (msg.isEmpty()) msg = QStringLiteral("%1 declined your invite").arg(by);
   _ui.toast("info", msg, WARNING_SEC);

@@ -69,6 +69,8 @@ class SocialManager : public QObject {
   void pending_invites_changed(const std::vector<Dict>& invites);
   void invite_accepted(const QString& lobby_id);
   void lobby_invite_join_started(const QString& code);
+  // A friend declined the player's invitation: that friend may be invited again at once.
+  void invite_declined_by(const QString& username);
 
  private:
   void on_frame();

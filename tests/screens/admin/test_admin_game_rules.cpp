@@ -103,6 +103,25 @@ TEST_F(AdminRulesTest, ASaveKeepsEveryKeyTheFormDoesNotEditAndBringsValuesIntoRa
   EXPECT_EQ(next.timers_buy_phase_sec(), 5.0);
 }
 
+// A number typed outside a field's range keeps its sign and digits until the
+// edit ends, then stands at the nearer end of the range.
+TEST_F(AdminRulesTest, TypedValuesOutsideTheRangeGoToTheNearerEnd) {
+  AdminPanel* panel = open_rules_tab();
+  const struct {
+    const char* field;
+    int typed, shown;
+  } cases[] = {
+      {"RatingStartMmrSpin", -50, 0}, {"RatingKSpin", 1000, 128}, {"StartingGoldSpin", -5, 0},
+      {"BuyPhaseSecSpin", 2, 5},      {"RatingKSpin", 64, 64},
+  };
+  for (const auto& c : cases) {
+    QSpinBox* spin = panel->rules_spin(c.field);
+    ASSERT_TRUE(spin) << c.field;
+    type_value(spin, c.typed);
+    EXPECT_EQ(spin->value(), c.shown) << c.field << " typed " << c.typed;
+  }
+}
+
 TEST_F(AdminRulesTest, SpectatorsAreRewrittenInPlaceAndAMissingFileIsNeverCreated) {
   write(AdminPanel::TOURNAMENTS_PATH,
         "{\"zeta\": 2.0, \"spectators\": {\"delay_sec\": 30, \"max_per_match\": 20, \"note\": \"x\"}, \"alpha\": 1}");

@@ -190,6 +190,19 @@ TEST_F(AdminHeroesTest, ABadIdIsRefusedNamingTheHeroAndAFailedWriteChangesNothin
   EXPECT_EQ(heroes.get_all_heroes(), table);
 }
 
+// Looking at every packaged hero and leaving changes no byte of the file
+// (whose hash is the content version the server compares).
+TEST_F(AdminHeroesTest, ViewingTheHeroesAndLeavingWritesNothing) {
+  const std::string before = read("data/heroes.json");
+  AdminPanel* panel = open_heroes();
+  ASSERT_GT(panel->hero_list()->count(), 1);
+  for (int i = 0; i < panel->hero_list()->count(); ++i) click_row(panel->hero_list(), i);
+  QTest::mouseClick(panel->back_button(), Qt::LeftButton);
+  settle();
+  EXPECT_NE(scenes.current_scene(), panel);
+  EXPECT_EQ(read("data/heroes.json"), before);
+}
+
 TEST_F(AdminHeroesTest, LeavingWithAHeroShownSavesTheHeroesOrStaysOpenWhenItCannot) {
   AdminPanel* panel = open_heroes();
   click_row(panel->hero_list(), 0);

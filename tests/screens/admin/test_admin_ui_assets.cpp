@@ -128,13 +128,13 @@ TEST_F(AdminUIAssetsTest, TheRowsFollowTheCategoriesWithOneRowPerBadgeAndSoundRo
     EXPECT_TRUE(row->sound_status()->isVisible()) << key;
     EXPECT_FALSE(row->preview()->isVisible()) << key;
     EXPECT_EQ(row->sound_status()->text(), "No audio yet") << key;
-    EXPECT_EQ(row->generate_button()->text(), "✨ Gen Audio") << key;
+    EXPECT_EQ(row->generate_button()->text(), "Gen Audio") << key;
     EXPECT_EQ(row->prompt_field()->placeholderText(), "AI prompt for this SFX / BGM...") << key;
   }
   UIAssetEditorRow* bg = panel->ui_asset_row("bg_tavern");
   EXPECT_FALSE(bg->is_audio_asset());
   EXPECT_TRUE(bg->preview()->isVisible());
-  EXPECT_EQ(bg->generate_button()->text(), "✨ Gen");
+  EXPECT_EQ(bg->generate_button()->text(), "Gen");
   // The load dialog asks for the row's kind of file.
   QTest::mouseClick(panel->ui_asset_row("sfx_error")->load_button(), Qt::LeftButton);
   QFileDialog* dialog = panel->ui_asset_row("sfx_error")->load_dialog();

@@ -101,7 +101,7 @@ TEST(LobbyEntry, ARequestWithoutAnswerEndsBusyAfterFifteenSeconds) {
   EXPECT_NE(env.t("ui.lobby_entry.err.timeout"), "ui.lobby_entry.err.timeout");
 }
 
-TEST(LobbyEntry, AJoinCompletingAfterBackIsLeftAgain) {
+TEST(LobbyEntry, AJoinCompletingAfterBackIsIgnoredByTheHiddenForm) {
   EntryEnv env;
   QSignalSpy back(&env.form, &LobbyEntryUI::back_pressed);
   env.form.open();
@@ -113,10 +113,7 @@ TEST(LobbyEntry, AJoinCompletingAfterBackIsLeftAgain) {
   EXPECT_FALSE(env.form.isVisible());
   Q_EMIT env.online.lobby_joined(Dict{{"code", "ABCDE2"}});
   EXPECT_EQ(env.entered.size(), 0);
-  EXPECT_EQ(env.online.types(), (std::vector<std::string>{"join_lobby", "leave_lobby"}));
-  // A join from elsewhere (an invitation) while nothing was left behind is not undone.
-  Q_EMIT env.online.lobby_joined(Dict{{"code", "ZZZZZ2"}});
-  EXPECT_EQ(env.online.sent.size(), 2u);
+  EXPECT_EQ(env.online.types(), (std::vector<std::string>{"join_lobby"})) << "the joined lobby is kept";
   env.form.open();
   EXPECT_TRUE(env.form.code_edit->text().isEmpty());
   EXPECT_TRUE(env.form.status_label()->text().isEmpty());

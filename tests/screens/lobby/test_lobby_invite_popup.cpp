@@ -53,12 +53,9 @@ TEST(InvitePopup, FriendsAreListedMostReachableFirstThenByName) {
 
 TEST(InvitePopup, APressMarksTheFriendAndAFailureOffersItAgainAfterTheCoolDown) {
   PopupEnv env;
-  QSignalSpy requested(&env.popup, &LobbyInviteFriendsPopup::invite_requested);
   env.popup.open_picker();
   Q_EMIT env.account.friends_received(friends({{"Owl", "online"}, {"fox", "offline"}}));
   QTest::mouseClick(env.button(1), Qt::LeftButton);
-  ASSERT_EQ(requested.size(), 1);
-  EXPECT_EQ(requested[0][0].toString(), "fox");
   EXPECT_EQ(env.account.invites_posted, std::vector<std::string>{"fox"});
   EXPECT_FALSE(env.button(1)->isEnabled());
   EXPECT_EQ(env.button(1)->text().toStdString(), env.t("ui.lobby_invite.sent_short"));

@@ -167,4 +167,26 @@ TEST_F(ReplayControlsTest, TheTopLinesStartRightOfARailInTheTopLeftCorner) {
   EXPECT_EQ(controls->top_bar_left(), ReplayControlsUI::TOP_BAR_LEFT);
 }
 
+// Long names keep the meta line to one line, cut short of the round banner;
+// the bars stand inside the safe area's insets.
+TEST_F(ReplayControlsTest, TheMetaLineIsCutToOneLineAndTheBarsKeepInsideTheSafeArea) {
+  host.show();
+  const Dict long_names = Dict::array({{{"seat", 0}, {"name", std::string(60, 'A')}, {"faction", "humans"}},
+                                       {{"seat", 1}, {"name", std::string(60, 'B')}, {"faction", "orcs"}}});
+  controls->setup(long_names, 0, {1}, "b2", true);
+  controls->set_shown(true);
+  auto* meta = controls->findChild<QLabel*>("MetaLine");
+  ASSERT_TRUE(meta);
+  EXPECT_FALSE(meta->wordWrap());
+  EXPECT_LT(meta->height(), 2 * meta->fontMetrics().height()) << "one line, not wrapped";
+  const QWidget* top = controls->findChild<QWidget*>("TopBar");
+  EXPECT_LE(top->x() + meta->geometry().right(), host.width() / 2) << "cut before the round banner";
+  EXPECT_EQ(controls->transport_bar()->geometry(), QRect(0, 720 - ReplayControlsUI::BAR_HEIGHT, 1280, ReplayControlsUI::BAR_HEIGHT));
+  controls->set_insets(QMargins(30, 20, 10, 40));
+  EXPECT_EQ(controls->transport_bar()->geometry(),
+            QRect(30, 720 - 40 - ReplayControlsUI::BAR_HEIGHT, 1240, ReplayControlsUI::BAR_HEIGHT));
+  EXPECT_EQ(top->y(), 20 + ReplayControlsUI::TOP_BAR_TOP);
+  EXPECT_GE(top->x(), 30 + ReplayControlsUI::TOP_BAR_LEFT);
+}
+
 }  // namespace

@@ -88,8 +88,8 @@ TEST_F(BestiaryUITest, ListsGroupByFactionInCatalogueOrderThenLeftoversAlphabeti
   // A hero without a faction is a neutral one.
   const QStringList hero_list = ids(BestiaryUI::hero_groups(small_heroes, factions, i18n.get()));
   EXPECT_TRUE(hero_list.contains("neutral: hero_lone")) << hero_list.join(" | ").toStdString();
-  EXPECT_TRUE(hero_list.contains("humans: hero_king"));
-  EXPECT_FALSE(hero_list.join(" ").contains("hero_chosen")) << "a story-only hero is not in the gallery";
+  // Every hero with an id is listed, the story's own ones too.
+  EXPECT_TRUE(hero_list.contains("humans: hero_chosen,hero_king")) << hero_list.join(" | ").toStdString();
 }
 
 TEST_F(BestiaryUITest, ChipsFilterOneTabAndATabOfOneGroupHasNeitherChipsNorHeaders) {

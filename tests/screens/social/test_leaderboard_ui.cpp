@@ -113,6 +113,22 @@ TEST_F(LeaderboardUITest, AnswersForAnotherViewAreIgnored) {
   EXPECT_EQ(p.row_names(), QStringList{"S4"});
 }
 
+// A board the server could not give says so; an empty one, and one given
+// again after a Refresh, say what they are.
+TEST_F(LeaderboardUITest, AFailedBoardSaysTheServerCannotBeReached) {
+  LeaderboardUI& p = make();
+  ASSERT_TRUE(server.set_faults(QJsonObject{{"GET /leaderboard", QJsonObject{{"status", 503}, {"times", 1}}}}));
+  api->get_leaderboard("1v1");
+  ASSERT_TRUE(wait_until([&] { return api->leaderboard_failed(); }));
+  EXPECT_TRUE(p.rows().empty());
+  EXPECT_EQ(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
+  Q_EMIT api->leaderboard_received(Dict::array());  // an answer of the same failed request
+  EXPECT_EQ(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
+  api->get_leaderboard("1v1");
+  ASSERT_TRUE(wait_until([&] { return !api->leaderboard_failed() && p.status_text() != QString::fromStdString(i18n->t("ui.friends.error.unreachable")); }));
+  EXPECT_NE(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
+}
+
 TEST_F(LeaderboardUITest, ADelayedLiveBoardThenASeasonBoardShowOnlyTheSeason) {
   ASSERT_TRUE(sign_up("Ann"));
   LeaderboardUI& p = make();

@@ -283,6 +283,20 @@ TEST_F(CombatViewTest, UidsLentForABoardStepDoNotNameCardsInTheNextFight) {
 
 // The end of a fight syncs the boards while the last striker may still fly
 // back: it is the unit's card, landed in its slot, not a twin made beside it.
+// A unit the catalogue lacks stands as the replays' stub: its row's own
+// attack, at least 1 health, and the neutral faction.
+TEST_F(CombatViewTest, AnUnknownUnitStandsAsTheReplayStub) {
+  const Dict row{{"card_id", "ghost_of_nothing"}, {"attack", 4}, {"health", -3}};
+  ASSERT_TRUE(view->place_card(CombatBoard::Zone::ENEMY, 0, row, "ghost", true));
+  settle();
+  CardUI* card = view->card_by_key("ghost");
+  ASSERT_TRUE(card && card->card_data);
+  EXPECT_EQ(card->card_data->id, "ghost_of_nothing");
+  EXPECT_EQ(card->card_data->base_attack, 4);
+  EXPECT_EQ(card->card_data->base_health, 1);
+  EXPECT_EQ(card->card_data->faction, CardData::FACTION_NEUTRAL);
+}
+
 TEST_F(CombatViewTest, BoardsSyncedWhileAStrikerFliesKeepOneCardPerUnit) {
   auto undeads = ids_of("undeads", 2);
   ASSERT_GE(undeads.size(), 2u);

@@ -157,7 +157,14 @@ TEST(NetPolicy, AnAnswerPastItsCapIsCutOffAndReported) {
     EXPECT_EQ(client.register_as("Ann"), "");
     EXPECT_EQ(client.api->last_register_reason(), "too_large");
     EXPECT_FALSE(client.api->has_account());
-    answer("/me/appearance");
+  }
+  // The look is the account's: asked with one, a too large answer is refused the same way.
+  server.route("/register", {200, "{\"username\":\"Ann\",\"token\":\"t\"}", false});
+  ASSERT_NE(client.register_as("Ann"), "");
+  for (bool announced : {false, true}) {
+    SCOPED_TRACE(announced ? "announced" : "sent");
+    if (announced) server.announce("/me/appearance", qint64(400) << 20);
+    else server.route("/me/appearance", {200, "{\"avatar\":\"\"" + over + "}", false});
     Dict look;
     client.api->get_appearance([&](const Dict& d) { look = d; });
     ASSERT_TRUE(wait_for([&] { return !look.is_null(); }));

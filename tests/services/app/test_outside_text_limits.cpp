@@ -39,6 +39,22 @@ TEST(OutsideTextLimits, AnswersTheBoundedReaderRefusesAreBadAnswers) {
   EXPECT_EQ(dict_str(ServerAPI::answer_of(ok_reply(account + "}")), "token"), "t");
 }
 
+// A refusal's detail is the error word; a detail that is no text (a 422's
+// list of problems) is given in its text form, not as the bare status.
+TEST(OutsideTextLimits, ARefusalsDetailIsItsErrorInTextForm) {
+  const auto refused = [](int code, const std::string& body) {
+    HttpReply r = ok_reply(body);
+    r.code = code;
+    return dict_str(ServerAPI::answer_of(r), "error");
+  };
+  EXPECT_EQ(refused(409, R"({"detail": "taken"})"), "taken");
+  const std::string listed = refused(422, R"({"detail": [{"loc": ["body", "frame"], "msg": "field required"}]})");
+  EXPECT_NE(listed, "http_422");
+  EXPECT_NE(listed.find("field required"), std::string::npos) << listed;
+  EXPECT_EQ(refused(500, R"({"detail": ""})"), "http_500");
+  EXPECT_EQ(refused(502, "not json"), "http_502");
+}
+
 // A profile of 75,000 keys once held the start-up for seconds.
 TEST(OutsideTextLimits, AProfileOfTooManyKeysIsNotRead) {
   LogCapture quiet;
