@@ -30,6 +30,7 @@
 #include "screens/card/card_ui.h"
 #include "screens/admin/text_language_scope.h"
 #include "services/app/content_scope.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -207,14 +208,10 @@ QWidget* AdminPanel::build_card_image_column() {
     _generate_card_image(_id_field->text().trimmed());
   });
   // A short window scrolls the column rather than drawing its parts over each other.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("CardImageScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = ClearScroll::make(nullptr, "CardImageScroll");
   scroll->setMinimumWidth(248);
   scroll->setMaximumWidth(270);
-  scroll->setWidget(box);
+  ClearScroll::hold(scroll, box);
   return scroll;
 }
 

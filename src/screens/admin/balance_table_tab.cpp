@@ -33,6 +33,7 @@
 #include "screens/admin/text_language_scope.h"
 #include "services/app/content_scope.h"
 #include "services/app/game_version.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -403,9 +404,7 @@ void BalanceTableTab::build_controls() {
   pop_title->setFont(bold);
   pop->addWidget(pop_title);
   // The longer labels are wider than the panel: the list scrolls.
-  auto* scroll = new QScrollArea(_popup);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
+  auto* scroll = ClearScroll::make(_popup, nullptr, ClearScroll::Axis::Both);
   auto* list = new QWidget;
   list->setObjectName("KeywordList");
   auto* boxes = new QVBoxLayout(list);

@@ -54,6 +54,7 @@
 #include "services/match/online_rating_texts.h"
 #include "services/online/play_account.h"
 #include "services/online/social_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -64,19 +65,6 @@ std::weak_ptr<AudioStream> g_menu_stream;
 
 const char* const BG_PREFIX = "bg_main_menu_";
 const char* const BG_FALLBACK = "bg_main_menu";
-
-// A see-through scroll column that never scrolls sideways.
-QScrollArea* clear_scroll(QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Clear by palette, not a style sheet: a sheet would take the scroll bar
-  // from the theme and give it the platform's arrow buttons.
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  return scroll;
-}
 
 // Whether the fan's box reaches down into the play block's rows.
 bool fan_top_overlaps(const QRect& fan, const QRect& block) { return fan.bottom() > block.top() && fan.top() < block.bottom(); }
@@ -436,7 +424,7 @@ QWidget* MainMenuUI::build_tiles_panel(const QString& id, const char* heading, c
     _localized.emplace_back(caption, blurb);
     column->addWidget(caption);
   }
-  QScrollArea* scroll = clear_scroll(panel);
+  QScrollArea* scroll = ClearScroll::make(panel);
   *tiles = new TrialTiles(_texts, _links.cards, scroll);
   (*tiles)->setObjectName(id == "campaign" ? "ChapterTiles" : "TrialTiles");
   scroll->setWidget(*tiles);

@@ -20,6 +20,7 @@
 #include "screens/theme/wrap_flow_layout.h"
 #include "services/app/server_api.h"
 #include "services/replay/local_history.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -134,16 +135,9 @@ void ProfileUI::build() {
   _pages = new QStackedWidget(this);
   _pages->setObjectName("TabPages");
   auto scroll_page = [this](const char* name) {
-    auto* scroll = new QScrollArea(_pages);
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
-    scroll->setWidget(body);
-    dress_scroll(scroll);
+    auto* scroll = ClearScroll::make(_pages, name);
+    ClearScroll::hold(scroll, new QWidget(scroll));
+    ClearScroll::dress(scroll);
     return scroll;
   };
   // 0 overview
@@ -386,14 +380,6 @@ void ProfileUI::on_tab_changed(int tab) {
     _table_kind = TABLE_TABS[tab - FACTIONS];
     render_table();
   }
-}
-
-void ProfileUI::dress_scroll(QScrollArea* scroll) {
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
-  scroll->verticalScrollBar()->setStyleSheet(UITokens::THIN_SCROLL_BAR);
 }
 
 void ProfileUI::paintEvent(QPaintEvent*) {

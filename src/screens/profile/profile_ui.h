@@ -117,8 +117,6 @@ class ProfileUI : public QWidget {
   static CardPlayers card_players(const Dict& players, const std::string& own_name);
   // The seat a replay's player of that name played; fallback when none did.
   static int seat_in_replay(const QByteArray& bytes, const std::string& username, int fallback);
-  // A scroll area that shows the screen's backdrop through it, with the thin bar.
-  static void dress_scroll(QScrollArea* scroll);
 
  Q_SIGNALS:
   void back_requested();

@@ -27,6 +27,7 @@
 #include "services/app/replay_share.h"
 #include "services/app/server_api.h"
 #include "services/replay/local_history.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -61,19 +62,13 @@ void ProfileUI::build_card() {
   _card_title = MenuStyle::make_label({}, MenuStyle::display(600), 28, MenuStyle::TITLE, _card);
   _card_title->setObjectName("MatchCardTitle");
   v->addWidget(_card_title);
-  auto* scroll = new QScrollArea(_card);
-  scroll->setObjectName("MatchCardScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  auto* scroll = ClearScroll::make(_card, "MatchCardScroll");
   _card_body = new QWidget(scroll);
-  _card_body->setAutoFillBackground(false);
   _card_col = new QVBoxLayout(_card_body);
   _card_col->setContentsMargins(0, 0, 6, 0);
   _card_col->setSpacing(10);
-  scroll->setWidget(_card_body);
-  dress_scroll(scroll);
+  ClearScroll::hold(scroll, _card_body);
+  ClearScroll::dress(scroll);
   v->addWidget(scroll, 1);
   _card->hide();
 }

@@ -16,6 +16,7 @@
 #include "screens/theme/ui_tokens.h"
 #include "services/app/server_api.h"
 #include "services/replay/local_history.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -30,20 +31,14 @@ void clear_column(QVBoxLayout* col) {
 }
 
 QScrollArea* list_scroll(QWidget* parent, const char* name, QWidget** body, QVBoxLayout** col, int gap) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setObjectName(name);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  auto* scroll = ClearScroll::make(parent, name);
   *body = new QWidget(scroll);
-  (*body)->setAutoFillBackground(false);
   *col = new QVBoxLayout(*body);
   (*col)->setContentsMargins(0, 0, 6, 0);
   (*col)->setSpacing(gap);
   (*col)->addStretch();
-  scroll->setWidget(*body);
-  ProfileUI::dress_scroll(scroll);
+  ClearScroll::hold(scroll, *body);
+  ClearScroll::dress(scroll);
   return scroll;
 }
 

@@ -24,6 +24,7 @@
 #include "screens/theme/wrap_flow_layout.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -239,13 +240,8 @@ void ProfileUI::render_overview() {
   const Dict badges = dict_arr(pr, "season_badges");
   if (!badges.empty()) {
     _overview_col->addWidget(section_caption(t_or("ui.profile.season_badges", "Past seasons"), _overview_body));
-    auto* scroll = new QScrollArea(_overview_body);
-    scroll->setObjectName("SeasonBadges");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
+    auto* scroll = ClearScroll::make(_overview_body, "SeasonBadges", ClearScroll::Axis::Sideways);
     scroll->setFixedHeight(64);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget(scroll);
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(0, 0, 0, 0);
@@ -272,8 +268,8 @@ void ProfileUI::render_overview() {
       h->addWidget(label);
     }
     h->addStretch();
-    scroll->setWidget(strip);
-    dress_scroll(scroll);
+    ClearScroll::hold(scroll, strip);
+    ClearScroll::dress(scroll);
     _overview_col->addWidget(scroll);
   }
 
@@ -423,6 +419,6 @@ void ProfileUI::render_table() {
     old->hide();
     old->deleteLater();
   }
-  page->setWidget(body);
-  dress_scroll(page);
+  ClearScroll::hold(page, body);
+  ClearScroll::dress(page);
 }
