@@ -13,6 +13,7 @@
 #include "screens/card/card_cosmetics.h"
 #include "screens/cosmetics/appearance.h"
 #include "screens/menu/main_menu_ui.h"
+#include "screens/menu/menu_background.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/social/bestiary_ui.h"
 #include "screens/social/friends_ui.h"
@@ -175,7 +176,7 @@ BestiaryUI* Program::make_bestiary(QWidget* parent) {
   if (!i18n) return nullptr;
   BestiaryUI::Links links{*i18n, *_content.cards(), *_content.factions(), *_content.heroes(), &_card_art, &_assets};
   // A home backdrop of its own, which the next menu's pick then avoids.
-  links.background_key = MainMenuUI::pick_background_key(_assets, _random);
+  links.background_key = MenuBackground::pick_background_key(_assets, _random);
   return new BestiaryUI(links, parent);
 }
 
