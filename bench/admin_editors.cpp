@@ -18,6 +18,7 @@
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/admin_cards_tab.h"
 #include "screens/admin/card_editor.h"
 #include "widget_bench_main.h"
 
@@ -91,13 +92,13 @@ void BM_CardEditorFillLongestCard(benchmark::State& state) {
   const int plain = tab.plain_card();
   for (auto _ : state) {
     state.PauseTiming();
-    tab.panel->select_card(plain);
+    tab.panel->cards_tab()->select_card(plain);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
     // The shown card stored, then every field, the ability rows and the
     // preview filled from the longest entry.
-    tab.panel->select_card(longest);
+    tab.panel->cards_tab()->select_card(longest);
     QApplication::processEvents();
     benchmark::DoNotOptimize(tab.panel->current_cards[static_cast<size_t>(longest)]);
   }
@@ -131,8 +132,8 @@ void BM_CardListRebuildPack(benchmark::State& state) {
   CardsTab tab;
   for (auto _ : state) {
     // With no card shown this is the list rebuild alone.
-    tab.panel->notify_balance_cards_reverted();
-    benchmark::DoNotOptimize(tab.panel->card_index_of_row(0));
+    tab.panel->cards_tab()->notify_balance_cards_reverted();
+    benchmark::DoNotOptimize(tab.panel->cards_tab()->card_index_of_row(0));
   }
   state.counters["cards"] = double(tab.panel->current_cards.size());
 }

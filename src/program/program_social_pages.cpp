@@ -13,6 +13,7 @@
 #include "screens/card/card_cosmetics.h"
 #include "screens/cosmetics/appearance.h"
 #include "screens/menu/main_menu_ui.h"
+#include "screens/menu/menu_background.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/social/bestiary_ui.h"
 #include "screens/social/friends_ui.h"
@@ -180,7 +181,7 @@ BestiaryUI* Program::make_bestiary(QWidget* parent) {
   // seed comes from, so a seeded run would deal other taverns.
   UIAssetManager* assets = &_assets;
   RandomSource* random = &_random;
-  links.pick_background = [assets, random] { return MainMenuUI::pick_background_key(*assets, *random); };
+  links.pick_background = [assets, random] { return MenuBackground::pick_background_key(*assets, *random); };
   return new BestiaryUI(links, parent);
 }
 

@@ -29,6 +29,10 @@
 #include "screens/admin/ability_editor_row.h"
 #include "screens/admin/admin_card_art_entry.h"
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_card_art_tab.h"
+#include "screens/admin/admin_ui_assets_tab.h"
+#include "screens/admin/admin_rules_tab.h"
 #include "screens/admin/translation_run.h"
 #include "screens/admin/balance_table_tab.h"
 #include "screens/admin/card_editor.h"
@@ -275,17 +279,17 @@ TEST_F(ProgramAdmin, TheCardArtTabGeneratesACardsArtOnTheLocalServerIntoTheArtFo
   ASSERT_NE(panel, nullptr);
   QTabBar* bar = panel->tabs()->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-  for (int i = 0; i < 40 && panel->art_entries().size() < panel->current_cards.size(); ++i) step(1);
-  ASSERT_EQ(panel->art_entries().size(), panel->current_cards.size());
+  for (int i = 0; i < 40 && panel->card_art_tab()->art_entries().size() < panel->current_cards.size(); ++i) step(1);
+  ASSERT_EQ(panel->card_art_tab()->art_entries().size(), panel->current_cards.size());
   QComboBox* backend = panel->backend_box();
   backend->setFocus();
   QTest::keyClick(backend, Qt::Key_End);
-  QLineEdit* url = panel->sd_url_field();
+  QLineEdit* url = panel->card_art_tab()->sd_url_field();
   url->setFocus();
   QTest::keyClick(url, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(url, stub.url(GenStub::LOCAL_TXT2IMG_PATH));
   const std::string id = panel->current_cards[1].value("id", "");
-  AdminCardArtEntry* row = panel->art_entry(QString::fromStdString(id));
+  AdminCardArtEntry* row = panel->card_art_tab()->art_entry(QString::fromStdString(id));
   ASSERT_NE(row, nullptr);
   QTest::mouseClick(row->generate_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return panel->status_text().startsWith("Image ready"); })) << panel->status_text().toStdString();
@@ -300,11 +304,11 @@ TEST_F(ProgramAdmin, TheCardArtTabGeneratesACardsArtOnTheLocalServerIntoTheArtFo
 TEST_F(ProgramAdmin, SavedGameRulesReachTheProgramsLeagues) {
   AdminPanel* panel = open_editor_panel();
   ASSERT_NE(panel, nullptr);
-  QSpinBox* start = panel->rules_spin("RatingStartMmrSpin");
+  QSpinBox* start = panel->rules_tab()->rules_spin("RatingStartMmrSpin");
   ASSERT_NE(start, nullptr);
   const int wanted = program->ranked().start_mmr() + 7;
   start->setValue(wanted);
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   EXPECT_EQ(program->ranked().start_mmr(), wanted);
 }
@@ -320,8 +324,8 @@ TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   for (size_t i = 0; i < panel->current_cards.size(); ++i)
     if (panel->current_cards[i].value("id", "") == id) index = static_cast<int>(i);
   ASSERT_GE(index, 0);
-  QListWidget* list = panel->card_list();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->card_row_of(index))).center());
+  QListWidget* list = panel->cards_tab()->card_list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->cards_tab()->card_row_of(index))).center());
   ASSERT_EQ(panel->selected_card_index, index);
   auto* cost = panel->findChild<QSpinBox*>("CardCostSpin");
   ASSERT_NE(cost, nullptr);
@@ -333,14 +337,14 @@ TEST_F(ProgramAdmin, ACardEditedAndSavedInTheCardsTabIsOfferedSoInTheNextDuel) {
   auto* add = panel->findChild<QPushButton*>("AddAbilityButton");
   ASSERT_NE(add, nullptr);
   QTest::mouseClick(add, Qt::LeftButton);
-  const std::vector<AbilityEditorRow*>& rows = panel->card_editor()->ability_rows();
+  const std::vector<AbilityEditorRow*>& rows = panel->cards_tab()->card_editor()->ability_rows();
   ASSERT_FALSE(rows.empty());
   QSpinBox* value = rows.back()->value_spinbox();
   value->setFocus();
   value->selectAll();
   QTest::keyClicks(value, "2");
   QTest::keyClick(value, Qt::Key_Return);
-  QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->cards_tab()->save_cards_button(), Qt::LeftButton);
   ASSERT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   step(2);
@@ -380,8 +384,8 @@ TEST_F(ProgramAdmin, ShowingEveryCardAndSavingLeavesThePackagedCardFileAsItIs) {
   const std::string path = content_root + "/data/cards.json";
   const FileReadResult before = FileIO::read(path);
   ASSERT_TRUE(before.ok);
-  for (size_t i = 0; i < panel->current_cards.size(); ++i) panel->select_card(static_cast<int>(i));
-  QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
+  for (size_t i = 0; i < panel->current_cards.size(); ++i) panel->cards_tab()->select_card(static_cast<int>(i));
+  QTest::mouseClick(panel->cards_tab()->save_cards_button(), Qt::LeftButton);
   ASSERT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
   const FileReadResult after = FileIO::read(path);
   ASSERT_TRUE(after.ok);
@@ -400,8 +404,8 @@ TEST_F(ProgramAdmin, SavingOneChangedCostRewritesOnlyThatLineOfTheCardFile) {
   for (size_t i = 0; i < panel->current_cards.size(); ++i)
     if (panel->current_cards[i].value("id", "") == "card_hum_militia") index = static_cast<int>(i);
   ASSERT_GE(index, 0);
-  QListWidget* list = panel->card_list();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->card_row_of(index))).center());
+  QListWidget* list = panel->cards_tab()->card_list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->cards_tab()->card_row_of(index))).center());
   auto* cost = panel->findChild<QSpinBox*>("CardCostSpin");
   ASSERT_NE(cost, nullptr);
   const int old_cost = cost->value();
@@ -409,7 +413,7 @@ TEST_F(ProgramAdmin, SavingOneChangedCostRewritesOnlyThatLineOfTheCardFile) {
   cost->selectAll();
   QTest::keyClicks(cost, QString::number(old_cost + 1));
   QTest::keyClick(cost, Qt::Key_Return);
-  QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->cards_tab()->save_cards_button(), Qt::LeftButton);
   ASSERT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
   const FileReadResult after = FileIO::read(path);
   ASSERT_TRUE(after.ok);
@@ -442,14 +446,14 @@ TEST_F(ProgramAdmin, StartingGoldSavedOnTheGameRulesTabRaisesTheNextDuelsPurse) 
   step(2);
   auto* panel = qobject_cast<AdminPanel*>(scene());
   ASSERT_NE(panel, nullptr);
-  QSpinBox* gold = panel->rules_spin("StartingGoldSpin");
+  QSpinBox* gold = panel->rules_tab()->rules_spin("StartingGoldSpin");
   ASSERT_NE(gold, nullptr);
   const int wanted = gold->value() + 6;
   gold->setFocus();
   gold->selectAll();
   QTest::keyClicks(gold, QString::number(wanted));
   QTest::keyClick(gold, Qt::Key_Return);
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   ASSERT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   step(2);
@@ -480,13 +484,13 @@ TEST_F(ProgramAdmin, FightTimersSavedOnTheGameRulesTabAreTheNextDuelsRules) {
   step(2);
   auto* panel = qobject_cast<AdminPanel*>(scene());
   ASSERT_NE(panel, nullptr);
-  QSpinBox* strike = panel->rules_spin("StrikeTurnSecSpin");
-  QSpinBox* bonus = panel->rules_spin("FirstStrikeBonusSpin");
+  QSpinBox* strike = panel->rules_tab()->rules_spin("StrikeTurnSecSpin");
+  QSpinBox* bonus = panel->rules_tab()->rules_spin("FirstStrikeBonusSpin");
   ASSERT_NE(strike, nullptr);
   ASSERT_NE(bonus, nullptr);
   strike->setValue(17);
   bonus->setValue(3);
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   ASSERT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   // At once, for the matches the program starts next.
   EXPECT_EQ(program->match().match()->rules_source().fight_timers(), (CombatTimers{17.0, 3.0}));
@@ -567,14 +571,14 @@ TEST_F(ProgramAdmin, AUIImageGeneratedOnTheUIAssetsTabShowsInTheMenuAtOnce) {
   QComboBox* backend = panel->backend_box();
   backend->setFocus();
   QTest::keyClick(backend, Qt::Key_End);
-  QLineEdit* url = panel->sd_url_field();
+  QLineEdit* url = panel->card_art_tab()->sd_url_field();
   url->setFocus();
   QTest::keyClick(url, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(url, stub.url(GenStub::LOCAL_TXT2IMG_PATH));
   QTabBar* bar = panel->tabs()->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
   step(1);
-  UIAssetEditorRow* row = panel->ui_asset_row("faction_humans");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("faction_humans");
   ASSERT_NE(row, nullptr);
   row->prompt_field()->setFocus();
   QTest::keyClicks(row->prompt_field(), "a lion on a shield");
@@ -604,7 +608,7 @@ TEST_F(ProgramAdmin, ASoundLoadedOnTheUIAssetsTabPlaysThroughTheProgramsAudio) {
   ASSERT_NE(panel, nullptr);
   const QString picked = user_data.path() + "/deny.wav";
   ASSERT_TRUE(FileIO::write_atomic(picked.toStdString(), "RIFF....WAVEfmt "));
-  UIAssetEditorRow* row = panel->ui_asset_row("sfx_error");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("sfx_error");
   ASSERT_NE(row, nullptr);
   played.clear();
   row->import_file(picked);
@@ -631,11 +635,11 @@ TEST_F(ProgramAdmin, OpeningTheEditorEndsARunningMatchSoApplyNowStaysOff) {
   EXPECT_TRUE(board.isNull());
   auto* panel = qobject_cast<AdminPanel*>(scene());
   ASSERT_NE(panel, nullptr);
-  QPushButton* apply = panel->apply_rules_button();
+  QPushButton* apply = panel->rules_tab()->apply_rules_button();
   ASSERT_NE(apply, nullptr);
   EXPECT_EQ(apply->text(), "Apply to PlayerState Now");
   EXPECT_FALSE(apply->isEnabled());
-  EXPECT_EQ(apply->toolTip(), AdminPanel::APPLY_RULES_TOOLTIP);
+  EXPECT_EQ(apply->toolTip(), AdminRulesTab::APPLY_RULES_TOOLTIP);
 }
 
 

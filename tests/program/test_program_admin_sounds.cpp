@@ -14,6 +14,7 @@
 #include "program_fixture.h"
 #ifdef QUORVAL_EDITOR
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/admin_heroes_tab.h"
 #include "screens/admin/audio_editor_block.h"
 #include "screens/admin/hero_skill_editor_row.h"
 #include "services/app/features.h"
@@ -55,12 +56,12 @@ TEST_F(ProgramAdminSounds, ASkillRowPlaysItsSoundThroughTheProgramsAudio) {
   QTabBar* bar = panel->tabs()->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
   step(2);
-  QListWidget* heroes = panel->hero_list();
+  QListWidget* heroes = panel->heroes_tab()->hero_list();
   ASSERT_GT(heroes->count(), 0);
   QTest::mouseClick(heroes->viewport(), Qt::LeftButton, {}, heroes->visualItemRect(heroes->item(0)).center());
   step(2);
-  ASSERT_FALSE(panel->hero_skill_rows().empty());
-  AudioEditorBlock* block = panel->hero_skill_rows().front()->audio_block();
+  ASSERT_FALSE(panel->heroes_tab()->hero_skill_rows().empty());
+  AudioEditorBlock* block = panel->heroes_tab()->hero_skill_rows().front()->audio_block();
   QLineEdit* path = block->path_field();
   path->setFocus();
   path->selectAll();

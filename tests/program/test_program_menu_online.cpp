@@ -14,6 +14,7 @@
 #include "screens/home/menu_poster_tile.h"
 #include "screens/home/menu_posters.h"
 #include "screens/menu/main_menu_ui.h"
+#include "screens/menu/menu_background.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/server_api.h"
 
@@ -113,8 +114,8 @@ class ProgramMenuMusic : public ProgramFixture {
 // play on, and after other music a new menu picks a track again.
 TEST_F(ProgramMenuMusic, ANewMenuLetsTheMenuTrackPlayOn) {
   ASSERT_TRUE(main_menu(*program));
-  const std::string track = MainMenuUI::menu_track();
-  ASSERT_EQ(track.rfind(MainMenuUI::MENU_TRACK, 0), 0u) << track;
+  const std::string track = MenuBackground::menu_track();
+  ASSERT_EQ(track.rfind(MenuBackground::MENU_TRACK, 0), 0u) << track;
   ASSERT_EQ(music.size(), 1u);
   EXPECT_NE(music[0].find("bgm_main_menu"), std::string::npos) << music[0];
 

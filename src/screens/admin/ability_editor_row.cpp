@@ -29,7 +29,8 @@ QComboBox* make_list(QWidget* parent, const char* name, int min_width, const std
   auto* box = new QComboBox(parent);
   box->setObjectName(name);
   box->setMinimumWidth(min_width);
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // As wide as its longest entry: the row wraps rather than cutting a name short.
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   for (const std::string& e : entries) box->addItem(q(e));
   return box;
 }

@@ -24,6 +24,12 @@
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/admin/admin_card_art_tab.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_factions_tab.h"
+#include "screens/admin/admin_heroes_tab.h"
+#include "screens/admin/admin_rules_tab.h"
+#include "screens/admin/admin_ui_assets_tab.h"
 #include "screens/admin/balance_table_tab.h"
 #include "screens/admin/card_text_editor.h"
 #include "screens/admin/translation_run.h"
@@ -40,10 +46,6 @@
 #include "services/app/secret_store.h"
 
 namespace {
-
-const char* const TEXT_KEYS[] = {"card.%s.name", "card.%s.lore", "card.%s.ability"};
-
-std::string key_of(const char* pattern, const std::string& id) { return text::fmt(pattern, {id}); }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -89,13 +91,13 @@ AdminPanel::AdminPanel(const AdminServices& services, QWidget* parent)
     });
     connect(_run, &TranslationRun::finished, this, &AdminPanel::on_translation_finished);
   }
-  connect_generation();
+  _art->connect_generation();
   // The cards load last, so the status line shows their outcome (an
   // unreadable card file must not be hidden by the hero count).
-  _load_factions_into_editor();
-  _load_heroes_from_json();
-  load_cards_json();
-  _load_rules_from_json(true);
+  _factions->_load_factions_into_editor();
+  _heroes->_load_heroes_from_json();
+  _cards->load_cards_json();
+  _rules->_load_rules_from_json(true);
 }
 
 AdminPanel::~AdminPanel() = default;
@@ -238,14 +240,20 @@ void AdminPanel::build_layout() {
 
   _tabs = new QTabWidget(this);
   _tabs->setObjectName("AdminTabs");
-  _tabs->addTab(build_cards_page(), TAB_TITLES[0]);
+  _cards = new AdminCardsTab(*this);
+  _art = new AdminCardArtTab(*this);
+  _factions = new AdminFactionsTab(*this);
+  _heroes = new AdminHeroesTab(*this);
+  _ui_assets = new AdminUIAssetsTab(*this);
+  _rules = new AdminRulesTab(*this);
+  _tabs->addTab(_cards->build_cards_page(), TAB_TITLES[0]);
   _balance = new BalanceTableTab;
   _tabs->addTab(_balance, TAB_TITLES[1]);
-  _tabs->addTab(_build_art_tab(), TAB_TITLES[2]);
-  _tabs->addTab(build_factions_page(), TAB_TITLES[3]);
-  _tabs->addTab(build_heroes_page(), TAB_TITLES[4]);
-  _tabs->addTab(_build_ui_assets_tab(), TAB_TITLES[5]);
-  _tabs->addTab(_build_game_rules_tab(), TAB_TITLES[6]);
+  _tabs->addTab(_art->_build_art_tab(), TAB_TITLES[2]);
+  _tabs->addTab(_factions->build_factions_page(), TAB_TITLES[3]);
+  _tabs->addTab(_heroes->build_heroes_page(), TAB_TITLES[4]);
+  _tabs->addTab(_ui_assets->_build_ui_assets_tab(), TAB_TITLES[5]);
+  _tabs->addTab(_rules->_build_game_rules_tab(), TAB_TITLES[6]);
   _balance->setup(this);
   connect(_tabs, &QTabWidget::currentChanged, this, &AdminPanel::on_tab_changed);
   root->addWidget(_tabs, 1);
@@ -273,99 +281,6 @@ bool AdminPanel::confirm(const QString& question) {
 
 // ---- data ----
 
-std::string AdminPanel::card_id_at(int index) const {
-  if (index < 0 || index >= static_cast<int>(current_cards.size())) return "";
-  return text::trim(dict_str(current_cards[static_cast<size_t>(index)], "id", ""));
-}
-
-Dict AdminPanel::_normalize_card_dict(const Dict& raw) { return CardFileForm::normalize_card(raw); }
-Dict AdminPanel::_normalize_tags_array(const Dict& raw) { return CardFileForm::normalize_tags(raw); }
-
-bool AdminPanel::heroes_changed() const { return current_heroes != _saved_heroes; }
-
-bool AdminPanel::cards_changed() const { return CardFileForm::file_text(current_cards) != _saved_cards_text; }
-
-void AdminPanel::load_cards_json() {
-  const std::string path = content_file(CARDS_PATH);
-  CardFileForm::ReadResult read = CardFileForm::read(path);
-  switch (read.fault) {
-    case CardFileForm::Fault::MISSING:
-      Log::error(text::fmt("AdminPanel: JSON file not found at '%s'.", {path}));
-      _set_status(QString("JSON not found at %1").arg(CARDS_PATH));
-      if (current_cards.empty()) _saved_cards_text = CardFileForm::file_text({});
-      return;
-    case CardFileForm::Fault::UNREADABLE:
-      Log::error(text::fmt("AdminPanel: Failed to open '%s' (error %s).", {path, std::to_string(read.error)}));
-      _cards_unreadable = true;
-      _set_status("Failed to open JSON for reading.");
-      return;
-    case CardFileForm::Fault::NOT_ARRAY:
-      Log::error(text::fmt("AdminPanel: Expected a JSON array at root of '%s'.", {path}));
-      _cards_unreadable = true;
-      _set_status("Expected a JSON array at root.");
-      return;
-    case CardFileForm::Fault::NONE:
-      break;
-  }
-  current_cards = std::move(read.cards);
-  _saved_cards_text = CardFileForm::file_text(current_cards);
-  _cards_unreadable = false;
-  selected_card_index = -1;
-  _text_owner.clear();
-  _refresh_faction_option();
-  rebuild_card_list();
-  fill_card_editor();
-  _request_art_entries_rebuild();
-  _set_status(QString("Loaded %1 cards from JSON.").arg(current_cards.size()));
-}
-
-bool AdminPanel::save_cards_json() {
-  store_edited_card();
-  // The card reader keeps only the first of two cards with one id and skips
-  // one without: such a list is not written.
-  const QString fault = id_fault(current_cards, "Card");
-  if (!fault.isEmpty()) {
-    _set_status(QString("Cards not saved: %1.").arg(fault));
-    return false;
-  }
-  const bool packaged = cards_json_path.empty() || cards_json_path == CARDS_PATH;
-  const std::string target = content_file(packaged ? CARDS_PATH : cards_json_path);
-  // The file could not be read when it was loaded: writing would replace
-  // whatever it holds with the editor's list.
-  if (packaged && _cards_unreadable &&
-      !confirm(QString("The card file %1 could not be read. Saving replaces it with the %2 cards of the editor. "
-                       "Save anyway?")
-                   .arg(CARDS_PATH)
-                   .arg(current_cards.size()))) {
-    _set_status("Save cancelled: the unreadable card file was left as it is.");
-    return false;
-  }
-  std::vector<Dict> written;
-  written.reserve(current_cards.size());
-  for (const Dict& card : current_cards) written.push_back(_normalize_card_dict(card));
-  const std::string file = CardFileForm::file_text(written);
-  int error = 0;
-  if (!FileIO::write_atomic(target, file, &error)) {
-    Log::error(text::fmt("AdminPanel: Failed to write '%s' (error %s).", {target, std::to_string(error)}));
-    _set_status(QString("Failed to open JSON for writing (editor-only for %1/).").arg(q(_services.content_root)));
-    return false;
-  }
-  current_cards = std::move(written);
-  if (packaged) {
-    _saved_cards_text = file;
-    _cards_unreadable = false;
-    if (_services.cards) _services.cards->load_database_from_json(target);
-    if (_services.version) _services.version->clear_cache();
-    _save_locales();
-  }
-  rebuild_card_list();
-  fill_card_editor();
-  _request_art_entries_rebuild();
-  _balance->reload_from_host();
-  _set_status(QString("Saved %1 cards to JSON.").arg(current_cards.size()));
-  return true;
-}
-
 // ---- texts ----
 
 void AdminPanel::_loc_set(const std::string& key, const std::string& value) {
@@ -382,61 +297,20 @@ void AdminPanel::_save_locales() {
   _changed_languages.clear();
 }
 
-void AdminPanel::_load_card_texts(const std::string& id) {
-  _text_owner = id;
-  if (!_services.i18n || id.empty()) {
-    _texts->set_texts("", "", "");
-  } else {
-    const I18nManager& i18n = *_services.i18n;
-    _texts->set_texts(q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[0], id))),
-                      q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[1], id))),
-                      q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[2], id))));
-  }
-  _refresh_text_helpers();
-}
-
-void AdminPanel::_store_card_texts() {
-  // The texts stay under the id they were loaded for until an id edit is
-  // committed (commit_card_id moves them).
-  if (_text_owner.empty()) return;
-  _loc_set(key_of(TEXT_KEYS[0], _text_owner), _texts->name().toStdString());
-  _loc_set(key_of(TEXT_KEYS[1], _text_owner), _texts->lore().toStdString());
-  _loc_set(key_of(TEXT_KEYS[2], _text_owner), _texts->rules_override().toStdString());
-}
-
-void AdminPanel::_refresh_text_helpers() {
-  if (selected_card_index < 0 || !_services.i18n) {
-    _texts->set_generated_rules("");
-    return;
-  }
-  // A throw-away record whose id has no override text, so the composed
-  // text shows even while an override is set.
-  Dict entry = current_cards[static_cast<size_t>(selected_card_index)];
-  entry["id"] = text::trim(_id_field->text().toStdString()) + "__preview";
-  CardPtr card = CardDatabase::create_card_from_dictionary(entry, _services.factions);
-  TextLanguageScope in_edited(_services.i18n, _text_language);
-  const std::string rules = card ? AbilityText(_services.i18n, _services.cards).for_card(card.get()) : "";
-  _texts->set_generated_rules(q(rules));
-}
-
 void AdminPanel::_on_text_language_selected(int index) {
   const std::string code = _language_box->itemData(index).toString().toStdString();
   if (code.empty()) return;
-  store_edited_card();
-  store_shown_faction();
-  store_shown_hero();
+  _cards->store_edited_card();
+  _factions->store_shown_faction();
+  _heroes->store_shown_hero();
   _text_language = code;
-  if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
-  if (selected_faction_index >= 0) _populate_faction_editor(current_factions[static_cast<size_t>(selected_faction_index)]);
-  if (selected_hero_index >= 0) _populate_hero_editor(current_heroes[static_cast<size_t>(selected_hero_index)]);
-  rebuild_card_list();
-  for (const auto& [id, row] : _art_entries) {
-    if (!row) continue;
-    row->text_language = _text_language;
-    const Dict card = row->card_dict();
-    row->setup(card);
-  }
-  _refresh_card_preview();
+  if (selected_card_index >= 0) _cards->_load_card_texts(_cards->card_id_at(selected_card_index));
+  if (selected_faction_index >= 0)
+    _factions->_populate_faction_editor(current_factions[static_cast<size_t>(selected_faction_index)]);
+  if (selected_hero_index >= 0) _heroes->_populate_hero_editor(current_heroes[static_cast<size_t>(selected_hero_index)]);
+  _cards->rebuild_card_list();
+  _art->texts_changed();
+  _cards->_refresh_card_preview();
   if (_balance) _balance->texts_changed();
   _set_status(QString("Editing texts in '%1'.").arg(q(code)));
 }
@@ -444,29 +318,29 @@ void AdminPanel::_on_text_language_selected(int index) {
 // ---- tabs and leaving ----
 
 void AdminPanel::on_tab_changed(int index) {
-  if (index == 2 && _art_entries_stale) _rebuild_art_entries();
+  if (index == 2 && _art->art_entries_stale()) _art->_rebuild_art_entries();
   if (_tabs->widget(index) == _balance) {
-    store_edited_card();
+    _cards->store_edited_card();
     _balance->reload_from_host();
     return;
   }
   // Back on the Cards page, the editor shows the entry as the other pages left it.
-  if (index == 0 && selected_card_index >= 0) fill_card_editor();
+  if (index == 0 && selected_card_index >= 0) _cards->fill_card_editor();
 }
 
 void AdminPanel::go_back() {
-  store_edited_card();
+  _cards->store_edited_card();
   // An unreadable card file is never replaced on the way out, and an
   // unchanged one is left alone.
-  if (!_cards_unreadable && cards_changed() && !save_cards_json()) {
+  if (!_cards->cards_file_unreadable() && _cards->cards_changed() && !_cards->save_cards_json()) {
     _set_status(status_text() + " The panel stays open so the cards are not lost.");
     return;
   }
   // Changed heroes are saved on the way out (an unchanged file, the content
   // version the server compares, is left alone); a refused or failed save
   // keeps the panel open with the reason shown.
-  store_shown_hero();
-  if (heroes_changed() && !_save_heroes_to_json()) {
+  _heroes->store_shown_hero();
+  if (_heroes->heroes_changed() && !_heroes->_save_heroes_to_json()) {
     _set_status(status_text() + " The panel stays open so the heroes are not lost.");
     return;
   }

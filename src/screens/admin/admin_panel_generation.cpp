@@ -3,31 +3,15 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "screens/admin/admin_card_art_tab.h"
+#include "screens/admin/admin_heroes_tab.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/card/card_art_manager.h"
 #include "services/app/gen/ai_generator.h"
 #include "services/app/gen/art_generation.h"
 
-void AdminPanel::connect_generation() {
-  if (_services.card_art)
-    connect(_services.card_art, &ArtManager::art_generated, this, &AdminPanel::_on_art_generated);
-  if (_services.art) {
-    connect(_services.art, &ArtGeneration::generation_failed, this, &AdminPanel::_on_generation_failed);
-    connect(_services.art, &ArtGeneration::bulk_progress, this, &AdminPanel::_on_bulk_progress);
-    connect(_services.art, &ArtGeneration::bulk_finished, this, &AdminPanel::_on_bulk_finished);
-  }
-  if (!_services.generator || !_services.art) return;
-  connect(_services.generator, &AIGenerator::generation_failed, this, &AdminPanel::_on_ai_generator_failed);
-  connect(_services.generator, &AIGenerator::generation_fallback, this, &AdminPanel::_on_ai_generator_fallback);
-  // The stored settings are the service's from the start.
-  const ArtSettings& settings = _services.art->settings;
-  _services.generator->api_key = settings.openrouter_api_key;
-  _services.generator->model = settings.openrouter_model;
-  _services.generator->set_image_backend_from_string(settings.image_backend);
-}
-
 void AdminPanel::_on_global_api_key_changed(const QString& text) {
-  if (_art_key && _art_key->text() != text) _art_key->setText(text);
+  if (_art && _art->art_key_field() && _art->art_key_field()->text() != text) _art->art_key_field()->setText(text);
   if (!_services.art) return;
   ArtSettings& settings = _services.art->settings;
   // The key belongs to the host it was typed for and goes only there.
@@ -84,5 +68,5 @@ void AdminPanel::_on_upload_file_selected(const QString& path) {
   }
   _set_status(QString("Imported %1 image for '%2'.").arg(ArtManager::get_required_size_label(), id));
   // A hero without a portrait file shows the art of its id.
-  _refresh_hero_art_preview();
+  _heroes->_refresh_hero_art_preview();
 }

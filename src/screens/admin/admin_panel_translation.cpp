@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "model/data/i18n_manager.h"
+#include "screens/admin/admin_cards_tab.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/admin/card_text_editor.h"
 #include "screens/admin/translation_run.h"
@@ -45,13 +46,9 @@ void AdminPanel::store_translation_key() {
 }
 
 void AdminPanel::set_texts_locked(bool locked) {
-  _texts->set_locked(locked);
-  _id_field->setReadOnly(locked);
-  _card_list->setEnabled(!locked);
+  _cards->set_texts_locked(locked);
   _language_box->setEnabled(!locked);
   _translate->setEnabled(!locked);
-  _load_cards->setEnabled(!locked);
-  _save_cards->setEnabled(!locked);
   _progress->setVisible(locked);
 }
 
@@ -66,7 +63,7 @@ void AdminPanel::_on_translate_missing() {
     _set_status("No translation service is set: add api_url under [translation] in art_settings.cfg.");
     return;
   }
-  store_edited_card();
+  _cards->store_edited_card();
   _save_locales();
   TranslationRun::Setup setup;
   setup.program = settings.resolved_command();
@@ -87,7 +84,7 @@ void AdminPanel::on_translation_finished(int exit_code, const QString& output) {
   _services.i18n->reload();
   _changed_languages.clear();
   set_texts_locked(false);
-  if (selected_card_index >= 0) _load_card_texts(card_id_at(selected_card_index));
-  rebuild_card_list();
+  if (selected_card_index >= 0) _cards->_load_card_texts(_cards->card_id_at(selected_card_index));
+  _cards->rebuild_card_list();
   _set_status(QString("%1 exited with %2. %3").arg(TranslationSettings::TOOL_NAME).arg(exit_code).arg(last_line(output)));
 }

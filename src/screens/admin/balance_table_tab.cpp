@@ -28,11 +28,14 @@
 #include "model/data/ability_text.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/admin/admin_cards_tab.h"
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/admin_rules_tab.h"
 #include "screens/admin/editor_tags.h"
 #include "screens/admin/text_language_scope.h"
 #include "services/app/content_scope.h"
 #include "services/app/game_version.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -63,7 +66,7 @@ int int_or(const Dict& card, const char* key, const char* second, int fallback) 
 
 std::vector<std::string> tags_of(const Dict& card) {
   std::vector<std::string> out;
-  for (const Dict& t : AdminPanel::_normalize_tags_array(dict::get(card, "tags")))
+  for (const Dict& t : AdminCardsTab::_normalize_tags_array(dict::get(card, "tags")))
     if (t.is_string()) out.push_back(t.get<std::string>());
   return out;
 }
@@ -248,7 +251,7 @@ void BalanceTableTab::setup(AdminPanel* panel) {
 
 int BalanceTableTab::read_max_tier() const {
   if (!_host) return DEFAULT_MAX_TIER;
-  const Dict rules = AdminPanel::_read_json_dict(_host->content_file(AdminPanel::RULES_PATH));
+  const Dict rules = AdminRulesTab::_read_json_dict(_host->content_file(AdminPanel::RULES_PATH));
   const Dict& costs = dict::get(rules, "tavern_upgrade_costs");
   return costs.is_array() && !costs.empty() ? static_cast<int>(costs.size()) : DEFAULT_MAX_TIER;
 }
@@ -403,9 +406,7 @@ void BalanceTableTab::build_controls() {
   pop_title->setFont(bold);
   pop->addWidget(pop_title);
   // The longer labels are wider than the panel: the list scrolls.
-  auto* scroll = new QScrollArea(_popup);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
+  auto* scroll = ClearScroll::make(_popup, nullptr, ClearScroll::Axis::Both);
   auto* list = new QWidget;
   list->setObjectName("KeywordList");
   auto* boxes = new QVBoxLayout(list);
@@ -748,9 +749,9 @@ void BalanceTableTab::write_field(int card_index, const std::string& field, cons
   } else {
     copy[field] = value;
   }
-  _host->current_cards[static_cast<size_t>(card_index)] = AdminPanel::_normalize_card_dict(copy);
+  _host->current_cards[static_cast<size_t>(card_index)] = AdminCardsTab::_normalize_card_dict(copy);
   // The Cards tab's editor is filled again, so a later store of it keeps this edit.
-  _host->notify_balance_cards_reverted();
+  _host->cards_tab()->notify_balance_cards_reverted();
 }
 
 void BalanceTableTab::on_item_edited(QTreeWidgetItem* item, int column) {
@@ -905,7 +906,7 @@ void BalanceTableTab::save() {
   if (!_host) return;
   // A failed write is reported in the status line by the card writer; the
   // baseline, the marks and the counter stay, so nothing looks saved.
-  if (!_host->save_cards_json()) return;
+  if (!_host->cards_tab()->save_cards_json()) return;
   take_baseline();
   _hint_line->setText(SAVED_HINT);
   _hint_line->show();
@@ -934,12 +935,12 @@ void BalanceTableTab::revert() {
     copy["base_attack"] = s.attack;
     copy["base_health"] = s.health;
     copy["max_health"] = s.health;
-    card = AdminPanel::_normalize_card_dict(copy);
+    card = AdminCardsTab::_normalize_card_dict(copy);
   }
   _hint_line->hide();
   rebuild_table();
   update_chrome();
-  _host->notify_balance_cards_reverted();
+  _host->cards_tab()->notify_balance_cards_reverted();
 }
 
 std::vector<std::string> BalanceTableTab::shown_ids() const {

@@ -1,7 +1,6 @@
 #include "screens/admin/card_editor.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include "screens/admin/editor_tags.h"
 #include "screens/admin/vfx_editor_block.h"
 #include "screens/admin/wheel_guard.h"
+#include "screens/theme/wrap_flow_layout.h"
 
 namespace {
 
@@ -204,21 +204,18 @@ void CardEditor::add_flag_boxes(QVBoxLayout* column) {
 
 void CardEditor::add_keyword_boxes(QVBoxLayout* column) {
   column->addWidget(section_caption("Keywords / Tags", this));
-  auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(10);
+  // Each box as wide as its whole label, as many to a line as the column holds.
+  QWidget* flow = WrapFlowLayout::row(this, 10);
+  flow->setObjectName("CardTagFlow");
   for (size_t i = 0; i < EDITOR_TAG_COUNT; ++i) {
-    auto* box = new QCheckBox(EDITOR_TAG_LABELS[i], this);
+    auto* box = new QCheckBox(EDITOR_TAG_LABELS[i], flow);
     box->setObjectName(QString("CardTag_%1").arg(EDITOR_TAG_KEYS[i]));
     box->setToolTip(EDITOR_TAG_LABELS[i]);
-    // Three to a line at any width: a long label is clipped, its tooltip says it whole.
-    box->setMinimumWidth(40);
-    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    grid->addWidget(box, static_cast<int>(i / 3), static_cast<int>(i % 3));
+    flow->layout()->addWidget(box);
     connect(box, &QCheckBox::toggled, this, &CardEditor::changed);
     _tags.emplace_back(EDITOR_TAG_KEYS[i], box);
   }
-  for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
-  column->addLayout(grid);
+  column->addWidget(flow);
 }
 
 void CardEditor::changed() {

@@ -20,6 +20,7 @@
 #include "screens/theme/glass_panel.h"
 #include "screens/theme/ui_tokens.h"
 #include "screens/theme/wrap_flow_layout.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -224,17 +225,10 @@ void CampaignHeroPanel::build() {
   _summary = line({}, UITokens::TEXT_SECONDARY, UITokens::FONT_BODY, page);
   _summary->setObjectName("SlotSummary");
   right->addWidget(_summary);
-  auto* scroll = new QScrollArea(page);
-  scroll->setObjectName("HeroPanelList");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The glass shows through the list.
+  auto* scroll = ClearScroll::make(page, "HeroPanelList");
   auto* list = new QWidget(scroll);
   list->setObjectName("HeroPanelListBody");
-  // The glass shows through the list.
-  scroll->setStyleSheet("QScrollArea, #HeroPanelListBody { background: transparent; }");
-  list->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
   auto* list_box = new QVBoxLayout(list);
   list_box->setContentsMargins(0, 0, UITokens::SPACE_SM, 0);
   list_box->setSpacing(UITokens::SPACE_MD);

@@ -15,6 +15,7 @@
 #include "screens/shell/scene_manager.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 // The scrolled surface the links are painted on, beneath the node boxes.
 class FlowchartCanvas : public QWidget {
@@ -74,13 +75,10 @@ StoryFlowchartUI::StoryFlowchartUI(const CampaignScreenServices& services, QWidg
   _hint->setObjectName("FlowchartHint");
   _hint->setAlignment(Qt::AlignCenter);
   _hint->setStyleSheet(QString("color: %1;").arg(UITokens::TEXT_MUTED.name()));
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("FlowchartScroll");
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+  _scroll = ClearScroll::make(this, "FlowchartScroll", ClearScroll::Axis::Both, false);
   _canvas = new FlowchartCanvas(_scroll);
   _canvas->resize(1200, 800);
-  _scroll->setWidget(_canvas);
+  ClearScroll::hold(_scroll, _canvas);
 }
 
 QString StoryFlowchartUI::t(const std::string& key, const std::string& fallback, const Dict& values) const {

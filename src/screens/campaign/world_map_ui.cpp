@@ -34,6 +34,7 @@
 #include "screens/theme/ui_tokens.h"
 #include "services/app/frame_clock.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -930,11 +931,7 @@ void WorldMapUI::show_faction_card(const std::string& faction) {
     label->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
     col->addWidget(label);
     // The grid scrolls when the faction has more creatures than the screen holds.
-    auto* scroll = new QScrollArea(_card);
-    scroll->setObjectName("CreatureScroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    auto* scroll = ClearScroll::make(_card, "CreatureScroll", ClearScroll::Axis::Down, false);
     auto* holder = new QWidget(scroll);
     auto* grid = new QGridLayout(holder);
     grid->setContentsMargins(0, 0, 0, 0);

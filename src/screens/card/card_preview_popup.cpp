@@ -34,6 +34,7 @@
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 #include "services/app/ui_settings.h"
+#include "screens/theme/clear_scroll.h"
 
 // The card image with its rounded corners and the tier rim of the card face.
 class PreviewArt : public QWidget {
@@ -95,14 +96,8 @@ QLabel* rich_label(QWidget* parent, int px, const QColor& colour, bool wrap = tr
 }
 
 QScrollArea* scroll_area(QWidget* parent, QWidget* content) {
-  auto* area = new QScrollArea(parent);
-  area->setWidget(content);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
-  area->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
+  auto* area = ClearScroll::make(parent);
+  ClearScroll::hold(area, content);
   return area;
 }
 

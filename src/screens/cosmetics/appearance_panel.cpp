@@ -24,6 +24,7 @@
 #include "services/app/profile_manager.h"
 #include "services/app/server_api.h"
 #include "services/match/event_bus.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -99,10 +100,7 @@ AppearancePanel::AppearancePanel(Links links, QWidget* parent) : QWidget(parent)
   _hint->setStyleSheet(gold_style(UITokens::TEXT_SECONDARY));
   column->addWidget(_hint);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = ClearScroll::make(this);
   auto* body = new QWidget(scroll);
   auto* inner = new QVBoxLayout(body);
   inner->setContentsMargins(0, 0, 0, 0);

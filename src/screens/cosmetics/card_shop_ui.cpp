@@ -29,6 +29,7 @@
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/match/event_bus.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -54,15 +55,6 @@ class BigPreviewLayer : public QWidget {
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void wheelEvent(QWheelEvent* e) override { e->accept(); }
 };
-
-// The scroll area shows the section's glass through it, with the thin gold bar.
-void dress_scroll(QScrollArea* scroll) {
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
-  scroll->verticalScrollBar()->setStyleSheet(UITokens::THIN_SCROLL_BAR);
-}
 
 QLabel* plain_label(QWidget* parent, const char* variation = nullptr) {
   auto* label = new QLabel(parent);
@@ -146,22 +138,20 @@ void CardShopUI::build() {
   colour_label(_subtitle, UITokens::TEXT_SECONDARY);
   column->addWidget(_subtitle);
 
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("ShopScroll");
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The scroll area shows the section's glass through it, with the thin gold bar.
+  _scroll = ClearScroll::make(this, "ShopScroll");
   _grid_host = new QWidget;
   _grid_host->setObjectName("ShopGrid");
   _grid = new QGridLayout(_grid_host);
   _grid->setContentsMargins(0, 0, 0, 0);
   _grid->setSpacing(UITokens::SPACE_MD);
   _grid->setAlignment(Qt::AlignTop);
-  _scroll->setWidget(_grid_host);
-  dress_scroll(_scroll);
+  ClearScroll::hold(_scroll, _grid_host);
+  ClearScroll::dress(_scroll);
   column->addWidget(_scroll, 1);
 
   _look = new AppearancePanel(_l.look, this);
-  for (QScrollArea* scroll : _look->findChildren<QScrollArea*>()) dress_scroll(scroll);
+  for (QScrollArea* scroll : _look->findChildren<QScrollArea*>()) ClearScroll::dress(scroll);
   _look->hide();
   column->addWidget(_look, 1);
   retranslate();

@@ -13,6 +13,7 @@
 #include "services/online/lobby_link.h"
 #include "services/online/play_account.h"
 #include "services/online/social_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -53,17 +54,13 @@ LobbyInviteFriendsPopup::LobbyInviteFriendsPopup(const LobbyLinks& links, QWidge
   _retry = new QPushButton(q(_links.t("ui.friends.retry")), this);
   _retry->setObjectName("RetryButton");
   _retry->hide();
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = ClearScroll::make(this, nullptr, ClearScroll::Axis::Both);
   _list = new QWidget(scroll);
   _list->setObjectName("FriendList");
   _list_layout = new QVBoxLayout(_list);
   _list_layout->setContentsMargins(0, 0, 0, 0);
   _list_layout->addStretch(1);
-  scroll->setWidget(_list);
-  scroll->viewport()->setAutoFillBackground(false);
-  _list->setAutoFillBackground(false);
+  ClearScroll::hold(scroll, _list);
   _close = new QPushButton(q(_links.t("ui.lobby_invite.close")), this);
   _close->setObjectName("CloseButton");
   v->addWidget(_title);

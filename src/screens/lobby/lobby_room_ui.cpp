@@ -23,6 +23,7 @@
 #include "services/app/frame_clock.h"
 #include "services/online/lobby_link.h"
 #include "services/online/play_account.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -63,14 +64,8 @@ std::string mode_of(const Dict& state) {
 // A frameless scroll area over the room's own background holding `content`
 // at its width; `sideways`: a content wider than the area scrolls sideways too.
 QScrollArea* clear_scroll(QWidget* parent, const char* name, QWidget* content, bool sideways) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setObjectName(name);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  if (!sideways) scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  scroll->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);  // the area turns it on
+  auto* scroll = ClearScroll::make(parent, name, sideways ? ClearScroll::Axis::Both : ClearScroll::Axis::Down);
+  ClearScroll::hold(scroll, content);
   return scroll;
 }
 

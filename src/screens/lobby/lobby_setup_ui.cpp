@@ -19,6 +19,7 @@
 #include "screens/theme/menu_style.h"
 #include "services/online/lobby_link.h"
 #include "services/online/play_account.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -92,10 +93,7 @@ void LobbySetupUI::build() {
   outer->addWidget(_title);
   outer->addWidget(_blurb);
 
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("SetupScroll");
-  _scroll->setWidgetResizable(true);
-  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll = ClearScroll::make(this, "SetupScroll", ClearScroll::Axis::Both);
   auto* content = new QWidget(_scroll);
   content->setObjectName("SetupContent");
   auto* col = new QVBoxLayout(content);

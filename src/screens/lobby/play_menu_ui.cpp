@@ -17,6 +17,7 @@
 #include "screens/theme/menu_style.h"
 #include "screens/theme/ui_effects.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -209,18 +210,12 @@ void PlayMenuUI::_ensure_layout() {
   sections->addWidget(_sec_casual);
   sections->addStretch(1);
   v->addLayout(sections);
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("CardRow");
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll = ClearScroll::make(this, "CardRow", ClearScroll::Axis::Sideways);
   _row = new QWidget(_scroll);
   _row_layout = new QHBoxLayout(_row);
   _row_layout->setSpacing(CARD_GAP);
   _row_layout->setContentsMargins(2, 2, 2, 2);
-  _scroll->setWidget(_row);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _row->setAutoFillBackground(false);
+  ClearScroll::hold(_scroll, _row);
   _scroll->viewport()->installEventFilter(this);
   v->addWidget(_scroll, 1);
   connect(_tab_single, &QPushButton::clicked, this, [this] { show_tab(true); });

@@ -4,11 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,6 +27,9 @@
 #include "screens/lobby/lobby_setup_ui.h"
 #include "screens/lobby/play_menu_ui.h"
 #include "screens/menu/confirm_overlay.h"
+#include "screens/menu/menu_background.h"
+#include "screens/menu/menu_play_flow.h"
+#include "screens/menu/menu_section_panels.h"
 #include "screens/menu/resume_offer_dialog.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/profile/profile_ui.h"
@@ -54,50 +53,12 @@
 #include "services/match/online_rating_texts.h"
 #include "services/online/play_account.h"
 #include "services/online/social_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
-std::string g_last_bg_key;  // the previous pick, kept across mounts for the whole run
-// The menu music last started, kept across mounts so a new menu lets it play on.
-std::string g_menu_track;
-std::weak_ptr<AudioStream> g_menu_stream;
-
-const char* const BG_PREFIX = "bg_main_menu_";
-const char* const BG_FALLBACK = "bg_main_menu";
-
-// A see-through scroll column that never scrolls sideways.
-QScrollArea* clear_scroll(QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Clear by palette, not a style sheet: a sheet would take the scroll bar
-  // from the theme and give it the platform's arrow buttons.
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  return scroll;
-}
-
 // Whether the fan's box reaches down into the play block's rows.
 bool fan_top_overlaps(const QRect& fan, const QRect& block) { return fan.bottom() > block.top() && fan.top() < block.bottom(); }
-
-// The friends popup: a dark glass card over a dimmed screen.
-class FriendsPopup : public QWidget {
- public:
-  using QWidget::QWidget;
-  QRect card;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(6, 5, 8, 180));
-    p.setPen(QPen(QColor(233, 207, 150, 90), 1.0));
-    p.setBrush(QColor(22, 18, 28, 252));
-    p.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-  }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-};
 
 }  // namespace
 
@@ -117,13 +78,15 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   }
   _links.top_bar.texts = _texts;
   build_home();
-  build_sections();
-  connect_play_block();
-  connect_lobby();
-  apply_background();
-  start_music();
+  _sections = new MenuSectionPanels(*this);
+  _sections->build_sections();
+  _play = new MenuPlayFlow(*this, _links, MenuPlayFlow::Forms{_hero, _home, _modes, _setup, _entry, _room});
+  _background = new MenuBackground(_links, _backdrop, _posters, this);
+  connect(_background, &MenuBackground::picture_applied, this, &MainMenuUI::refresh_faction_emblems);
+  _background->apply_background();
+  _background->start_music();
   if (_links.lobby.assets)
-    connect(_links.lobby.assets, &UIAssetManager::assets_updated, this, &MainMenuUI::apply_background);
+    connect(_links.lobby.assets, &UIAssetManager::assets_updated, _background, &MenuBackground::apply_background);
   connect(_hero, &MenuHero::choice_changed, this, &MainMenuUI::refresh_rating);
   // Another mode can bring the seat chip or the party row: the block is fitted again.
   connect(_hero, &MenuHero::choice_changed, this, &MainMenuUI::relayout);
@@ -151,7 +114,7 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   fill_chapters();
   fill_trials();
   retranslate_home();
-  sync_party();
+  _play->sync_party();
   refresh_rating();
   if (_links.request_season) _links.request_season();
   // Back from a tournament's match, replay or live view: that tournament again.
@@ -165,6 +128,9 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
     if (self->_links.web && page && page->has_function(PAGE_READY_HOOK)) page->call(PAGE_READY_HOOK, false);
   });
 }
+
+const std::string& MainMenuUI::background_key() const { return _background->background_key(); }
+const QString& MainMenuUI::background_video() const { return _background->background_video(); }
 
 MainMenuUI::~MainMenuUI() {
   if (_links.lobby.i18n && _language_conn) _links.lobby.i18n->language_changed.disconnect(_language_conn);
@@ -266,108 +232,6 @@ void MainMenuUI::build_home() {
   connect(_watch_last, &QPushButton::clicked, this, &MainMenuUI::watch_last_requested);
 }
 
-void MainMenuUI::build_sections() {
-  _page = new MenuSectionPage(_texts, this);
-  _page->setObjectName("MenuSectionPage");
-  _page->hide();
-  auto* host_layout = new QVBoxLayout(_page->host());
-  host_layout->setContentsMargins(0, 0, 0, 0);
-  connect(_page, &MenuSectionPage::back_pressed, this, &MainMenuUI::page_back);
-
-  auto* skirmish = new QWidget(_page->host());
-  skirmish->setObjectName("SkirmishPanel");
-  build_skirmish(skirmish);
-  _panels["skirmish"] = skirmish;
-  _panels["campaign"] = build_tiles_panel("campaign", "ui.menu.campaigns", nullptr, &_chapters);
-  _panels["challenges"] = build_tiles_panel("challenges", "ui.menu.challenges", "ui.menu.challenges_blurb", &_trials);
-  for (const char* id : {"leaderboard", "tournaments"}) _panels[id] = build_screen_panel(id, _page->host());
-  _panels["profile"] = build_profile_panel();
-  auto* shop = new QWidget(_page->host());
-  shop->setObjectName("ShopPanel");
-  auto* shop_layout = new QVBoxLayout(shop);
-  shop_layout->setContentsMargins(0, 0, 0, 0);
-  if (_links.make_shop) {
-    if (QWidget* gallery = _links.make_shop(shop)) shop_layout->addWidget(gallery);
-  }
-  _panels["shop"] = shop;
-  for (auto& [id, panel] : _panels) {
-    host_layout->addWidget(panel);
-    panel->hide();
-  }
-
-  if (_links.make_bestiary) {
-    // Over the whole home screen, under the settings panel and the popups.
-    _bestiary = _links.make_bestiary(this);
-    if (_bestiary) {
-      _bestiary->setObjectName("BestiaryUI");
-      _bestiary->hide();
-      connect(_bestiary, &BestiaryUI::closed, this, [this] {
-        _bestiary->hide();
-        close_section();
-      });
-    }
-  }
-
-  auto* popup = new FriendsPopup(this);
-  popup->setObjectName("FriendsPopup");
-  _friends = popup;
-  _friends_title = new QLabel(popup);
-  _friends_title->setObjectName("FriendsTitle");
-  _friends_title->setAlignment(Qt::AlignCenter);
-  _friends_title->setFont(MenuStyle::display_font(600, 24));
-  QPalette pal = _friends_title->palette();
-  pal.setColor(QPalette::WindowText, MenuStyle::TITLE);
-  _friends_title->setPalette(pal);
-  QWidget* inner = build_screen_panel("friends", popup);
-  inner->setObjectName("FriendsPanel");
-  auto* close = new QPushButton(popup);
-  close->setObjectName("FriendsClose");
-  _localized.emplace_back(close, "ui.lobby.back");
-  connect(close, &QPushButton::clicked, this, [this] { _friends->hide(); });
-  auto* column = new QVBoxLayout(popup);
-  column->addWidget(_friends_title);
-  column->addWidget(inner, 1);
-  column->addWidget(close, 0, Qt::AlignRight);
-  popup->hide();
-}
-
-QWidget* MainMenuUI::build_profile_panel() {
-  auto* panel = new QWidget(_page->host());
-  panel->setObjectName("ProfilePanel");
-  auto* layout = new QVBoxLayout(panel);
-  // Inset as the section's other pages are: its lines clear the page's rim.
-  layout->setContentsMargins(26, 14, 18, 18);
-  _profile = _links.make_profile ? _links.make_profile(panel) : nullptr;
-  if (!_profile) {
-    add_unavailable_note(panel, "profile");
-    return panel;
-  }
-  // The page's back button is the way back here.
-  if (_profile->back_button()) _profile->back_button()->hide();
-  layout->addWidget(_profile);
-  connect(_profile, &ProfileUI::back_requested, this, [this] {
-    if (_profile->return_to_leaderboard()) show_panel("leaderboard");
-    else close_section();
-  });
-  // A name pressed inside keeps where back leads.
-  connect(_profile, &ProfileUI::open_player, this,
-          [this](const QString& name) { _profile->open_player_name(name, _profile->return_to_leaderboard()); });
-  return panel;
-}
-
-void MainMenuUI::add_unavailable_note(QWidget* panel, const QString& id) {
-  auto* note = new QLabel(panel);
-  note->setObjectName("UnavailableNote");
-  note->setAlignment(Qt::AlignCenter);
-  note->setWordWrap(true);
-  note->setFont(MenuStyle::body_font(500, 18));
-  QPalette pal = note->palette();
-  pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
-  note->setPalette(pal);
-  _localized.emplace_back(note, "ui.menu.unavailable." + id.toStdString());
-  panel->layout()->addWidget(note);
-}
-
 ProfileUI* MainMenuUI::show_profile_me() {
   show_panel("profile");
   if (_profile) _profile->open_me();
@@ -396,126 +260,6 @@ void MainMenuUI::open_bestiary() {
 }
 
 bool MainMenuUI::bestiary_shown() const { return _bestiary && !_bestiary->isHidden(); }
-
-QWidget* MainMenuUI::build_screen_panel(const QString& id, QWidget* host) {
-  auto* panel = new QWidget(host);
-  panel->setObjectName(id.left(1).toUpper() + id.mid(1) + "Panel");
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  const auto name = SCREEN_OF.find(id);
-  QWidget* screen = name != SCREEN_OF.end() && _links.section_screen ? _links.section_screen(name->second) : nullptr;
-  if (screen) {
-    screen->setParent(panel);
-    layout->addWidget(screen);
-    return panel;
-  }
-  // No such screen in this build yet: the page says so rather than stand empty.
-  add_unavailable_note(panel, id);
-  return panel;
-}
-
-QWidget* MainMenuUI::build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles) {
-  auto* panel = new QWidget(_page->host());
-  panel->setObjectName(id.left(1).toUpper() + id.mid(1) + "Panel");
-  auto* column = new QVBoxLayout(panel);
-  // Inset as the section's other pages are: the text and tiles clear the page's rim.
-  column->setContentsMargins(26, 14, 18, 18);
-  column->setSpacing(12);
-  auto* title = new QLabel(panel);
-  title->setProperty("page_title", true);
-  _localized.emplace_back(title, heading);
-  column->addWidget(title);
-  if (blurb) {
-    auto* caption = new QLabel(panel);
-    caption->setObjectName("SectionBlurb");
-    caption->setWordWrap(true);
-    caption->setFont(MenuStyle::body_font(400, 16));
-    QPalette pal = caption->palette();
-    pal.setColor(QPalette::WindowText, MenuStyle::CHAMPAGNE_SOFT);
-    caption->setPalette(pal);
-    _localized.emplace_back(caption, blurb);
-    column->addWidget(caption);
-  }
-  QScrollArea* scroll = clear_scroll(panel);
-  *tiles = new TrialTiles(_texts, _links.cards, scroll);
-  (*tiles)->setObjectName(id == "campaign" ? "ChapterTiles" : "TrialTiles");
-  scroll->setWidget(*tiles);
-  (*tiles)->setAutoFillBackground(false);  // the scroll area turns it on
-  column->addWidget(scroll, 1);
-  if (id == "campaign") {
-    auto* row = new QHBoxLayout;
-    auto* flowchart = new QPushButton(panel);
-    flowchart->setObjectName("FlowchartButton");
-    _localized.emplace_back(flowchart, "ui.campaign.flowchart");
-    auto* hero = new QPushButton(panel);
-    hero->setObjectName("CampaignHeroButton");
-    _localized.emplace_back(hero, "ui.campaign.hero.button");
-    auto* map = new QPushButton(panel);
-    map->setObjectName("WorldMapButton");
-    _localized.emplace_back(map, "ui.campaign.world_map");
-    row->addWidget(map);
-    row->addWidget(flowchart);
-    row->addWidget(hero);
-    connect(map, &QPushButton::clicked, this, &MainMenuUI::world_map_requested);
-    row->addStretch(1);
-    column->addLayout(row);
-    connect(flowchart, &QPushButton::clicked, this, &MainMenuUI::flowchart_requested);
-    connect(hero, &QPushButton::clicked, this, &MainMenuUI::campaign_hero_requested);
-    connect(*tiles, &TrialTiles::picked, this,
-            [this](const Dict& entry) { Q_EMIT chapter_picked(QString::fromStdString(dict_str(entry, "id"))); });
-  } else {
-    connect(*tiles, &TrialTiles::picked, this, [this](const Dict& entry) { Q_EMIT trial_picked(entry); });
-  }
-  return panel;
-}
-
-void MainMenuUI::build_skirmish(QWidget* host) {
-  auto* layout = new QVBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  if (_links.play_modes) {
-    _modes = new PlayMenuUI(*_links.play_modes, _links.lobby.i18n, _links.lobby.assets, host);
-    _modes->_ensure_layout();
-    _modes->hide();  // only its mode titles are used
-  }
-  _setup = new LobbySetupUI(_links.lobby, host);
-  _entry = new LobbyEntryUI(_links.lobby, host);
-  _room = new LobbyRoomUI(_links.lobby, _links.live_views, host);
-  _setup->_ensure_layout();
-  for (QWidget* w : std::initializer_list<QWidget*>{_setup, _entry, _room}) {
-    layout->addWidget(w, 1);
-    w->hide();
-  }
-  const auto leave = [this](QWidget* form) {
-    form->hide();
-    close_section();
-  };
-  connect(_setup, &LobbySetupUI::back_pressed, this, [this, leave] { leave(_setup); });
-  connect(_entry, &LobbyEntryUI::back_pressed, this, [this, leave] { leave(_entry); });
-  connect(_room, &LobbyRoomUI::back_pressed, this, [this, leave] { leave(_room); });
-  connect(_entry, &LobbyEntryUI::entered_room, this, [this] {
-    // A lobby joined by code is not the one a friend-lobby request waits for.
-    if (_friend_wait_active) end_friend_wait(true);
-    _entry->hide();
-    open_lobby_room();
-  });
-  connect(_setup, &LobbySetupUI::search_changed, _hero, &MenuHero::set_searching);
-  connect(_setup, &LobbySetupUI::friend_lobby_requested, this, &MainMenuUI::request_friend_lobby);
-  // The form's pickers copy back to the block.
-  connect(_setup->player_race_option, &QComboBox::activated, this, [this] {
-    const std::string id = LobbySetupUI::_get_option_meta(_setup->player_race_option).toStdString();
-    if (!id.empty() && id != _hero->choice().faction_id()) {
-      _hero->set_faction(id);
-      refresh_faction_emblems();
-    }
-  });
-  connect(_setup->br_player_count_spin, &QSpinBox::valueChanged, this, [this](int seats) {
-    if (_setup->is_battle_royale_mode()) _hero->set_seats(_setup->current_mode, seats);
-  });
-  connect(_setup->online_size_option, &QComboBox::activated, this, [this] {
-    const int seats = LobbySetupUI::_get_option_meta(_setup->online_size_option).toInt();
-    if (seats > 0) _hero->set_seats(_setup->current_mode, seats);
-  });
-}
 
 // ---- navigation -----------------------------------------------------------
 
@@ -578,7 +322,7 @@ void MainMenuUI::show_panel(const QString& id) {
     return;
   }
   if (id == "bestiary" && !_panels.count(id)) {
-    QWidget* panel = build_screen_panel(id, _page->host());
+    QWidget* panel = _sections->build_screen_panel(id, _page->host());
     _page->host()->layout()->addWidget(panel);
     _panels[id] = panel;
     for (auto& [control, key] : _localized)
@@ -753,109 +497,6 @@ void MainMenuUI::mousePressEvent(QMouseEvent* event) {
     return;
   }
   QWidget::mousePressEvent(event);
-}
-
-// ---- background -----------------------------------------------------------
-
-std::string MainMenuUI::pick_background_key(const UIAssetManager& assets, RandomSource& random) {
-  std::vector<std::string> keys;
-  for (const auto& [key, path] : assets.asset_paths) {
-    const bool blank = QString::fromStdString(path).trimmed().isEmpty();
-    if (key.rfind(BG_PREFIX, 0) == 0 && !blank) keys.push_back(key);
-  }
-  if (keys.empty()) return BG_FALLBACK;
-  if (keys.size() > 1) keys.erase(std::remove(keys.begin(), keys.end(), g_last_bg_key), keys.end());
-  g_last_bg_key = keys[size_t(random.range(0, int64_t(keys.size()) - 1))];
-  return g_last_bg_key;
-}
-
-void MainMenuUI::forget_background_pick() { g_last_bg_key.clear(); }
-
-void MainMenuUI::apply_background() {
-  UIAssetManager* assets = _links.lobby.assets;
-  if (!assets) return;
-  const auto path_of = [assets](const std::string& key) {
-    const auto it = assets->asset_paths.find(key);
-    return it == assets->asset_paths.end() ? QString() : QString::fromStdString(it->second).trimmed();
-  };
-  if (_bg_key.empty() || path_of(_bg_key).isEmpty()) _bg_key = pick_background_key(*assets, _links.lobby.random);
-  const UIAssetManager::Texture picture = path_of(_bg_key).isEmpty() ? nullptr : assets->get_texture(_bg_key);
-  if (picture && !picture->isNull()) {
-    _backdrop->set_picture(*picture);
-  } else {
-    QImage plain(4, 4, QImage::Format_ARGB32_Premultiplied);
-    plain.fill(UITokens::BG_DEEP);
-    _backdrop->set_picture(plain);
-  }
-  play_video(picture && !picture->isNull() ? background_video_path(path_of(_bg_key)) : QString());
-  std::map<QString, QImage> art;
-  const std::pair<const char*, const char*> poster_art[] = {
-      {"campaign", "bg_world_map"}, {"challenges", "ui_mode_llm"}, {"tournaments", "ui_mode_ranked"}};
-  for (const auto& [id, key] : poster_art)
-    if (const UIAssetManager::Texture tex = assets->get_texture(key); tex && !tex->isNull()) art[id] = *tex;
-  _posters->set_art(art);
-  const std::string faction = _bg_key.rfind(BG_PREFIX, 0) == 0 ? _bg_key.substr(std::string(BG_PREFIX).size()) : "";
-  _posters->set_faction_tint(!faction.empty() && FactionStyle::has_style(faction) ? FactionStyle::color(faction)
-                                                                                 : QColor(0, 0, 0, 0));
-  refresh_faction_emblems();
-}
-
-QString MainMenuUI::background_video_path(const QString& picture_path) {
-  const QString base = QFileInfo(picture_path.trimmed()).completeBaseName();
-  if (base.isEmpty()) return {};
-  const QString path = QString(BG_VIDEO_DIR) + base + ".ogv";
-  return QFileInfo::exists(QString::fromStdString(Paths::content_path(path.toStdString()))) ? path : QString();
-}
-
-double MainMenuUI::video_opacity_at(double seconds) {
-  return std::clamp((seconds - BG_VIDEO_FADE_DELAY) / BG_VIDEO_FADE, 0.0, 1.0);
-}
-
-std::string MainMenuUI::menu_track() { return g_menu_track; }
-
-void MainMenuUI::play_video(const QString& path) {
-  if (path == _bg_video_path) return;
-  _bg_video_path = path;
-  if (_video) _video->stop();
-  disconnect(_video_tick);
-  _backdrop->set_video_opacity(0.0);
-  _backdrop->set_video_image(QImage());
-  if (path.isEmpty() || !_links.video) return;
-  if (!_video) {
-    // Made only for a background that has a video: most have none.
-    _video = new QMediaPlayer(this);
-    _video_sink = new QVideoSink(this);
-    _video->setVideoSink(_video_sink);
-    _video->setLoops(QMediaPlayer::Infinite);  // no audio output: silent
-    connect(_video_sink, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame& frame) { _backdrop->set_video_image(frame.toImage()); });
-  }
-  _video->setSource(QUrl::fromLocalFile(QString::fromStdString(Paths::content_path(path.toStdString()))));
-  _video->play();
-  _video_started = _links.lobby.clock().now_seconds();
-  _video_tick = connect(&_links.lobby.frames, &FrameClock::ticked, this, &MainMenuUI::step_video_fade);
-}
-
-void MainMenuUI::step_video_fade() {
-  const double opacity = video_opacity_at(_links.lobby.clock().now_seconds() - _video_started);
-  _backdrop->set_video_opacity(opacity);
-  if (opacity >= 1.0) disconnect(_video_tick);
-}
-
-void MainMenuUI::start_music() {
-  AudioManager* audio = _links.audio;
-  UIAssetManager* assets = _links.lobby.assets;
-  if (!audio || !assets) return;
-  // The track of an earlier menu still playing goes on.
-  const std::shared_ptr<AudioStream> last = g_menu_stream.lock();
-  if (AudioPlayer* player = audio->music_player(); last && player && player->is_playing() && player->stream() == last)
-    return;
-  const std::string key = assets->random_variant_key(MENU_TRACK, g_menu_track);
-  const std::shared_ptr<AudioStream> stream = assets->get_audio(key);
-  if (!stream) return;  // what plays goes on
-  g_menu_track = key;
-  g_menu_stream = stream;
-  audio->play_music(stream);
 }
 
 void MainMenuUI::refresh_rating() {
@@ -1076,232 +717,15 @@ void MainMenuUI::relayout() {
 
 // ---- play block -----------------------------------------------------------
 
-void MainMenuUI::connect_play_block() {
-  connect(_hero, &MenuHero::play_pressed, this, [this] {
-    if (_hero->searching()) cancel_play();
-    else start_selected_mode();
-  });
-  connect(_hero, &MenuHero::cancel_pressed, this, &MainMenuUI::cancel_play);
-  connect(_hero, &MenuHero::settings_pressed, this, &MainMenuUI::open_match_settings);
-  connect(_hero, &MenuHero::join_code_pressed, this, [this] { join_by_code(true); });
-  connect(_hero, &MenuHero::party_pressed, this, &MainMenuUI::open_lobby_room);
-  connect(_hero, &MenuHero::invite_pressed, this, [this] {
-    const std::string mode = _hero->current_mode_id();
-    if (mode == "mp_ranked") return;
-    if (mode == "mp_casual") request_friend_lobby("online_1v1", 2, false);
-    else request_friend_lobby("online_royale", party_seats(mode, _hero->seats_for(mode)), mode != "mp_br_casual");
-  });
-  connect(_hero, &MenuHero::faction_selected, this, [this] {
-    copy_faction_to_form();
-    refresh_faction_emblems();
-  });
-  connect(_hero, &MenuHero::seats_selected, this, [this] { copy_seats_to_form(); });
+void MainMenuUI::start_selected_mode() { _play->start_selected_mode(); }
+void MainMenuUI::open_match_settings() { _play->open_match_settings(); }
+void MainMenuUI::join_by_code(bool focus_code) { _play->join_by_code(focus_code); }
+void MainMenuUI::open_lobby_room() { _play->open_lobby_room(); }
+void MainMenuUI::request_friend_lobby(const QString& lobby_mode, int size, bool ranked) {
+  _play->request_friend_lobby(lobby_mode, size, ranked);
 }
-
-void MainMenuUI::start_selected_mode() {
-  LobbyLink& online = _links.lobby.online;
-  const std::string mode = _hero->current_mode_id();
-  const Dict state = online.is_in_lobby() ? online.lobby_state() : Dict::object();
-  PlayContext c;
-  c.mode = mode;
-  c.in_lobby = online.is_in_lobby();
-  for (const Dict& m : dict_arr(state, "members"))
-    if (dict_str(m, "role", "player") == "player") ++c.group_size;
-  c.is_host = c.in_lobby && dict_str(state, "host_key") == online.lobby_member_key();
-  c.lobby_match_running = dict_bool(state, "match_in_progress");
-  c.searching = _setup->is_searching();
-  c.seats = _hero->seats_for(mode);
-  const PlayRoute route = route_play(c);
-  if (route.leave_lobby_first) online.leave_lobby();
-  switch (route.action) {
-    case PlayAction::OpenRoom:
-      open_lobby_room();
-      return;
-    case PlayAction::OpenEntry:
-      join_by_code(false);
-      return;
-    case PlayAction::WaitForHost:
-      info(t("ui.home.party_wait_host"), 2.5);
-      return;
-    case PlayAction::RankedSolo:
-      info(t("ui.home.ranked_duel_solo"), 3.0);
-      return;
-    case PlayAction::QueueParty:
-      online.queue_party(route.party_size, route.ranked);
-      return;
-    case PlayAction::Nothing:
-      return;
-    case PlayAction::StartForm:
-      break;
-  }
-  open_form_for(mode);
-  copy_faction_to_form();
-  copy_seats_to_form();
-  _setup->hide();
-  QPointer<MainMenuUI> self(this);
-  _setup->start_match();  // a local mode switches the screen: this menu may be gone now
-}
-
-void MainMenuUI::cancel_play() {
-  LobbyLink& online = _links.lobby.online;
-  if (online.is_in_lobby() && dict_int(online.lobby_state(), "party_queue") > 0) online.cancel_party_queue();
-  else _setup->cancel_search();
-}
-
-void MainMenuUI::open_form_for(const std::string& mode) {
-  show_form(nullptr);
-  if (mode == "mp_lobby") {
-    show_form(_entry);
-    _entry->open();
-    return;
-  }
-  // A search under way keeps its form as it stands, with its cancel button.
-  if (!_setup->is_searching()) _setup->open_lobby(mode, _modes ? _modes->get_mode_title(mode) : std::string());
-  show_form(_setup);
-}
-
-void MainMenuUI::show_form(QWidget* form) {
-  for (QWidget* w : std::initializer_list<QWidget*>{_setup, _entry, _room}) w->setVisible(w == form);
-}
-
-void MainMenuUI::open_match_settings() {
-  show_panel("skirmish");
-  open_form_for(_hero->current_mode_id());
-  if (_setup->is_searching()) return;
-  copy_faction_to_form();
-  copy_seats_to_form();
-}
-
-void MainMenuUI::join_by_code(bool focus_code) {
-  show_panel("skirmish");
-  show_form(_entry);
-  _entry->open();
-  if (focus_code && _entry->code_edit) _entry->code_edit->setFocus();
-}
-
-void MainMenuUI::open_lobby_room() {
-  show_panel("skirmish");
-  show_form(_room);
-  _room->open_from_client();
-}
-
-void MainMenuUI::copy_faction_to_form() {
-  const std::string faction = _hero->choice().faction_id();
-  if (faction.empty() || !_setup->player_race_option) return;
-  LobbySetupUI::_select_meta(_setup->player_race_option, QString::fromStdString(faction));
-  _setup->_on_player_race_changed(_setup->player_race_option->currentIndex());
-}
-
-void MainMenuUI::copy_seats_to_form() {
-  const std::string mode = _setup->current_mode;
-  const int seats = _hero->seats_for(mode);
-  if (seats <= 0 || mode != _hero->current_mode_id()) return;
-  if (_setup->is_battle_royale_mode()) {
-    if (_setup->br_player_count_spin->value() != seats) _setup->br_player_count_spin->setValue(seats);
-  } else if (_setup->online_size_option && !_setup->online_size_option->isHidden()) {
-    const int index = _setup->online_size_option->findData(QString::number(seats));
-    if (index >= 0) _setup->online_size_option->setCurrentIndex(index);
-  }
-}
-
-// ---- lobby and party ------------------------------------------------------
-
-void MainMenuUI::connect_lobby() {
-  LobbyLink& online = _links.lobby.online;
-  connect(&online, &LobbyLink::lobby_joined, this, [this] { sync_party(); });
-  connect(&online, &LobbyLink::lobby_state_changed, this, [this] { sync_party(); });
-  connect(&online, &LobbyLink::lobby_closed, this, [this] { sync_party(); });
-  connect(&online, &LobbyLink::lobby_error, this, [this](const Dict& payload) {
-    if (_friend_wait_active) end_friend_wait(true);
-    // In a section the lobby forms report their own errors.
-    if (!_home->isHidden()) warn(QString::fromStdString(LobbyRoomUI::error_text(_links.lobby, dict_str(payload, "code"))), 3.0);
-  });
-  connect(&online, &LobbyLink::connection_error, this, [this] {
-    if (_friend_wait_active) end_friend_wait(true);
-  });
-  // The lobby of an accepted invitation is not the one a friend-lobby request waits for.
-  if (SocialManager* invites = _links.lobby.invites)
-    connect(invites, &SocialManager::lobby_invite_join_started, this, [this] {
-      if (_friend_wait_active) end_friend_wait(false);
-    });
-}
-
-void MainMenuUI::sync_party() {
-  LobbyLink& online = _links.lobby.online;
-  std::vector<PartyMember> members;
-  const Dict state = online.is_in_lobby() ? online.lobby_state() : Dict::object();
-  const std::string host = dict_str(state, "host_key");
-  const std::string me = online.lobby_member_key();
-  for (const Dict& m : dict_arr(state, "members")) {
-    if (dict_str(m, "role", "player") != "player") continue;
-    PartyMember member;
-    const std::string name = dict_str(m, "name");
-    member.name = name.empty() ? "?" : QString::fromStdString(name);
-    member.host = dict_str(m, "member_key") == host;
-    member.me = dict_str(m, "member_key") == me;
-    members.push_back(member);
-  }
-  if (members.size() < 2) members.clear();
-  _hero->set_party(members);
-  if (online.is_in_lobby() && dict_int(state, "party_queue") > 0) _hero->set_searching(true, t("ui.home.party_searching"));
-  else if (_hero->searching() && !_setup->is_searching()) _hero->set_searching(false);
-}
-
-// ---- friend lobby ---------------------------------------------------------
-
-void MainMenuUI::request_friend_lobby(const QString& lobby_mode, int size, bool /*ranked: same path*/) {
-  const int generation = ++_friend_wait_gen;
-  _friend_wait_active = true;
-  QPointer<MainMenuUI> self(this);
-  PlayAccount& account = _links.lobby.account;
-  account.ensure_account(account.display_name(), [self, generation, lobby_mode, size](const std::string& token) {
-    if (!self || generation != self->_friend_wait_gen || !self->_friend_wait_active) return;
-    if (token.empty()) {
-      self->_friend_wait_active = false;
-      self->warn(self->t("ui.friends.error.no_account"), 2.5);
-      return;
-    }
-    LobbyLink& online = self->_links.lobby.online;
-    if (online.is_in_lobby()) {
-      self->finish_friend_lobby(generation, lobby_mode, size);
-      return;
-    }
-    const std::string faction = LobbySetupUI::_get_option_meta(self->_setup->player_race_option).toStdString();
-    // Only the lobby this request makes is waited for, and not for ever.
-    self->_friend_wait_deadline = self->_links.lobby.clock().now_seconds() + FRIEND_LOBBY_WAIT_SEC;
-    auto joined = std::make_shared<QMetaObject::Connection>();
-    *joined = connect(&online, &LobbyLink::lobby_joined, self, [self, generation, lobby_mode, size, joined] {
-      QObject::disconnect(*joined);
-      if (self && generation == self->_friend_wait_gen && self->_friend_wait_active)
-        self->finish_friend_lobby(generation, lobby_mode, size);
-    });
-    self->_friend_wait_tick = connect(&self->_links.lobby.frames, &FrameClock::ticked, self, [self, generation, joined] {
-      if (!self || generation != self->_friend_wait_gen || !self->_friend_wait_active) return;
-      if (self->_links.lobby.clock().now_seconds() < self->_friend_wait_deadline) return;
-      QObject::disconnect(*joined);
-      self->end_friend_wait(true);
-    });
-    online.create_lobby(self->_links.lobby.account.display_name(), faction, token);
-  });
-}
-
-void MainMenuUI::end_friend_wait(bool warn_player) {
-  _friend_wait_active = false;
-  ++_friend_wait_gen;  // a later answer of the request finds another generation
-  disconnect(_friend_wait_tick);
-  if (warn_player) warn(t("ui.home.friend_lobby_failed"), 3.0);
-}
-
-void MainMenuUI::finish_friend_lobby(int generation, const QString& lobby_mode, int size) {
-  if (generation != _friend_wait_gen) return;
-  _friend_wait_active = false;
-  disconnect(_friend_wait_tick);
-  Dict options{{"mode", lobby_mode.toStdString()}};
-  if (lobby_mode == "online_royale") options["player_count"] = std::clamp(size, 2, 100);
-  _links.lobby.online.set_lobby_options(options);
-  open_lobby_room();
-  _room->_on_invite_friend();
-}
+int MainMenuUI::friend_lobby_generation() const { return _play->friend_lobby_generation(); }
+bool MainMenuUI::waiting_for_friend_lobby() const { return _play->waiting_for_friend_lobby(); }
 
 // ---- resume offer ---------------------------------------------------------
 

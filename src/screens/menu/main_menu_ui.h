@@ -21,6 +21,7 @@
 #include "screens/home/menu_top_bar.h"
 #include "screens/lobby/lobby_links.h"
 #include "screens/menu/home_play_route.h"
+#include "screens/menu/main_menu_links.h"
 #include "screens/menu/resume_offer_dialog.h"
 
 Q_MOC_INCLUDE("core/dict.h")
@@ -30,8 +31,6 @@ class BestiaryUI;
 class ProfileUI;
 class CardDatabase;
 class GameManager;
-class QMediaPlayer;
-class QVideoSink;
 class DisplaySettings;
 class FrameClock;
 class I18nManager;
@@ -40,7 +39,10 @@ class LobbyRoomUI;
 class LobbySetupUI;
 class QuestsPanel;
 class MenuBackdrop;
+class MenuBackground;
+class MenuPlayFlow;
 class MenuPosters;
+class MenuSectionPanels;
 class MenuSectionPage;
 class NotificationManager;
 class PlayMenuUI;
@@ -55,46 +57,6 @@ class UIAssetManager;
 class WebBridge;
 struct LiveViewOpener;
 
-struct MainMenuLinks {
-  explicit MainMenuLinks(LobbyLinks l) : lobby(std::move(l)) {}
-  LobbyLinks lobby;  // the set-up form, the lobby screens and their toasts
-  const PlayModeCatalog* play_modes = nullptr;
-  LiveViewOpener* live_views = nullptr;
-  const CardDatabase* cards = nullptr;
-  DisplaySettings* display = nullptr;  // the mute and the parallax
-  TopBarServices top_bar;
-  MenuHeroSetup hero;
-  FanHistory* fan_history = nullptr;  // the cards shown last time; no fan without it
-  bool parallax = true;
-  // The section's screen of that name (leaderboards, tournaments, friends,
-  // bestiary), or none while the game has no such screen yet.
-  std::function<QWidget*(const std::string& name)> section_screen;
-  // The profile section's screen and the bestiary overlay, each made once
-  // with the menu (none: the section or the link shows a page that says so).
-  std::function<ProfileUI*(QWidget* parent)> make_profile;
-  std::function<BestiaryUI*(QWidget* parent)> make_bestiary;
-  // The home quests card (none: the home screen has no card).
-  std::function<QuestsPanel*(QWidget* parent)> make_quests;
-  // The living-art gallery, built into the shop section.
-  std::function<QWidget*(QWidget* parent)> make_shop;
-  // The chapter tiles' and the trial tiles' entries, and the won trials.
-  std::function<Dict()> chapter_entries;
-  std::function<Dict()> trial_entries;
-  std::function<Dict()> trial_won;
-  std::function<QString()> version_line;
-  std::function<bool()> admin_allowed;
-  // The last match's rating changes, which the rating line follows.
-  GameManager* match = nullptr;
-  // Asks the server for the running season; none in a run without a display.
-  std::function<void()> request_season;
-  // The menu music's player; none plays no music.
-  AudioManager* audio = nullptr;
-  // Plays a background's video (none: the still picture shows alone).
-  bool video = true;
-  // A web build tells its page, when the page defines the hook, each time the menu has come up.
-  bool web = false;
-  WebBridge* page = nullptr;
-};
 
 class MainMenuUI : public QWidget {
   Q_OBJECT
@@ -108,29 +70,13 @@ class MainMenuUI : public QWidget {
   static constexpr double POSTER_ROOM_SHARE = 0.8;
   // A view this much taller than wide is upright: the fan goes below the posters.
   static constexpr double UPRIGHT_RATIO = 1.2;
-  static constexpr double FRIEND_LOBBY_WAIT_SEC = 15.0;
   static constexpr const char* PAGE_READY_HOOK = "quorvalReady";
-  static constexpr double BG_VIDEO_FADE_DELAY = 0.4;
-  static constexpr double BG_VIDEO_FADE = 1.2;
-  static constexpr const char* BG_VIDEO_DIR = "assets/video/menu_bg/";
-  static constexpr const char* MENU_TRACK = "bgm_main_menu";
   // Sections whose screen the menu looks up by name.
   static inline const std::map<QString, std::string> SCREEN_OF = {
       {"leaderboard", "LeaderboardUI"}, {"tournaments", "TournamentsUI"}, {"friends", "FriendsUI"}};
 
   explicit MainMenuUI(MainMenuLinks links, QWidget* parent = nullptr);
   ~MainMenuUI() override;
-
-  // The background among the "bg_main_menu_" keys with a path, never the last
-  // pick while two or more exist; "bg_main_menu" when none has a path.
-  static std::string pick_background_key(const UIAssetManager& assets, RandomSource& random);
-  static void forget_background_pick();
-  // The packaged video of a background picture path ("" when that file does not exist).
-  static QString background_video_path(const QString& picture_path);
-  // The video's opacity that long after it started: clear, then faded in.
-  static double video_opacity_at(double seconds);
-  // The menu track playing across mounts, "" before the first.
-  static std::string menu_track();
 
   // Opens a section by id ("" and "home" close it; "friends" pops the friends popup up).
   void show_panel(const QString& id);
@@ -173,8 +119,9 @@ class MainMenuUI : public QWidget {
   QString current_section() const { return _section; }
   bool friends_shown() const;
   bool dialog_open() const;
-  const std::string& background_key() const { return _bg_key; }
-  const QString& background_video() const { return _bg_video_path; }
+  const std::string& background_key() const;
+  const QString& background_video() const;
+  MenuBackground* background() const { return _background; }
   const Dict& season() const { return _season; }
 
   MenuBackdrop* backdrop() const { return _backdrop; }
@@ -196,8 +143,9 @@ class MainMenuUI : public QWidget {
   LobbyRoomUI* lobby_room() const { return _room; }
   TrialTiles* trial_tiles() const { return _trials; }
   TrialTiles* chapter_tiles() const { return _chapters; }
-  int friend_lobby_generation() const { return _friend_wait_gen; }
-  bool waiting_for_friend_lobby() const { return _friend_wait_active; }
+  int friend_lobby_generation() const;
+  bool waiting_for_friend_lobby() const;
+  MenuPlayFlow* play_flow() const { return _play; }
 
  Q_SIGNALS:
   void settings_requested();
@@ -220,26 +168,16 @@ class MainMenuUI : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  friend class MenuPlayFlow;
+  friend class MenuSectionPanels;
   void build_home();
-  void build_sections();
   void place_quests(QSize view, double k, bool fan_shown);
   // The bottom edge the quests card stands on.
   int quests_foot(QSize view, double k) const;
   // The fan in the free room below the posters of an upright view; false when it does not fit.
   bool place_fan_below(QSize view, double k, int above);
-  void build_skirmish(QWidget* host);
-  QWidget* build_tiles_panel(const QString& id, const char* heading, const char* blurb, TrialTiles** tiles);
-  QWidget* build_screen_panel(const QString& id, QWidget* host);
-  QWidget* build_profile_panel();
-  void add_unavailable_note(QWidget* panel, const QString& id);
-  void connect_play_block();
-  void connect_lobby();
   void on_nav(const QString& id);
-  void apply_background();
   void refresh_faction_emblems();
-  void play_video(const QString& path);
-  void step_video_fade();
-  void start_music();
   void refresh_rating();
   void refresh_eyebrow();
   // The poster's "!" while some tournament of the answer needs the player.
@@ -247,14 +185,6 @@ class MainMenuUI : public QWidget {
   void fill_chapters();
   void fill_trials();
   void retranslate_home();
-  void sync_party();
-  void cancel_play();
-  void copy_faction_to_form();
-  void copy_seats_to_form();
-  void open_form_for(const std::string& mode);
-  void show_form(QWidget* form);
-  void end_friend_wait(bool warn);
-  void finish_friend_lobby(int generation, const QString& lobby_mode, int size);
   void toggle_sound();
   QString t(const std::string& key) const;
   QString t(const std::string& key, const std::string& fallback) const;
@@ -263,12 +193,6 @@ class MainMenuUI : public QWidget {
 
   MainMenuLinks _links;
   HomeTexts _texts;
-  std::string _bg_key;
-  QString _bg_video_path;
-  double _video_started = 0;
-  QMediaPlayer* _video = nullptr;
-  QVideoSink* _video_sink = nullptr;
-  QMetaObject::Connection _video_tick;
   Dict _season = Dict::object();
   QString _section;
   QPointer<QWidget> _settings_menu;
@@ -276,6 +200,7 @@ class MainMenuUI : public QWidget {
   bool _in_layout = false;
 
   MenuBackdrop* _backdrop = nullptr;
+  MenuBackground* _background = nullptr;
   QWidget* _home = nullptr;
   MenuHero* _hero = nullptr;
   MenuPosters* _posters = nullptr;
@@ -301,10 +226,6 @@ class MainMenuUI : public QWidget {
   LobbyRoomUI* _room = nullptr;
   TrialTiles* _chapters = nullptr;
   TrialTiles* _trials = nullptr;
-
-  // One friend-lobby request at a time; an answer of an older one is dropped.
-  int _friend_wait_gen = 0;
-  bool _friend_wait_active = false;
-  double _friend_wait_deadline = 0;
-  QMetaObject::Connection _friend_wait_tick;
+  MenuPlayFlow* _play = nullptr;
+  MenuSectionPanels* _sections = nullptr;
 };

@@ -14,12 +14,16 @@
 
 #include "model/data/i18n_manager.h"
 #include "screens/profile/profile_hero.h"
+#include "screens/profile/profile_match_card.h"
+#include "screens/profile/profile_replays.h"
+#include "screens/profile/profile_stats_pages.h"
 #include "screens/profile/text_button.h"
 #include "screens/theme/menu_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "screens/theme/wrap_flow_layout.h"
 #include "services/app/server_api.h"
 #include "services/replay/local_history.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -66,15 +70,18 @@ class TabStrip : public QWidget {
 ProfileUI::ProfileUI(Links links, QWidget* parent) : QWidget(parent), _links(std::move(links)) {
   setObjectName("ProfileUI");
   setFocusPolicy(Qt::StrongFocus);  // the cancel key steps back
+  _match_card = new ProfileMatchCard(*this);
+  _replays = new ProfileReplays(*this);
+  _stats = new ProfileStatsPages(*this);
   build();
   // Every server answer is heard once, from the start.
   ServerAPI& server = _links.server;
   connect(&server, &ServerAPI::profile_received, this, &ProfileUI::on_profile);
   connect(&server, &ServerAPI::profile_failed, this, &ProfileUI::on_profile_failed);
   connect(&server, &ServerAPI::matches_received, this, &ProfileUI::on_matches);
-  connect(&server, &ServerAPI::match_details_received, this, &ProfileUI::on_match_details);
-  connect(&server, &ServerAPI::replay_downloaded, this, &ProfileUI::on_replay_downloaded);
-  connect(&server, &ServerAPI::replay_failed, this, &ProfileUI::on_replay_failed);
+  connect(&server, &ServerAPI::match_details_received, _match_card, &ProfileMatchCard::on_match_details);
+  connect(&server, &ServerAPI::replay_downloaded, _replays, &ProfileReplays::on_replay_downloaded);
+  connect(&server, &ServerAPI::replay_failed, _replays, &ProfileReplays::on_replay_failed);
   _language_conn = _links.i18n.language_changed.connect([this](const std::string&) { retranslate(); });
   if (_links.local_history) {
     connect(_links.local_history, &LocalHistory::history_changed, this, &ProfileUI::render_device);
@@ -134,16 +141,9 @@ void ProfileUI::build() {
   _pages = new QStackedWidget(this);
   _pages->setObjectName("TabPages");
   auto scroll_page = [this](const char* name) {
-    auto* scroll = new QScrollArea(_pages);
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
-    scroll->setWidget(body);
-    dress_scroll(scroll);
+    auto* scroll = ClearScroll::make(_pages, name);
+    ClearScroll::hold(scroll, new QWidget(scroll));
+    ClearScroll::dress(scroll);
     return scroll;
   };
   // 0 overview
@@ -176,8 +176,8 @@ void ProfileUI::build() {
   _root->addWidget(_pages, 1);
   connect(_pages, &QStackedWidget::currentChanged, this, &ProfileUI::on_tab_changed);
 
-  build_card();
-  _root->addWidget(_card, 1);
+  _match_card->build_card();
+  _root->addWidget(_match_card->card(), 1);
 }
 
 void ProfileUI::build_tab_strip() {
@@ -253,9 +253,9 @@ void ProfileUI::retranslate() {
   _open_link->setToolTip(t("ui.replay.open_link_hint"));
   _device_hint->setText(t("ui.history.device_hint"));
   _device_empty->setText(t("ui.history.device_empty"));
-  _card_title->setText(t("ui.profile.match.title"));
+  _match_card->title()->setText(t("ui.profile.match.title"));
   restyle_strip();
-  if (!_profile.empty()) render_overview();
+  if (!_profile.empty()) _stats->render_overview();
   render_device();
 }
 
@@ -267,7 +267,10 @@ void ProfileUI::set_current_tab(int tab) {
   _pages->setCurrentIndex(tab);
 }
 
-bool ProfileUI::card_open() const { return !_card->isHidden(); }
+bool ProfileUI::card_open() const { return !_match_card->card()->isHidden(); }
+QWidget* ProfileUI::card() const { return _match_card->card(); }
+const QString& ProfileUI::pending_replay() const { return _replays->pending_replay(); }
+QString ProfileUI::share_pending_match() const { return _replays->share_pending_match(); }
 
 QString ProfileUI::status_text() const { return _status->text(); }
 
@@ -295,7 +298,7 @@ void ProfileUI::fit_head() {
 }
 
 void ProfileUI::show_main() {
-  _card->hide();
+  _match_card->card()->hide();
   _pages->show();
   if (!own() && (current_tab() == ACCOUNT_TAB || current_tab() == DEVICE_TAB)) set_current_tab(OVERVIEW);
   _tab_buttons[ACCOUNT_TAB]->setVisible(own());
@@ -347,11 +350,11 @@ void ProfileUI::reload() {
 void ProfileUI::on_profile(const Dict& data) {
   _profile = data.is_object() ? data : Dict::object();
   set_status({});
-  render_overview();
+  _stats->render_overview();
   _history.reset();
   render_history();
   if (current_tab() == HISTORY) load_matches(false);
-  if (current_tab() >= FACTIONS && current_tab() <= CARDS) render_table();
+  if (current_tab() >= FACTIONS && current_tab() <= CARDS) _stats->render_table();
   fit_head();
 }
 
@@ -386,16 +389,8 @@ void ProfileUI::on_tab_changed(int tab) {
   if (tab == HISTORY && _history.empty() && !_profile.empty()) load_matches(false);
   if (tab >= FACTIONS && tab <= CARDS && !_profile.empty()) {
     _table_kind = TABLE_TABS[tab - FACTIONS];
-    render_table();
+    _stats->render_table();
   }
-}
-
-void ProfileUI::dress_scroll(QScrollArea* scroll) {
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
-  scroll->verticalScrollBar()->setStyleSheet(UITokens::THIN_SCROLL_BAR);
 }
 
 void ProfileUI::paintEvent(QPaintEvent*) {

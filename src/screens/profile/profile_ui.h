@@ -21,6 +21,9 @@ class LocalHistory;
 class LookPictures;
 class NotificationManager;
 class ProfileHero;
+class ProfileMatchCard;
+class ProfileReplays;
+class ProfileStatsPages;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -90,8 +93,8 @@ class ProfileUI : public QWidget {
   const std::string& table_kind() const { return _table_kind; }
   const std::string& sort_key() const { return _sort_key; }
   bool sort_ascending() const { return _sort_asc; }
-  const QString& pending_replay() const { return _pending_replay_match_id; }
-  QString share_pending_match() const { return _share_pending.match_id; }
+  const QString& pending_replay() const;
+  QString share_pending_match() const;
 
   // ---- parts, for tests and the host
   ProfileHero* hero() const { return _hero; }
@@ -102,23 +105,19 @@ class ProfileUI : public QWidget {
   QComboBox* filter_box(int index) const { return _filter_boxes[static_cast<size_t>(index)]; }
   QWidget* tab_bar() const { return _tab_bar; }
   QWidget* tab_page(int tab) const;
-  QWidget* card() const { return _card; }
+  QWidget* card() const;
+  ProfileMatchCard* match_card() const { return _match_card; }
+  ProfileReplays* replays() const { return _replays; }
   QScrollArea* history_scroll() const { return _history_scroll; }
   QWidget* table_page() const;
 
   // ---- pieces with rules of their own
   // "—" for no id; the locale's name of "<kind>.<id>.name", else the id.
   QString localize_id(const std::string& kind, const std::string& id) const;
-  static QString table_cell_text(const std::string& key, double value);
   // The player records of a card in placement order, the open ones first.
   struct CardPlayers {
     std::vector<Dict> open, folded;
   };
-  static CardPlayers card_players(const Dict& players, const std::string& own_name);
-  // The seat a replay's player of that name played; fallback when none did.
-  static int seat_in_replay(const QByteArray& bytes, const std::string& username, int fallback);
-  // A scroll area that shows the screen's backdrop through it, with the thin bar.
-  static void dress_scroll(QScrollArea* scroll);
 
  Q_SIGNALS:
   void back_requested();
@@ -148,10 +147,6 @@ class ProfileUI : public QWidget {
   QString t_or(const std::string& key, const std::string& fallback, const Dict& values = Dict::object()) const;
   bool own() const { return _viewing_name.isEmpty(); }
 
-  // overview
-  void render_overview();
-  QWidget* stat_tile(const QString& caption, const QString& value, const std::string& faction_emblem, QWidget* parent);
-  QWidget* section_caption(const QString& text, QWidget* parent);
 
   // history
   void build_history_tab(QWidget* page);
@@ -162,33 +157,18 @@ class ProfileUI : public QWidget {
   void open_row(const Dict& item);
   std::vector<Dict> device_entries() const;
 
-  // card
-  void build_card();
-  void on_match_details(const Dict& data);
-  void open_card(const Dict& data);
-  QWidget* card_facts(const Dict& data, QWidget* parent);
-  QWidget* player_plate(const Dict& player, int seats, QWidget* parent);
-  QWidget* fold_box(const QString& key_text, int count, QWidget* box, QWidget* parent);
-
-  // replays
-  QWidget* card_actions(const Dict& data, QWidget* parent);
-  void start_watch_replay(const QString& match_id);
-  void on_replay_downloaded(const QString& match_id, const QByteArray& bytes);
-  void on_replay_failed(const QString& match_id, const QString& code);
-  void share_bytes(const QByteArray& bytes, int seat, QPushButton* button, QWidget* link_row);
-  void watch_device_game(const std::string& id, int seat);
-  void send_device_game(const std::string& id, QPushButton* button);
-  void open_replay_file();
-  void open_replay_link();
-  void end_superseded_downloads(const QString& newest);
-  void launch(const QByteArray& bytes, int seat);
+  // The match card and the replays live in parts of their own.
+  friend class ProfileMatchCard;
+  friend class ProfileReplays;
+  friend class ProfileStatsPages;
+  ProfileStatsPages* _stats = nullptr;
+  ProfileMatchCard* _match_card = nullptr;
+  ProfileReplays* _replays = nullptr;
 
   // device
   void build_device_tab(QWidget* page);
   void render_device();
 
-  // tables
-  void render_table();
 
   Links _links;
   QString _viewing_name;
@@ -200,12 +180,6 @@ class ProfileUI : public QWidget {
   std::string _table_kind = "factions";
   std::string _sort_key = "games";
   bool _sort_asc = false;
-  QString _pending_replay_match_id;
-  struct SharePending {
-    QString match_id;
-    QPointer<QPushButton> button;
-    QPointer<QWidget> row;
-  } _share_pending;
   uint64_t _language_conn = 0;
   uint64_t _history_conn = 0;
   bool _history_hooked = false;
@@ -236,10 +210,5 @@ class ProfileUI : public QWidget {
   QLabel* _device_empty = nullptr;
   QWidget* _device_body = nullptr;
   QVBoxLayout* _device_col = nullptr;
-  // card
-  QWidget* _card = nullptr;
-  QLabel* _card_title = nullptr;
-  QWidget* _card_body = nullptr;
-  QVBoxLayout* _card_col = nullptr;
   QWidget* _account_page = nullptr;
 };

@@ -10,12 +10,15 @@
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/profile/profile_match_card.h"
+#include "screens/profile/profile_replays.h"
 #include "screens/profile/profile_ui.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/menu_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/server_api.h"
 #include "services/replay/local_history.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -30,20 +33,14 @@ void clear_column(QVBoxLayout* col) {
 }
 
 QScrollArea* list_scroll(QWidget* parent, const char* name, QWidget** body, QVBoxLayout** col, int gap) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setObjectName(name);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  auto* scroll = ClearScroll::make(parent, name);
   *body = new QWidget(scroll);
-  (*body)->setAutoFillBackground(false);
   *col = new QVBoxLayout(*body);
   (*col)->setContentsMargins(0, 0, 6, 0);
   (*col)->setSpacing(gap);
   (*col)->addStretch();
-  scroll->setWidget(*body);
-  ProfileUI::dress_scroll(scroll);
+  ClearScroll::hold(scroll, *body);
+  ClearScroll::dress(scroll);
   return scroll;
 }
 
@@ -66,8 +63,8 @@ void ProfileUI::build_history_tab(QWidget* page) {
   }
   buttons->addStretch();
   v->addLayout(buttons);
-  connect(_open_file, &QPushButton::clicked, this, &ProfileUI::open_replay_file);
-  connect(_open_link, &QPushButton::clicked, this, &ProfileUI::open_replay_link);
+  connect(_open_file, &QPushButton::clicked, _replays, &ProfileReplays::open_replay_file);
+  connect(_open_link, &QPushButton::clicked, _replays, &ProfileReplays::open_replay_link);
   _history_scroll = list_scroll(page, "HistoryList", &_history_body, &_history_col, 8);
   v->addWidget(_history_scroll, 1);
   connect(_history_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ProfileUI::on_history_scrolled);
@@ -125,7 +122,7 @@ void ProfileUI::open_row(const Dict& item) {
   _card_item = item;
   const Dict& local = dict::get(item, "local");
   if (local.is_object()) {
-    open_card(ProfileHistory::device_card(local));
+    _match_card->open_card(ProfileHistory::device_card(local));
     return;
   }
   _links.server.get_match(QString::fromStdString(dict_str(item, "match_id")));
@@ -198,7 +195,7 @@ void ProfileUI::render_device() {
     watch->setCursor(Qt::PointingHandCursor);
     const std::string id = dict_str(e, "id");
     const int seat = dict_int(e, "seat", 0);
-    connect(watch, &QPushButton::clicked, this, [this, id, seat] { watch_device_game(id, seat); });
+    connect(watch, &QPushButton::clicked, this, [this, id, seat] { _replays->watch_device_game(id, seat); });
     h->addWidget(watch);
     _device_col->addWidget(row);
   }

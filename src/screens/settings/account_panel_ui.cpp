@@ -13,6 +13,7 @@
 #include "screens/theme/themed_style.h"
 #include "services/app/platform_services.h"
 #include "services/app/server_api.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ AccountPanelUI::AccountPanelUI(ServerAPI& server, PlatformServices* platform, co
   setObjectName("AccountTab");
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFrameShape(QFrame::NoFrame);
+  ClearScroll::clear(this);
   auto* body = new QWidget(this);
   auto* col = new QVBoxLayout(body);
   col->setSpacing(10);

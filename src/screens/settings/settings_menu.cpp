@@ -29,6 +29,7 @@
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 #include "services/app/strategy_hints.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -90,12 +91,7 @@ SettingsMenu::SettingsMenu(QWidget* parent, SettingsMenuServices services)
   vary(_version, "Caption");
   col->addWidget(_version);
 
-  _body = new QScrollArea(this);
-  _body->setObjectName("SettingsBody");
-  _body->setWidgetResizable(true);
-  _body->setFrameShape(QFrame::NoFrame);
-  _body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _body->viewport()->setAutoFillBackground(false);
+  _body = ClearScroll::make(this, "SettingsBody");
   _body->setFocusPolicy(Qt::NoFocus);
   _sections = new QWidget;
   _sections->setObjectName("SettingsSections");

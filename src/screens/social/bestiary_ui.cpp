@@ -28,6 +28,7 @@
 #include "screens/profile/profile_ui.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -204,10 +205,7 @@ void BestiaryUI::build() {
     _tab_page[i] = new QWidget(_tabs);
     auto* v = new QVBoxLayout(_tab_page[i]);
     v->setContentsMargins(6, 6, 6, 6);
-    auto* chips_scroll = new QScrollArea(_tab_page[i]);
-    chips_scroll->setFrameShape(QFrame::NoFrame);
-    chips_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chips_scroll->setWidgetResizable(true);
+    auto* chips_scroll = ClearScroll::make(_tab_page[i], nullptr, ClearScroll::Axis::Sideways);
     chips_scroll->setFixedHeight(CHIP_MIN + 12);
     _tab[i].chips_row = chips_scroll;
     auto* chips = new QWidget(chips_scroll);
@@ -215,19 +213,16 @@ void BestiaryUI::build() {
     ch->setContentsMargins(0, 0, 0, 0);
     ch->setSpacing(6);
     ch->addStretch(1);
-    chips_scroll->setWidget(chips);
-    ProfileUI::dress_scroll(chips_scroll);
+    ClearScroll::hold(chips_scroll, chips);
+    ClearScroll::dress(chips_scroll);
     v->addWidget(chips_scroll);
-    auto* list_scroll = new QScrollArea(_tab_page[i]);
-    list_scroll->setFrameShape(QFrame::NoFrame);
-    list_scroll->setWidgetResizable(true);
-    list_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list_scroll = ClearScroll::make(_tab_page[i]);
     auto* list = new QWidget(list_scroll);
     _tab[i].sections = new QVBoxLayout(list);
     _tab[i].sections->setSpacing(18);
     _tab[i].sections->addStretch(1);
-    list_scroll->setWidget(list);
-    ProfileUI::dress_scroll(list_scroll);
+    ClearScroll::hold(list_scroll, list);
+    ClearScroll::dress(list_scroll);
     v->addWidget(list_scroll, 1);
     _tabs->addTab(_tab_page[i], QString());
   }
@@ -244,9 +239,7 @@ void BestiaryUI::build() {
   _art = new QLabel(right);
   _art->setObjectName("BestiaryArt");
   rh->addWidget(_art, 0, Qt::AlignTop);
-  auto* detail_scroll = new QScrollArea(right);
-  detail_scroll->setFrameShape(QFrame::NoFrame);
-  detail_scroll->setWidgetResizable(true);
+  auto* detail_scroll = ClearScroll::make(right, nullptr, ClearScroll::Axis::Both);
   auto* detail = new QWidget(detail_scroll);
   auto* dc = new QVBoxLayout(detail);
   _name = new QLabel(detail);
@@ -273,8 +266,8 @@ void BestiaryUI::build() {
   _abilities->setStyleSheet(text_css.arg(UITokens::TEXT_SECONDARY.name()));
   for (QWidget* w : std::initializer_list<QWidget*>{_name, _stats, _lore_head, _lore, _abilities_head, _abilities})
     dc->addWidget(w);
-  detail_scroll->setWidget(detail);
-  ProfileUI::dress_scroll(detail_scroll);
+  ClearScroll::hold(detail_scroll, detail);
+  ClearScroll::dress(detail_scroll);
   rh->addWidget(detail_scroll, 1);
   body->addWidget(right, 1);
   col->addLayout(body, 1);

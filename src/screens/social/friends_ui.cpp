@@ -23,6 +23,7 @@
 #include "services/app/server_api.h"
 #include "services/app/text_clipboard.h"
 #include "services/online/social_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -145,19 +146,15 @@ void FriendsUI::build() {
   ad->addWidget(_add_btn);
   col->addWidget(_add_row);
 
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("FriendsScroll");
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll = ClearScroll::make(this, "FriendsScroll");
   _list = new QWidget(_scroll);
   _list->setObjectName("FriendsList");
   _list_layout = new QVBoxLayout(_list);
   _list_layout->setContentsMargins(0, 0, 0, 0);
   _list_layout->setSpacing(6);
   _list_layout->addStretch(1);
-  _scroll->setWidget(_list);
-  ProfileUI::dress_scroll(_scroll);
+  ClearScroll::hold(_scroll, _list);
+  ClearScroll::dress(_scroll);
   col->addWidget(_scroll, 1);
 
   _status = caption(this, UITokens::TEXT_MUTED);

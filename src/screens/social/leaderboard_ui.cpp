@@ -17,6 +17,7 @@
 #include "services/app/ranked_manager.h"
 #include "services/app/server_api.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -105,10 +106,7 @@ void LeaderboardUI::build() {
   h->addWidget(_head[3]);
   col->addWidget(head);
 
-  _scroll = new QScrollArea(this);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll = ClearScroll::make(this);
   _scroll->setMinimumHeight(120);
   _list = new QWidget(_scroll);
   _list->setObjectName("LeaderboardRows");
@@ -116,8 +114,8 @@ void LeaderboardUI::build() {
   _list_layout->setContentsMargins(0, 0, 0, 0);
   _list_layout->setSpacing(2);
   _list_layout->addStretch(1);
-  _scroll->setWidget(_list);
-  ProfileUI::dress_scroll(_scroll);
+  ClearScroll::hold(_scroll, _list);
+  ClearScroll::dress(_scroll);
   col->addWidget(_scroll, 1);
   _status = new QLabel(this);
   _status->setObjectName("LeaderboardStatus");

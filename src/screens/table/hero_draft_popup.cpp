@@ -36,6 +36,7 @@
 #include "services/match/hero_manager.h"
 #include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "services/match/player_state.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -368,19 +369,14 @@ void HeroDraftPopup::_build_layout() {
   connect(_random_button, &QPushButton::clicked, this, [this] { pick_random(); });
   col->addWidget(_random_button, 0, Qt::AlignHCenter);
 
-  _scroll = new QScrollArea(_panel);
-  _scroll->setObjectName("DraftScroll");
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  _scroll = ClearScroll::make(_panel, "DraftScroll", ClearScroll::Axis::Both);
   _grid_holder = new QWidget();
   _grid_holder->setObjectName("HeroGrid");
   auto* grid = new QGridLayout(_grid_holder);
   grid->setSpacing(GRID_GAP);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setAlignment(Qt::AlignCenter);
-  _scroll->setWidget(_grid_holder);
-  SkillTreeStyle::make_clear(_scroll);
+  ClearScroll::hold(_scroll, _grid_holder);
   col->addWidget(_scroll, 1);
   _refresh_texts();
   _follow_parent();

@@ -25,6 +25,7 @@
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -178,12 +179,7 @@ OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
   _self_layout->setContentsMargins(0, 0, 0, 0);
   _self_slot->hide();
   column->addWidget(_self_slot);
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("RosterList");
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  _scroll->setWidgetResizable(true);
+  _scroll = ClearScroll::make(this, "RosterList");
   _scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollBar:vertical { width: 5px; background: transparent; }"
                          " QScrollBar::handle:vertical { background: rgba(255,230,190,60); border-radius: 2px; }"
                          // No step buttons: at this width they read as stray marks above and below the list.
@@ -196,8 +192,7 @@ OpponentRosterBar::OpponentRosterBar(QWidget* parent) : QWidget(parent) {
   _list_layout->setContentsMargins(0, 0, 0, 0);
   _list_layout->setSpacing(2);
   _list_layout->addStretch(1);
-  _scroll->setWidget(_list);
-  _scroll->viewport()->setAutoFillBackground(false);
+  ClearScroll::hold(_scroll, _list);
   _scroll->viewport()->setStyleSheet("background: transparent;");
   // A range that changes after the focus scroll (the bar's height settling)
   // would leave the list clamped mid-entry: scroll to the opponent again.

@@ -18,6 +18,7 @@
 #include "model/royale/royale_standings_source.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -111,12 +112,7 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
     close_panel();
   });
 
-  auto* scroll = new QScrollArea(_panel);
-  scroll->setObjectName("FightsScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet("QScrollArea { background: transparent; }");
+  auto* scroll = ClearScroll::make(_panel, "FightsScroll");
   _list = new QWidget;
   _list->setObjectName("FightsList");
   _list->setAttribute(Qt::WA_TranslucentBackground);
@@ -124,8 +120,7 @@ RoyaleFightsPanel::RoyaleFightsPanel(QWidget* board) : QWidget(board), _board(bo
   _rows->setContentsMargins(0, 0, 0, 0);
   _rows->setSpacing(6);
   _rows->addStretch(1);
-  scroll->setWidget(_list);
-  scroll->viewport()->setAutoFillBackground(false);
+  ClearScroll::hold(scroll, _list);
   column->addWidget(scroll, 1);
 
   // The opener sits beside the opponent rail, on the board.

@@ -24,6 +24,7 @@
 #include "screens/theme/ui_tokens.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/match/player_state.h"
+#include "screens/theme/clear_scroll.h"
 
 void SkillTreeStyle::dress_panel(ThemedPanel* panel, int margin) {
   if (!panel) return;
@@ -154,14 +155,6 @@ void SkillTreeStyle::follow_theme(QWidget* root) {
   ThemeManager* tm = ThemeManager::of(root);
   if (!root || !tm || !tm->style() || QApplication::style() == tm->style()) return;
   tm->apply_style_to(root);
-}
-
-void SkillTreeStyle::make_clear(QScrollArea* scroll) {
-  if (!scroll) return;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  if (QWidget* content = scroll->widget()) content->setAutoFillBackground(false);
 }
 
 void SkillTreeStyle::warn(const QWidget* from, const QString& text) {

@@ -42,9 +42,6 @@ class SkillTreeStyle {
   // when the theme is not the application's (a screen themed on its own):
   // a widget takes the application's style, not its parent's.
   static void follow_theme(QWidget* root);
-  // A see-through scroll area whose scroll bars the theme draws: no style
-  // sheet (one would take over the bars' drawing), no filled viewport.
-  static void make_clear(QScrollArea* scroll);
 
   // Once the entrance has played, drops the full-opacity effects it left on
   // root and its children: nested graphics effects do not paint together.

@@ -26,6 +26,7 @@
 #include "services/app/content_scope.h"
 #include "services/match/hero_manager.h"
 #include "services/match/player_state.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -334,10 +335,7 @@ void SkillTreeUI::_build_frame() {
   _hint->setWordWrap(true);
   _hint->setText(t(this, "ui.skill_tree.hint"));
   col->addWidget(_hint);
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("TreeScroll");
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll = ClearScroll::make(this, "TreeScroll");
   _root = new QWidget();
   _root->setObjectName("TreeRoot");
   // Only vertical scrolling: the content takes the viewport's width whatever its labels ask.
@@ -345,8 +343,7 @@ void SkillTreeUI::_build_frame() {
   _root_layout = new QVBoxLayout(_root);
   _root_layout->setContentsMargins(0, 0, 0, 0);
   _root_layout->setSpacing(14);
-  _scroll->setWidget(_root);
-  SkillTreeStyle::make_clear(_scroll);
+  ClearScroll::hold(_scroll, _root);
   col->addWidget(_scroll, 1);
   refresh_layout_margins();
   _close->setText(t(this, "ui.common.close", Dict::object(), "Close"));

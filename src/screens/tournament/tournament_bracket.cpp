@@ -15,6 +15,7 @@
 
 #include "model/data/i18n_manager.h"
 #include "screens/theme/ui_tokens.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -63,14 +64,7 @@ TournamentBracket::TournamentBracket(const I18nManager& i18n, QWidget* parent) :
   _participants->setObjectName("Participants");
   _participants->setWordWrap(true);
   layout->addWidget(_participants);
-  _scroll = new QScrollArea(this);
-  _scroll->setObjectName("BracketScroll");
-  _scroll->setWidgetResizable(true);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // sideways only
-  // Transparent without a style sheet: a sheet here would restyle every box under it.
-  _scroll->viewport()->setAutoFillBackground(false);
-  _scroll->setAutoFillBackground(false);
+  _scroll = ClearScroll::make(this, "BracketScroll", ClearScroll::Axis::Sideways);
   layout->addWidget(_scroll);
 }
 

@@ -25,6 +25,7 @@
 #include "services/app/frame_clock.h"
 #include "services/app/server_api.h"
 #include "services/online/online_client.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -125,11 +126,7 @@ void TournamentsUI::build() {
   connect(_list, &QListWidget::itemActivated, this, open_item);
   connect(_refresh, &QPushButton::clicked, this, [this] { load_list(); });
 
-  _detail_scroll = new QScrollArea(_views);
-  _detail_scroll->setObjectName("DetailScroll");
-  _detail_scroll->setWidgetResizable(true);
-  _detail_scroll->setFrameShape(QFrame::NoFrame);
-  _detail_scroll->viewport()->setAutoFillBackground(false);
+  _detail_scroll = ClearScroll::make(_views, "DetailScroll", ClearScroll::Axis::Both);
   auto* detail = new QWidget;
   detail->setObjectName("Detail");
   auto* dv = new QVBoxLayout(detail);

@@ -21,6 +21,7 @@
 #include "core/content_canonical.h"
 #include "core/dict.h"
 #include "screens/admin/balance_table_tab.h"
+#include "screens/admin/admin_cards_tab.h"
 
 namespace {
 
@@ -372,7 +373,7 @@ TEST_F(AdminBalanceTest, RevertRestoresEveryEditedCardAndTheCardsTabFollows) {
   // An edit the table does not know of.
   panel->current_cards[static_cast<size_t>(index_of(panel, "card_a"))]["abilities"] = Dict::parse(R"([{"trigger": "ON_DEATH"}])");
   EXPECT_EQ(tab->counter_label()->text(), "2 unsaved changes");
-  panel->select_card(index_of(panel, "card_b"));
+  panel->cards_tab()->select_card(index_of(panel, "card_b"));
   QTest::mouseClick(tab->revert_button(), Qt::LeftButton);
   settle();
   EXPECT_EQ(dict_int(card("card_b"), "cost", 0), 3);
@@ -381,7 +382,7 @@ TEST_F(AdminBalanceTest, RevertRestoresEveryEditedCardAndTheCardsTabFollows) {
   EXPECT_EQ(tab->counter_label()->text(), "0 unsaved changes");
   EXPECT_FALSE(marked("card_b", Col::COST));
   EXPECT_FALSE(tab->hint_line()->isVisible());
-  EXPECT_EQ(panel->card_id_field()->text(), "card_b");
+  EXPECT_EQ(panel->cards_tab()->card_id_field()->text(), "card_b");
 }
 
 TEST_F(AdminBalanceTest, LeavingTheTabKeepsTheEditButClearsTheMarks) {
@@ -399,7 +400,7 @@ TEST_F(AdminBalanceTest, LeavingTheTabKeepsTheEditButClearsTheMarks) {
 
 TEST_F(AdminBalanceTest, SaveWritesTheEditOfTheCardOpenInTheCardsTab) {
   open_balance();
-  panel->select_card(index_of(panel, "card_b"));
+  panel->cards_tab()->select_card(index_of(panel, "card_b"));
   type_number("card_b", Col::COST, 6);
   QTest::mouseClick(tab->save_button(), Qt::LeftButton);
   settle();

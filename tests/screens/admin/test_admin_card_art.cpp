@@ -26,6 +26,9 @@
 #include "screens/card/card_services.h"
 #include "services/app/gen/ai_generator.h"
 #include "services/app/gen/art_generation.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_card_art_tab.h"
+#include "screens/admin/admin_heroes_tab.h"
 
 namespace {
 
@@ -70,7 +73,7 @@ class AdminArtTest : public AdminPanelTest {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(ART_TAB).center());
     settle();
     EXPECT_EQ(panel->tabs()->currentIndex(), ART_TAB);
-    for (int i = 0; i < 100 && panel->art_entries().size() < panel->current_cards.size(); ++i) {
+    for (int i = 0; i < 100 && panel->card_art_tab()->art_entries().size() < panel->current_cards.size(); ++i) {
       frames.step();
       settle();
     }
@@ -116,7 +119,7 @@ TEST_F(AdminArtTest, LocalOnlyWithoutAKeyGeneratesOneCardIntoTheArtFolderWhileBu
   EXPECT_EQ(art->settings.image_backend, "local");
   ASSERT_FALSE(panel->current_cards.empty());
   const std::string id = panel->current_cards[0].value("id", "");
-  AdminCardArtEntry* row = panel->art_entry(QString::fromStdString(id));
+  AdminCardArtEntry* row = panel->card_art_tab()->art_entry(QString::fromStdString(id));
   ASSERT_NE(row, nullptr);
   ASSERT_FALSE(QFile::exists(art_file(id)));
 
@@ -138,7 +141,7 @@ TEST_F(AdminArtTest, LocalOnlyWithoutAKeyGeneratesOneCardIntoTheArtFolderWhileBu
   EXPECT_TRUE(stub.requests_to(GenStub::CLOUD_IMAGES_PATH).isEmpty());
 
   // Bulk runs always use the cloud service, which has no key.
-  for (QPushButton* bulk : {panel->generate_missing_button(), panel->generate_all_button()}) {
+  for (QPushButton* bulk : {panel->card_art_tab()->generate_missing_button(), panel->card_art_tab()->generate_all_button()}) {
     QTest::mouseClick(bulk, Qt::LeftButton);
     EXPECT_EQ(panel->status_text(), "Set an OpenRouter API key before bulk generation.");
   }
@@ -149,7 +152,7 @@ TEST_F(AdminArtTest, ScreenshotOfTheCardArtTabWithOneGeneratedCard) {
   AdminPanel* panel = open_art_tab();
   choose_backend(panel, "local");
   const std::string id = panel->current_cards[0].value("id", "");
-  QTest::mouseClick(panel->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->card_art_tab()->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return panel->status_text().startsWith("Image ready"); }));
   settle();
   save_admin_shots(window, "admin_card_art");
@@ -159,11 +162,11 @@ TEST_F(AdminArtTest, CloudOnlyWithoutAKeySendsNothing) {
   AdminPanel* panel = open_art_tab();
   choose_backend(panel, "cloud");
   const std::string id = panel->current_cards[0].value("id", "");
-  QTest::mouseClick(panel->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->card_art_tab()->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "Set an API key in the top bar before generating.");
   settle();
   EXPECT_TRUE(stub.requests().isEmpty());
-  EXPECT_TRUE(panel->art_entry(QString::fromStdString(id))->generate_button()->isEnabled());
+  EXPECT_TRUE(panel->card_art_tab()->art_entry(QString::fromStdString(id))->generate_button()->isEnabled());
 }
 
 TEST_F(AdminArtTest, EitherKeyFieldMirrorsTheOtherAndTheKeyGoesToTheStoreOnly) {
@@ -172,8 +175,8 @@ TEST_F(AdminArtTest, EitherKeyFieldMirrorsTheOtherAndTheKeyGoesToTheStoreOnly) {
     QLineEdit* typed;
     QLineEdit* mirror;
     QString key;
-  } cases[] = {{panel->art_key_field(), panel->api_key_field(), "k-from-tab"},
-               {panel->api_key_field(), panel->art_key_field(), "k-from-top-bar"}};
+  } cases[] = {{panel->card_art_tab()->art_key_field(), panel->api_key_field(), "k-from-tab"},
+               {panel->api_key_field(), panel->card_art_tab()->art_key_field(), "k-from-top-bar"}};
   for (const Case& c : cases) {
     retype(c.typed, c.key);
     EXPECT_EQ(c.mirror->text(), c.key);
@@ -194,11 +197,11 @@ TEST_F(AdminArtTest, ASettingsFileThatCannotBeWrittenIsSaidInTheStatusLine) {
     QLineEdit* field;
     QString typed, status;
   } cases[] = {
-      {panel->art_key_field(), "k-1", "The art settings could not be saved; the key holds for this run only."},
-      {panel->custom_model_field(), "vendor/m", "The art settings could not be saved; the model holds for this run only."},
-      {panel->sd_url_field(), "http://127.0.0.1:1/sdapi/v1/txt2img",
+      {panel->card_art_tab()->art_key_field(), "k-1", "The art settings could not be saved; the key holds for this run only."},
+      {panel->card_art_tab()->custom_model_field(), "vendor/m", "The art settings could not be saved; the model holds for this run only."},
+      {panel->card_art_tab()->sd_url_field(), "http://127.0.0.1:1/sdapi/v1/txt2img",
        "The art settings could not be saved; the local address holds for this run only."},
-      {panel->sd_checkpoint_field(), "ckpt", "The art settings could not be saved; the checkpoint holds for this run only."},
+      {panel->card_art_tab()->sd_checkpoint_field(), "ckpt", "The art settings could not be saved; the checkpoint holds for this run only."},
   };
   for (const Case& c : cases) {
     retype(c.field, c.typed);
@@ -210,57 +213,57 @@ TEST_F(AdminArtTest, ASettingsFileThatCannotBeWrittenIsSaidInTheStatusLine) {
 TEST_F(AdminArtTest, ModelAndLocalAddressFieldsKeepAUsableValue) {
   AdminPanel* panel = open_art_tab();
   // Choosing a list entry replaces the custom field's text.
-  QComboBox* models = panel->model_box();
+  QComboBox* models = panel->card_art_tab()->model_box();
   models->setFocus();
   QTest::keyClick(models, Qt::Key_Down);
   const QString chosen = ArtSettings::openrouter_models()[1];
-  EXPECT_EQ(panel->custom_model_field()->text(), chosen);
+  EXPECT_EQ(panel->card_art_tab()->custom_model_field()->text(), chosen);
   EXPECT_EQ(generator->model, chosen);
   // Clearing the custom field keeps the last model.
-  retype(panel->custom_model_field(), "vendor/custom-model");
+  retype(panel->card_art_tab()->custom_model_field(), "vendor/custom-model");
   EXPECT_EQ(generator->model, "vendor/custom-model");
-  retype(panel->custom_model_field(), "");
+  retype(panel->card_art_tab()->custom_model_field(), "");
   EXPECT_EQ(generator->model, "vendor/custom-model");
   EXPECT_EQ(art->settings.openrouter_model, "vendor/custom-model");
   // An emptied local address falls back to the default while the field stays empty.
-  retype(panel->sd_url_field(), "");
-  EXPECT_EQ(panel->sd_url_field()->text(), "");
+  retype(panel->card_art_tab()->sd_url_field(), "");
+  EXPECT_EQ(panel->card_art_tab()->sd_url_field()->text(), "");
   EXPECT_EQ(art->settings.sd_api_url, AIGenerator::DEFAULT_SD_API_URL);
   EXPECT_EQ(generator->sd_api_url, AIGenerator::DEFAULT_SD_API_URL);
   EXPECT_TRUE(settings_text().contains(AIGenerator::DEFAULT_SD_API_URL));
-  retype(panel->sd_checkpoint_field(), "");
+  retype(panel->card_art_tab()->sd_checkpoint_field(), "");
   EXPECT_EQ(generator->sd_checkpoint, "");
 }
 
 TEST_F(AdminArtTest, BulkRunOverTheCloudWithACancelReportsItsCounts) {
   AdminPanel* panel = open_art_tab();
   panel->current_cards = {card("bulk_a"), card("bulk_b"), card("bulk_c")};
-  panel->_rebuild_art_entries();
-  retype(panel->art_key_field(), "k-cloud");
-  QTest::mouseClick(panel->generate_all_button(), Qt::LeftButton);
+  panel->card_art_tab()->_rebuild_art_entries();
+  retype(panel->card_art_tab()->art_key_field(), "k-cloud");
+  QTest::mouseClick(panel->card_art_tab()->generate_all_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "Starting OpenRouter bulk generation for all cards...");
   ASSERT_TRUE(art->is_bulk_active());
-  QTest::mouseClick(panel->generate_missing_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->card_art_tab()->generate_missing_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "Bulk generation is already running.");
   ASSERT_TRUE(wait_for([&] {
     frames.step();
-    return panel->art_progress_label()->text().startsWith("[1/3]");
+    return panel->card_art_tab()->art_progress_label()->text().startsWith("[1/3]");
   }));
-  EXPECT_FALSE(panel->art_entry("bulk_a")->generate_button()->isEnabled());
-  QTest::mouseClick(panel->cancel_bulk_button(), Qt::LeftButton);
-  EXPECT_EQ(panel->art_progress_label()->text(), "Cancel requested. Finishing the in-flight request...");
+  EXPECT_FALSE(panel->card_art_tab()->art_entry("bulk_a")->generate_button()->isEnabled());
+  QTest::mouseClick(panel->card_art_tab()->cancel_bulk_button(), Qt::LeftButton);
+  EXPECT_EQ(panel->card_art_tab()->art_progress_label()->text(), "Cancel requested. Finishing the in-flight request...");
   EXPECT_EQ(panel->status_text(), "Bulk generation cancel requested.");
   ASSERT_TRUE(wait_for([&] {
     frames.step();
     return !art->is_bulk_active();
   }));
   settle();
-  const QString finished = panel->art_progress_label()->text();
+  const QString finished = panel->card_art_tab()->art_progress_label()->text();
   EXPECT_TRUE(finished.startsWith("Bulk generation finished. Success: ")) << finished.toStdString();
   EXPECT_TRUE(finished.contains("  Failed: "));
   EXPECT_FALSE(QFile::exists(art_file("bulk_c")));
   // The list is built again after the run, every row usable.
-  for (AdminCardArtEntry* row : panel->art_entries()) EXPECT_TRUE(row->generate_button()->isEnabled());
+  for (AdminCardArtEntry* row : panel->card_art_tab()->art_entries()) EXPECT_TRUE(row->generate_button()->isEnabled());
 }
 
 TEST_F(AdminArtTest, TheArtListIsBuiltEightRowsAFrameAndANewerRebuildAbandonsTheOlder) {
@@ -268,35 +271,35 @@ TEST_F(AdminArtTest, TheArtListIsBuiltEightRowsAFrameAndANewerRebuildAbandonsThe
   std::vector<Dict> twenty;
   for (int i = 0; i < 20; ++i) twenty.push_back(card("card_" + std::to_string(i)));
   panel->current_cards = twenty;
-  panel->_rebuild_art_entries();
+  panel->card_art_tab()->_rebuild_art_entries();
   for (size_t expected : {8u, 16u, 20u}) {
-    EXPECT_EQ(panel->art_entries().size(), expected);
-    EXPECT_EQ(panel->art_progress_label()->text(), expected < 20 ? "Loading card art list…" : "Idle.");
+    EXPECT_EQ(panel->card_art_tab()->art_entries().size(), expected);
+    EXPECT_EQ(panel->card_art_tab()->art_progress_label()->text(), expected < 20 ? "Loading card art list…" : "Idle.");
     frames.step();
     settle();
   }
-  EXPECT_EQ(panel->art_entries().size(), 20u);
+  EXPECT_EQ(panel->card_art_tab()->art_entries().size(), 20u);
 
   // A bulk progress message that replaces the loading text stays at the end.
-  panel->_rebuild_art_entries();
+  panel->card_art_tab()->_rebuild_art_entries();
   Q_EMIT art->bulk_progress(1, 3, "card_19", "Generating card_19");
   for (int i = 0; i < 3; ++i) frames.step();
-  EXPECT_EQ(panel->art_entries().size(), 20u);
-  EXPECT_EQ(panel->art_progress_label()->text(), "[1/3] Generating card_19");
+  EXPECT_EQ(panel->card_art_tab()->art_entries().size(), 20u);
+  EXPECT_EQ(panel->card_art_tab()->art_progress_label()->text(), "[1/3] Generating card_19");
 
   // A second rebuild halfway through the first: only the second list remains.
-  panel->_rebuild_art_entries();
+  panel->card_art_tab()->_rebuild_art_entries();
   frames.step();
   panel->current_cards = {card("only_a"), card("dup"), card("dup"), Dict{{"card_name", "No id"}}};
-  panel->_rebuild_art_entries();
+  panel->card_art_tab()->_rebuild_art_entries();
   for (int i = 0; i < 5; ++i) frames.step();
   settle();
-  const auto rows = panel->art_entries();
+  const auto rows = panel->card_art_tab()->art_entries();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0]->name_text(), "Card only_a  [only_a]");
   // Of two equal ids the later row gets the updates.
-  panel->_set_art_entry_status("dup", "news");
-  panel->_set_art_entry_busy("dup", true);
+  panel->card_art_tab()->_set_art_entry_status("dup", "news");
+  panel->card_art_tab()->_set_art_entry_busy("dup", true);
   EXPECT_NE(rows[1]->status(), "news");
   EXPECT_TRUE(rows[1]->generate_button()->isEnabled());
   EXPECT_EQ(rows[2]->status(), "news");
@@ -312,10 +315,10 @@ TEST_F(AdminArtTest, TheArtListIsBuiltEightRowsAFrameAndANewerRebuildAbandonsThe
 TEST_F(AdminArtTest, EditingTheSelectedCardSetsItsArtRowUpAgain) {
   AdminPanel* panel = open_art_tab();
   const std::string id = panel->current_cards[2].value("id", "");
-  AdminCardArtEntry* row = panel->art_entry(QString::fromStdString(id));
+  AdminCardArtEntry* row = panel->card_art_tab()->art_entry(QString::fromStdString(id));
   ASSERT_NE(row, nullptr);
-  panel->select_card(2);
-  retype(panel->text_editor()->name_field(), "Renamed Card");
+  panel->cards_tab()->select_card(2);
+  retype(panel->cards_tab()->text_editor()->name_field(), "Renamed Card");
   EXPECT_EQ(row->name_text(), QString("Renamed Card  [%1]").arg(QString::fromStdString(id)));
 }
 
@@ -323,15 +326,15 @@ TEST_F(AdminArtTest, AutoBackEndShowsTheFallbackBeforeTheLocalResult) {
   stub.script(GenStub::CLOUD_IMAGES_PATH, GenStub::json(402, R"({"error":{"message":"No credits."}})"));
   AdminPanel* panel = open_art_tab();
   choose_backend(panel, "auto");
-  retype(panel->art_key_field(), "k-cloud");
+  retype(panel->card_art_tab()->art_key_field(), "k-cloud");
   std::vector<QString> seen;
   std::vector<QString> card_status;
   QObject::connect(generator.get(), &AIGenerator::generation_fallback, [&](const QString&) {
     seen.push_back(panel->status_text());
-    card_status.push_back(panel->card_art_status()->text());
+    card_status.push_back(panel->cards_tab()->card_art_status()->text());
   });
   const std::string id = panel->current_cards[0].value("id", "");
-  QTest::mouseClick(panel->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->card_art_tab()->art_entry(QString::fromStdString(id))->generate_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return panel->status_text().startsWith("Image ready"); })) << panel->status_text().toStdString();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].startsWith("Cloud refused")) << seen[0].toStdString();
@@ -349,19 +352,19 @@ TEST_F(AdminArtTest, AHeroPortraitShowsTheFallbackOnTheHeroesTab) {
   retype(panel->api_key_field(), "k-cloud");
   QTabBar* bar = panel->tabs()->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
-  QListWidget* heroes = panel->hero_list();
+  QListWidget* heroes = panel->heroes_tab()->hero_list();
   QTest::mouseClick(heroes->viewport(), Qt::LeftButton, {}, heroes->visualItemRect(heroes->item(0)).center());
   std::vector<QString> seen;
   QObject::connect(generator.get(), &AIGenerator::generation_fallback,
-                   [&](const QString& message) { seen.push_back(message + "|" + panel->hero_art_status()->text()); });
-  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
-  ASSERT_TRUE(wait_for([&] { return !panel->generating_hero_portrait(); })) << panel->status_text().toStdString();
+                   [&](const QString& message) { seen.push_back(message + "|" + panel->heroes_tab()->hero_art_status()->text()); });
+  QTest::mouseClick(panel->heroes_tab()->hero_generate_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return !panel->heroes_tab()->generating_hero_portrait(); })) << panel->status_text().toStdString();
   ASSERT_EQ(seen.size(), 1u);
   const QString message = seen[0].section('|', 0, 0);
   EXPECT_TRUE(message.startsWith("Cloud refused")) << message.toStdString();
   EXPECT_EQ(seen[0].section('|', 1), message);
-  EXPECT_TRUE(panel->hero_art_status()->text().startsWith("Portrait on disk: user://arts/heroes/"))
-      << panel->hero_art_status()->text().toStdString();
+  EXPECT_TRUE(panel->heroes_tab()->hero_art_status()->text().startsWith("Portrait on disk: user://arts/heroes/"))
+      << panel->heroes_tab()->hero_art_status()->text().toStdString();
 }
 
 }  // namespace

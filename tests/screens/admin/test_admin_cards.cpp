@@ -15,6 +15,9 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 #include "admin_shots.h"
 #include "admin_test_env.h"
 #include "core/dict.h"
@@ -24,6 +27,7 @@
 #include "screens/admin/card_text_editor.h"
 #include "screens/admin/editor_tags.h"
 #include "screens/card/card_ui.h"
+#include "screens/admin/admin_cards_tab.h"
 
 namespace {
 
@@ -50,9 +54,9 @@ class AdminCardsTest : public AdminPanelTest {
     QTest::mouseClick(b, Qt::LeftButton);
   }
   void click_card(AdminPanel* panel, const std::string& id) {
-    const int row = panel->card_row_of(index_of(panel, id));
+    const int row = panel->cards_tab()->card_row_of(index_of(panel, id));
     ASSERT_GE(row, 0) << id;
-    click_row(panel->card_list(), row);
+    click_row(panel->cards_tab()->card_list(), row);
     ASSERT_EQ(panel->selected_card_index, index_of(panel, id));
   }
   // Types a number into a spin box as a user would: select all, type, Enter.
@@ -86,7 +90,7 @@ class AdminCardsTest : public AdminPanelTest {
   }
   static std::vector<std::string> rows(AdminPanel* panel) {
     std::vector<std::string> out;
-    for (int r = 0; r < panel->card_list()->count(); ++r) out.push_back(panel->card_list()->item(r)->text().toStdString());
+    for (int r = 0; r < panel->cards_tab()->card_list()->count(); ++r) out.push_back(panel->cards_tab()->card_list()->item(r)->text().toStdString());
     return out;
   }
 };
@@ -123,17 +127,17 @@ TEST_F(AdminCardsTest, TheListGroupsCardsByFactionInOrderAndSortsByTierAndName) 
       "    Nobody",
   };
   EXPECT_EQ(rows(panel), expected);
-  EXPECT_EQ(panel->card_index_of_row(1), index_of(panel, "h_one_a"));
-  EXPECT_EQ(panel->card_index_of_row(2), index_of(panel, "h_twin"));
-  EXPECT_EQ(panel->card_index_of_row(4), index_of(panel, "h_two"));
+  EXPECT_EQ(panel->cards_tab()->card_index_of_row(1), index_of(panel, "h_one_a"));
+  EXPECT_EQ(panel->cards_tab()->card_index_of_row(2), index_of(panel, "h_twin"));
+  EXPECT_EQ(panel->cards_tab()->card_index_of_row(4), index_of(panel, "h_two"));
   // A header is shown disabled, in gold, and cannot be chosen.
-  QListWidgetItem* header = panel->card_list()->item(0);
+  QListWidgetItem* header = panel->cards_tab()->card_list()->item(0);
   EXPECT_FALSE(header->flags() & Qt::ItemIsEnabled);
   EXPECT_FALSE(header->flags() & Qt::ItemIsSelectable);
   EXPECT_EQ(header->foreground().color(), QColor::fromRgbF(0.85f, 0.75f, 0.45f));
-  click_row(panel->card_list(), 0);
+  click_row(panel->cards_tab()->card_list(), 0);
   EXPECT_EQ(panel->selected_card_index, -1);
-  EXPECT_EQ(panel->card_index_of_row(0), -1);
+  EXPECT_EQ(panel->cards_tab()->card_index_of_row(0), -1);
   // The names follow the text language's table, else the interface's.
   i18n->set_text("ru", "card.z_neutral.name", "Аист");
   click(panel, "LoadCardsButton");
@@ -143,14 +147,14 @@ TEST_F(AdminCardsTest, TheListGroupsCardsByFactionInOrderAndSortsByTierAndName) 
 TEST_F(AdminCardsTest, AChangedTierMovesItsRowOnlyAtTheNextRebuild) {
   AdminPanel* panel = open_with({card("a", "humans", 1, "Able"), card("b", "humans", 1, "Baker")});
   click_card(panel, "a");
-  type_number(panel->card_editor()->spin("tier"), 3);
+  type_number(panel->cards_tab()->card_editor()->spin("tier"), 3);
   EXPECT_EQ(entry(panel, "a")["tier"], 3);
-  EXPECT_EQ(panel->card_list()->item(1)->text(), "    Able");
+  EXPECT_EQ(panel->cards_tab()->card_list()->item(1)->text(), "    Able");
   click(panel, "SaveCardsButton");
-  EXPECT_EQ(panel->card_list()->item(1)->text(), "    Baker");
-  EXPECT_EQ(panel->card_list()->item(2)->text(), "    Able");
+  EXPECT_EQ(panel->cards_tab()->card_list()->item(1)->text(), "    Baker");
+  EXPECT_EQ(panel->cards_tab()->card_list()->item(2)->text(), "    Able");
   // The save highlights the edited card's row again.
-  EXPECT_EQ(panel->card_list()->currentRow(), 2);
+  EXPECT_EQ(panel->cards_tab()->card_list()->currentRow(), 2);
 }
 
 // Selecting another row, with the mouse, stores what was typed into the
@@ -158,7 +162,7 @@ TEST_F(AdminCardsTest, AChangedTierMovesItsRowOnlyAtTheNextRebuild) {
 TEST_F(AdminCardsTest, SwitchingRowsStoresThePreviousCard) {
   AdminPanel* panel = open_with({card("a", "humans", 1, "Able"), card("b", "undeads", 2, "Baker")});
   click_card(panel, "a");
-  CardEditor* editor = panel->card_editor();
+  CardEditor* editor = panel->cards_tab()->card_editor();
   editor->spin("cost")->setValue(7);
   tick(editor->tag_box("swift"));
   click_card(panel, "b");
@@ -167,7 +171,7 @@ TEST_F(AdminCardsTest, SwitchingRowsStoresThePreviousCard) {
   EXPECT_EQ(editor->spin("cost")->value(), 3);
   EXPECT_EQ(editor->spin("tier")->value(), 2);
   EXPECT_FALSE(editor->tag_box("swift")->isChecked());
-  EXPECT_EQ(panel->card_id_field()->text(), "b");
+  EXPECT_EQ(panel->cards_tab()->card_id_field()->text(), "b");
   click(panel, "SaveCardsButton");
   EXPECT_EQ(written_card("a")["cost"], 7);
 }
@@ -197,7 +201,7 @@ TEST_F(AdminCardsTest, CarriedTagsStayInTheirOrderAndSelfStatusesOnlyTickTheirBo
     archer["abilities"] = Dict::array({c.ability});
     AdminPanel* panel = open_with({archer});
     click_card(panel, "archer");
-    CardEditor* editor = panel->card_editor();
+    CardEditor* editor = panel->cards_tab()->card_editor();
     EXPECT_EQ(editor->tag_box("defender")->isChecked(), c.gains_defender) << c.name;
     EXPECT_TRUE(editor->tag_box("swift")->isChecked()) << c.name;
     // Unticking swift with the mouse drops it; the carried tags keep their order.
@@ -250,8 +254,8 @@ TEST_F(AdminCardsTest, ValuesBeyondTheirRangeAreWrittenLimitedOnceTheCardIsShown
 TEST_F(AdminCardsTest, AnUnlistedFactionIsShownAndKeptThroughEdits) {
   AdminPanel* panel = open_with({card("pirate", " Pirates ", 1, "Corsair")});
   click_card(panel, "pirate");
-  EXPECT_EQ(panel->faction_option()->currentText(), " Pirates  [unlisted]");
-  type_number(panel->card_editor()->spin("cost"), 4);
+  EXPECT_EQ(panel->cards_tab()->faction_option()->currentText(), " Pirates  [unlisted]");
+  type_number(panel->cards_tab()->card_editor()->spin("cost"), 4);
   EXPECT_EQ(entry(panel, "pirate")["faction"], "Pirates");
   EXPECT_EQ(entry(panel, "pirate")["cost"], 4);
   click(panel, "SaveCardsButton");
@@ -262,11 +266,11 @@ TEST_F(AdminCardsTest, AnUnlistedFactionIsShownAndKeptThroughEdits) {
 TEST_F(AdminCardsTest, ThePreviewFollowsEveryField) {
   AdminPanel* panel = open_with({card("a", "humans", 1, "Able")});
   click_card(panel, "a");
-  CardUI* preview = panel->card_preview();
+  CardUI* preview = panel->cards_tab()->card_preview();
   ASSERT_TRUE(preview->card_data);
   EXPECT_TRUE(preview->preview_mode);
   EXPECT_TRUE(preview->testAttribute(Qt::WA_TransparentForMouseEvents));
-  CardEditor* editor = panel->card_editor();
+  CardEditor* editor = panel->cards_tab()->card_editor();
   struct Case {
     const char* field;
     std::function<void()> edit;
@@ -290,15 +294,15 @@ TEST_F(AdminCardsTest, ThePreviewFollowsEveryField) {
       {"keyword", [&] { tick(editor->tag_box("poison")); },
        [&] { return preview->has_tag("poison"); }},
       {"faction", [&] {
-         QComboBox* f = panel->faction_option();
+         QComboBox* f = panel->cards_tab()->faction_option();
          f->setFocus();
          QTest::keyClick(f, Qt::Key_End);
-       }, [&] { return preview->card_data->faction == panel->_get_selected_faction_id() && preview->card_data->faction != "humans"; }},
-      {"name", [&] { type_into(panel->text_editor()->name_field(), "Brave Able"); },
+       }, [&] { return preview->card_data->faction == panel->cards_tab()->_get_selected_faction_id() && preview->card_data->faction != "humans"; }},
+      {"name", [&] { type_into(panel->cards_tab()->text_editor()->name_field(), "Brave Able"); },
        [&] { return preview->name_text() == "Brave Able"; }},
       {"id", [&] {
-         type_into(panel->card_id_field(), "able_two");
-         QTest::keyClick(panel->card_id_field(), Qt::Key_Return);
+         type_into(panel->cards_tab()->card_id_field(), "able_two");
+         QTest::keyClick(panel->cards_tab()->card_id_field(), Qt::Key_Return);
        }, [&] { return preview->card_data->id == "able_two"; }},
   };
   for (const Case& c : cases) {
@@ -307,7 +311,7 @@ TEST_F(AdminCardsTest, ThePreviewFollowsEveryField) {
     EXPECT_TRUE(c.shown()) << c.field;
   }
   // The rules text beside the override follows the keywords too.
-  EXPECT_NE(panel->text_editor()->generated_rules()->text(), "");
+  EXPECT_NE(panel->cards_tab()->text_editor()->generated_rules()->text(), "");
 }
 
 // "Add Ability" adds an empty row the card takes at once; a row's edit
@@ -320,7 +324,7 @@ TEST_F(AdminCardsTest, AbilityRowsAreAddedEditedAndRemovedWithTheirCard) {
   bloom["abilities"] = Dict::array({kept});
   AdminPanel* panel = open_with({bloom});
   click_card(panel, "bloom");
-  CardEditor* editor = panel->card_editor();
+  CardEditor* editor = panel->cards_tab()->card_editor();
   ASSERT_EQ(editor->ability_rows().size(), 1u);
   QTest::mouseClick(editor->add_ability_button(), Qt::LeftButton);
   ASSERT_EQ(editor->ability_rows().size(), 2u);
@@ -336,7 +340,7 @@ TEST_F(AdminCardsTest, AbilityRowsAreAddedEditedAndRemovedWithTheirCard) {
   EXPECT_EQ(abilities[0]["string_value"], "a_missing_card");
   // The new row's value, typed: the preview's card has it.
   type_number(editor->ability_rows()[1]->value_spinbox(), 4);
-  CardUI* preview = panel->card_preview();
+  CardUI* preview = panel->cards_tab()->card_preview();
   ASSERT_EQ(preview->card_data->abilities.size(), 2u);
   EXPECT_EQ(preview->card_data->abilities[1].effect_value, 4);
   // The first row removed with its button: gone from the card at once, and
@@ -364,7 +368,7 @@ TEST_F(AdminCardsTest, EachCardKeepsItsOwnAbilitiesAcrossSwitches) {
   Dict c = card("c", "humans", 1, "Cole");
   AdminPanel* panel = open_with({a, b, c});
   for (const char* id : {"a", "b", "c", "a", "b"}) click_card(panel, id);
-  EXPECT_EQ(panel->card_editor()->ability_rows().size(), 1u);
+  EXPECT_EQ(panel->cards_tab()->card_editor()->ability_rows().size(), 1u);
   click(panel, "SaveCardsButton");
   const Dict wa = written_card("a")["abilities"];
   ASSERT_EQ(wa.size(), 2u);
@@ -381,7 +385,7 @@ TEST_F(AdminCardsTest, EachCardKeepsItsOwnAbilitiesAcrossSwitches) {
   // A row removed with "X" and one added, other cards shown in between: the
   // rows stand in the order of the card's abilities, and only they show.
   click_card(panel, "a");
-  CardEditor* editor = panel->card_editor();
+  CardEditor* editor = panel->cards_tab()->card_editor();
   QTest::mouseClick(editor->ability_rows()[0]->delete_button(), Qt::LeftButton);
   settle();
   QTest::mouseClick(editor->add_ability_button(), Qt::LeftButton);
@@ -405,7 +409,7 @@ TEST_F(AdminCardsTest, SoundsAndTheAttackEffectAreStoredWithTheCard) {
   a["attack_vfx"] = Dict{{"path", "res://gone/effect.tscn"}, {"position", "caster"}};
   AdminPanel* panel = open_with({a, card("b", "humans", 1, "Baker")});
   click_card(panel, "a");
-  CardEditor* editor = panel->card_editor();
+  CardEditor* editor = panel->cards_tab()->card_editor();
   ASSERT_EQ(editor->sound_pickers().size(), 3u);
   EXPECT_EQ(editor->sound_pickers()[1]->get_audio_path(), "assets/sounds/hit.ogg");
   type_into(editor->sound_pickers()[2]->path_field(), "assets/sounds/death.ogg");
@@ -424,16 +428,16 @@ TEST_F(AdminCardsTest, SoundsAndTheAttackEffectAreStoredWithTheCard) {
 // field the admin has clicked into takes it.
 TEST_F(AdminCardsTest, TheWheelScrollsPastFieldsWithoutChangingThem) {
   AdminPanel* panel = open();
-  panel->select_card(index_of(panel, "card_evo_plague_bloom"));
+  panel->cards_tab()->select_card(index_of(panel, "card_evo_plague_bloom"));
   settle();
   auto* scroll = panel->findChild<QScrollArea*>("CardEditorScroll");
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
-  QComboBox* faction = panel->faction_option();
-  QSpinBox* cost = panel->card_editor()->spin("cost");
+  QComboBox* faction = panel->cards_tab()->faction_option();
+  QSpinBox* cost = panel->cards_tab()->card_editor()->spin("cost");
   const int faction_before = faction->currentIndex();
   const int cost_before = cost->value();
-  panel->card_list()->setFocus();
+  panel->cards_tab()->card_list()->setFocus();
   wheel_down(faction);
   wheel_down(cost);
   EXPECT_EQ(faction->currentIndex(), faction_before);
@@ -450,13 +454,13 @@ TEST_F(AdminCardsTest, TheWheelScrollsPastFieldsWithoutChangingThem) {
 // Without a selection the preview is empty and the art actions ask for an id.
 TEST_F(AdminCardsTest, TheImageColumnAsksForACardAndAnId) {
   AdminPanel* panel = open_with({card("a", "humans", 1, "Able")});
-  EXPECT_FALSE(panel->card_preview()->isVisible());
-  EXPECT_EQ(panel->card_art_status()->text(), "Select a card to edit its image.");
-  QTest::mouseClick(panel->card_upload_button(), Qt::LeftButton);
+  EXPECT_FALSE(panel->cards_tab()->card_preview()->isVisible());
+  EXPECT_EQ(panel->cards_tab()->card_art_status()->text(), "Select a card to edit its image.");
+  QTest::mouseClick(panel->cards_tab()->card_upload_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "Set a card id before uploading an image.");
   click_card(panel, "a");
-  EXPECT_TRUE(panel->card_preview()->isVisible());
-  EXPECT_EQ(panel->card_art_status()->text(), "No image yet. Required size: " + ArtManager::get_required_size_label());
+  EXPECT_TRUE(panel->cards_tab()->card_preview()->isVisible());
+  EXPECT_EQ(panel->cards_tab()->card_art_status()->text(), "No image yet. Required size: " + ArtManager::get_required_size_label());
   auto* note = panel->findChild<QLabel*>("CardArtNote");
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->text().contains("{id}")) << note->text().toStdString();
@@ -470,14 +474,14 @@ TEST_F(AdminCardsTest, CreateTakesTheFirstFreeIdAndDeleteNeedsASelection) {
   click(panel, "DeleteCardButton");
   EXPECT_EQ(panel->status_text(), "No card selected to delete.");
   click_card(panel, "a");
-  panel->card_editor()->spin("cost")->setValue(5);
+  panel->cards_tab()->card_editor()->spin("cost")->setValue(5);
   click(panel, "CreateCardButton");
   EXPECT_EQ(panel->status_text(), "Created new card at index 3.");
   EXPECT_EQ(entry(panel, "a")["cost"], 5);  // stored before the new card was shown
   EXPECT_EQ(panel->current_cards[3].value("id", ""), "new_card_4");
   EXPECT_EQ(panel->selected_card_index, 3);
-  EXPECT_EQ(panel->card_list()->currentRow(), panel->card_row_of(3));
-  EXPECT_EQ(panel->text_editor()->name(), "New Card");
+  EXPECT_EQ(panel->cards_tab()->card_list()->currentRow(), panel->cards_tab()->card_row_of(3));
+  EXPECT_EQ(panel->cards_tab()->text_editor()->name(), "New Card");
   EXPECT_EQ(i18n->get_text_in("ru", "card.new_card_4.name"), "New Card");
   const Dict& made = panel->current_cards[3];
   EXPECT_EQ(made["faction"], "humans");
@@ -490,20 +494,20 @@ TEST_F(AdminCardsTest, CreateTakesTheFirstFreeIdAndDeleteNeedsASelection) {
   click_card(panel, "b");
   click(panel, "DeleteCardButton");
   EXPECT_EQ(panel->status_text(), "Deleted card 'b'.");
-  EXPECT_EQ(panel->selected_card_index, panel->card_index_of_row(1));
+  EXPECT_EQ(panel->selected_card_index, panel->cards_tab()->card_index_of_row(1));
   click(panel, "CreateCardButton");
   EXPECT_EQ(panel->current_cards.back().value("id", ""), "new_card_5");
   // Deleting every card leaves the list empty.
   while (panel->current_cards.size() > 1) {
-    panel->select_card(0);
+    panel->cards_tab()->select_card(0);
     click(panel, "DeleteCardButton");
   }
-  panel->select_card(0);
+  panel->cards_tab()->select_card(0);
   const std::string last = panel->current_cards[0].value("id", "");
   click(panel, "DeleteCardButton");
   EXPECT_EQ(panel->status_text(), QString("Deleted card '%1'. Card list is empty.").arg(QString::fromStdString(last)));
-  EXPECT_EQ(panel->card_list()->count(), 0);
-  EXPECT_EQ(panel->card_id_field()->text(), "");
+  EXPECT_EQ(panel->cards_tab()->card_list()->count(), 0);
+  EXPECT_EQ(panel->cards_tab()->card_id_field()->text(), "");
 }
 
 // A list the card reader would not read whole is not written, and the
@@ -527,12 +531,12 @@ TEST_F(AdminCardsTest, AnEmptyOrRepeatedIdIsNotSavedAndTheRefusalNamesTheEntry) 
   EXPECT_EQ(list.size(), 2u);
   // The id field refuses an empty id and one in use, naming the card.
   click_card(panel, "b");
-  type_into(panel->card_id_field(), "a");
-  QTest::keyClick(panel->card_id_field(), Qt::Key_Return);
+  type_into(panel->cards_tab()->card_id_field(), "a");
+  QTest::keyClick(panel->cards_tab()->card_id_field(), Qt::Key_Return);
   EXPECT_EQ(panel->status_text(), "The id 'a' is already used by another card; 'b' keeps its id and texts.");
-  EXPECT_EQ(panel->card_id_field()->text(), "b");
-  type_into(panel->card_id_field(), "");
-  QTest::keyClick(panel->card_id_field(), Qt::Key_Return);
+  EXPECT_EQ(panel->cards_tab()->card_id_field()->text(), "b");
+  type_into(panel->cards_tab()->card_id_field(), "");
+  QTest::keyClick(panel->cards_tab()->card_id_field(), Qt::Key_Return);
   EXPECT_EQ(panel->status_text(), "A card id cannot be empty; 'b' keeps its id.");
   EXPECT_EQ(entry(panel, "b")["id"], "b");
 }
@@ -544,10 +548,10 @@ TEST_F(AdminCardsTest, ABalanceChangeShowsInTheListAndTheEditor) {
   click_card(panel, "b");
   panel->current_cards[static_cast<size_t>(index_of(panel, "b"))]["cost"] = 9;
   panel->current_cards[static_cast<size_t>(index_of(panel, "a"))]["tier"] = 5;
-  panel->notify_balance_cards_reverted();
-  EXPECT_EQ(panel->card_editor()->spin("cost")->value(), 9);
-  EXPECT_EQ(panel->card_list()->item(1)->text(), "    Baker");
-  panel->store_edited_card();
+  panel->cards_tab()->notify_balance_cards_reverted();
+  EXPECT_EQ(panel->cards_tab()->card_editor()->spin("cost")->value(), 9);
+  EXPECT_EQ(panel->cards_tab()->card_list()->item(1)->text(), "    Baker");
+  panel->cards_tab()->store_edited_card();
   EXPECT_EQ(entry(panel, "b")["cost"], 9);
 }
 
@@ -556,7 +560,7 @@ TEST_F(AdminCardsTest, ABalanceChangeShowsInTheListAndTheEditor) {
 // reach. The shots land where QUORVAL_SHOTS points.
 TEST_F(AdminCardsTest, TheCardsPageFitsEveryWindowShape) {
   AdminPanel* panel = open();
-  panel->select_card(index_of(panel, "card_evo_plague_bloom"));
+  panel->cards_tab()->select_card(index_of(panel, "card_evo_plague_bloom"));
   auto* scroll = panel->findChild<QScrollArea*>("CardEditorScroll");
   ASSERT_NE(scroll, nullptr);
   for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(720, 1520)}) {
@@ -584,6 +588,46 @@ TEST_F(AdminCardsTest, TheCardsPageFitsEveryWindowShape) {
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     settle();
     EXPECT_TRUE(window.grab().save(QString("%1/cards_abilities_%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
+  }
+}
+
+// Whether the closed list shows its whole current entry, as the style lays out its text field.
+bool shows_whole_entry(QComboBox* box) {
+  QStyleOptionComboBox option;
+  option.initFrom(box);
+  option.currentText = box->currentText();
+  const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+  return box->fontMetrics().horizontalAdvance(box->currentText()) <= field.width();
+}
+
+// At both desktop sizes every keyword box shows its whole label, and the
+// trigger, effect and target lists of the abilities show their whole entry
+// even for the longest names the catalogue has.
+TEST_F(AdminCardsTest, KeywordLabelsAndAbilityListsAreNotCut) {
+  AdminPanel* panel = open();
+  panel->cards_tab()->select_card(index_of(panel, "card_evo_plague_bloom"));
+  CardEditor* editor = panel->cards_tab()->card_editor();
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+    window.resize(size);
+    settle();
+    for (size_t i = 0; i < EDITOR_TAG_COUNT; ++i) {
+      QCheckBox* box = editor->tag_box(EDITOR_TAG_KEYS[i]);
+      ASSERT_NE(box, nullptr);
+      EXPECT_GE(box->width(), box->sizeHint().width()) << EDITOR_TAG_KEYS[i] << " at " << size.width();
+    }
+    const QList<AbilityEditorRow*> rows = editor->findChildren<AbilityEditorRow*>();
+    ASSERT_FALSE(rows.isEmpty());
+    AbilityEditorRow* row = rows.front();
+    const std::pair<QComboBox*, const char*> longest[] = {{row->trigger_box(), "ON_CLEAVE_OR_FRIENDLY_STRIKE"},
+                                                          {row->effect_box(), "DOUBLE_DAMAGE_VS_DEFENDERS"},
+                                                          {row->target_box(), "RANDOM_ENEMY_OR_HERO"}};
+    for (const auto& [box, entry] : longest) {
+      const int index = box->findText(entry);
+      ASSERT_GE(index, 0) << entry;
+      box->setCurrentIndex(index);
+      settle();
+      EXPECT_TRUE(shows_whole_entry(box)) << entry << " at " << size.width();
+    }
   }
 }
 

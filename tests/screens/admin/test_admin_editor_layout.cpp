@@ -18,6 +18,9 @@
 
 #include "admin_test_env.h"
 #include "screens/admin/hero_skill_editor_row.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_factions_tab.h"
+#include "screens/admin/admin_heroes_tab.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ void save_shot(QWidget* window, const char* name) {
 
 TEST_F(AdminPanelTest, TheFactionAndHeroPagesFitA1280By720Window) {
   AdminPanel* panel = open();
-  panel->select_card(0);
+  panel->cards_tab()->select_card(0);
   AdminPanelTest::settle();
   QWidget* picker = panel->findChild<QWidget*>("CardFactionOption");
   ASSERT_NE(picker, nullptr);
@@ -53,7 +56,7 @@ TEST_F(AdminPanelTest, TheFactionAndHeroPagesFitA1280By720Window) {
   save_shot(&window, "cards_1280x720.png");
   panel->tabs()->setCurrentIndex(3);
   AdminPanelTest::settle();
-  panel->_on_faction_selected(0);
+  panel->factions_tab()->_on_faction_selected(0);
   AdminPanelTest::settle();
   for (const char* name : {"FactionIdField", "FactionNameField", "FactionLoreField", "FactionSelectableBox",
                            "SaveFactionsButton", "DeleteFactionButton", "FactionList"}) {
@@ -65,7 +68,7 @@ TEST_F(AdminPanelTest, TheFactionAndHeroPagesFitA1280By720Window) {
 
   panel->tabs()->setCurrentIndex(4);
   AdminPanelTest::settle();
-  panel->_on_hero_selected(0);
+  panel->heroes_tab()->_on_hero_selected(0);
   // The skill rows' wrapped lines reach the editor a layout pass after another.
   for (int pass = 0; pass < 3; ++pass) AdminPanelTest::settle();
   for (const char* name : {"HeroIdField", "HeroNameField", "HeroHealthField", "SaveHeroesButton", "HeroList"}) {
@@ -76,9 +79,9 @@ TEST_F(AdminPanelTest, TheFactionAndHeroPagesFitA1280By720Window) {
   // Skill rows are no wider than the editor's view: nothing is cut off at the right.
   auto* scroll = panel->findChild<QScrollArea*>("HeroEditorScroll");
   ASSERT_NE(scroll, nullptr);
-  ASSERT_FALSE(panel->hero_skill_rows().empty());
+  ASSERT_FALSE(panel->heroes_tab()->hero_skill_rows().empty());
   // Rows made while the page is on screen are shown, not left hidden.
-  for (HeroSkillEditorRow* row : panel->hero_skill_rows()) EXPECT_TRUE(row->isVisible());
+  for (HeroSkillEditorRow* row : panel->heroes_tab()->hero_skill_rows()) EXPECT_TRUE(row->isVisible());
   EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
   save_shot(&window, "heroes_1280x720.png");
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
@@ -104,7 +107,7 @@ TEST_F(AdminPanelTest, TheHeroEditorFitsA720PxWideWindow) {
   AdminPanel* panel = open();
   panel->tabs()->setCurrentIndex(4);
   settle();
-  panel->_on_hero_selected(0);
+  panel->heroes_tab()->_on_hero_selected(0);
   settle();
   auto* list = panel->findChild<QWidget*>("HeroList");
   auto* scroll = panel->findChild<QScrollArea*>("HeroEditorScroll");
@@ -118,12 +121,12 @@ TEST_F(AdminPanelTest, TheHeroEditorFitsA720PxWideWindow) {
   EXPECT_GT(scroll->viewport()->width(), window.width() / 2);
   EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
 
-  ASSERT_FALSE(panel->hero_skill_rows().empty());
+  ASSERT_FALSE(panel->heroes_tab()->hero_skill_rows().empty());
   const QWidget* view = scroll->viewport();
   int controls = 0;
-  for (HeroSkillEditorRow* row : panel->hero_skill_rows()) {
+  for (HeroSkillEditorRow* row : panel->heroes_tab()->hero_skill_rows()) {
     // A row of the SUMMON effect shows its card list: the longest texts a row has.
-    if (row == panel->hero_skill_rows().front()) {
+    if (row == panel->heroes_tab()->hero_skill_rows().front()) {
       row->effect_box()->setCurrentIndex(row->effect_box()->findText("SUMMON"));
       settle();
     }
@@ -143,11 +146,11 @@ TEST_F(AdminPanelTest, TheHeroEditorFitsA720PxWideWindow) {
     }
   }
   EXPECT_GT(controls, 0);
-  EXPECT_TRUE(panel->hero_skill_rows().front()->card_box()->isVisibleTo(panel->hero_skill_rows().front()));
+  EXPECT_TRUE(panel->heroes_tab()->hero_skill_rows().front()->card_box()->isVisibleTo(panel->heroes_tab()->hero_skill_rows().front()));
   // The first row, scrolled to, lies inside the window.
-  scroll->ensureWidgetVisible(panel->hero_skill_rows().front());
+  scroll->ensureWidgetVisible(panel->heroes_tab()->hero_skill_rows().front());
   settle();
-  for (QComboBox* box : panel->hero_skill_rows().front()->findChildren<QComboBox*>())
+  for (QComboBox* box : panel->heroes_tab()->hero_skill_rows().front()->findChildren<QComboBox*>())
     if (box->isVisibleTo(panel)) {
       EXPECT_TRUE(inside(box, &window)) << box->objectName().toStdString();
     }

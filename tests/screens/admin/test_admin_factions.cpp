@@ -13,6 +13,8 @@
 
 #include "admin_test_env.h"
 #include "core/dict.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_factions_tab.h"
 
 namespace {
 
@@ -53,10 +55,10 @@ TEST_F(AdminFactionsTest, AnEditedFactionIsSavedWithItsOtherKeysAndReachesTheCat
   AdminPanel* panel = open_factions();
   EXPECT_EQ(panel->current_factions.size(), 5u);
   const int row = row_of(panel, "undeads");
-  click_row(panel->faction_list(), row);
-  EXPECT_EQ(panel->faction_id_field()->text(), "undeads");
-  type_into(panel->faction_name_field(), "Nightfolk");
-  QTest::mouseClick(panel->faction_selectable_box(), Qt::LeftButton, {}, QPoint(8, panel->faction_selectable_box()->height() / 2));
+  click_row(panel->factions_tab()->faction_list(), row);
+  EXPECT_EQ(panel->factions_tab()->faction_id_field()->text(), "undeads");
+  type_into(panel->factions_tab()->faction_name_field(), "Nightfolk");
+  QTest::mouseClick(panel->factions_tab()->faction_selectable_box(), Qt::LeftButton, {}, QPoint(8, panel->factions_tab()->faction_selectable_box()->height() / 2));
   click(panel, "SaveFactionsButton");
   EXPECT_EQ(panel->status_text(), "Saved 5 factions to JSON.");
 
@@ -70,8 +72,8 @@ TEST_F(AdminFactionsTest, AnEditedFactionIsSavedWithItsOtherKeysAndReachesTheCat
   EXPECT_EQ(i18n->get_text_in("ru", "faction.undeads.name"), "Nightfolk");
   // The locale table was written by the save.
   EXPECT_NE(read("data/locale/ru.json").find("Nightfolk"), std::string::npos);
-  EXPECT_EQ(panel->faction_list()->currentRow(), row);
-  EXPECT_EQ(panel->faction_list()->item(row)->text(), "Nightfolk (undeads)");
+  EXPECT_EQ(panel->factions_tab()->faction_list()->currentRow(), row);
+  EXPECT_EQ(panel->factions_tab()->faction_list()->item(row)->text(), "Nightfolk (undeads)");
 }
 
 TEST_F(AdminFactionsTest, CreateTakesTheFirstFreeIdAndDeleteNeedsAShownFaction) {
@@ -80,21 +82,21 @@ TEST_F(AdminFactionsTest, CreateTakesTheFirstFreeIdAndDeleteNeedsAShownFaction) 
   EXPECT_EQ(panel->status_text(), "No faction selected to delete.");
   EXPECT_EQ(panel->current_factions.size(), 5u);
 
-  click_row(panel->faction_list(), row_of(panel, "neutral"));
-  type_into(panel->faction_id_field(), "new_faction_6");
-  QTest::keyClick(panel->faction_id_field(), Qt::Key_Return);
+  click_row(panel->factions_tab()->faction_list(), row_of(panel, "neutral"));
+  type_into(panel->factions_tab()->faction_id_field(), "new_faction_6");
+  QTest::keyClick(panel->factions_tab()->faction_id_field(), Qt::Key_Return);
   click(panel, "CreateFactionButton");
   ASSERT_EQ(panel->current_factions.size(), 6u);
   EXPECT_EQ(panel->current_factions[5], (Dict{{"id", "new_faction_7"}, {"selectable", true}}));
   EXPECT_EQ(panel->status_text(), "Created new faction at index 5.");
-  EXPECT_EQ(panel->faction_list()->currentRow(), 5);
-  EXPECT_EQ(panel->faction_id_field()->text(), "new_faction_7");
+  EXPECT_EQ(panel->factions_tab()->faction_list()->currentRow(), 5);
+  EXPECT_EQ(panel->factions_tab()->faction_id_field()->text(), "new_faction_7");
 
   click(panel, "DeleteFactionButton");
   EXPECT_EQ(panel->status_text(), "Deleted faction.");
   EXPECT_EQ(panel->current_factions.size(), 5u);
-  EXPECT_EQ(panel->faction_id_field()->text(), "");
-  EXPECT_TRUE(panel->faction_selectable_box()->isChecked());
+  EXPECT_EQ(panel->factions_tab()->faction_id_field()->text(), "");
+  EXPECT_TRUE(panel->factions_tab()->faction_selectable_box()->isChecked());
   // Only the working copy changed.
   EXPECT_EQ(file_factions().size(), 5u);
 }
@@ -105,22 +107,22 @@ TEST_F(AdminFactionsTest, ACommittedIdMovesTheTextsAndABadIdIsRefusedNamingTheFa
   const std::string ru_name = i18n->get_text_in("ru", "faction.evolphs.name");
   const std::string en_name = i18n->get_text_in("en", "faction.evolphs.name");
   ASSERT_FALSE(ru_name.empty());
-  click_row(panel->faction_list(), row);
+  click_row(panel->factions_tab()->faction_list(), row);
   struct Case {
     const char* typed;
     const char* status;
   };
   for (const Case& c : {Case{"humans", "The id 'humans' is already used by another faction; 'evolphs' keeps its id and texts."},
                         Case{"  ", "A faction id cannot be empty; 'evolphs' keeps its id."}}) {
-    type_into(panel->faction_id_field(), c.typed);
-    QTest::keyClick(panel->faction_id_field(), Qt::Key_Return);
-    EXPECT_EQ(panel->faction_id_field()->text(), "evolphs") << c.typed;
+    type_into(panel->factions_tab()->faction_id_field(), c.typed);
+    QTest::keyClick(panel->factions_tab()->faction_id_field(), Qt::Key_Return);
+    EXPECT_EQ(panel->factions_tab()->faction_id_field()->text(), "evolphs") << c.typed;
     EXPECT_EQ(panel->status_text().toStdString(), c.status);
     EXPECT_EQ(panel->current_factions[static_cast<size_t>(row)].value("id", ""), "evolphs");
   }
-  type_into(panel->faction_id_field(), "sylvans");
+  type_into(panel->factions_tab()->faction_id_field(), "sylvans");
   // Leaving the field commits too.
-  panel->faction_name_field()->setFocus();
+  panel->factions_tab()->faction_name_field()->setFocus();
   settle();
   EXPECT_EQ(panel->current_factions[static_cast<size_t>(row)].value("id", ""), "sylvans");
   EXPECT_EQ(i18n->get_text_in("ru", "faction.sylvans.name"), ru_name);
@@ -148,9 +150,9 @@ TEST_F(AdminFactionsTest, AListWithAnEmptyOrRepeatedIdIsNotSaved) {
 
 TEST_F(AdminFactionsTest, AFailedWriteLeavesTheCatalogueAndTheLocaleFilesAsTheyWere) {
   AdminPanel* panel = open_factions();
-  click_row(panel->faction_list(), row_of(panel, "humans"));
-  QTest::mouseClick(panel->faction_selectable_box(), Qt::LeftButton, {}, QPoint(8, panel->faction_selectable_box()->height() / 2));
-  type_into(panel->faction_name_field(), "Crown");
+  click_row(panel->factions_tab()->faction_list(), row_of(panel, "humans"));
+  QTest::mouseClick(panel->factions_tab()->faction_selectable_box(), Qt::LeftButton, {}, QPoint(8, panel->factions_tab()->faction_selectable_box()->height() / 2));
+  type_into(panel->factions_tab()->faction_name_field(), "Crown");
   const std::string ru_file = read("data/locale/ru.json");
   // A folder where the file should be: the rename over it fails.
   std::filesystem::remove(file("data/factions.json"));
@@ -167,7 +169,7 @@ TEST_F(AdminFactionsTest, AMissingFileReloadsTheFiveDefaultsAndSavingWritesThem)
   std::filesystem::remove(file("data/factions.json"));
   click(panel, "ReloadFactionsButton");
   EXPECT_EQ(panel->status_text(), "Loaded 5 factions.");
-  ASSERT_EQ(panel->faction_list()->count(), 5);
+  ASSERT_EQ(panel->factions_tab()->faction_list()->count(), 5);
   click(panel, "SaveFactionsButton");
   const Dict saved = file_factions();
   ASSERT_EQ(saved.size(), 5u);
@@ -176,25 +178,25 @@ TEST_F(AdminFactionsTest, AMissingFileReloadsTheFiveDefaultsAndSavingWritesThem)
 
 TEST_F(AdminFactionsTest, TheCardFactionPickerFollowsTheWorkingCopyAndKeepsUnlistedFactions) {
   AdminPanel* panel = open_factions();
-  click_row(panel->faction_list(), row_of(panel, "undeads"));
+  click_row(panel->factions_tab()->faction_list(), row_of(panel, "undeads"));
   click(panel, "DeleteFactionButton");
-  QComboBox* picker = panel->faction_option();
+  QComboBox* picker = panel->cards_tab()->faction_option();
   EXPECT_EQ(picker->count(), 4);
   panel->tabs()->setCurrentIndex(0);
   const int skeleton = index_of(panel, "card_und_skeleton");
   ASSERT_GE(skeleton, 0);
-  panel->select_card(skeleton);
+  panel->cards_tab()->select_card(skeleton);
   EXPECT_EQ(picker->currentText(), "undeads [unlisted]");
-  EXPECT_EQ(panel->_get_selected_faction_id(), "undeads");
+  EXPECT_EQ(panel->cards_tab()->_get_selected_faction_id(), "undeads");
   // Shown only, the card keeps its faction; a pick by keyboard changes it.
   EXPECT_EQ(panel->current_cards[static_cast<size_t>(skeleton)]["faction"], "undeads");
   picker->setFocus();
   QTest::keyClick(picker, Qt::Key_Home);
   EXPECT_EQ(panel->current_cards[static_cast<size_t>(skeleton)]["faction"], "humans");
   // Older capitalised names resolve to their id.
-  panel->_select_faction_option("Elementals");
-  EXPECT_EQ(panel->_get_selected_faction_id(), "elementals");
-  panel->_select_faction_option("  ");
+  panel->cards_tab()->_select_faction_option("Elementals");
+  EXPECT_EQ(panel->cards_tab()->_get_selected_faction_id(), "elementals");
+  panel->cards_tab()->_select_faction_option("  ");
   EXPECT_EQ(picker->currentIndex(), 0);
 }
 
@@ -206,17 +208,17 @@ TEST_F(AdminFactionsTest, TextsSurviveATextLanguageSwitchAndBack) {
   ASSERT_GE(en, 0);
   languages->setCurrentIndex(en);
   Q_EMIT languages->activated(en);
-  click_row(panel->faction_list(), row_of(panel, "elementals"));
-  type_into(panel->faction_name_field(), "Stormborn");
-  panel->faction_lore_field()->setPlainText("Born of the storm.");
+  click_row(panel->factions_tab()->faction_list(), row_of(panel, "elementals"));
+  type_into(panel->factions_tab()->faction_name_field(), "Stormborn");
+  panel->factions_tab()->faction_lore_field()->setPlainText("Born of the storm.");
   languages->setCurrentIndex(ru);
   Q_EMIT languages->activated(ru);
-  EXPECT_EQ(panel->faction_name_field()->text().toStdString(), i18n->get_text_in("ru", "faction.elementals.name"));
-  EXPECT_NE(panel->faction_name_field()->text(), "Stormborn");
+  EXPECT_EQ(panel->factions_tab()->faction_name_field()->text().toStdString(), i18n->get_text_in("ru", "faction.elementals.name"));
+  EXPECT_NE(panel->factions_tab()->faction_name_field()->text(), "Stormborn");
   languages->setCurrentIndex(en);
   Q_EMIT languages->activated(en);
-  EXPECT_EQ(panel->faction_name_field()->text(), "Stormborn");
-  EXPECT_EQ(panel->faction_lore_field()->toPlainText(), "Born of the storm.");
+  EXPECT_EQ(panel->factions_tab()->faction_name_field()->text(), "Stormborn");
+  EXPECT_EQ(panel->factions_tab()->faction_lore_field()->toPlainText(), "Born of the storm.");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "admin_test_env.h"
 #include "core/dict.h"
 #include "services/match/match_rules_source.h"
+#include "screens/admin/admin_rules_tab.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class AdminRulesTest : public AdminPanelTest {
   }
   std::vector<int> cost_rows(AdminPanel* panel) {
     std::vector<int> rows;
-    for (int tier = 2; tier <= 6; ++tier) rows.push_back(panel->rules_spin(QString("TavernCostTier%1").arg(tier))->value());
+    for (int tier = 2; tier <= 6; ++tier) rows.push_back(panel->rules_tab()->rules_spin(QString("TavernCostTier%1").arg(tier))->value());
     return rows;
   }
 };
@@ -69,18 +70,18 @@ TEST_F(AdminRulesTest, ASaveKeepsEveryKeyTheFormDoesNotEditAndBringsValuesIntoRa
             "timers": {"extra": 7, "buy_phase_sec": 3}, "rank_tiers": [{"id": "gold", "min_mmr": 1300, "x": 1},
             {"id": "legend", "min_mmr": 3000}], "mirror_heroes": false, "royale": {"rate_vs_bots": 1}})");
   AdminPanel* panel = open_rules_tab();
-  QTest::mouseClick(panel->load_rules_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->rules_tab()->load_rules_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "Loaded game rules from data/rules.json.");
   EXPECT_EQ(cost_rows(panel), (std::vector<int>{4, 6, 0, 0, 0}));
-  EXPECT_EQ(panel->rules_spin("RatingKSpin")->value(), 128);
-  EXPECT_EQ(panel->rules_spin("BuyPhaseSecSpin")->value(), 5);
-  EXPECT_EQ(panel->rules_spin("RankTier_gold")->value(), 1300);
-  EXPECT_EQ(panel->rules_spin("RankTier_silver")->value(), 1100);
-  EXPECT_FALSE(panel->mirror_heroes_check()->isChecked());
-  EXPECT_FALSE(panel->rate_vs_bots_check()->isChecked());  // only true ticks it
+  EXPECT_EQ(panel->rules_tab()->rules_spin("RatingKSpin")->value(), 128);
+  EXPECT_EQ(panel->rules_tab()->rules_spin("BuyPhaseSecSpin")->value(), 5);
+  EXPECT_EQ(panel->rules_tab()->rules_spin("RankTier_gold")->value(), 1300);
+  EXPECT_EQ(panel->rules_tab()->rules_spin("RankTier_silver")->value(), 1100);
+  EXPECT_FALSE(panel->rules_tab()->mirror_heroes_check()->isChecked());
+  EXPECT_FALSE(panel->rules_tab()->rate_vs_bots_check()->isChecked());  // only true ticks it
 
-  type_value(panel->rules_spin("StartingGoldSpin"), 3);
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  type_value(panel->rules_tab()->rules_spin("StartingGoldSpin"), 3);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   const Dict saved = rules_file();
   EXPECT_EQ(saved["tavern_upgrade_costs"], Dict::parse("[0, 4, 6, 0, 0, 0]"));
   EXPECT_EQ(saved["fatigue_from_round"], 25);
@@ -115,7 +116,7 @@ TEST_F(AdminRulesTest, TypedValuesOutsideTheRangeGoToTheNearerEnd) {
       {"BuyPhaseSecSpin", 2, 5},      {"RatingKSpin", 64, 64},
   };
   for (const auto& c : cases) {
-    QSpinBox* spin = panel->rules_spin(c.field);
+    QSpinBox* spin = panel->rules_tab()->rules_spin(c.field);
     ASSERT_TRUE(spin) << c.field;
     type_value(spin, c.typed);
     EXPECT_EQ(spin->value(), c.shown) << c.field << " typed " << c.typed;
@@ -126,17 +127,17 @@ TEST_F(AdminRulesTest, SpectatorsAreRewrittenInPlaceAndAMissingFileIsNeverCreate
   write(AdminPanel::TOURNAMENTS_PATH,
         "{\"zeta\": 2.0, \"spectators\": {\"delay_sec\": 30, \"max_per_match\": 20, \"note\": \"x\"}, \"alpha\": 1}");
   AdminPanel* panel = open_rules_tab();
-  EXPECT_EQ(panel->rules_spin("SpectatorDelaySpin")->value(), 30);
-  EXPECT_EQ(panel->rules_spin("SpectatorCapSpin")->value(), 20);
-  type_value(panel->rules_spin("SpectatorDelaySpin"), 45);
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  EXPECT_EQ(panel->rules_tab()->rules_spin("SpectatorDelaySpin")->value(), 30);
+  EXPECT_EQ(panel->rules_tab()->rules_spin("SpectatorCapSpin")->value(), 20);
+  type_value(panel->rules_tab()->rules_spin("SpectatorDelaySpin"), 45);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "Saved game rules to data/rules.json.");
   EXPECT_EQ(read(AdminPanel::TOURNAMENTS_PATH),
             "{\n\t\"zeta\": 2,\n\t\"spectators\": {\n\t\t\"delay_sec\": 45,\n\t\t\"max_per_match\": 20\n\t},\n\t\"alpha\": 1\n}\r\n");
 
   // Without the file the rules still save; the status names what was not saved.
   std::filesystem::remove(file(AdminPanel::TOURNAMENTS_PATH));
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(),
             "Saved game rules to data/rules.json. Spectator settings were not saved: data/tournaments.json is missing or "
             "broken.");
@@ -147,8 +148,8 @@ TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTh
   const double strike_before = strike_turn_sec();
   write(AdminPanel::RULES_PATH, "{ not json");
   AdminPanel* panel = open_rules_tab();
-  type_value(panel->rules_spin("StrikeTurnSecSpin"), 40);
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  type_value(panel->rules_tab()->rules_spin("StrikeTurnSecSpin"), 40);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(),
             "The rules file data/rules.json could not be read; it was left as it is and nothing was saved.");
   EXPECT_EQ(read(AdminPanel::RULES_PATH), "{ not json");
@@ -157,14 +158,14 @@ TEST_F(AdminRulesTest, AnUnreadableRulesFileIsNeverOverwrittenAndTimersWaitForTh
   // A write that fails (a folder in the file's place) pushes no timers either.
   std::filesystem::remove(file(AdminPanel::RULES_PATH));
   std::filesystem::create_directory(file(AdminPanel::RULES_PATH));
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   EXPECT_TRUE(panel->status_text().startsWith("The rules file") || panel->status_text().startsWith("Failed to save rules"))
       << panel->status_text().toStdString();
   EXPECT_EQ(strike_turn_sec(), strike_before);
 
   // A missing file is created from the edits, and then the timers follow.
   std::filesystem::remove(file(AdminPanel::RULES_PATH));
-  QTest::mouseClick(panel->save_rules_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->rules_tab()->save_rules_button(), Qt::LeftButton);
   EXPECT_TRUE(panel->status_text().startsWith("Saved game rules to data/rules.json.")) << panel->status_text().toStdString();
   EXPECT_EQ(rules_file()["timers"]["strike_turn_sec"], 40);
   EXPECT_EQ(strike_turn_sec(), 40.0);

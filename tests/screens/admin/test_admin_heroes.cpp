@@ -26,6 +26,7 @@
 #include "screens/admin/vfx_editor_block.h"
 #include "screens/card/card_art_manager.h"
 #include "services/app/gen/ai_generator.h"
+#include "screens/admin/admin_heroes_tab.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(AdminHeroesTest, CreateMakesNineDefaultSkillsUnderTheFirstFreeId) {
     EXPECT_EQ(hero["id"], c.created);
     EXPECT_EQ(hero["starting_health"], 40);
     EXPECT_EQ(panel->status_text(), "Created new hero at index 3.");
-    EXPECT_EQ(panel->hero_list()->currentRow(), 3);
+    EXPECT_EQ(panel->heroes_tab()->hero_list()->currentRow(), 3);
     std::vector<std::string> ids;
     std::vector<int> costs;
     for (const char* tier : {"tier_1", "tier_2", "tier_3"}) {
@@ -93,7 +94,7 @@ TEST_F(AdminHeroesTest, CreateMakesNineDefaultSkillsUnderTheFirstFreeId) {
     ASSERT_EQ(ids.size(), 9u);
     EXPECT_EQ(ids.front(), std::string(c.created) + "_tier_1_0");
     EXPECT_EQ(ids.back(), std::string(c.created) + "_tier_3_2");
-    EXPECT_EQ(panel->hero_skill_rows().size(), 9u);
+    EXPECT_EQ(panel->heroes_tab()->hero_skill_rows().size(), 9u);
     scenes.open_main_menu();
     settle();
   }
@@ -109,9 +110,9 @@ TEST_F(AdminHeroesTest, AShownHeroIsWrittenInTheEditorsForm) {
                                  {"skills", Dict{{"tier_1", Dict::array({odd_skill})}, {"tier_2", four}}}}}));
   AdminPanel* panel = open_heroes();
   click(panel, "LoadHeroesButton");
-  click_row(panel->hero_list(), 0);
-  EXPECT_EQ(panel->hero_health_field()->value(), 55);
-  EXPECT_EQ(panel->hero_skill_rows().size(), 10u);
+  click_row(panel->heroes_tab()->hero_list(), 0);
+  EXPECT_EQ(panel->heroes_tab()->hero_health_field()->value(), 55);
+  EXPECT_EQ(panel->heroes_tab()->hero_skill_rows().size(), 10u);
   click(panel, "SaveHeroesButton");
   EXPECT_EQ(panel->status_text(), "Saved 1 heroes to JSON.");
   const Dict hero = packaged_heroes()[0];
@@ -137,13 +138,13 @@ TEST_F(AdminHeroesTest, AShownHeroIsWrittenInTheEditorsForm) {
 
 TEST_F(AdminHeroesTest, EditsThroughTheFieldsAndRowsReachTheFileAndTheTexts) {
   AdminPanel* panel = open_heroes();
-  ASSERT_GT(panel->hero_list()->count(), 1);
-  click_row(panel->hero_list(), 1);
-  const std::string id = panel->hero_id_field()->text().toStdString();
-  type_into(panel->hero_name_field(), "Stone Warden");
-  panel->hero_health_field()->selectAll();
-  QTest::keyClicks(panel->hero_health_field(), "77");
-  HeroSkillEditorRow* row = panel->hero_skill_rows()[0];
+  ASSERT_GT(panel->heroes_tab()->hero_list()->count(), 1);
+  click_row(panel->heroes_tab()->hero_list(), 1);
+  const std::string id = panel->heroes_tab()->hero_id_field()->text().toStdString();
+  type_into(panel->heroes_tab()->hero_name_field(), "Stone Warden");
+  panel->heroes_tab()->hero_health_field()->selectAll();
+  QTest::keyClicks(panel->heroes_tab()->hero_health_field(), "77");
+  HeroSkillEditorRow* row = panel->heroes_tab()->hero_skill_rows()[0];
   row->value_spinbox()->selectAll();
   QTest::keyClicks(row->value_spinbox(), "9");
   row->skill_text_field()->setFocus();
@@ -158,7 +159,7 @@ TEST_F(AdminHeroesTest, EditsThroughTheFieldsAndRowsReachTheFileAndTheTexts) {
   const std::string skill_id = saved["skills"]["tier_1"][0]["id"];
   EXPECT_NE(i18n->get_text_in("ru", "skill." + skill_id + ".text").find("Now."), std::string::npos);
   EXPECT_NE(read("data/locale/ru.json").find("Stone Warden"), std::string::npos);
-  EXPECT_EQ(panel->hero_list()->currentRow(), 1);
+  EXPECT_EQ(panel->heroes_tab()->hero_list()->currentRow(), 1);
 }
 
 TEST_F(AdminHeroesTest, ABadIdIsRefusedNamingTheHeroAndAFailedWriteChangesNothing) {
@@ -166,11 +167,11 @@ TEST_F(AdminHeroesTest, ABadIdIsRefusedNamingTheHeroAndAFailedWriteChangesNothin
   const std::string before = read("data/heroes.json");
   const std::vector<HeroEntry> table = heroes.get_all_heroes();
   const std::string second = panel->current_heroes[1]["id"];
-  click_row(panel->hero_list(), 0);
-  const std::string first = panel->hero_id_field()->text().toStdString();
-  type_into(panel->hero_id_field(), QString::fromStdString(second));
-  QTest::keyClick(panel->hero_id_field(), Qt::Key_Return);
-  EXPECT_EQ(panel->hero_id_field()->text().toStdString(), first);
+  click_row(panel->heroes_tab()->hero_list(), 0);
+  const std::string first = panel->heroes_tab()->hero_id_field()->text().toStdString();
+  type_into(panel->heroes_tab()->hero_id_field(), QString::fromStdString(second));
+  QTest::keyClick(panel->heroes_tab()->hero_id_field(), Qt::Key_Return);
+  EXPECT_EQ(panel->heroes_tab()->hero_id_field()->text().toStdString(), first);
   EXPECT_EQ(panel->status_text().toStdString(),
             "The id '" + second + "' is already used by another hero; '" + first + "' keeps its id and texts.");
   // A repeated or empty id in the list is not written.
@@ -195,8 +196,8 @@ TEST_F(AdminHeroesTest, ABadIdIsRefusedNamingTheHeroAndAFailedWriteChangesNothin
 TEST_F(AdminHeroesTest, ViewingTheHeroesAndLeavingWritesNothing) {
   const std::string before = read("data/heroes.json");
   AdminPanel* panel = open_heroes();
-  ASSERT_GT(panel->hero_list()->count(), 1);
-  for (int i = 0; i < panel->hero_list()->count(); ++i) click_row(panel->hero_list(), i);
+  ASSERT_GT(panel->heroes_tab()->hero_list()->count(), 1);
+  for (int i = 0; i < panel->heroes_tab()->hero_list()->count(); ++i) click_row(panel->heroes_tab()->hero_list(), i);
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   settle();
   EXPECT_NE(scenes.current_scene(), panel);
@@ -205,14 +206,14 @@ TEST_F(AdminHeroesTest, ViewingTheHeroesAndLeavingWritesNothing) {
 
 TEST_F(AdminHeroesTest, LeavingWithAHeroShownSavesTheHeroesOrStaysOpenWhenItCannot) {
   AdminPanel* panel = open_heroes();
-  click_row(panel->hero_list(), 0);
+  click_row(panel->heroes_tab()->hero_list(), 0);
   panel->current_heroes[1]["id"] = panel->current_heroes[2]["id"];
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   settle();
   EXPECT_EQ(scenes.current_scene(), panel);
   EXPECT_TRUE(panel->status_text().endsWith("The panel stays open so the heroes are not lost."));
   panel->current_heroes[1]["id"] = "hero_other";
-  panel->hero_health_field()->setValue(66);
+  panel->heroes_tab()->hero_health_field()->setValue(66);
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   settle();
   EXPECT_NE(scenes.current_scene(), panel);
@@ -227,16 +228,16 @@ TEST_F(AdminHeroesTest, TextsSurviveATextLanguageSwitchAndBack) {
   const int en = languages->findData("en");
   languages->setCurrentIndex(en);
   Q_EMIT languages->activated(en);
-  click_row(panel->hero_list(), 0);
-  type_into(panel->hero_name_field(), "Sun King");
-  panel->hero_skill_rows()[0]->skill_text_field()->setPlainText("Deal 3 damage.");
+  click_row(panel->heroes_tab()->hero_list(), 0);
+  type_into(panel->heroes_tab()->hero_name_field(), "Sun King");
+  panel->heroes_tab()->hero_skill_rows()[0]->skill_text_field()->setPlainText("Deal 3 damage.");
   languages->setCurrentIndex(ru);
   Q_EMIT languages->activated(ru);
-  EXPECT_NE(panel->hero_name_field()->text(), "Sun King");
+  EXPECT_NE(panel->heroes_tab()->hero_name_field()->text(), "Sun King");
   languages->setCurrentIndex(en);
   Q_EMIT languages->activated(en);
-  EXPECT_EQ(panel->hero_name_field()->text(), "Sun King");
-  EXPECT_EQ(panel->hero_skill_rows()[0]->get_skill_text(), "Deal 3 damage.");
+  EXPECT_EQ(panel->heroes_tab()->hero_name_field()->text(), "Sun King");
+  EXPECT_EQ(panel->heroes_tab()->hero_skill_rows()[0]->get_skill_text(), "Deal 3 damage.");
 }
 
 class AdminPortraitTest : public AdminHeroesTest {
@@ -266,16 +267,16 @@ class AdminPortraitTest : public AdminHeroesTest {
 
 TEST_F(AdminPortraitTest, APortraitGoesToANewUserFileAndOnlyToTheHeroItWasMadeFor) {
   AdminPanel* panel = open_heroes();
-  click_row(panel->hero_list(), 0);
+  click_row(panel->heroes_tab()->hero_list(), 0);
   const std::string first = panel->current_heroes[0]["id"];
   const std::string packaged_before = read("data/heroes.json");
-  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
-  EXPECT_TRUE(panel->generating_hero_portrait());
-  EXPECT_FALSE(panel->hero_generate_button()->isEnabled());
+  QTest::mouseClick(panel->heroes_tab()->hero_generate_button(), Qt::LeftButton);
+  EXPECT_TRUE(panel->heroes_tab()->generating_hero_portrait());
+  EXPECT_FALSE(panel->heroes_tab()->hero_generate_button()->isEnabled());
   // Another hero shown meanwhile keeps its portrait path.
-  click_row(panel->hero_list(), 1);
+  click_row(panel->heroes_tab()->hero_list(), 1);
   const Dict second_before = panel->current_heroes[1];
-  ASSERT_TRUE(wait_for([&] { return !panel->generating_hero_portrait(); }));
+  ASSERT_TRUE(wait_for([&] { return !panel->heroes_tab()->generating_hero_portrait(); }));
   const std::string made = "user://arts/heroes/" + first + ".png";
   EXPECT_EQ(panel->status_text().toStdString(), "Generated portrait for '" + first + "' → " + made);
   EXPECT_EQ(panel->current_heroes[1], second_before);
@@ -283,12 +284,12 @@ TEST_F(AdminPortraitTest, APortraitGoesToANewUserFileAndOnlyToTheHeroItWasMadeFo
   EXPECT_TRUE(FileIO::exists(user.path().toStdString() + "/arts/heroes/" + first + ".png"));
 
   // Shown while it finishes: the hero takes it; a second one is a new file.
-  click_row(panel->hero_list(), 0);
-  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
-  ASSERT_TRUE(wait_for([&] { return !panel->generating_hero_portrait(); }));
+  click_row(panel->heroes_tab()->hero_list(), 0);
+  QTest::mouseClick(panel->heroes_tab()->hero_generate_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return !panel->heroes_tab()->generating_hero_portrait(); }));
   const std::string second_file = "user://arts/heroes/" + first + "_2.png";
   EXPECT_EQ(dict_str(panel->current_heroes[0], "portrait_path", ""), second_file);
-  EXPECT_EQ(panel->hero_art_status()->text().toStdString(), "Portrait on disk: " + second_file);
+  EXPECT_EQ(panel->heroes_tab()->hero_art_status()->text().toStdString(), "Portrait on disk: " + second_file);
   EXPECT_TRUE(FileIO::exists(user.path().toStdString() + "/arts/heroes/" + first + ".png"));
   // Nothing packaged was written.
   EXPECT_EQ(read("data/heroes.json"), packaged_before);
@@ -302,11 +303,11 @@ TEST_F(AdminPortraitTest, WithoutAPortraitFileTheHeroShowsTheCardArtOfItsId) {
     return new AdminPanel(s);
   });
   AdminPanel* panel = open_heroes();
-  click_row(panel->hero_list(), 0);
+  click_row(panel->heroes_tab()->hero_list(), 0);
   const std::string id = panel->current_heroes[0]["id"];
   auto* preview = panel->findChild<QLabel*>("HeroPortraitPreview");
   ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(panel->hero_art_status()->text(), "No image yet. Generate via AIGenerator or upload.");
+  EXPECT_EQ(panel->heroes_tab()->hero_art_status()->text(), "No image yet. Generate via AIGenerator or upload.");
   EXPECT_TRUE(preview->pixmap().isNull());
 
   // Art of the hero's id in the user folder (an upload, say) shows in its place.
@@ -314,9 +315,9 @@ TEST_F(AdminPortraitTest, WithoutAPortraitFileTheHeroShowsTheCardArtOfItsId) {
   red.fill(Qt::red);
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Paths::user_path("arts"))));
   ASSERT_TRUE(red.save(QString::fromStdString(ArtManager::get_art_path(id))));
-  click_row(panel->hero_list(), 1);
-  click_row(panel->hero_list(), 0);
-  EXPECT_EQ(panel->hero_art_status()->text().toStdString(), "Art on disk: " + ArtManager::get_art_path(id));
+  click_row(panel->heroes_tab()->hero_list(), 1);
+  click_row(panel->heroes_tab()->hero_list(), 0);
+  EXPECT_EQ(panel->heroes_tab()->hero_art_status()->text().toStdString(), "Art on disk: " + ArtManager::get_art_path(id));
   ASSERT_FALSE(preview->pixmap().isNull());
   EXPECT_EQ(preview->pixmap().toImage().pixelColor(75, 100), QColor(Qt::red));
 }
@@ -324,10 +325,10 @@ TEST_F(AdminPortraitTest, WithoutAPortraitFileTheHeroShowsTheCardArtOfItsId) {
 TEST_F(AdminPortraitTest, TheCloudWithoutAKeyAndAnEmptyIdSendNothing) {
   AdminPanel* panel = open_heroes();
   gen.image_backend = AIGenerator::ImageBackend::CLOUD;
-  click_row(panel->hero_list(), 0);
-  QTest::mouseClick(panel->hero_generate_button(), Qt::LeftButton);
+  click_row(panel->heroes_tab()->hero_list(), 0);
+  QTest::mouseClick(panel->heroes_tab()->hero_generate_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "Set an API key in the top bar before generating.");
-  EXPECT_FALSE(panel->generating_hero_portrait());
+  EXPECT_FALSE(panel->heroes_tab()->generating_hero_portrait());
   EXPECT_TRUE(stub.requests().isEmpty());
 }
 
@@ -341,19 +342,19 @@ TEST_F(AdminHeroesTest, ArtAnnouncedForTheShownHeroRefreshesItsPreview) {
     return new AdminPanel(s);
   });
   AdminPanel* panel = open_heroes();
-  click_row(panel->hero_list(), 0);
+  click_row(panel->heroes_tab()->hero_list(), 0);
   const std::string id = panel->current_heroes[0]["id"];
-  ASSERT_TRUE(panel->hero_art_status()->text().startsWith("No image yet")) << panel->hero_art_status()->text().toStdString();
-  const std::string portrait = std::string(AdminPanel::HERO_PORTRAIT_DIR) + id + ".png";
+  ASSERT_TRUE(panel->heroes_tab()->hero_art_status()->text().startsWith("No image yet")) << panel->heroes_tab()->hero_art_status()->text().toStdString();
+  const std::string portrait = std::string(AdminHeroesTab::HERO_PORTRAIT_DIR) + id + ".png";
   std::filesystem::create_directories(std::filesystem::path(file(portrait)).parent_path());
   QImage image(64, 96, QImage::Format_RGB32);
   image.fill(Qt::darkBlue);
   ASSERT_TRUE(image.save(QString::fromStdString(file(portrait))));
 
   Q_EMIT card_art.art_generated("some_other_id", ArtTexture{});
-  EXPECT_TRUE(panel->hero_art_status()->text().startsWith("No image yet"));
+  EXPECT_TRUE(panel->heroes_tab()->hero_art_status()->text().startsWith("No image yet"));
   Q_EMIT card_art.art_generated(QString::fromStdString(id), ArtTexture{});
-  EXPECT_EQ(panel->hero_art_status()->text().toStdString(), "Portrait on disk: " + portrait);
+  EXPECT_EQ(panel->heroes_tab()->hero_art_status()->text().toStdString(), "Portrait on disk: " + portrait);
   // Closed before the art store goes.
   scenes.open_main_menu();
   settle();
@@ -363,16 +364,16 @@ TEST_F(AdminHeroesTest, ArtAnnouncedForTheShownHeroRefreshesItsPreview) {
 // passes over keeps its value until clicked into.
 TEST_F(AdminHeroesTest, TheWheelScrollsPastFieldsWithoutChangingThem) {
   AdminPanel* panel = open_heroes();
-  click_row(panel->hero_list(), 0);
+  click_row(panel->heroes_tab()->hero_list(), 0);
   settle();
   auto* scroll = panel->findChild<QScrollArea*>("HeroEditorScroll");
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
-  ASSERT_FALSE(panel->hero_skill_rows().empty());
-  HeroSkillEditorRow* row = panel->hero_skill_rows().front();
-  QSpinBox* health = panel->hero_health_field();
+  ASSERT_FALSE(panel->heroes_tab()->hero_skill_rows().empty());
+  HeroSkillEditorRow* row = panel->heroes_tab()->hero_skill_rows().front();
+  QSpinBox* health = panel->heroes_tab()->hero_health_field();
   const Dict before = panel->current_heroes[0];
-  panel->hero_list()->setFocus();
+  panel->heroes_tab()->hero_list()->setFocus();
   std::vector<QWidget*> fields = {health, row->cooldown_box(), row->phase_box(), row->effect_box(), row->target_box(),
                                   row->value_spinbox(), row->vfx_block()->effect_box(), row->vfx_block()->position_box()};
   std::vector<QString> shown;

@@ -14,6 +14,7 @@
 #include "core/dict.h"
 #include "model/data/card_file_form.h"
 #include "screens/admin/card_text_editor.h"
+#include "screens/admin/admin_cards_tab.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ TEST_F(AdminPanelTest, OpensOnTheCardsTabWithTheCardsLoadedAndNoCardSelected) {
   EXPECT_EQ(panel->status_text(), QString("Loaded %1 cards from JSON.").arg(cards.all_cards().size()));
   // One row per card, under its faction's header.
   int card_rows = 0;
-  for (int row = 0; row < panel->card_list()->count(); ++row) card_rows += panel->card_index_of_row(row) >= 0;
+  for (int row = 0; row < panel->cards_tab()->card_list()->count(); ++row) card_rows += panel->cards_tab()->card_index_of_row(row) >= 0;
   EXPECT_EQ(card_rows, static_cast<int>(panel->current_cards.size()));
   EXPECT_EQ(panel->current_factions.size(), factions.all_factions().size());
   EXPECT_FALSE(panel->current_heroes.empty());
@@ -52,7 +53,7 @@ TEST_F(AdminPanelTest, OpensOnTheCardsTabWithTheCardsLoadedAndNoCardSelected) {
   EXPECT_EQ(panel->text_language(), "ru");
   EXPECT_EQ(panel->language_box()->currentData().toString(), "ru");
   EXPECT_EQ(panel->language_box()->currentText(), "Русский (ru)");
-  EXPECT_FALSE(panel->cards_changed());
+  EXPECT_FALSE(panel->cards_tab()->cards_changed());
 }
 
 TEST_F(AdminPanelTest, BackLeavesAnUnchangedCardFileAloneAndWritesAChangedOne) {
@@ -69,7 +70,7 @@ TEST_F(AdminPanelTest, BackLeavesAnUnchangedCardFileAloneAndWritesAChangedOne) {
   panel = open();
   const std::string content_before = version.content_version();
   panel->current_cards[0]["cost"] = 7;
-  EXPECT_TRUE(panel->cards_changed());
+  EXPECT_TRUE(panel->cards_tab()->cards_changed());
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   settle();
   EXPECT_EQ(scenes.current_scene()->objectName(), "MainMenuUI");
@@ -87,14 +88,14 @@ TEST_F(AdminPanelTest, AFailedSaveOnLeavingKeepsThePanelOpenWithTheError) {
   AdminPanel* panel = open();
   // A file where the target's folder should be: the write cannot happen.
   ASSERT_TRUE(FileIO::write_atomic(file("blocked"), "x"));
-  panel->cards_json_path = "blocked/cards.json";
+  panel->cards_tab()->cards_json_path = "blocked/cards.json";
   panel->current_cards[0]["cost"] = 7;
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   settle();
   ASSERT_EQ(scenes.current_scene(), panel);
   EXPECT_TRUE(panel->status_text().startsWith("Failed to open JSON for writing (editor-only for " + QString::fromStdString(root) + "/)."))
       << panel->status_text().toStdString();
-  EXPECT_TRUE(panel->cards_changed());
+  EXPECT_TRUE(panel->cards_tab()->cards_changed());
   EXPECT_EQ(panel->current_cards[0]["cost"], 7);
 }
 
@@ -104,13 +105,13 @@ TEST_F(AdminPanelTest, AnUnreadableCardFileIsNeverReplacedOnLeavingAndSaveAsksFi
   AdminPanel* panel = open();
   EXPECT_EQ(panel->status_text(), "Expected a JSON array at root.");
   EXPECT_TRUE(panel->current_cards.empty());
-  EXPECT_TRUE(panel->cards_file_unreadable());
+  EXPECT_TRUE(panel->cards_tab()->cards_file_unreadable());
   panel->current_cards.push_back(Dict{{"id", "card_new"}});
 
   // Save, declined: nothing written, and the answer says so.
   bool asked = false;
   answer_next_question(QMessageBox::Cancel, &asked);
-  QTest::mouseClick(panel->save_cards_button(), Qt::LeftButton);
+  QTest::mouseClick(panel->cards_tab()->save_cards_button(), Qt::LeftButton);
   EXPECT_TRUE(asked);
   EXPECT_EQ(read(AdminPanel::CARDS_PATH), not_a_list);
   EXPECT_EQ(panel->status_text(), "Save cancelled: the unreadable card file was left as it is.");
@@ -126,10 +127,10 @@ TEST_F(AdminPanelTest, AnUnreadableCardFileIsNeverReplacedOnLeavingAndSaveAsksFi
   panel->current_cards.push_back(Dict{{"id", "card_new"}});
   asked = false;
   answer_next_question(QMessageBox::Save, &asked);
-  EXPECT_TRUE(panel->save_cards_json());
+  EXPECT_TRUE(panel->cards_tab()->save_cards_json());
   EXPECT_TRUE(asked);
   EXPECT_EQ(read(AdminPanel::CARDS_PATH), CardFileForm::file_text({Dict{{"id", "card_new"}}}));
-  EXPECT_FALSE(panel->cards_file_unreadable());
+  EXPECT_FALSE(panel->cards_tab()->cards_file_unreadable());
 }
 
 TEST_F(AdminPanelTest, LoadFailuresLeaveTheWorkingCopyAndSayWhy) {
@@ -149,7 +150,7 @@ TEST_F(AdminPanelTest, LoadFailuresLeaveTheWorkingCopyAndSayWhy) {
   };
   for (const Case& c : cases) {
     c.break_file();
-    QTest::mouseClick(panel->load_cards_button(), Qt::LeftButton);
+    QTest::mouseClick(panel->cards_tab()->load_cards_button(), Qt::LeftButton);
     EXPECT_EQ(panel->status_text(), c.status) << c.name;
     EXPECT_EQ(panel->current_cards.size(), loaded) << c.name;
   }
@@ -163,8 +164,8 @@ TEST_F(AdminPanelTest, SavingElsewhereNeitherReloadsTheCatalogueNorWritesTexts) 
   const int cost = cards.get_card(first_id)->cost;
   panel->current_cards[0]["cost"] = cost + 1;
   panel->_loc_set("card." + first_id + ".lore", "Новая история");
-  panel->cards_json_path = "exports/cards.json";
-  ASSERT_TRUE(panel->save_cards_json());
+  panel->cards_tab()->cards_json_path = "exports/cards.json";
+  ASSERT_TRUE(panel->cards_tab()->save_cards_json());
   EXPECT_EQ(panel->status_text(), QString("Saved %1 cards to JSON.").arg(panel->current_cards.size()));
   EXPECT_TRUE(FileIO::exists(file("exports/cards.json")));
   EXPECT_EQ(cards.get_card(first_id)->cost, cost);
@@ -172,8 +173,8 @@ TEST_F(AdminPanelTest, SavingElsewhereNeitherReloadsTheCatalogueNorWritesTexts) 
   EXPECT_EQ(version.content_version(), content_before);
   EXPECT_EQ(panel->changed_languages(), std::set<std::string>{"ru"});
   // The packaged file: all three happen.
-  panel->cards_json_path.clear();
-  ASSERT_TRUE(panel->save_cards_json());
+  panel->cards_tab()->cards_json_path.clear();
+  ASSERT_TRUE(panel->cards_tab()->save_cards_json());
   EXPECT_EQ(cards.get_card(first_id)->cost, cost + 1);
   EXPECT_NE(read("data/locale/ru.json"), locale_before);
   EXPECT_TRUE(panel->changed_languages().empty());
@@ -189,22 +190,22 @@ TEST_F(AdminPanelTest, DrivenByMouseAndKeyboard) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
   EXPECT_EQ(panel->tabs()->currentIndex(), 0);
   // A card picked in the list fills the editor.
-  QListWidget* list = panel->card_list();
+  QListWidget* list = panel->cards_tab()->card_list();
   const int index = 2;
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->card_row_of(index))).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(panel->cards_tab()->card_row_of(index))).center());
   ASSERT_EQ(panel->selected_card_index, index);
   const std::string id = panel->current_cards[index].value("id", "");
-  EXPECT_EQ(panel->card_id_field()->text().toStdString(), id);
-  EXPECT_EQ(panel->text_editor()->name().toStdString(), i18n->get_text_in("ru", "card." + id + ".name"));
+  EXPECT_EQ(panel->cards_tab()->card_id_field()->text().toStdString(), id);
+  EXPECT_EQ(panel->cards_tab()->text_editor()->name().toStdString(), i18n->get_text_in("ru", "card." + id + ".name"));
   // Typing a name stores it as it is typed.
-  QLineEdit* name = panel->text_editor()->name_field();
+  QLineEdit* name = panel->cards_tab()->text_editor()->name_field();
   name->setFocus();
   name->selectAll();
   QTest::keyClicks(name, "Watchman");
   EXPECT_EQ(i18n->get_text_in("ru", "card." + id + ".name"), "Watchman");
   EXPECT_EQ(panel->changed_languages(), std::set<std::string>{"ru"});
   // The id edit is taken with Enter; the texts go along.
-  QLineEdit* id_field = panel->card_id_field();
+  QLineEdit* id_field = panel->cards_tab()->card_id_field();
   id_field->setFocus();
   id_field->selectAll();
   QTest::keyClicks(id_field, "card_watchman");
@@ -218,7 +219,7 @@ TEST_F(AdminPanelTest, DrivenByMouseAndKeyboard) {
   languages->setFocus();
   QTest::keyClick(languages, Qt::Key_Down);
   EXPECT_EQ(panel->text_language(), "en");
-  EXPECT_EQ(panel->text_editor()->name(), QString::fromStdString(i18n->get_text_in("en", "card.card_watchman.name")));
+  EXPECT_EQ(panel->cards_tab()->text_editor()->name(), QString::fromStdString(i18n->get_text_in("en", "card.card_watchman.name")));
   // Back with the mouse writes what changed and shows the menu.
   QTest::mouseClick(panel->back_button(), Qt::LeftButton);
   settle();

@@ -5,6 +5,7 @@
 
 #include "core/dict.h"
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/admin_rules_tab.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(AdminRulesFiles, MergeKeepsUneditedKeysAtEveryDepthAndReplacesArraysWhole) 
   for (const Case& c : cases) {
     const Dict existing = parsed(c.existing), edits = parsed(c.edits);
     const Dict existing_before = existing, edits_before = edits;
-    EXPECT_EQ(AdminPanel::merge_rules(existing, edits), parsed(c.merged)) << c.existing << " + " << c.edits;
+    EXPECT_EQ(AdminRulesTab::merge_rules(existing, edits), parsed(c.merged)) << c.existing << " + " << c.edits;
     EXPECT_EQ(existing, existing_before);
     EXPECT_EQ(edits, edits_before);
   }
@@ -51,27 +52,27 @@ TEST(AdminRulesFiles, CostRowsShowEntriesTwoToSixAndSaveSixEntriesStartingWithZe
       {"[]", {0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const std::vector<int> rows = AdminPanel::_cost_rows_of(parsed(c.stored));
+    const std::vector<int> rows = AdminRulesTab::_cost_rows_of(parsed(c.stored));
     EXPECT_EQ(rows, c.rows) << c.stored;
-    const std::vector<int> saved = AdminPanel::_costs_of_rows(rows);
+    const std::vector<int> saved = AdminRulesTab::_costs_of_rows(rows);
     ASSERT_EQ(saved.size(), 6u);
     EXPECT_EQ(saved[0], 0) << c.stored;  // a stored first entry of 3 is written back as 0
     EXPECT_EQ(std::vector<int>(saved.begin() + 1, saved.end()), c.rows);
   }
-  EXPECT_EQ(AdminPanel::_costs_of_rows({0, 4, 6}), (std::vector<int>{0, 0, 4, 6, 0, 0}));
+  EXPECT_EQ(AdminRulesTab::_costs_of_rows({0, 4, 6}), (std::vector<int>{0, 0, 4, 6, 0, 0}));
 }
 
 TEST(AdminRulesFiles, TournamentsTextKeepsKeyOrderPutsSpectatorsInPlaceOrLastAndEndsWithCrLf) {
-  const std::string with = AdminPanel::tournaments_json_text(
+  const std::string with = AdminRulesTab::tournaments_json_text(
       parsed(R"({"zeta": 1.0, "spectators": {"delay_sec": 30, "max_per_match": 20, "note": "x"}, "alpha": [2.0, 2.5]})"), 45,
       20);
   EXPECT_EQ(with,
             "{\n\t\"zeta\": 1,\n\t\"spectators\": {\n\t\t\"delay_sec\": 45,\n\t\t\"max_per_match\": 20\n\t},\n"
             "\t\"alpha\": [\n\t\t2,\n\t\t2.5\n\t]\n}\r\n");
-  const std::string without = AdminPanel::tournaments_json_text(parsed(R"({"b": 1, "a": 2})"), 60, 50);
+  const std::string without = AdminRulesTab::tournaments_json_text(parsed(R"({"b": 1, "a": 2})"), 60, 50);
   EXPECT_EQ(without, "{\n\t\"b\": 1,\n\t\"a\": 2,\n\t\"spectators\": {\n\t\t\"delay_sec\": 60,\n\t\t\"max_per_match\": 50\n\t}\n}\r\n");
   // Out-of-range values are brought into range.
-  const Dict clamped = parsed(AdminPanel::tournaments_json_text(parsed(R"({"a": 1})"), 900, 0));
+  const Dict clamped = parsed(AdminRulesTab::tournaments_json_text(parsed(R"({"a": 1})"), 900, 0));
   EXPECT_EQ(clamped["spectators"]["delay_sec"], 600);
   EXPECT_EQ(clamped["spectators"]["max_per_match"], 1);
 }

@@ -12,6 +12,8 @@
 #include "screens/admin/balance_table_tab.h"
 #include "screens/admin/card_text_editor.h"
 #include "screens/card/card_ui.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_card_art_tab.h"
 
 namespace {
 
@@ -24,16 +26,16 @@ TEST_F(AdminPanelTest, ACommittedIdEditMovesTheTextsOfEveryLanguage) {
   const int index = index_of(panel, "card_hum_archer");
   ASSERT_GE(index, 0);
   i18n->set_text("en", key("ability", "card_hum_archer"), "Shoots first.");
-  panel->select_card(index);
+  panel->cards_tab()->select_card(index);
   std::map<std::string, std::map<std::string, std::string>> before;
   for (const char* lang : {"ru", "en"})
     for (const char* what : {"name", "lore", "ability"}) before[lang][what] = i18n->get_text_in(lang, key(what, "card_hum_archer"));
   ASSERT_FALSE(before["ru"]["name"].empty());
   ASSERT_FALSE(before["en"]["lore"].empty());
 
-  ASSERT_TRUE(panel->commit_card_id(index, " card_hum_bowman "));
+  ASSERT_TRUE(panel->cards_tab()->commit_card_id(index, " card_hum_bowman "));
   EXPECT_EQ(panel->current_cards[static_cast<size_t>(index)]["id"], "card_hum_bowman");
-  EXPECT_EQ(panel->text_owner(), "card_hum_bowman");
+  EXPECT_EQ(panel->cards_tab()->text_owner(), "card_hum_bowman");
   for (const char* lang : {"ru", "en"}) {
     for (const char* what : {"name", "lore", "ability"}) {
       EXPECT_EQ(i18n->get_text_in(lang, key(what, "card_hum_bowman")), before[lang][what]) << lang << what;
@@ -42,18 +44,18 @@ TEST_F(AdminPanelTest, ACommittedIdEditMovesTheTextsOfEveryLanguage) {
   }
   EXPECT_EQ(panel->changed_languages(), (std::set<std::string>{"en", "ru"}));
   // The editor keeps showing the texts, now for the new id.
-  EXPECT_EQ(panel->text_editor()->name().toStdString(), before["ru"]["name"]);
+  EXPECT_EQ(panel->cards_tab()->text_editor()->name().toStdString(), before["ru"]["name"]);
 }
 
 TEST_F(AdminPanelTest, AnIdAnotherCardUsesIsRefusedAndNoTextsMove) {
   AdminPanel* panel = open();
   const int archer = index_of(panel, "card_hum_archer");
   ASSERT_GE(index_of(panel, "card_hum_militia"), 0);
-  panel->select_card(archer);
+  panel->cards_tab()->select_card(archer);
   const Dict ru_before = i18n->get_table("ru");
   const Dict en_before = i18n->get_table("en");
   for (const std::string taken : {"card_hum_militia", ""}) {
-    EXPECT_FALSE(panel->commit_card_id(archer, taken)) << taken;
+    EXPECT_FALSE(panel->cards_tab()->commit_card_id(archer, taken)) << taken;
     EXPECT_EQ(panel->current_cards[static_cast<size_t>(archer)]["id"], "card_hum_archer");
     EXPECT_EQ(i18n->get_table("ru"), ru_before);
     EXPECT_EQ(i18n->get_table("en"), en_before);
@@ -61,7 +63,7 @@ TEST_F(AdminPanelTest, AnIdAnotherCardUsesIsRefusedAndNoTextsMove) {
   }
   EXPECT_EQ(panel->status_text(), "A card id cannot be empty; 'card_hum_archer' keeps its id.");
   // Through the field: a taken id typed and entered is put back.
-  QLineEdit* field = panel->card_id_field();
+  QLineEdit* field = panel->cards_tab()->card_id_field();
   field->setText("card_hum_militia");
   Q_EMIT field->editingFinished();
   EXPECT_EQ(field->text(), "card_hum_archer");
@@ -72,14 +74,14 @@ TEST_F(AdminPanelTest, AnIdAnotherCardUsesIsRefusedAndNoTextsMove) {
 TEST_F(AdminPanelTest, TextsAreStoredInTheTextLanguageOnlyAndOnlyWhenTheyDiffer) {
   AdminPanel* panel = open();
   const int index = index_of(panel, "card_hum_archer");
-  panel->select_card(index);
+  panel->cards_tab()->select_card(index);
   const std::string en_lore = i18n->get_text_in("en", key("lore", "card_hum_archer"));
   ASSERT_FALSE(en_lore.empty());
   // The same text again marks nothing.
   panel->_loc_set(key("name", "card_hum_archer"), i18n->get_text_in("ru", key("name", "card_hum_archer")));
   EXPECT_TRUE(panel->changed_languages().empty());
   // Clearing the lore removes the key of the text language only.
-  panel->text_editor()->lore_field()->setPlainText("   ");
+  panel->cards_tab()->text_editor()->lore_field()->setPlainText("   ");
   EXPECT_FALSE(i18n->has_key(key("lore", "card_hum_archer"), "ru"));
   EXPECT_EQ(i18n->get_text_in("en", key("lore", "card_hum_archer")), en_lore);
   EXPECT_EQ(panel->changed_languages(), std::set<std::string>{"ru"});
@@ -87,17 +89,17 @@ TEST_F(AdminPanelTest, TextsAreStoredInTheTextLanguageOnlyAndOnlyWhenTheyDiffer)
 
 TEST_F(AdminPanelTest, SwitchingTheTextLanguageKeepsTheUnsavedEditInTheOldLanguage) {
   AdminPanel* panel = open();
-  panel->select_card(index_of(panel, "card_hum_archer"));
-  panel->text_editor()->name_field()->setText("Лучник-новобранец");
+  panel->cards_tab()->select_card(index_of(panel, "card_hum_archer"));
+  panel->cards_tab()->text_editor()->name_field()->setText("Лучник-новобранец");
   const int en = panel->language_box()->findData("en");
   ASSERT_GE(en, 0);
   panel->language_box()->setCurrentIndex(en);
   panel->_on_text_language_selected(en);
   EXPECT_EQ(i18n->get_text_in("ru", key("name", "card_hum_archer")), "Лучник-новобранец");
-  EXPECT_EQ(panel->text_editor()->name().toStdString(), i18n->get_text_in("en", key("name", "card_hum_archer")));
+  EXPECT_EQ(panel->cards_tab()->text_editor()->name().toStdString(), i18n->get_text_in("en", key("name", "card_hum_archer")));
   EXPECT_EQ(panel->status_text(), "Editing texts in 'en'.");
   // The list shows the names of the new language.
-  EXPECT_EQ(panel->card_list()->item(panel->card_row_of(index_of(panel, "card_hum_archer")))->text(),
+  EXPECT_EQ(panel->cards_tab()->card_list()->item(panel->cards_tab()->card_row_of(index_of(panel, "card_hum_archer")))->text(),
             "    " + QString::fromStdString(i18n->get_text_in("en", key("name", "card_hum_archer"))));
 }
 
@@ -120,18 +122,18 @@ TEST(CardTextEditor, TheLoreCounterTurnsRedAboveTheLimit) {
 
 TEST_F(AdminPanelTest, TheComposedRulesTextShowsBesideAnOverride) {
   AdminPanel* panel = open();
-  panel->select_card(index_of(panel, "card_hum_archer"));
-  const QString composed = panel->text_editor()->generated_rules()->text();
+  panel->cards_tab()->select_card(index_of(panel, "card_hum_archer"));
+  const QString composed = panel->cards_tab()->text_editor()->generated_rules()->text();
   ASSERT_FALSE(composed.isEmpty());
-  panel->text_editor()->override_field()->setPlainText("Только этот текст.");
+  panel->cards_tab()->text_editor()->override_field()->setPlainText("Только этот текст.");
   EXPECT_EQ(i18n->get_text_in("ru", key("ability", "card_hum_archer")), "Только этот текст.");
-  EXPECT_EQ(panel->text_editor()->generated_rules()->text(), composed);
+  EXPECT_EQ(panel->cards_tab()->text_editor()->generated_rules()->text(), composed);
   // Composed in the text language, without switching the interface's language.
   const std::string interface_language = i18n->current_language();
   int announced = 0;
   const auto conn = i18n->language_changed.connect([&announced](const std::string&) { ++announced; });
   panel->_on_text_language_selected(panel->language_box()->findData("en"));
-  EXPECT_NE(panel->text_editor()->generated_rules()->text(), composed);
+  EXPECT_NE(panel->cards_tab()->text_editor()->generated_rules()->text(), composed);
   EXPECT_EQ(i18n->current_language(), interface_language);
   EXPECT_EQ(announced, 0);
   i18n->language_changed.disconnect(conn);
@@ -171,9 +173,9 @@ TEST_F(AdminPanelTest, RowsAndPreviewsShowTheTextLanguageBeingEdited) {
   const QString en = QString::fromStdString(i18n->get_text_in("en", key("name", id)));
   ASSERT_FALSE(ru.isEmpty());
   ASSERT_NE(ru, en);
-  panel->_rebuild_art_entries();
-  while (panel->art_entry(QString::fromStdString(id)) == nullptr && frames.frame_count() < 100) frames.step();
-  panel->select_card(index_of(panel, id));
+  panel->card_art_tab()->_rebuild_art_entries();
+  while (panel->card_art_tab()->art_entry(QString::fromStdString(id)) == nullptr && frames.frame_count() < 100) frames.step();
+  panel->cards_tab()->select_card(index_of(panel, id));
   BalanceTableTab* balance = panel->balance_tab();
   ASSERT_NE(balance, nullptr);
   balance->texts_changed();
@@ -190,8 +192,8 @@ TEST_F(AdminPanelTest, RowsAndPreviewsShowTheTextLanguageBeingEdited) {
     SCOPED_TRACE(expected.lang);
     ASSERT_NE(balance->row_of(id), nullptr);
     EXPECT_EQ(balance->row_of(id)->text(BalanceTableTab::Col::NAME), expected.name);
-    EXPECT_TRUE(panel->art_entry(QString::fromStdString(id))->name_text().startsWith(expected.name + "  ["));
-    EXPECT_EQ(panel->card_preview()->name_text(), expected.name);
+    EXPECT_TRUE(panel->card_art_tab()->art_entry(QString::fromStdString(id))->name_text().startsWith(expected.name + "  ["));
+    EXPECT_EQ(panel->cards_tab()->card_preview()->name_text(), expected.name);
     // The interface language is left as it was.
     EXPECT_EQ(i18n->current_language(), "en");
   }

@@ -16,6 +16,7 @@
 #include "gen_stub.h"
 #include "screens/admin/card_text_editor.h"
 #include "screens/admin/translation_run.h"
+#include "screens/admin/admin_cards_tab.h"
 
 namespace {
 
@@ -46,20 +47,20 @@ TEST_F(AdminTranslate, TheToolFillsAMissingKeyAndTheEditorShowsIt) {
   const std::string lore_key = "card.card_hum_archer.lore";
   // A new Russian lore with no English one yet, edited in English.
   panel->_on_text_language_selected(panel->language_box()->findData("en"));
-  panel->select_card(index_of(panel, "card_hum_archer"));
-  panel->text_editor()->lore_field()->setPlainText("");
+  panel->cards_tab()->select_card(index_of(panel, "card_hum_archer"));
+  panel->cards_tab()->text_editor()->lore_field()->setPlainText("");
   i18n->set_text("ru", lore_key, "Стреляет первым.");
   panel->_save_locales();
   i18n->save_language("ru");
-  ASSERT_TRUE(panel->text_editor()->lore().isEmpty());
+  ASSERT_TRUE(panel->cards_tab()->text_editor()->lore().isEmpty());
 
   QSignalSpy done(panel->translation_run(), &TranslationRun::finished);
   QTest::mouseClick(panel->translate_button(), Qt::LeftButton);
   ASSERT_TRUE(panel->translation_running());
   // Locked while it runs, with its progress shown.
-  EXPECT_TRUE(panel->text_editor()->lore_field()->isReadOnly());
+  EXPECT_TRUE(panel->cards_tab()->text_editor()->lore_field()->isReadOnly());
   EXPECT_FALSE(panel->language_box()->isEnabled());
-  EXPECT_FALSE(panel->card_list()->isEnabled());
+  EXPECT_FALSE(panel->cards_tab()->card_list()->isEnabled());
   EXPECT_FALSE(panel->translate_button()->isEnabled());
   EXPECT_FALSE(panel->findChild<QProgressBar*>("TranslationProgress")->isHidden());
   EXPECT_TRUE(panel->status_text().startsWith("Translating missing keys… (quorval-translate)"));
@@ -70,11 +71,11 @@ TEST_F(AdminTranslate, TheToolFillsAMissingKeyAndTheEditorShowsIt) {
             "quorval-translate exited with 0. quorval-translate: filled 1 missing and 0 outdated keys in 1 language, 0 failed.");
   // The tables were read again and the editor took the new text.
   EXPECT_EQ(i18n->get_text_in("en", lore_key), "[en] Стреляет первым.");
-  EXPECT_EQ(panel->text_editor()->lore().toStdString(), "[en] Стреляет первым.");
-  EXPECT_FALSE(panel->text_editor()->lore_field()->isReadOnly());
+  EXPECT_EQ(panel->cards_tab()->text_editor()->lore().toStdString(), "[en] Стреляет первым.");
+  EXPECT_FALSE(panel->cards_tab()->text_editor()->lore_field()->isReadOnly());
   EXPECT_TRUE(panel->language_box()->isEnabled());
   // A later store keeps the tool's text instead of writing the old one back.
-  panel->store_edited_card();
+  panel->cards_tab()->store_edited_card();
   EXPECT_EQ(i18n->get_text_in("en", lore_key), "[en] Стреляет первым.");
 
   // Its progress lines reached the status line as they came.

@@ -30,6 +30,7 @@
 #include "services/app/gen/ai_generator.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/app/ui_settings.h"
+#include "screens/admin/admin_ui_assets_tab.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ class AdminUIAssetsTest : public AdminPanelTest {
 TEST_F(AdminUIAssetsTest, TheRowsFollowTheCategoriesWithOneRowPerBadgeAndSoundRowsForMusicAndEffects) {
   AdminPanel* panel = open_assets_tab();
   std::vector<QString> keys;
-  for (UIAssetEditorRow* row : panel->ui_asset_rows()) keys.push_back(row->asset_key());
+  for (UIAssetEditorRow* row : panel->ui_assets_tab()->ui_asset_rows()) keys.push_back(row->asset_key());
   ASSERT_EQ(keys.size(), 4 + 6 + 9 + 5 + StatusCatalog::ORDER.size() + 3 + 4 + 4 + 13 + 9);
   EXPECT_EQ(keys.front(), "bg_main_menu");
   EXPECT_EQ(keys[10], "faction_humans");
@@ -116,13 +117,13 @@ TEST_F(AdminUIAssetsTest, TheRowsFollowTheCategoriesWithOneRowPerBadgeAndSoundRo
   EXPECT_EQ(titles, QStringList({"Card face", "Backgrounds", "Icons", "Faction Emblems", "League Icons",
                                  "Card Ability Icons", "Card Stat Badges", "Buttons", "Play Mode Cards", "Music (BGM)",
                                  "System SFX"}));
-  UIAssetEditorRow* poison = panel->ui_asset_row("icon_status_poison");
+  UIAssetEditorRow* poison = panel->ui_assets_tab()->ui_asset_row("icon_status_poison");
   ASSERT_NE(poison, nullptr);
   EXPECT_EQ(poison->name_label()->text(), QString::fromStdString(StatusCatalog::display_name(i18n.get(), "poison")) + " (poison)");
 
   // Sound keys show the sound status instead of a preview.
   for (const char* key : {"bgm_story", "sfx_ui_hover", "sfx_error", "sfx_defeat"}) {
-    UIAssetEditorRow* row = panel->ui_asset_row(key);
+    UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row(key);
     ASSERT_NE(row, nullptr) << key;
     EXPECT_TRUE(row->is_audio_asset()) << key;
     EXPECT_TRUE(row->sound_status()->isVisible()) << key;
@@ -131,13 +132,13 @@ TEST_F(AdminUIAssetsTest, TheRowsFollowTheCategoriesWithOneRowPerBadgeAndSoundRo
     EXPECT_EQ(row->generate_button()->text(), "Gen Audio") << key;
     EXPECT_EQ(row->prompt_field()->placeholderText(), "AI prompt for this SFX / BGM...") << key;
   }
-  UIAssetEditorRow* bg = panel->ui_asset_row("bg_tavern");
+  UIAssetEditorRow* bg = panel->ui_assets_tab()->ui_asset_row("bg_tavern");
   EXPECT_FALSE(bg->is_audio_asset());
   EXPECT_TRUE(bg->preview()->isVisible());
   EXPECT_EQ(bg->generate_button()->text(), "Gen");
   // The load dialog asks for the row's kind of file.
-  QTest::mouseClick(panel->ui_asset_row("sfx_error")->load_button(), Qt::LeftButton);
-  QFileDialog* dialog = panel->ui_asset_row("sfx_error")->load_dialog();
+  QTest::mouseClick(panel->ui_assets_tab()->ui_asset_row("sfx_error")->load_button(), Qt::LeftButton);
+  QFileDialog* dialog = panel->ui_assets_tab()->ui_asset_row("sfx_error")->load_dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Load UI Audio");
   EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.wav"));
@@ -180,7 +181,7 @@ TEST_F(AdminUIAssetsTest, EachKeyGeneratesAtItsSizeWithItsPromptPrefix) {
   };
   int sent = 0;
   for (const Case& c : cases) {
-    UIAssetEditorRow* row = panel->ui_asset_row(c.key);
+    UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row(c.key);
     ASSERT_NE(row, nullptr) << c.key;
     EXPECT_EQ(row->get_target_dimensions(), c.size) << c.key;
     type_prompt(row, "a lantern");
@@ -210,17 +211,17 @@ TEST_F(AdminUIAssetsTest, BadgeRowsStartWithTheEnglishNameOrTheIdAsWordsAndTheDe
       {"icon_status_legion", "Legion — "},
   };
   for (const auto& [key, prompt] : cases) {
-    UIAssetEditorRow* row = panel->ui_asset_row(key);
+    UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row(key);
     ASSERT_NE(row, nullptr) << key;
     EXPECT_EQ(row->prompt_field()->text(), prompt) << key;
   }
-  EXPECT_TRUE(panel->ui_asset_row("icon_gold")->prompt_field()->text().isEmpty());
+  EXPECT_TRUE(panel->ui_assets_tab()->ui_asset_row("icon_gold")->prompt_field()->text().isEmpty());
 }
 
 TEST_F(AdminUIAssetsTest, ABlankPromptSendsNothingAndSaysWhy) {
   generator->image_backend = AIGenerator::ImageBackend::LOCAL;
   AdminPanel* panel = open_assets_tab();
-  UIAssetEditorRow* row = panel->ui_asset_row("bg_combat");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("bg_combat");
   type_prompt(row, "   ");
   QTest::mouseClick(row->generate_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "UIAssetEditorRow: prompt is empty for 'bg_combat'.");
@@ -238,14 +239,14 @@ TEST_F(AdminUIAssetsTest, TheAutomaticBackendWithoutAKeyMakesImagesLocallyWhileS
                                    "\t\"icon_tavern_general\": \"assets/images/ui/tavern.png\"\n}\n"));
   AdminPanel* panel = open_assets_tab();
   QSignalSpy updated(&assets, &UIAssetManager::assets_updated);
-  UIAssetEditorRow* row = panel->ui_asset_row("bg_tavern");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("bg_tavern");
   type_prompt(row, "a smoky tavern hall");
   QTest::mouseClick(row->generate_button(), Qt::LeftButton);
   EXPECT_TRUE(row->busy());
   EXPECT_FALSE(row->generate_button()->isEnabled());
   EXPECT_FALSE(row->load_button()->isEnabled());
   // Other rows stay usable.
-  EXPECT_TRUE(panel->ui_asset_row("bg_combat")->generate_button()->isEnabled());
+  EXPECT_TRUE(panel->ui_assets_tab()->ui_asset_row("bg_combat")->generate_button()->isEnabled());
   ASSERT_TRUE(wait_for([&] { return !row->busy(); })) << panel->status_text().toStdString();
   EXPECT_TRUE(row->generate_button()->isEnabled());
   EXPECT_EQ(stub.requests_to(GenStub::LOCAL_TXT2IMG_PATH).size(), 1);
@@ -269,7 +270,7 @@ TEST_F(AdminUIAssetsTest, TheAutomaticBackendWithoutAKeyMakesImagesLocallyWhileS
   EXPECT_EQ(assets.asset_paths["bg_tavern"], "user://arts/ui/bg_tavern_2.png");
   EXPECT_TRUE(QFile::exists(user_file("arts/ui/bg_tavern.png")));
 
-  UIAssetEditorRow* sound = panel->ui_asset_row("sfx_error");
+  UIAssetEditorRow* sound = panel->ui_assets_tab()->ui_asset_row("sfx_error");
   type_prompt(sound, "a dull clank");
   QTest::mouseClick(sound->generate_button(), Qt::LeftButton);
   EXPECT_EQ(panel->status_text(), "UIAssetEditorRow: API key is empty. Set it in the Admin top bar.");
@@ -282,7 +283,7 @@ TEST_F(AdminUIAssetsTest, AGeneratedSoundIsStoredAsMp3PointedAtAndPlayedOnce) {
   generator->api_key = {"sk-test", GenerationKey::host_of(generator->api_url)};
   generator->audio_api_key = {"audio-key", GenerationKey::host_of(generator->audio_api_url)};
   AdminPanel* panel = open_assets_tab();
-  UIAssetEditorRow* row = panel->ui_asset_row("sfx_victory");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("sfx_victory");
   type_prompt(row, "a short fanfare");
   QTest::mouseClick(row->generate_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return !row->busy(); })) << panel->status_text().toStdString();
@@ -301,7 +302,7 @@ TEST_F(AdminUIAssetsTest, AFailedGenerationLeavesTheTableAndPreviewAndSaysSoInTh
   stub.script(GenStub::LOCAL_TXT2IMG_PATH, GenStub::Answer{500, {}, "{\"error\":\"out of memory\"}"});
   AdminPanel* panel = open_assets_tab();
   const Dict before = table_on_disk();
-  UIAssetEditorRow* row = panel->ui_asset_row("bg_world_map");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("bg_world_map");
   type_prompt(row, "a map");
   QTest::mouseClick(row->generate_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return !row->busy(); }));
@@ -319,7 +320,7 @@ TEST_F(AdminUIAssetsTest, ALoadedJpegIsStoredAsPngAtItsOwnSize) {
   QImage jpeg(300, 200, QImage::Format_RGB32);
   jpeg.fill(Qt::darkGreen);
   ASSERT_TRUE(jpeg.save(picked, "JPG"));
-  UIAssetEditorRow* row = panel->ui_asset_row("bg_combat");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("bg_combat");
   QTest::mouseClick(row->load_button(), Qt::LeftButton);
   ASSERT_NE(row->load_dialog(), nullptr);
   Q_EMIT row->load_dialog()->fileSelected(picked);
@@ -341,7 +342,7 @@ TEST_F(AdminUIAssetsTest, AWavInCapitalsBecomesAWavFileThatPlaysWhileAnOlderMp3S
   assets.asset_paths["sfx_error"] = "user://arts/audio_ui/sfx_error.mp3";
   const QString picked = user.path() + "/DENY.WAV";
   ASSERT_TRUE(FileIO::write_atomic(picked.toStdString(), "RIFF....WAVEfmt "));
-  UIAssetEditorRow* row = panel->ui_asset_row("sfx_error");
+  UIAssetEditorRow* row = panel->ui_assets_tab()->ui_asset_row("sfx_error");
   row->import_file(picked);
   EXPECT_EQ(assets.asset_paths["sfx_error"], "user://arts/audio_ui/sfx_error.wav");
   EXPECT_EQ(FileIO::read(user_file("arts/audio_ui/sfx_error.wav").toStdString()).data, "RIFF....WAVEfmt ");
@@ -375,7 +376,7 @@ TEST_F(AdminUIAssetsTest, ALoadThatFailsSaysWhyAndChangesNothing) {
   };
   const Dict before = table_on_disk();
   for (const Case& c : cases) {
-    panel->ui_asset_row(c.key)->import_file(c.picked);
+    panel->ui_assets_tab()->ui_asset_row(c.key)->import_file(c.picked);
     EXPECT_EQ(panel->status_text(), c.status) << c.key;
     EXPECT_EQ(assets.asset_paths[c.key], "") << c.key;
   }
@@ -396,7 +397,7 @@ TEST_F(AdminUIAssetsTest, WritesThatFailAreNamedInTheStatusLine) {
   QImage icon(64, 64, QImage::Format_ARGB32);
   icon.fill(Qt::yellow);
   ASSERT_TRUE(icon.save(picked));
-  panel->ui_asset_row("icon_xp")->import_file(picked);
+  panel->ui_assets_tab()->ui_asset_row("icon_xp")->import_file(picked);
   EXPECT_TRUE(panel->status_text().startsWith("UIAssetEditorRow: the asset table data/ui_assets.json could not be written"))
       << panel->status_text().toStdString();
   EXPECT_EQ(assets.asset_paths["icon_xp"], "user://arts/ui/icon_xp.png");
@@ -407,7 +408,7 @@ TEST_F(AdminUIAssetsTest, WritesThatFailAreNamedInTheStatusLine) {
   EXPECT_EQ(panel->status_text(),
             "UISettings: data/ui_settings.json could not be written; the change holds for this run only.");
   EXPECT_EQ(ui_settings.card_face_ability_chips(), face->isChecked());
-  QLineEdit* link = panel->feedback_url_field();
+  QLineEdit* link = panel->ui_assets_tab()->feedback_url_field();
   link->setFocus();
   QTest::keyClicks(link, "https://example.org/bugs");
   panel->findChild<QLabel*>("AdminStatus")->setText("");
@@ -429,7 +430,7 @@ TEST_F(AdminUIAssetsTest, TheCardFaceFlagsAndFeedbackLinkAreWrittenAtOnce) {
   EXPECT_TRUE(preview->isChecked());
   EXPECT_FALSE(story->isChecked());
   EXPECT_FALSE(settings_on_disk().contains("story_voice"));
-  EXPECT_EQ(panel->feedback_url_field()->text(), "https://old.example/");
+  EXPECT_EQ(panel->ui_assets_tab()->feedback_url_field()->text(), "https://old.example/");
 
   // The keyboard's space bar ticks it as a click would.
   preview->setFocus();
@@ -448,7 +449,7 @@ TEST_F(AdminUIAssetsTest, TheCardFaceFlagsAndFeedbackLinkAreWrittenAtOnce) {
       {"http://plain.example/report", "http://plain.example/report"},
       {"javascript:alert(1)", ""},
   };
-  QLineEdit* link = panel->feedback_url_field();
+  QLineEdit* link = panel->ui_assets_tab()->feedback_url_field();
   for (const auto& [typed, stored] : links) {
     link->setFocus();
     QTest::keyClick(link, Qt::Key_A, Qt::ControlModifier);
@@ -471,17 +472,17 @@ TEST_F(AdminUIAssetsTest, Screenshots) {
   QImage bg(320, 180, QImage::Format_RGB32);
   bg.fill(QColor(60, 40, 90));
   ASSERT_TRUE(bg.save(picked));
-  panel->ui_asset_row("bg_main_menu")->import_file(picked);
+  panel->ui_assets_tab()->ui_asset_row("bg_main_menu")->import_file(picked);
   save_admin_shots(window, "admin_ui_assets");
   // Further down: the badge rows with their starting prompts, and a sound row with a file.
   auto* scroll = panel->findChild<QScrollArea*>("UIAssetsScroll");
   ASSERT_NE(scroll, nullptr);
-  scroll->ensureWidgetVisible(panel->ui_asset_row("icon_status_cannot_attack"), 0, 300);
+  scroll->ensureWidgetVisible(panel->ui_assets_tab()->ui_asset_row("icon_status_cannot_attack"), 0, 300);
   save_admin_shots(window, "admin_ui_assets_badges");
   const QString sound = user.path() + "/deny.wav";
   ASSERT_TRUE(FileIO::write_atomic(sound.toStdString(), "RIFF....WAVEfmt "));
-  panel->ui_asset_row("sfx_error")->import_file(sound);
-  scroll->ensureWidgetVisible(panel->ui_asset_row("sfx_error"), 0, 300);
+  panel->ui_assets_tab()->ui_asset_row("sfx_error")->import_file(sound);
+  scroll->ensureWidgetVisible(panel->ui_assets_tab()->ui_asset_row("sfx_error"), 0, 300);
   save_admin_shots(window, "admin_ui_assets_sounds");
   // The Game Rules tab with its apply button held off.
   panel->tabs()->setCurrentIndex(6);

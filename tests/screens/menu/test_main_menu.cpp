@@ -23,6 +23,8 @@
 #include "screens/lobby/play_mode_catalog.h"
 #include "screens/menu/confirm_overlay.h"
 #include "screens/menu/main_menu_ui.h"
+#include "screens/menu/menu_background.h"
+#include "screens/menu/menu_play_flow.h"
 #include "screens/shell/notification_manager.h"
 #include "services/app/platform_services.h"
 #include "services/app/ui_asset_manager.h"
@@ -68,7 +70,7 @@ struct MenuEnv : LobbyEnv {
   MenuEnv() {
     root.resize(1600, 900);
     frames.attach_to(&root);
-    MainMenuUI::forget_background_pick();
+    MenuBackground::forget_background_pick();
   }
   MainMenuLinks menu_links() {
     LobbyLinks l = links();
@@ -310,7 +312,7 @@ TEST(MainMenu, TheFriendLobbyWaitEndsOnItsClockAndALateJoinSetsNothing) {
   env.account.waiting.front()("tok");
   ASSERT_NE(env.online.last("create_lobby"), nullptr);
   EXPECT_TRUE(m->waiting_for_friend_lobby());
-  env.pass(MainMenuUI::FRIEND_LOBBY_WAIT_SEC - 1);
+  env.pass(MenuPlayFlow::FRIEND_LOBBY_WAIT_SEC - 1);
   EXPECT_TRUE(m->waiting_for_friend_lobby());
   env.pass(2);
   EXPECT_FALSE(m->waiting_for_friend_lobby());
@@ -372,15 +374,15 @@ TEST(MainMenu, TwoBackgroundsAlternateAndNoneFallsBackToThePlainKey) {
   RandomSource random{3};
   UIAssetManager assets;
   assets.asset_paths.clear();
-  MainMenuUI::forget_background_pick();
-  EXPECT_EQ(MainMenuUI::pick_background_key(assets, random), "bg_main_menu");
+  MenuBackground::forget_background_pick();
+  EXPECT_EQ(MenuBackground::pick_background_key(assets, random), "bg_main_menu");
   assets.asset_paths["bg_main_menu_humans"] = "assets/images/ui/bg_main_menu.png";
   assets.asset_paths["bg_main_menu_undeads"] = " ";  // blank: not a choice
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(MainMenuUI::pick_background_key(assets, random), "bg_main_menu_humans");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(MenuBackground::pick_background_key(assets, random), "bg_main_menu_humans");
   assets.asset_paths["bg_main_menu_undeads"] = "assets/images/ui/bg_combat.png";
-  std::string last = MainMenuUI::pick_background_key(assets, random);
+  std::string last = MenuBackground::pick_background_key(assets, random);
   for (int i = 0; i < 6; ++i) {
-    const std::string next = MainMenuUI::pick_background_key(assets, random);
+    const std::string next = MenuBackground::pick_background_key(assets, random);
     EXPECT_NE(next, last) << i;
     last = next;
   }
@@ -396,12 +398,12 @@ TEST(MainMenu, ABackgroundsVideoFadesInOverItsStillAndAMissingOneLeavesTheStill)
   ASSERT_TRUE(video.open(QIODevice::WriteOnly));
   video.close();
   Paths::set_content_overlay(overlay.path().toStdString());
-  EXPECT_EQ(MainMenuUI::background_video_path("assets/images/ui/bg_main_menu_humans.png"),
+  EXPECT_EQ(MenuBackground::background_video_path("assets/images/ui/bg_main_menu_humans.png"),
             "assets/video/menu_bg/bg_main_menu_humans.ogv");
-  EXPECT_EQ(MainMenuUI::background_video_path("assets/images/ui/bg_main_menu_undeads.png"), "");
-  EXPECT_EQ(MainMenuUI::background_video_path(""), "");
+  EXPECT_EQ(MenuBackground::background_video_path("assets/images/ui/bg_main_menu_undeads.png"), "");
+  EXPECT_EQ(MenuBackground::background_video_path(""), "");
   const std::pair<double, double> fade[] = {{0.0, 0.0}, {0.4, 0.0}, {1.0, 0.5}, {1.6, 1.0}, {9.0, 1.0}};
-  for (const auto& [at, opacity] : fade) EXPECT_DOUBLE_EQ(MainMenuUI::video_opacity_at(at), opacity) << at;
+  for (const auto& [at, opacity] : fade) EXPECT_DOUBLE_EQ(MenuBackground::video_opacity_at(at), opacity) << at;
 
   for (const bool with_video : {true, false}) {
     MenuEnv env;

@@ -22,6 +22,9 @@
 #include "dev_server.h"
 #include "model/replay/replay_format.h"
 #include "screens/profile/profile_hero.h"
+#include "screens/profile/profile_match_card.h"
+#include "screens/profile/profile_replays.h"
+#include "screens/profile/profile_stats_pages.h"
 #include "screens/profile/profile_ui.h"
 #include "services/app/clock.h"
 #include "services/app/profile_manager.h"
@@ -404,14 +407,14 @@ TEST_F(ProfileUITest, CardOfARoyaleFoldsAllButTheFirstEightAndTheOwnPlate) {
 TEST_F(ProfileUITest, CardPlayersInPlacementWithTheOwnPlateOpen) {
   Dict players = Dict::array();
   for (int p : {3, 0, 1, 2}) players.push_back(Dict{{"name", "p" + std::to_string(p)}, {"placement", p}});
-  const auto order = ProfileUI::card_players(players, "p3");
+  const auto order = ProfileMatchCard::card_players(players, "p3");
   ASSERT_EQ(order.open.size(), 4u);
   EXPECT_EQ(dict_str(order.open[0], "name"), "p0");  // no placement stands first
   EXPECT_EQ(dict_str(order.open[3], "name"), "p3");
   Dict twelve = Dict::array();
   for (int p = 1; p <= 12; ++p) twelve.push_back(Dict{{"name", "p" + std::to_string(p)}, {"placement", p}});
-  EXPECT_EQ(ProfileUI::card_players(twelve, "p3").folded.size(), 4u);
-  EXPECT_EQ(ProfileUI::card_players(twelve, "p10").open.size(), 9u);
+  EXPECT_EQ(ProfileMatchCard::card_players(twelve, "p3").folded.size(), 4u);
+  EXPECT_EQ(ProfileMatchCard::card_players(twelve, "p10").open.size(), 9u);
 }
 
 TEST(ProfileReplaySeat, AHostedReplayOpensOnTheSeatItsPlayerPlayed) {
@@ -435,7 +438,7 @@ TEST(ProfileReplaySeat, AHostedReplayOpensOnTheSeatItsPlayerPlayed) {
       {bytes, "", 5},          // no profile loaded
       {"not gzip", "Ann", 5},  // a broken file is the player's to report
   };
-  for (const auto& c : cases) EXPECT_EQ(ProfileUI::seat_in_replay(c.bytes, c.name, 5), c.seat) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ProfileReplays::seat_in_replay(c.bytes, c.name, 5), c.seat) << c.name;
 }
 
 TEST_F(ProfileUITest, WatchPlaysACachedReplayAtOnceAndCachesADownload) {
@@ -630,9 +633,9 @@ TEST_F(ProfileUITest, TablesSortByGamesFirstAndMuteSmallSamples) {
   EXPECT_EQ(by_id[1], ui.localize_id("faction", "humans"));
   QTest::mouseClick(header("id"), Qt::LeftButton);
   EXPECT_EQ(names()[0], ui.localize_id("faction", "evolphs"));
-  EXPECT_EQ(ProfileUI::table_cell_text("winrate", 66.6).toStdString(), "67 %");
-  EXPECT_EQ(ProfileUI::table_cell_text("avg_placement", 2).toStdString(), "2.0");
-  EXPECT_EQ(ProfileUI::table_cell_text("games", 12.4).toStdString(), "12");
+  EXPECT_EQ(ProfileStatsPages::table_cell_text("winrate", 66.6).toStdString(), "67 %");
+  EXPECT_EQ(ProfileStatsPages::table_cell_text("avg_placement", 2).toStdString(), "2.0");
+  EXPECT_EQ(ProfileStatsPages::table_cell_text("games", 12.4).toStdString(), "12");
   // The key stays for the card table, where every faction row counts 0.
   QTest::mouseClick(header("games"), Qt::LeftButton);
   ui.set_current_tab(ProfileUI::CARDS);

@@ -15,6 +15,7 @@
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/profile/profile_hero.h"
+#include "screens/profile/profile_stats_pages.h"
 #include "screens/profile/profile_ui.h"
 #include "screens/profile/text_button.h"
 #include "screens/theme/elided_label.h"
@@ -24,6 +25,7 @@
 #include "screens/theme/wrap_flow_layout.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/ui_asset_manager.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -122,7 +124,9 @@ QString first_id(const Dict& rows) {
 
 }  // namespace
 
-QWidget* ProfileUI::section_caption(const QString& text, QWidget* parent) {
+ProfileStatsPages::ProfileStatsPages(ProfileUI& profile) : QObject(&profile), _p(profile) {}
+
+QWidget* ProfileStatsPages::section_caption(const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName("SectionCaption");
   auto* h = new QHBoxLayout(row);
@@ -142,7 +146,7 @@ QWidget* ProfileUI::section_caption(const QString& text, QWidget* parent) {
   return row;
 }
 
-QWidget* ProfileUI::stat_tile(const QString& caption, const QString& value, const std::string& faction_emblem,
+QWidget* ProfileStatsPages::stat_tile(const QString& caption, const QString& value, const std::string& faction_emblem,
                               QWidget* parent) {
   QWidget* tile = ProfileHero::tile_panel(parent);
   tile->setObjectName("StatTile");
@@ -155,7 +159,7 @@ QWidget* ProfileUI::stat_tile(const QString& caption, const QString& value, cons
   line->setSpacing(8);
   bool emblem_shown = false;
   if (!faction_emblem.empty()) {
-    if (auto emblem = FactionStyle::emblem(_links.assets, faction_emblem, 30)) {
+    if (auto emblem = FactionStyle::emblem(_p._links.assets, faction_emblem, 30)) {
       auto* pic = new QLabel(tile);
       pic->setObjectName("StatEmblem");
       pic->setFixedSize(30, 30);
@@ -182,20 +186,20 @@ QWidget* ProfileUI::stat_tile(const QString& caption, const QString& value, cons
   return tile;
 }
 
-void ProfileUI::render_overview() {
-  clear_layout(_overview_col);
-  if (_profile.empty()) return;
-  _hero->show_profile(_profile);
-  fit_head();
-  const Dict& pr = _profile;
+void ProfileStatsPages::render_overview() {
+  clear_layout(_p._overview_col);
+  if (_p._profile.empty()) return;
+  _p._hero->show_profile(_p._profile);
+  _p.fit_head();
+  const Dict& pr = _p._profile;
   const Dict totals = dict_obj(pr, "totals");
   if (dict_int(totals, "games", 0) + dict_int(totals, "vs_bot_games", 0) == 0) {
-    QLabel* empty = MenuStyle::make_label(t("ui.profile.empty"), MenuStyle::body(500), 15, UITokens::TEXT_SECONDARY,
-                                          _overview_body);
+    QLabel* empty = MenuStyle::make_label(_p.t("ui.profile.empty"), MenuStyle::body(500), 15, UITokens::TEXT_SECONDARY,
+                                          _p._overview_body);
     empty->setObjectName("OverviewEmpty");
     empty->setWordWrap(true);
-    _overview_col->addWidget(empty);
-    _overview_col->addStretch();
+    _p._overview_col->addWidget(empty);
+    _p._overview_col->addStretch();
     return;
   }
   const Dict by_queue = dict_obj(pr, "by_queue");
@@ -205,7 +209,7 @@ void ProfileUI::render_overview() {
   const int streak = dict_int(totals, "current_streak", 0);
   const QString faction = first_id(dict::get(pr, "factions"));
   const QString hero = first_id(dict::get(pr, "heroes"));
-  QWidget* grid = WrapFlowLayout::row(_overview_body, 12);
+  QWidget* grid = WrapFlowLayout::row(_p._overview_body, 12);
   grid->setObjectName("StatGrid");
   const std::pair<const char*, QString> tiles[] = {
       {"ui.profile.stat.winrate_ranked", rate("ranked")},
@@ -215,37 +219,32 @@ void ProfileUI::render_overview() {
       {"ui.profile.stat.streak", streak > 0 ? QStringLiteral("+%1").arg(streak) : QString::number(streak)},
       {"ui.profile.stat.best_streak", QString::number(dict_int(totals, "best_streak", 0))},
       {"ui.profile.stat.avg_rounds", QString::asprintf("%.1f", dict_double(totals, "avg_rounds", 0.0))},
-      {"ui.profile.stat.favorite_faction", localize_id("faction", faction.toStdString())},
-      {"ui.profile.stat.favorite_hero", localize_id("hero", hero.toStdString())},
+      {"ui.profile.stat.favorite_faction", _p.localize_id("faction", faction.toStdString())},
+      {"ui.profile.stat.favorite_hero", _p.localize_id("hero", hero.toStdString())},
   };
   for (const auto& [key, value] : tiles) {
     const bool fav_faction = std::string(key) == "ui.profile.stat.favorite_faction";
-    grid->layout()->addWidget(stat_tile(t(key), value, fav_faction ? faction.toStdString() : std::string(), grid));
+    grid->layout()->addWidget(stat_tile(_p.t(key), value, fav_faction ? faction.toStdString() : std::string(), grid));
   }
-  _overview_col->addWidget(grid);
+  _p._overview_col->addWidget(grid);
 
-  _overview_col->addWidget(section_caption(t("ui.profile.mmr_chart"), _overview_body));
+  _p._overview_col->addWidget(section_caption(_p.t("ui.profile.mmr_chart"), _p._overview_body));
   std::vector<double> values;
   const Dict history = dict_arr(pr, "mmr_history");
   for (const Dict& r : history)
     if (r.is_object()) values.push_back(dict_double(r, "mmr_after", 0.0));
-  QWidget* chart_panel = ProfileHero::tile_panel(_overview_body);
+  QWidget* chart_panel = ProfileHero::tile_panel(_p._overview_body);
   chart_panel->setObjectName("ChartPanel");
   auto* cv = new QVBoxLayout(chart_panel);
   cv->setContentsMargins(ProfileHero::tile_style().margins);
-  cv->addWidget(new RatingChart(values, history.empty(), t("ui.profile.mmr_empty"), chart_panel));
-  _overview_col->addWidget(chart_panel);
+  cv->addWidget(new RatingChart(values, history.empty(), _p.t("ui.profile.mmr_empty"), chart_panel));
+  _p._overview_col->addWidget(chart_panel);
 
   const Dict badges = dict_arr(pr, "season_badges");
   if (!badges.empty()) {
-    _overview_col->addWidget(section_caption(t_or("ui.profile.season_badges", "Past seasons"), _overview_body));
-    auto* scroll = new QScrollArea(_overview_body);
-    scroll->setObjectName("SeasonBadges");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
+    _p._overview_col->addWidget(section_caption(_p.t_or("ui.profile.season_badges", "Past seasons"), _p._overview_body));
+    auto* scroll = ClearScroll::make(_p._overview_body, "SeasonBadges", ClearScroll::Axis::Sideways);
     scroll->setFixedHeight(64);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget(scroll);
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(0, 0, 0, 0);
@@ -256,38 +255,38 @@ void ProfileUI::render_overview() {
       auto* icon = new QLabel(strip);
       icon->setFixedSize(40, 40);
       icon->setScaledContents(true);
-      if (_links.assets)
-        if (auto tex = _links.assets->get_crisp_texture("icon_league_" + league, 40)) icon->setPixmap(QPixmap::fromImage(*tex));
+      if (_p._links.assets)
+        if (auto tex = _p._links.assets->get_crisp_texture("icon_league_" + league, 40)) icon->setPixmap(QPixmap::fromImage(*tex));
       h->addWidget(icon);
       const int season = dict_int(b, "season", 0), place = dict_int(b, "place", 0);
       const std::string mode = dict_str(b, "mode", "1v1");
-      const QString text = QString::fromStdString(_links.i18n.t(
-          "ui.profile.season_badge", {{"n", season}, {"mode", _links.i18n.t("ui.season.mode." + mode)}, {"place", place}},
+      const QString text = QString::fromStdString(_p._links.i18n.t(
+          "ui.profile.season_badge", {{"n", season}, {"mode", _p._links.i18n.t("ui.season.mode." + mode)}, {"place", place}},
           "Season " + std::to_string(season) + " · #" + std::to_string(place)));
       QLabel* label = MenuStyle::make_label(text, MenuStyle::body(600), 13, RankedManager::get_league_color(league), strip);
       label->setObjectName("SeasonBadge");
       label->setTextFormat(Qt::PlainText);
-      label->setToolTip(t("ui.league." + league));
+      label->setToolTip(_p.t("ui.league." + league));
       label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
       h->addWidget(label);
     }
     h->addStretch();
-    scroll->setWidget(strip);
-    dress_scroll(scroll);
-    _overview_col->addWidget(scroll);
+    ClearScroll::hold(scroll, strip);
+    ClearScroll::dress(scroll);
+    _p._overview_col->addWidget(scroll);
   }
 
   const Dict& tour = dict::get(pr, "tournaments");
   const Dict awards = tour.is_object() ? dict_arr(tour, "badges") : Dict::array();
   const int glory = tour.is_object() ? static_cast<int>(dict_double(tour, "glory", 0.0)) : 0;
   if (!awards.empty() || glory > 0) {
-    _overview_col->addWidget(section_caption(t("ui.profile.tournaments", {{"glory", glory}}), _overview_body));
-    QWidget* row = WrapFlowLayout::row(_overview_body, UITokens::SPACE_MD);
+    _p._overview_col->addWidget(section_caption(_p.t("ui.profile.tournaments", {{"glory", glory}}), _p._overview_body));
+    QWidget* row = WrapFlowLayout::row(_p._overview_body, UITokens::SPACE_MD);
     row->setObjectName("TournamentAwards");
     for (const Dict& a : awards) {
       if (!a.is_object()) continue;
       const std::string badge = dict_str(a, "badge");
-      QLabel* label = MenuStyle::make_label(t("ui.badge." + badge, {{"n", dict_int(a, "number", 0)}}), MenuStyle::body(600),
+      QLabel* label = MenuStyle::make_label(_p.t("ui.badge." + badge, {{"n", dict_int(a, "number", 0)}}), MenuStyle::body(600),
                                             13, badge == "tournament_winner" ? UITokens::GOLD : UITokens::TEXT_SECONDARY, row);
       label->setObjectName("TournamentBadge");
       label->setTextFormat(Qt::PlainText);
@@ -295,22 +294,22 @@ void ProfileUI::render_overview() {
       label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
       row->layout()->addWidget(label);
     }
-    _overview_col->addWidget(row);
+    _p._overview_col->addWidget(row);
   }
-  _overview_col->addStretch();
-  HistoryView::plain_texts(_overview_body);
+  _p._overview_col->addStretch();
+  HistoryView::plain_texts(_p._overview_body);
 }
 
 // ---- tables
 
-QString ProfileUI::table_cell_text(const std::string& key, double value) {
+QString ProfileStatsPages::table_cell_text(const std::string& key, double value) {
   if (key == "winrate" || key == "on_final_board_rate") return QStringLiteral("%1 %").arg(std::llround(value));
   if (key == "avg_placement") return QString::asprintf("%.1f", value);
   return QString::number(std::llround(value));
 }
 
-void ProfileUI::render_table() {
-  QWidget* page_widget = table_page();
+void ProfileStatsPages::render_table() {
+  QWidget* page_widget = _p.table_page();
   auto* page = qobject_cast<QScrollArea*>(page_widget);
   if (!page) return;
   auto* body = new QWidget(page);
@@ -318,7 +317,7 @@ void ProfileUI::render_table() {
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 6, 0);
   col->setSpacing(2);
-  const std::string kind = _table_kind;
+  const std::string kind = _p._table_kind;
   const bool cards = kind == "cards";
   std::vector<std::string> keys = {"id", "games", "winrate", "avg_placement"};
   if (cards) {
@@ -330,9 +329,9 @@ void ProfileUI::render_table() {
   auto* header = new QHBoxLayout();
   header->setSpacing(8);
   for (const std::string& key : keys) {
-    QString text = t(key == "id" ? std::string("ui.profile.col.name") : "ui.profile.col." + key).toUpper();
-    const bool sorted = key == _sort_key;
-    if (sorted) text += _sort_asc ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+    QString text = _p.t(key == "id" ? std::string("ui.profile.col.name") : "ui.profile.col." + key).toUpper();
+    const bool sorted = key == _p._sort_key;
+    if (sorted) text += _p._sort_asc ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
     auto* b = new TextButton(text, body, key == "id" ? Qt::AlignLeft : Qt::AlignCenter);
     b->setObjectName(QStringLiteral("SortButton_%1").arg(QString::fromStdString(key)));
     b->setMinimumHeight(32);
@@ -341,11 +340,11 @@ void ProfileUI::render_table() {
     b->set_hover_color(MenuStyle::CHAMPAGNE_SOFT);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(b, &QPushButton::clicked, this, [this, key] {
-      if (_sort_key == key) {
-        _sort_asc = !_sort_asc;
+      if (_p._sort_key == key) {
+        _p._sort_asc = !_p._sort_asc;
       } else {
-        _sort_key = key;
-        _sort_asc = false;
+        _p._sort_key = key;
+        _p._sort_asc = false;
       }
       render_table();
     });
@@ -354,10 +353,10 @@ void ProfileUI::render_table() {
   col->addLayout(header);
 
   std::vector<Dict> rows;
-  for (const Dict& r : dict_arr(_profile, kind))
+  for (const Dict& r : dict_arr(_p._profile, kind))
     if (r.is_object()) rows.push_back(r);
-  const std::string sort_key = _sort_key;
-  const bool asc = _sort_asc;
+  const std::string sort_key = _p._sort_key;
+  const bool asc = _p._sort_asc;
   std::stable_sort(rows.begin(), rows.end(), [&](const Dict& a, const Dict& b) {
     const Dict& va = dict::get(a, sort_key);
     if (va.is_string()) {
@@ -369,7 +368,7 @@ void ProfileUI::render_table() {
   });
   const std::string id_kind = kind == "factions" ? "faction" : kind == "heroes" ? "hero" : "card";
   for (const Dict& r : rows) {
-    const bool sparse = dict_int(r, "games", 0) < LOW_SAMPLE;
+    const bool sparse = dict_int(r, "games", 0) < ProfileUI::LOW_SAMPLE;
     const QColor ink = sparse ? UITokens::TEXT_MUTED : MenuStyle::TITLE;
     auto* row = new QWidget(body);
     row->setObjectName(sparse ? "TableRowSparse" : "TableRow");
@@ -383,26 +382,26 @@ void ProfileUI::render_table() {
     nh->setContentsMargins(0, 0, 0, 0);
     nh->setSpacing(8);
     const std::string id = dict_str(r, "id");
-    if (kind == "heroes" && _links.history.heroes) {
+    if (kind == "heroes" && _p._links.history.heroes) {
       auto* pic = new QLabel(name_cell);
       pic->setFixedSize(32, 32);
       pic->setScaledContents(true);
-      const QImage image(QString::fromStdString(Paths::content_path(_links.history.heroes->portrait_path(id))));
+      const QImage image(QString::fromStdString(Paths::content_path(_p._links.history.heroes->portrait_path(id))));
       if (!image.isNull()) pic->setPixmap(QPixmap::fromImage(image.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
       nh->addWidget(pic);
-    } else if (cards && _links.history.art) {
+    } else if (cards && _p._links.history.art) {
       auto* pic = new QLabel(name_cell);
       pic->setFixedSize(24, 36);
       pic->setScaledContents(true);
-      ArtTexture art = _links.history.art->get_card_art(id, "", "");
+      ArtTexture art = _p._links.history.art->get_card_art(id, "", "");
       if (art && !art->placeholder) pic->setPixmap(QPixmap::fromImage(art->image.scaled(48, 72, Qt::KeepAspectRatioByExpanding)));
       nh->addWidget(pic);
     }
-    const QString name = localize_id(id_kind, id);
+    const QString name = _p.localize_id(id_kind, id);
     auto* name_label = new ElidedLabel(name, name_cell);
     name_label->setObjectName("TableName");
     MenuStyle::style_text(name_label, MenuStyle::body(600), 14, ink);
-    name_label->setToolTip(sparse ? t("ui.profile.low_sample") : name);
+    name_label->setToolTip(sparse ? _p.t("ui.profile.low_sample") : name);
     nh->addWidget(name_label, 1);
     h->addWidget(name_cell, stretch("id"));
     for (size_t k = 1; k < keys.size(); ++k) {
@@ -423,6 +422,6 @@ void ProfileUI::render_table() {
     old->hide();
     old->deleteLater();
   }
-  page->setWidget(body);
-  dress_scroll(page);
+  ClearScroll::hold(page, body);
+  ClearScroll::dress(page);
 }

@@ -1,5 +1,4 @@
-// The Factions page, the labelled-field builders the editor pages share, and
-// the id rules every edited list keeps (non-empty, unique, texts move along).
+// The Factions page.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,6 +15,8 @@
 #include "core/text.h"
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/admin/admin_factions_tab.h"
+#include "screens/admin/admin_cards_tab.h"
 #include "screens/admin/admin_panel.h"
 #include "services/app/game_version.h"
 
@@ -30,119 +31,11 @@ std::string trimmed(const QString& s) { return text::trim(s.toStdString()); }
 
 }  // namespace
 
-// ---- field builders ----
-
-QLineEdit* AdminPanel::_add_line_field(QBoxLayout* parent, const QString& label, const QString& name) {
-  auto* row = new QHBoxLayout;
-  auto* caption = new QLabel(label);
-  // At least 88 px; a long label is clipped rather than squeezing the edit.
-  caption->setMinimumWidth(88);
-  caption->setMaximumWidth(220);
-  row->addWidget(caption);
-  auto* edit = new QLineEdit;
-  edit->setObjectName(name);
-  row->addWidget(edit, 1);
-  parent->addLayout(row);
-  return edit;
-}
-
-QPlainTextEdit* AdminPanel::_add_text_field(QBoxLayout* parent, const QString& label, const QString& name) {
-  parent->addWidget(new QLabel(label));
-  auto* edit = new QPlainTextEdit;
-  edit->setObjectName(name);
-  edit->setWordWrapMode(QTextOption::WordWrap);
-  edit->setMinimumHeight(88);
-  parent->addWidget(edit);
-  return edit;
-}
-
-QComboBox* AdminPanel::_add_option_field(QBoxLayout* parent, const QString& label, const QString& name) {
-  auto* row = new QHBoxLayout;
-  auto* caption = new QLabel(label);
-  caption->setMinimumWidth(100);
-  caption->setMaximumWidth(220);
-  row->addWidget(caption);
-  auto* box = new QComboBox;
-  box->setObjectName(name);
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  box->setMinimumContentsLength(8);
-  box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  row->addWidget(box, 1);
-  parent->addLayout(row);
-  return box;
-}
-
-// ---- id rules shared by the edited lists ----
-
-void AdminPanel::move_texts(const std::vector<const char*>& patterns, const std::string& from, const std::string& to) {
-  if (!_services.i18n || from.empty() || from == to) return;
-  for (const LanguageInfo& lang : _services.i18n->languages()) {
-    for (const char* pattern : patterns) {
-      const std::string old_key = key_of(pattern, from);
-      const std::string text = _services.i18n->get_text_in(lang.code, old_key);
-      if (text.empty()) continue;
-      _services.i18n->set_text(lang.code, key_of(pattern, to), text);
-      _services.i18n->set_text(lang.code, old_key, "");
-      _changed_languages.insert(lang.code);
-    }
-  }
-}
-
-QString AdminPanel::id_fault(const std::vector<Dict>& entries, const QString& what) {
-  std::set<std::string> seen;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string id = text::trim(dict_str(entries[i], "id", ""));
-    if (id.empty()) return QString("%1 %2 of the list has an empty id").arg(what).arg(i + 1);
-    if (!seen.insert(id).second) return QString("the id '%1' is used by more than one %2").arg(q(id), what.toLower());
-  }
-  return "";
-}
-
-std::string AdminPanel::first_free_id(const std::vector<Dict>& entries, const char* pattern, size_t from) {
-  std::set<std::string> taken;
-  for (const Dict& e : entries) taken.insert(text::trim(dict_str(e, "id", "")));
-  for (size_t n = from;; ++n) {
-    std::string id = text::fmt(pattern, {std::to_string(n)});
-    if (!taken.count(id)) return id;
-  }
-}
-
-// ---- the card editor's faction picker ----
-
-void AdminPanel::_refresh_faction_option() {
-  if (!_faction_option) return;
-  const std::string kept = _faction_option->count() > 0 ? _get_selected_faction_id() : "";
-  const std::vector<Dict>& list =
-      current_factions.empty() && _services.factions ? _services.factions->all_factions() : current_factions;
-  _faction_option->clear();
-  for (const Dict& f : list) {
-    const std::string id = text::trim(dict_str(f, "id", ""));
-    const std::string name = _services.factions ? _services.factions->get_display_name(id) : id;
-    _faction_option->addItem(QString("%1 (%2)").arg(q(name.empty() ? id : name), q(id)), q(id));
-  }
-  _select_faction_option(kept);
-}
-
-std::string AdminPanel::_get_selected_faction_id() const {
-  if (!_faction_option || _faction_option->count() == 0) return FactionDatabase::NEUTRAL_ID;
-  return _faction_option->currentData().toString().toStdString();
-}
-
-void AdminPanel::_select_faction_option(const std::string& raw) {
-  if (!_faction_option || _faction_option->count() == 0) return;
-  const std::string resolved = _services.factions ? _services.factions->resolve_id(raw) : text::trim(raw);
-  int index = resolved.empty() ? -1 : _faction_option->findData(q(resolved));
-  if (index < 0 && !text::trim(raw).empty()) {
-    // A faction the list no longer holds stays on the card, shown as such.
-    _faction_option->addItem(QString("%1 [unlisted]").arg(q(raw)), q(text::trim(raw)));
-    index = _faction_option->count() - 1;
-  }
-  _faction_option->setCurrentIndex(std::max(0, index));
-}
+AdminFactionsTab::AdminFactionsTab(AdminPanel& panel) : AdminTab(panel) {}
 
 // ---- Factions page ----
 
-QWidget* AdminPanel::build_factions_page() {
+QWidget* AdminFactionsTab::build_factions_page() {
   auto* page = new QWidget;
   page->setObjectName("FactionsPage");
   auto* lay = new QHBoxLayout(page);
@@ -165,10 +58,10 @@ QWidget* AdminPanel::build_factions_page() {
   left_box->setLayout(left);
   left_box->setMinimumWidth(320);
   lay->addWidget(left_box, 2);
-  connect(reload, &QPushButton::clicked, this, &AdminPanel::_load_factions_into_editor);
+  connect(reload, &QPushButton::clicked, this, &AdminFactionsTab::_load_factions_into_editor);
   connect(save, &QPushButton::clicked, this, [this] { _save_factions_to_json(); });
-  connect(create, &QPushButton::clicked, this, &AdminPanel::_on_create_new_faction);
-  connect(remove, &QPushButton::clicked, this, &AdminPanel::_on_delete_faction);
+  connect(create, &QPushButton::clicked, this, &AdminFactionsTab::_on_create_new_faction);
+  connect(remove, &QPushButton::clicked, this, &AdminFactionsTab::_on_delete_faction);
   connect(_faction_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!_filling_factions) _on_faction_selected(row);
   });
@@ -203,12 +96,12 @@ QWidget* AdminPanel::build_factions_page() {
   return page;
 }
 
-std::string AdminPanel::faction_id_at(int index) const {
+std::string AdminFactionsTab::faction_id_at(int index) const {
   if (index < 0 || index >= static_cast<int>(current_factions.size())) return "";
   return text::trim(dict_str(current_factions[static_cast<size_t>(index)], "id", ""));
 }
 
-bool AdminPanel::commit_faction_id(int index, const std::string& new_id_raw) {
+bool AdminFactionsTab::commit_faction_id(int index, const std::string& new_id_raw) {
   if (index < 0 || index >= static_cast<int>(current_factions.size())) return false;
   const std::string old_id = faction_id_at(index);
   const std::string new_id = text::trim(new_id_raw);
@@ -234,17 +127,17 @@ bool AdminPanel::commit_faction_id(int index, const std::string& new_id_raw) {
   return true;
 }
 
-void AdminPanel::_load_factions_into_editor() {
-  if (_services.factions) _services.factions->load_from_json(content_file(FACTIONS_PATH));
+void AdminFactionsTab::_load_factions_into_editor() {
+  if (_services.factions) _services.factions->load_from_json(content_file(AdminPanel::FACTIONS_PATH));
   current_factions = _services.factions ? _services.factions->all_factions() : std::vector<Dict>{};
   selected_faction_index = -1;
   _refresh_faction_list();
-  _refresh_faction_option();
+  _panel.cards_tab()->_refresh_faction_option();
   _clear_faction_editor();
   _set_status(QString("Loaded %1 factions.").arg(current_factions.size()));
 }
 
-void AdminPanel::_refresh_faction_list() {
+void AdminFactionsTab::_refresh_faction_list() {
   _filling_factions = true;
   _faction_list->clear();
   for (size_t i = 0; i < current_factions.size(); ++i) {
@@ -256,19 +149,19 @@ void AdminPanel::_refresh_faction_list() {
   _filling_factions = false;
 }
 
-void AdminPanel::_on_faction_selected(int index) {
+void AdminFactionsTab::_on_faction_selected(int index) {
   if (index < 0 || index >= static_cast<int>(current_factions.size())) return;
   if (index != selected_faction_index && selected_faction_index >= 0) {
     store_shown_faction();
     selected_faction_index = index;
     _refresh_faction_list();
-    _refresh_faction_option();
+    _panel.cards_tab()->_refresh_faction_option();
   }
   selected_faction_index = index;
   _populate_faction_editor(current_factions[static_cast<size_t>(index)]);
 }
 
-void AdminPanel::_populate_faction_editor(const Dict& faction) {
+void AdminFactionsTab::_populate_faction_editor(const Dict& faction) {
   const std::string id = text::trim(dict_str(faction, "id", ""));
   _faction_id->setText(q(id));
   const I18nManager* i18n = _services.i18n;
@@ -277,7 +170,7 @@ void AdminPanel::_populate_faction_editor(const Dict& faction) {
   _faction_selectable->setChecked(dict_bool(faction, "selectable", true));
 }
 
-Dict AdminPanel::_collect_faction_from_ui() {
+Dict AdminFactionsTab::_collect_faction_from_ui() {
   // Keys the editor has no field for (the colour the art tools read) stay.
   Dict entry = selected_faction_index >= 0 ? current_factions[static_cast<size_t>(selected_faction_index)]
                                            : Dict::object();
@@ -291,7 +184,7 @@ Dict AdminPanel::_collect_faction_from_ui() {
   return entry;
 }
 
-void AdminPanel::store_shown_faction() {
+void AdminFactionsTab::store_shown_faction() {
   if (selected_faction_index < 0 || selected_faction_index >= static_cast<int>(current_factions.size())) return;
   // An id typed but not yet committed is committed first (or put back).
   const std::string typed = trimmed(_faction_id->text());
@@ -300,14 +193,14 @@ void AdminPanel::store_shown_faction() {
   current_factions[static_cast<size_t>(selected_faction_index)] = _collect_faction_from_ui();
 }
 
-void AdminPanel::_clear_faction_editor() {
+void AdminFactionsTab::_clear_faction_editor() {
   _faction_id->clear();
   _faction_name->clear();
   _faction_lore->clear();
   _faction_selectable->setChecked(true);
 }
 
-void AdminPanel::_on_create_new_faction() {
+void AdminFactionsTab::_on_create_new_faction() {
   store_shown_faction();
   Dict entry = Dict::object();
   entry["id"] = first_free_id(current_factions, "new_faction_%s", current_factions.size() + 1);
@@ -315,12 +208,12 @@ void AdminPanel::_on_create_new_faction() {
   current_factions.push_back(entry);
   selected_faction_index = static_cast<int>(current_factions.size()) - 1;
   _refresh_faction_list();
-  _refresh_faction_option();
+  _panel.cards_tab()->_refresh_faction_option();
   _populate_faction_editor(entry);
   _set_status(QString("Created new faction at index %1.").arg(selected_faction_index));
 }
 
-void AdminPanel::_on_delete_faction() {
+void AdminFactionsTab::_on_delete_faction() {
   if (selected_faction_index < 0 || selected_faction_index >= static_cast<int>(current_factions.size())) {
     _set_status("No faction selected to delete.");
     return;
@@ -328,12 +221,12 @@ void AdminPanel::_on_delete_faction() {
   current_factions.erase(current_factions.begin() + selected_faction_index);
   selected_faction_index = -1;
   _refresh_faction_list();
-  _refresh_faction_option();
+  _panel.cards_tab()->_refresh_faction_option();
   _clear_faction_editor();
   _set_status("Deleted faction.");
 }
 
-bool AdminPanel::_save_factions_to_json() {
+bool AdminFactionsTab::_save_factions_to_json() {
   store_shown_faction();
   const QString fault = id_fault(current_factions, "Faction");
   if (!fault.isEmpty()) {
@@ -344,14 +237,14 @@ bool AdminPanel::_save_factions_to_json() {
   // once it is on disk, so a failed write leaves the game as it was.
   FactionDatabase staged = _services.factions ? *_services.factions : FactionDatabase{};
   staged.set_factions(current_factions);
-  if (!staged.save_to_json(content_file(FACTIONS_PATH))) {
+  if (!staged.save_to_json(content_file(AdminPanel::FACTIONS_PATH))) {
     _set_status(QString("Failed to save factions (editor-only for %1/).").arg(q(_services.content_root)));
     return false;
   }
   if (_services.factions) _services.factions->set_factions(current_factions);
   if (_services.version) _services.version->clear_cache();
   _save_locales();
-  _refresh_faction_option();
+  _panel.cards_tab()->_refresh_faction_option();
   _refresh_faction_list();
   _set_status(QString("Saved %1 factions to JSON.").arg(staged.all_factions().size()));
   return true;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "model/data/status_catalog.h"
+#include "screens/admin/admin_ui_assets_tab.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/admin/ui_asset_editor_row.h"
 #include "services/app/content_scope.h"
@@ -125,7 +126,9 @@ std::vector<Category> asset_categories(const I18nManager* i18n) {
 
 }  // namespace
 
-QWidget* AdminPanel::_build_ui_assets_tab() {
+AdminUIAssetsTab::AdminUIAssetsTab(AdminPanel& panel) : AdminTab(panel) {}
+
+QWidget* AdminUIAssetsTab::_build_ui_assets_tab() {
   auto* page = new QWidget;
   page->setObjectName("UIAssetsPage");
   auto* lay = new QVBoxLayout(page);
@@ -156,7 +159,7 @@ QWidget* AdminPanel::_build_ui_assets_tab() {
   return page;
 }
 
-void AdminPanel::_populate_ui_asset_rows() {
+void AdminUIAssetsTab::_populate_ui_asset_rows() {
   if (!_ui_asset_list) return;
   // Every entry goes at once, so no old row outlives the list it was in.
   while (QLayoutItem* item = _ui_asset_layout->takeAt(0)) {
@@ -168,7 +171,7 @@ void AdminPanel::_populate_ui_asset_rows() {
   _ui_asset_layout->addStretch(1);
 }
 
-void AdminPanel::_add_ui_asset_category(const QString& title_text, const Dict& entries) {
+void AdminUIAssetsTab::_add_ui_asset_category(const QString& title_text, const Dict& entries) {
   _ui_asset_layout->addWidget(category_title(title_text, _ui_asset_list));
   if (!entries.is_array()) return;
   const UIAssetEditorRow::Services row_services{_services.generator, _services.ui_assets, _services.i18n,
@@ -178,11 +181,11 @@ void AdminPanel::_add_ui_asset_category(const QString& title_text, const Dict& e
     auto* row = new UIAssetEditorRow(row_services, _ui_asset_list);
     _ui_asset_layout->addWidget(row);
     row->setup(q(dict_str(entry, "key", "")), q(dict_str(entry, "label", "")));
-    connect(row, &UIAssetEditorRow::reported, this, &AdminPanel::_set_status);
+    connect(row, &UIAssetEditorRow::reported, this, &AdminUIAssetsTab::_set_status);
   }
 }
 
-void AdminPanel::_add_card_face_settings_section() {
+void AdminUIAssetsTab::_add_card_face_settings_section() {
   UISettings* settings = _services.ui_settings;
   if (!settings) return;  // a panel built without the display options has no such block
   QWidget* list = _ui_asset_list;
@@ -229,13 +232,13 @@ void AdminPanel::_add_card_face_settings_section() {
   _ui_asset_layout->addWidget(_feedback_url);
 }
 
-std::vector<UIAssetEditorRow*> AdminPanel::ui_asset_rows() const {
+std::vector<UIAssetEditorRow*> AdminUIAssetsTab::ui_asset_rows() const {
   if (!_ui_asset_list) return {};
   const QList<UIAssetEditorRow*> rows = _ui_asset_list->findChildren<UIAssetEditorRow*>(Qt::FindDirectChildrenOnly);
   return {rows.begin(), rows.end()};
 }
 
-UIAssetEditorRow* AdminPanel::ui_asset_row(const QString& key) const {
+UIAssetEditorRow* AdminUIAssetsTab::ui_asset_row(const QString& key) const {
   for (UIAssetEditorRow* row : ui_asset_rows())
     if (row->asset_key() == key) return row;
   return nullptr;

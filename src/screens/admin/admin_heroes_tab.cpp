@@ -22,6 +22,7 @@
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/admin/admin_glyphs.h"
+#include "screens/admin/admin_heroes_tab.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/admin/hero_skill_editor_row.h"
 #include "screens/admin/hero_skill_editor_row.h"
@@ -52,7 +53,9 @@ std::string slot_id(const std::string& hero, const std::string& tier, size_t slo
 
 }  // namespace
 
-Dict AdminPanel::_make_default_skill(const std::string& skill_type, int cost, const std::string& skill_id) {
+AdminHeroesTab::AdminHeroesTab(AdminPanel& panel) : AdminTab(panel) {}
+
+Dict AdminHeroesTab::_make_default_skill(const std::string& skill_type, int cost, const std::string& skill_id) {
   Dict skill{{"id", skill_id},          {"type", skill_type}, {"cost", cost},       {"value", 0},
              {"value2", 0},             {"string_value", ""}, {"icon_path", ""},    {"sound_effect", ""},
              {"vfx", Dict{{"path", ""}, {"position", "TARGET"}}}};
@@ -68,7 +71,7 @@ Dict AdminPanel::_make_default_skill(const std::string& skill_type, int cost, co
   return skill;
 }
 
-Dict AdminPanel::_normalize_tier_skills(const Dict& raw_tier, int tier_cost, const std::string& hero_id,
+Dict AdminHeroesTab::_normalize_tier_skills(const Dict& raw_tier, int tier_cost, const std::string& hero_id,
                                        const std::string& tier_key) {
   Dict tier = Dict::array();
   if (raw_tier.is_array())
@@ -86,7 +89,7 @@ Dict AdminPanel::_normalize_tier_skills(const Dict& raw_tier, int tier_cost, con
   return tier;
 }
 
-Dict AdminPanel::_make_default_hero_skills(const std::string& hero_id) {
+Dict AdminHeroesTab::_make_default_hero_skills(const std::string& hero_id) {
   Dict skills = Dict::object();
   for (int i = 0; i < 3; ++i) skills[TIER_KEYS[i]] = _normalize_tier_skills(Dict::array(), i + 1, hero_id, TIER_KEYS[i]);
   return skills;
@@ -94,7 +97,7 @@ Dict AdminPanel::_make_default_hero_skills(const std::string& hero_id) {
 
 // ---- page ----
 
-QWidget* AdminPanel::build_heroes_page() {
+QWidget* AdminHeroesTab::build_heroes_page() {
   auto* page = new QWidget;
   page->setObjectName("HeroesPage");
   // Like the Cards page: in a narrow window the list goes above the editor.
@@ -117,9 +120,9 @@ QWidget* AdminPanel::build_heroes_page() {
   _hero_list->setSelectionMode(QAbstractItemView::SingleSelection);
   left->addWidget(_hero_list, 1);
   lay->addWidget(left_box, 1);
-  connect(load, &QPushButton::clicked, this, &AdminPanel::_load_heroes_from_json);
+  connect(load, &QPushButton::clicked, this, &AdminHeroesTab::_load_heroes_from_json);
   connect(save, &QPushButton::clicked, this, [this] { _save_heroes_to_json(); });
-  connect(create, &QPushButton::clicked, this, &AdminPanel::_on_create_new_hero);
+  connect(create, &QPushButton::clicked, this, &AdminHeroesTab::_on_create_new_hero);
   connect(_hero_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!_filling_heroes) _on_hero_selected(row);
   });
@@ -177,13 +180,13 @@ QWidget* AdminPanel::build_heroes_page() {
     if (!commit_hero_id(selected_hero_index, trimmed(_hero_id->text())))
       _hero_id->setText(q(hero_id_at(selected_hero_index)));
   });
-  connect(_hero_name, &QLineEdit::textEdited, this, &AdminPanel::_refresh_hero_art_preview);
-  connect(_hero_description, &QPlainTextEdit::textChanged, this, &AdminPanel::_refresh_hero_art_preview);
+  connect(_hero_name, &QLineEdit::textEdited, this, &AdminHeroesTab::_refresh_hero_art_preview);
+  connect(_hero_description, &QPlainTextEdit::textChanged, this, &AdminHeroesTab::_refresh_hero_art_preview);
   connect(_hero_health, &QSpinBox::valueChanged, this, [this] { store_shown_hero(); });
   return page;
 }
 
-QWidget* AdminPanel::build_hero_image_column() {
+QWidget* AdminHeroesTab::build_hero_image_column() {
   auto* scroll = new QScrollArea;
   scroll->setObjectName("HeroImageColumn");
   scroll->setWidgetResizable(true);
@@ -226,13 +229,13 @@ QWidget* AdminPanel::build_hero_image_column() {
       _set_status("Set a hero id before uploading an image.");
       return;
     }
-    _open_upload_dialog(id);
+    _panel._open_upload_dialog(id);
   });
-  connect(_hero_generate, &QPushButton::clicked, this, &AdminPanel::_on_hero_generate_image);
+  connect(_hero_generate, &QPushButton::clicked, this, &AdminHeroesTab::_on_hero_generate_image);
   return scroll;
 }
 
-void AdminPanel::_refresh_hero_art_preview() {
+void AdminHeroesTab::_refresh_hero_art_preview() {
   if (_suspend_hero_preview) return;
   store_shown_hero();
   const std::string id = trimmed(_hero_id->text());
@@ -269,7 +272,7 @@ void AdminPanel::_refresh_hero_art_preview() {
     _hero_art_status->setText("No image yet. Generate via AIGenerator or upload.");
 }
 
-QString AdminPanel::hero_portrait_prompt(const std::string& hero_id) const {
+QString AdminHeroesTab::hero_portrait_prompt(const std::string& hero_id) const {
   const QString h = q(hero_id);
   const QString subject = ArtPromptWording::english_subject_from_id(h);
   auto en = [this](const std::string& key) {
@@ -304,7 +307,7 @@ QString AdminPanel::hero_portrait_prompt(const std::string& hero_id) const {
   return parts.join(". ");
 }
 
-void AdminPanel::_on_hero_generate_image() {
+void AdminHeroesTab::_on_hero_generate_image() {
   store_shown_hero();
   const std::string id = trimmed(_hero_id->text());
   if (id.empty()) {
@@ -313,7 +316,7 @@ void AdminPanel::_on_hero_generate_image() {
   }
   if (_generating_hero_portrait || !_services.generator) return;
   AIGenerator& gen = *_services.generator;
-  _on_global_api_key_changed(_api_key->text());
+  _panel._on_global_api_key_changed(_panel.api_key_field()->text());
   if (gen.requires_api_key() && gen.api_key.key.trimmed().isEmpty()) {
     _set_status("Set an API key in the top bar before generating.");
     return;
@@ -325,7 +328,7 @@ void AdminPanel::_on_hero_generate_image() {
   _hero_art_status->setText(QString("Generating portrait via %1...").arg(gen.backend_label()));
   _hero_generate->setEnabled(false);
   _generating_hero_portrait = true;
-  QPointer<AdminPanel> self(this);
+  QPointer<AdminHeroesTab> self(this);
   gen.generate_image(hero_portrait_prompt(id), q(Paths::user_path(relative)), [self, id, stored](std::optional<QImage> image) {
     if (!self) return;
     self->_generating_hero_portrait = false;
@@ -345,15 +348,15 @@ void AdminPanel::_on_hero_generate_image() {
   });
 }
 
-std::string AdminPanel::hero_id_at(int index) const {
+std::string AdminHeroesTab::hero_id_at(int index) const {
   if (index < 0 || index >= static_cast<int>(current_heroes.size())) return "";
   return text::trim(dict_str(current_heroes[static_cast<size_t>(index)], "id", ""));
 }
 
 // ---- loading, list, selection ----
 
-void AdminPanel::_load_heroes_from_json() {
-  const std::string path = content_file(HEROES_PATH);
+void AdminHeroesTab::_load_heroes_from_json() {
+  const std::string path = content_file(AdminPanel::HEROES_PATH);
   if (_services.heroes) _services.heroes->load_database_from_json(path);
   current_heroes.clear();
   Dict root;
@@ -369,7 +372,7 @@ void AdminPanel::_load_heroes_from_json() {
   _set_status(QString("Loaded %1 heroes from JSON.").arg(current_heroes.size()));
 }
 
-void AdminPanel::_refresh_hero_list() {
+void AdminHeroesTab::_refresh_hero_list() {
   _filling_heroes = true;
   _hero_list->clear();
   for (size_t i = 0; i < current_heroes.size(); ++i) {
@@ -380,7 +383,7 @@ void AdminPanel::_refresh_hero_list() {
   _filling_heroes = false;
 }
 
-void AdminPanel::_on_hero_selected(int index) {
+void AdminHeroesTab::_on_hero_selected(int index) {
   if (index < 0 || index >= static_cast<int>(current_heroes.size())) return;
   if (index != selected_hero_index) store_shown_hero();
   selected_hero_index = index;
@@ -389,7 +392,7 @@ void AdminPanel::_on_hero_selected(int index) {
   _refresh_hero_art_preview();
 }
 
-void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill, const std::vector<CardChoice>& cards) {
+void AdminHeroesTab::add_skill_row(const std::string& tier_key, const Dict& skill, const std::vector<CardChoice>& cards) {
   QBoxLayout* container = nullptr;
   for (const auto& [key, layout] : _hero_tier_containers)
     if (key == tier_key) container = layout;
@@ -412,7 +415,7 @@ void AdminPanel::add_skill_row(const std::string& tier_key, const Dict& skill, c
   _hero_skill_rows.push_back(row);
 }
 
-void AdminPanel::_populate_hero_editor(const Dict& hero) {
+void AdminHeroesTab::_populate_hero_editor(const Dict& hero) {
   _suspend_hero_preview = true;
   const std::string id = text::trim(dict_str(hero, "id", ""));
   const I18nManager* i18n = _services.i18n;
@@ -438,7 +441,7 @@ void AdminPanel::_populate_hero_editor(const Dict& hero) {
   _shown_hero_form = _collect_hero_from_ui();
 }
 
-Dict AdminPanel::_collect_hero_from_ui() {
+Dict AdminHeroesTab::_collect_hero_from_ui() {
   Dict entry = selected_hero_index >= 0 ? current_heroes[static_cast<size_t>(selected_hero_index)] : Dict::object();
   const std::string id = text::trim(dict_str(entry, "id", ""));
   Dict tiers = Dict::object();
@@ -467,7 +470,7 @@ Dict AdminPanel::_collect_hero_from_ui() {
   return entry;
 }
 
-void AdminPanel::store_shown_hero(bool force) {
+void AdminHeroesTab::store_shown_hero(bool force) {
   if (_suspend_hero_preview) return;
   if (selected_hero_index < 0 || selected_hero_index >= static_cast<int>(current_heroes.size())) return;
   const std::string typed = trimmed(_hero_id->text());
@@ -478,7 +481,7 @@ void AdminPanel::store_shown_hero(bool force) {
   if (force || collected != _shown_hero_form) current_heroes[static_cast<size_t>(selected_hero_index)] = collected;
 }
 
-bool AdminPanel::commit_hero_id(int index, const std::string& new_id_raw) {
+bool AdminHeroesTab::commit_hero_id(int index, const std::string& new_id_raw) {
   if (index < 0 || index >= static_cast<int>(current_heroes.size())) return false;
   const std::string old_id = hero_id_at(index);
   const std::string new_id = text::trim(new_id_raw);
@@ -503,7 +506,7 @@ bool AdminPanel::commit_hero_id(int index, const std::string& new_id_raw) {
   return true;
 }
 
-void AdminPanel::_clear_hero_editor() {
+void AdminHeroesTab::_clear_hero_editor() {
   _suspend_hero_preview = true;
   _hero_id->clear();
   _hero_name->clear();
@@ -519,7 +522,7 @@ void AdminPanel::_clear_hero_editor() {
 
 // ---- create, save ----
 
-void AdminPanel::_on_create_new_hero() {
+void AdminHeroesTab::_on_create_new_hero() {
   store_shown_hero();
   const std::string id = first_free_id(current_heroes, "hero_new_%s", current_heroes.size() + 1);
   current_heroes.push_back(
@@ -530,14 +533,14 @@ void AdminPanel::_on_create_new_hero() {
   _set_status(QString("Created new hero at index %1.").arg(selected_hero_index));
 }
 
-bool AdminPanel::_save_heroes_to_json() {
+bool AdminHeroesTab::_save_heroes_to_json() {
   store_shown_hero(true);
   const QString fault = id_fault(current_heroes, "Hero");
   if (!fault.isEmpty()) {
     _set_status(QString("Heroes not saved: %1.").arg(fault));
     return false;
   }
-  if (!_services.heroes || !_services.heroes->save_heroes_array(current_heroes, content_file(HEROES_PATH))) {
+  if (!_services.heroes || !_services.heroes->save_heroes_array(current_heroes, content_file(AdminPanel::HEROES_PATH))) {
     _set_status(QString("Failed to save heroes (editor-only for %1/).").arg(q(_services.content_root)));
     return false;
   }
@@ -548,3 +551,5 @@ bool AdminPanel::_save_heroes_to_json() {
   _set_status(QString("Saved %1 heroes to JSON.").arg(current_heroes.size()));
   return true;
 }
+
+bool AdminHeroesTab::heroes_changed() const { return current_heroes != _saved_heroes; }

@@ -17,12 +17,19 @@
 #include <map>
 #include <set>
 
+#include "core/file_io.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "model/data/ability_text.h"
 #include "model/data/card_database.h"
+#include "model/data/card_file_form.h"
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_card_art_tab.h"
 #include "screens/admin/admin_panel.h"
+#include "screens/admin/balance_table_tab.h"
 #include "screens/admin/card_editor.h"
 #include "screens/admin/card_text_editor.h"
 #include "screens/admin/wheel_guard.h"
@@ -30,6 +37,8 @@
 #include "screens/card/card_ui.h"
 #include "screens/admin/text_language_scope.h"
 #include "services/app/content_scope.h"
+#include "services/app/game_version.h"
+#include "screens/theme/clear_scroll.h"
 
 namespace {
 
@@ -62,9 +71,11 @@ int list_tier(const Dict& card) {
 
 }  // namespace
 
+AdminCardsTab::AdminCardsTab(AdminPanel& panel) : AdminTab(panel) {}
+
 // ---- page ----
 
-QWidget* AdminPanel::build_cards_page() {
+QWidget* AdminCardsTab::build_cards_page() {
   auto* page = new QWidget;
   page->setObjectName("CardsPage");
   QBoxLayout* lay = stacking_layout(page);
@@ -92,10 +103,10 @@ QWidget* AdminPanel::build_cards_page() {
   _card_list->setSelectionMode(QAbstractItemView::SingleSelection);
   left->addWidget(_card_list, 1);
   lay->addWidget(left_box, 1);
-  connect(_load_cards, &QPushButton::clicked, this, &AdminPanel::load_cards_json);
+  connect(_load_cards, &QPushButton::clicked, this, &AdminCardsTab::load_cards_json);
   connect(_save_cards, &QPushButton::clicked, this, [this] { save_cards_json(); });
-  connect(create, &QPushButton::clicked, this, &AdminPanel::_on_create_new_card);
-  connect(remove, &QPushButton::clicked, this, &AdminPanel::_on_delete_card);
+  connect(create, &QPushButton::clicked, this, &AdminCardsTab::_on_create_new_card);
+  connect(remove, &QPushButton::clicked, this, &AdminCardsTab::_on_delete_card);
   connect(_card_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (_filling_list || row < 0) return;
     const int index = card_index_of_row(row);
@@ -145,13 +156,13 @@ QWidget* AdminPanel::build_cards_page() {
     if (!commit_card_id(selected_card_index, typed)) _id_field->setText(q(card_id_at(selected_card_index)));
     _refresh_card_preview();
   });
-  connect(_texts, &CardTextEditor::edited, this, &AdminPanel::_refresh_card_preview);
-  connect(_faction_option, &QComboBox::activated, this, &AdminPanel::_refresh_card_preview);
-  connect(_card_editor, &CardEditor::edited, this, &AdminPanel::_refresh_card_preview);
+  connect(_texts, &CardTextEditor::edited, this, &AdminCardsTab::_refresh_card_preview);
+  connect(_faction_option, &QComboBox::activated, this, &AdminCardsTab::_refresh_card_preview);
+  connect(_card_editor, &CardEditor::edited, this, &AdminCardsTab::_refresh_card_preview);
   return page;
 }
 
-QWidget* AdminPanel::build_card_image_column() {
+QWidget* AdminCardsTab::build_card_image_column() {
   auto* box = new QWidget;
   box->setObjectName("CardImageColumn");
   box->setStyleSheet("QWidget#CardImageColumn { background: #15131b; }");
@@ -200,27 +211,23 @@ QWidget* AdminPanel::build_card_image_column() {
       _set_status("Set a card id before uploading an image.");
       return;
     }
-    _open_upload_dialog(id);
+    _panel._open_upload_dialog(id);
   });
   connect(_card_generate, &QPushButton::clicked, this, [this] {
     store_edited_card();
-    _generate_card_image(_id_field->text().trimmed());
+    _panel.card_art_tab()->_generate_card_image(_id_field->text().trimmed());
   });
   // A short window scrolls the column rather than drawing its parts over each other.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("CardImageScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = ClearScroll::make(nullptr, "CardImageScroll");
   scroll->setMinimumWidth(248);
   scroll->setMaximumWidth(270);
-  scroll->setWidget(box);
+  ClearScroll::hold(scroll, box);
   return scroll;
 }
 
 // ---- the card list ----
 
-QString AdminPanel::card_display_name(const Dict& card) const {
+QString AdminCardsTab::card_display_name(const Dict& card) const {
   const std::string id = text::trim(dict_str(card, "id", ""));
   const std::string key = key_of(NAME_KEY, id);
   const std::string card_name = dict_str(card, "card_name", "");
@@ -229,9 +236,9 @@ QString AdminPanel::card_display_name(const Dict& card) const {
   return q(own.empty() ? _services.i18n->t(key, Dict::object(), card_name) : own);
 }
 
-QString AdminPanel::card_row_text(const Dict& card) const { return "    " + card_display_name(card); }
+QString AdminCardsTab::card_row_text(const Dict& card) const { return "    " + card_display_name(card); }
 
-void AdminPanel::rebuild_card_list() {
+void AdminCardsTab::rebuild_card_list() {
   const FactionDatabase* db = _services.factions;
   // Each card's group: its faction's id, else the raw value, else "unknown".
   std::map<std::string, std::vector<int>> groups;
@@ -287,33 +294,33 @@ void AdminPanel::rebuild_card_list() {
   _filling_list = false;
 }
 
-int AdminPanel::card_row_of(int index) const {
+int AdminCardsTab::card_row_of(int index) const {
   if (index < 0) return -1;
   for (size_t row = 0; row < _card_row_index.size(); ++row)
     if (_card_row_index[row] == index) return static_cast<int>(row);
   return -1;
 }
 
-int AdminPanel::card_index_of_row(int row) const {
+int AdminCardsTab::card_index_of_row(int row) const {
   if (row < 0 || row >= static_cast<int>(_card_row_index.size())) return -1;
   return _card_row_index[static_cast<size_t>(row)];
 }
 
-void AdminPanel::notify_balance_cards_reverted() {
+void AdminCardsTab::notify_balance_cards_reverted() {
   rebuild_card_list();
   if (selected_card_index >= 0) fill_card_editor();
 }
 
 // ---- selecting, filling and storing ----
 
-void AdminPanel::select_card(int index) {
+void AdminCardsTab::select_card(int index) {
   if (index < 0 || index >= static_cast<int>(current_cards.size())) return;
   if (index != selected_card_index) store_edited_card();
   selected_card_index = index;
   fill_card_editor();
 }
 
-void AdminPanel::fill_card_editor() {
+void AdminCardsTab::fill_card_editor() {
   if (selected_card_index < 0 || selected_card_index >= static_cast<int>(current_cards.size())) {
     selected_card_index = -1;
     _clear_card_editor();
@@ -340,7 +347,7 @@ void AdminPanel::fill_card_editor() {
   if (QListWidgetItem* item = _card_list->item(row)) _card_list->scrollToItem(item);
 }
 
-void AdminPanel::_clear_card_editor() {
+void AdminCardsTab::_clear_card_editor() {
   _suspend_card_preview = true;
   _id_field->clear();
   _text_owner.clear();
@@ -351,7 +358,7 @@ void AdminPanel::_clear_card_editor() {
   _refresh_card_preview();
 }
 
-void AdminPanel::store_edited_card() {
+void AdminCardsTab::store_edited_card() {
   if (selected_card_index < 0 || selected_card_index >= static_cast<int>(current_cards.size())) return;
   // An id typed but not yet committed is committed first (or put back).
   const std::string typed = trimmed(_id_field->text());
@@ -363,12 +370,12 @@ void AdminPanel::store_edited_card() {
   _store_card_texts();
   entry = _normalize_card_dict(stored);
   // The card's art row follows the edit at once.
-  _sync_art_entry(entry);
+  _panel.card_art_tab()->_sync_art_entry(entry);
   // Its row shows the name as it is typed; it moves at the next rebuild.
   if (QListWidgetItem* item = _card_list->item(card_row_of(selected_card_index))) item->setText(card_row_text(entry));
 }
 
-bool AdminPanel::commit_card_id(int index, const std::string& new_id_raw) {
+bool AdminCardsTab::commit_card_id(int index, const std::string& new_id_raw) {
   if (index < 0 || index >= static_cast<int>(current_cards.size())) return false;
   const std::string old_id = card_id_at(index);
   const std::string new_id = text::trim(new_id_raw);
@@ -400,7 +407,7 @@ bool AdminPanel::commit_card_id(int index, const std::string& new_id_raw) {
 
 // ---- the preview ----
 
-void AdminPanel::_refresh_card_preview() {
+void AdminCardsTab::_refresh_card_preview() {
   if (_suspend_card_preview) return;
   store_edited_card();
   const std::string id = selected_card_index >= 0 ? card_id_at(selected_card_index) : trimmed(_id_field->text());
@@ -430,7 +437,7 @@ void AdminPanel::_refresh_card_preview() {
 
 // ---- create and delete ----
 
-void AdminPanel::_on_create_new_card() {
+void AdminCardsTab::_on_create_new_card() {
   store_edited_card();
   Dict entry = Dict::object();
   // The first id of the pattern that no card uses, from the count plus one on.
@@ -456,12 +463,12 @@ void AdminPanel::_on_create_new_card() {
   const int index = static_cast<int>(current_cards.size()) - 1;
   selected_card_index = -1;  // already stored
   rebuild_card_list();
-  _request_art_entries_rebuild();
+  _panel.card_art_tab()->_request_art_entries_rebuild();
   select_card(index);
   _set_status(QString("Created new card at index %1.").arg(index));
 }
 
-void AdminPanel::_on_delete_card() {
+void AdminCardsTab::_on_delete_card() {
   if (selected_card_index < 0 || selected_card_index >= static_cast<int>(current_cards.size())) {
     _set_status("No card selected to delete.");
     return;
@@ -470,7 +477,7 @@ void AdminPanel::_on_delete_card() {
   current_cards.erase(current_cards.begin() + selected_card_index);
   selected_card_index = -1;
   rebuild_card_list();
-  _request_art_entries_rebuild();
+  _panel.card_art_tab()->_request_art_entries_rebuild();
   _clear_card_editor();
   if (current_cards.empty()) {
     _set_status(QString("Deleted card '%1'. Card list is empty.").arg(q(id)));
@@ -482,4 +489,176 @@ void AdminPanel::_on_delete_card() {
     break;
   }
   _set_status(QString("Deleted card '%1'.").arg(q(id)));
+}
+
+// ---- the card file ----
+
+std::string AdminCardsTab::card_id_at(int index) const {
+  if (index < 0 || index >= static_cast<int>(current_cards.size())) return "";
+  return text::trim(dict_str(current_cards[static_cast<size_t>(index)], "id", ""));
+}
+
+Dict AdminCardsTab::_normalize_card_dict(const Dict& raw) { return CardFileForm::normalize_card(raw); }
+
+Dict AdminCardsTab::_normalize_tags_array(const Dict& raw) { return CardFileForm::normalize_tags(raw); }
+
+bool AdminCardsTab::cards_changed() const { return CardFileForm::file_text(current_cards) != _saved_cards_text; }
+
+void AdminCardsTab::load_cards_json() {
+  const std::string path = content_file(AdminPanel::CARDS_PATH);
+  CardFileForm::ReadResult read = CardFileForm::read(path);
+  switch (read.fault) {
+    case CardFileForm::Fault::MISSING:
+      Log::error(text::fmt("AdminPanel: JSON file not found at '%s'.", {path}));
+      _set_status(QString("JSON not found at %1").arg(AdminPanel::CARDS_PATH));
+      if (current_cards.empty()) _saved_cards_text = CardFileForm::file_text({});
+      return;
+    case CardFileForm::Fault::UNREADABLE:
+      Log::error(text::fmt("AdminPanel: Failed to open '%s' (error %s).", {path, std::to_string(read.error)}));
+      _cards_unreadable = true;
+      _set_status("Failed to open JSON for reading.");
+      return;
+    case CardFileForm::Fault::NOT_ARRAY:
+      Log::error(text::fmt("AdminPanel: Expected a JSON array at root of '%s'.", {path}));
+      _cards_unreadable = true;
+      _set_status("Expected a JSON array at root.");
+      return;
+    case CardFileForm::Fault::NONE:
+      break;
+  }
+  current_cards = std::move(read.cards);
+  _saved_cards_text = CardFileForm::file_text(current_cards);
+  _cards_unreadable = false;
+  selected_card_index = -1;
+  _text_owner.clear();
+  _refresh_faction_option();
+  rebuild_card_list();
+  fill_card_editor();
+  _panel.card_art_tab()->_request_art_entries_rebuild();
+  _set_status(QString("Loaded %1 cards from JSON.").arg(current_cards.size()));
+}
+
+bool AdminCardsTab::save_cards_json() {
+  store_edited_card();
+  // The card reader keeps only the first of two cards with one id and skips
+  // one without: such a list is not written.
+  const QString fault = id_fault(current_cards, "Card");
+  if (!fault.isEmpty()) {
+    _set_status(QString("Cards not saved: %1.").arg(fault));
+    return false;
+  }
+  const bool packaged = cards_json_path.empty() || cards_json_path == AdminPanel::CARDS_PATH;
+  const std::string target = content_file(packaged ? AdminPanel::CARDS_PATH : cards_json_path);
+  // The file could not be read when it was loaded: writing would replace
+  // whatever it holds with the editor's list.
+  if (packaged && _cards_unreadable &&
+      !confirm(QString("The card file %1 could not be read. Saving replaces it with the %2 cards of the editor. "
+                       "Save anyway?")
+                   .arg(AdminPanel::CARDS_PATH)
+                   .arg(current_cards.size()))) {
+    _set_status("Save cancelled: the unreadable card file was left as it is.");
+    return false;
+  }
+  std::vector<Dict> written;
+  written.reserve(current_cards.size());
+  for (const Dict& card : current_cards) written.push_back(_normalize_card_dict(card));
+  const std::string file = CardFileForm::file_text(written);
+  int error = 0;
+  if (!FileIO::write_atomic(target, file, &error)) {
+    Log::error(text::fmt("AdminPanel: Failed to write '%s' (error %s).", {target, std::to_string(error)}));
+    _set_status(QString("Failed to open JSON for writing (editor-only for %1/).").arg(q(_services.content_root)));
+    return false;
+  }
+  current_cards = std::move(written);
+  if (packaged) {
+    _saved_cards_text = file;
+    _cards_unreadable = false;
+    if (_services.cards) _services.cards->load_database_from_json(target);
+    if (_services.version) _services.version->clear_cache();
+    _save_locales();
+  }
+  rebuild_card_list();
+  fill_card_editor();
+  _panel.card_art_tab()->_request_art_entries_rebuild();
+  _panel.balance_tab()->reload_from_host();
+  _set_status(QString("Saved %1 cards to JSON.").arg(current_cards.size()));
+  return true;
+}
+
+void AdminCardsTab::_load_card_texts(const std::string& id) {
+  _text_owner = id;
+  if (!_services.i18n || id.empty()) {
+    _texts->set_texts("", "", "");
+  } else {
+    const I18nManager& i18n = *_services.i18n;
+    _texts->set_texts(q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[0], id))),
+                      q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[1], id))),
+                      q(i18n.get_text_in(_text_language, key_of(TEXT_KEYS[2], id))));
+  }
+  _refresh_text_helpers();
+}
+
+void AdminCardsTab::_store_card_texts() {
+  // The texts stay under the id they were loaded for until an id edit is
+  // committed (commit_card_id moves them).
+  if (_text_owner.empty()) return;
+  _loc_set(key_of(TEXT_KEYS[0], _text_owner), _texts->name().toStdString());
+  _loc_set(key_of(TEXT_KEYS[1], _text_owner), _texts->lore().toStdString());
+  _loc_set(key_of(TEXT_KEYS[2], _text_owner), _texts->rules_override().toStdString());
+}
+
+void AdminCardsTab::_refresh_text_helpers() {
+  if (selected_card_index < 0 || !_services.i18n) {
+    _texts->set_generated_rules("");
+    return;
+  }
+  // A throw-away record whose id has no override text, so the composed
+  // text shows even while an override is set.
+  Dict entry = current_cards[static_cast<size_t>(selected_card_index)];
+  entry["id"] = text::trim(_id_field->text().toStdString()) + "__preview";
+  CardPtr card = CardDatabase::create_card_from_dictionary(entry, _services.factions);
+  TextLanguageScope in_edited(_services.i18n, _text_language);
+  const std::string rules = card ? AbilityText(_services.i18n, _services.cards).for_card(card.get()) : "";
+  _texts->set_generated_rules(q(rules));
+}
+
+// ---- the card editor's faction picker ----
+
+void AdminCardsTab::_refresh_faction_option() {
+  if (!_faction_option) return;
+  const std::string kept = _faction_option->count() > 0 ? _get_selected_faction_id() : "";
+  const std::vector<Dict>& list =
+      current_factions.empty() && _services.factions ? _services.factions->all_factions() : current_factions;
+  _faction_option->clear();
+  for (const Dict& f : list) {
+    const std::string id = text::trim(dict_str(f, "id", ""));
+    const std::string name = _services.factions ? _services.factions->get_display_name(id) : id;
+    _faction_option->addItem(QString("%1 (%2)").arg(q(name.empty() ? id : name), q(id)), q(id));
+  }
+  _select_faction_option(kept);
+}
+
+std::string AdminCardsTab::_get_selected_faction_id() const {
+  if (!_faction_option || _faction_option->count() == 0) return FactionDatabase::NEUTRAL_ID;
+  return _faction_option->currentData().toString().toStdString();
+}
+
+void AdminCardsTab::_select_faction_option(const std::string& raw) {
+  if (!_faction_option || _faction_option->count() == 0) return;
+  const std::string resolved = _services.factions ? _services.factions->resolve_id(raw) : text::trim(raw);
+  int index = resolved.empty() ? -1 : _faction_option->findData(q(resolved));
+  if (index < 0 && !text::trim(raw).empty()) {
+    // A faction the list no longer holds stays on the card, shown as such.
+    _faction_option->addItem(QString("%1 [unlisted]").arg(q(raw)), q(text::trim(raw)));
+    index = _faction_option->count() - 1;
+  }
+  _faction_option->setCurrentIndex(std::max(0, index));
+}
+
+void AdminCardsTab::set_texts_locked(bool locked) {
+  _texts->set_locked(locked);
+  _id_field->setReadOnly(locked);
+  _card_list->setEnabled(!locked);
+  _load_cards->setEnabled(!locked);
+  _save_cards->setEnabled(!locked);
 }

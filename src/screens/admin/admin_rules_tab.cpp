@@ -21,13 +21,14 @@
 #include "model/combat/combat_rules.h"
 #include "model/data/card_file_form.h"
 #include "model/match/rules/game_rules.h"
+#include "screens/admin/admin_rules_tab.h"
 #include "screens/admin/admin_panel.h"
 #include "screens/admin/clamping_spin_box.h"
 #include "services/app/game_version.h"
 #include "services/app/ranked_manager.h"
 #include "services/match/fight_timer_settings.h"
 
-Dict AdminPanel::merge_rules(const Dict& existing, const Dict& edits) {
+Dict AdminRulesTab::merge_rules(const Dict& existing, const Dict& edits) {
   Dict result = existing.is_object() ? existing : Dict::object();
   if (!edits.is_object()) return result;
   for (auto it = edits.begin(); it != edits.end(); ++it) {
@@ -40,9 +41,9 @@ Dict AdminPanel::merge_rules(const Dict& existing, const Dict& edits) {
   return result;
 }
 
-Dict AdminPanel::_whole_numbers(const Dict& value) { return CardFileForm::integral_numbers(value); }
+Dict AdminRulesTab::_whole_numbers(const Dict& value) { return CardFileForm::integral_numbers(value); }
 
-std::string AdminPanel::tournaments_json_text(const Dict& existing, int delay_sec, int max_per_match) {
+std::string AdminRulesTab::tournaments_json_text(const Dict& existing, int delay_sec, int max_per_match) {
   Dict out = existing.is_object() ? existing : Dict::object();
   // Replaced whole in its place, or added last (an ordered object keeps both).
   out["spectators"] = Dict{{"delay_sec", std::clamp(delay_sec, 0, 600)},
@@ -50,7 +51,7 @@ std::string AdminPanel::tournaments_json_text(const Dict& existing, int delay_se
   return _whole_numbers(out).dump(1, '\t') + "\r\n";
 }
 
-Dict AdminPanel::_read_json_dict(const std::string& path) {
+Dict AdminRulesTab::_read_json_dict(const std::string& path) {
   if (!FileIO::exists(path)) return Dict::object();
   FileReadResult file = FileIO::read(path);
   Dict out;
@@ -58,7 +59,7 @@ Dict AdminPanel::_read_json_dict(const std::string& path) {
   return out;
 }
 
-std::vector<int> AdminPanel::_cost_rows_of(const Dict& stored) {
+std::vector<int> AdminRulesTab::_cost_rows_of(const Dict& stored) {
   std::vector<int> costs = GameRules::DEFAULT_TAVERN_UPGRADE_COSTS;
   if (stored.is_array()) {
     costs.clear();
@@ -68,7 +69,7 @@ std::vector<int> AdminPanel::_cost_rows_of(const Dict& stored) {
   return std::vector<int>(costs.begin() + 1, costs.begin() + 6);
 }
 
-std::vector<int> AdminPanel::_costs_of_rows(const std::vector<int>& rows) {
+std::vector<int> AdminRulesTab::_costs_of_rows(const std::vector<int>& rows) {
   // Entry t is the cost of upgrading from tier t: entry 0 serves no tier.
   std::vector<int> costs = {0};
   for (size_t i = 0; i < 5; ++i) costs.push_back(i < rows.size() ? std::clamp(rows[i], 0, 99) : 0);
@@ -101,7 +102,9 @@ QLabel* section_title(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-QSpinBox* AdminPanel::_add_rules_spin_row(QBoxLayout* parent, const QString& label, const QString& name, int min,
+AdminRulesTab::AdminRulesTab(AdminPanel& panel) : AdminTab(panel) {}
+
+QSpinBox* AdminRulesTab::_add_rules_spin_row(QBoxLayout* parent, const QString& label, const QString& name, int min,
                                           int max, int value) {
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
@@ -121,7 +124,7 @@ QSpinBox* AdminPanel::_add_rules_spin_row(QBoxLayout* parent, const QString& lab
   return spin;
 }
 
-QWidget* AdminPanel::_build_game_rules_tab() {
+QWidget* AdminRulesTab::_build_game_rules_tab() {
   auto* scroll = new QScrollArea;
   scroll->setObjectName("GameRulesScroll");
   scroll->setWidgetResizable(true);
@@ -247,13 +250,13 @@ QWidget* AdminPanel::_build_game_rules_tab() {
   return scroll;
 }
 
-QSpinBox* AdminPanel::rules_spin(const QString& name) const {
+QSpinBox* AdminRulesTab::rules_spin(const QString& name) const {
   auto it = _rules_spins.find(name);
   return it == _rules_spins.end() ? nullptr : it->second;
 }
 
-void AdminPanel::_load_rules_from_json(bool quietly) {
-  const Dict rules = _read_json_dict(content_file(RULES_PATH));
+void AdminRulesTab::_load_rules_from_json(bool quietly) {
+  const Dict rules = _read_json_dict(content_file(AdminPanel::RULES_PATH));
   auto set = [this](const char* name, int v) { rules_spin(name)->setValue(v); };
   set("StartingGoldSpin", std::max(0, whole(dict::get(rules, "starting_gold"), GameRules::DEFAULT_STARTING_GOLD)));
   set("StartingIncomeSpin", std::max(0, whole(dict::get(rules, "starting_income"), GameRules::DEFAULT_STARTING_INCOME)));
@@ -298,10 +301,10 @@ void AdminPanel::_load_rules_from_json(bool quietly) {
   const std::vector<int> rows = _cost_rows_of(dict::get(rules, "tavern_upgrade_costs"));
   for (int tier = 2; tier <= 6; ++tier)
     set(QString("TavernCostTier%1").arg(tier).toUtf8().constData(), rows[static_cast<size_t>(tier - 2)]);
-  if (!quietly) _set_status(QString("Loaded game rules from %1.").arg(RULES_PATH));
+  if (!quietly) _set_status(QString("Loaded game rules from %1.").arg(AdminPanel::RULES_PATH));
 }
 
-Dict AdminPanel::_rules_edits() const {
+Dict AdminRulesTab::_rules_edits() const {
   auto value = [this](const char* name) { return rules_spin(name)->value(); };
   std::vector<int> rows;
   for (int tier = 2; tier <= 6; ++tier) rows.push_back(value(QString("TavernCostTier%1").arg(tier).toUtf8().constData()));
@@ -331,15 +334,15 @@ Dict AdminPanel::_rules_edits() const {
   return edits;
 }
 
-bool AdminPanel::_save_rules_to_json() {
-  const std::string path = content_file(RULES_PATH);
+bool AdminRulesTab::_save_rules_to_json() {
+  const std::string path = content_file(AdminPanel::RULES_PATH);
   Dict existing = Dict::object();
   if (FileIO::exists(path)) {
     // A rules file that is there but cannot be read is never replaced: the
     // keys only the server reads would be lost with it.
     FileReadResult file = FileIO::read(path);
     if (!file.ok || !parse_dict(file.data, existing) || !existing.is_object()) {
-      _set_status(QString("The rules file %1 could not be read; it was left as it is and nothing was saved.").arg(RULES_PATH));
+      _set_status(QString("The rules file %1 could not be read; it was left as it is and nothing was saved.").arg(AdminPanel::RULES_PATH));
       return false;
     }
   }
@@ -357,14 +360,14 @@ bool AdminPanel::_save_rules_to_json() {
   const bool spectators_saved = _save_tournament_spectators();
   if (_services.version) _services.version->clear_cache();
   if (_services.ranked) _services.ranked->reload_rules();
-  QString status = QString("Saved game rules to %1.").arg(RULES_PATH);
+  QString status = QString("Saved game rules to %1.").arg(AdminPanel::RULES_PATH);
   if (!spectators_saved)
     status += QString(" Spectator settings were not saved: %1 is missing or broken.").arg(QString::fromStdString(tournaments_json_path));
   _set_status(status);
   return true;
 }
 
-bool AdminPanel::_save_tournament_spectators() {
+bool AdminRulesTab::_save_tournament_spectators() {
   const std::string path = content_file(tournaments_json_path);
   const Dict existing = _read_json_dict(path);
   if (existing.empty()) {

@@ -12,6 +12,9 @@
 
 #include "core/text.h"
 #include "screens/admin/admin_card_art_entry.h"
+#include "screens/admin/admin_card_art_tab.h"
+#include "screens/admin/admin_cards_tab.h"
+#include "screens/admin/admin_heroes_tab.h"
 #include "screens/admin/admin_panel.h"
 #include "services/app/frame_clock.h"
 #include "services/app/gen/ai_generator.h"
@@ -25,7 +28,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QWidget* AdminPanel::_build_art_tab() {
+AdminCardArtTab::AdminCardArtTab(AdminPanel& panel) : AdminTab(panel) {}
+
+QWidget* AdminCardArtTab::_build_art_tab() {
   // The settings and the cards scroll as one page, so the cards get the
   // window's height below the settings rather than a strip of their own.
   auto* scroll = new QScrollArea;
@@ -109,21 +114,21 @@ QWidget* AdminPanel::_build_art_tab() {
   scroll->setWidget(page);
 
   // Typed text only: a field filled from code never calls its mirror back.
-  connect(_art_key, &QLineEdit::textEdited, this, &AdminPanel::_on_api_key_changed);
-  connect(_model_box, &QComboBox::activated, this, &AdminPanel::_on_model_selected);
-  connect(_custom_model, &QLineEdit::textEdited, this, &AdminPanel::_on_custom_model_changed);
-  connect(_sd_url, &QLineEdit::textEdited, this, &AdminPanel::_on_sd_api_url_changed);
-  connect(_sd_checkpoint, &QLineEdit::textEdited, this, &AdminPanel::_on_sd_checkpoint_changed);
+  connect(_art_key, &QLineEdit::textEdited, this, &AdminCardArtTab::_on_api_key_changed);
+  connect(_model_box, &QComboBox::activated, this, &AdminCardArtTab::_on_model_selected);
+  connect(_custom_model, &QLineEdit::textEdited, this, &AdminCardArtTab::_on_custom_model_changed);
+  connect(_sd_url, &QLineEdit::textEdited, this, &AdminCardArtTab::_on_sd_api_url_changed);
+  connect(_sd_checkpoint, &QLineEdit::textEdited, this, &AdminCardArtTab::_on_sd_checkpoint_changed);
   connect(_bulk_missing, &QPushButton::clicked, this, [this] { _start_bulk(false); });
   connect(_bulk_all, &QPushButton::clicked, this, [this] { _start_bulk(true); });
-  connect(_bulk_cancel, &QPushButton::clicked, this, &AdminPanel::_on_cancel_bulk);
+  connect(_bulk_cancel, &QPushButton::clicked, this, &AdminCardArtTab::_on_cancel_bulk);
   return scroll;
 }
 
 // ---- settings ----
 
-void AdminPanel::_on_api_key_changed(const QString& text) {
-  if (_api_key && _api_key->text() != text) _api_key->setText(text);
+void AdminCardArtTab::_on_api_key_changed(const QString& text) {
+  if (_panel.api_key_field() && _panel.api_key_field()->text() != text) _panel.api_key_field()->setText(text);
   if (!_services.art) return;
   ArtSettings& settings = _services.art->settings;
   settings.openrouter_api_key.key = text.trimmed();
@@ -132,12 +137,12 @@ void AdminPanel::_on_api_key_changed(const QString& text) {
   if (!_services.art->save_settings()) _set_status("The art settings could not be saved; the key holds for this run only.");
 }
 
-void AdminPanel::_select_model_option(const QString& model_id) {
+void AdminCardArtTab::_select_model_option(const QString& model_id) {
   const int index = _model_box->findText(model_id);
   _model_box->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-void AdminPanel::_on_model_selected(int index) {
+void AdminCardArtTab::_on_model_selected(int index) {
   if (index < 0 || index >= _model_box->count() || !_services.art) return;
   const QString model = _model_box->itemText(index);
   _custom_model->setText(model);
@@ -146,7 +151,7 @@ void AdminPanel::_on_model_selected(int index) {
   if (!_services.art->save_settings()) _set_status("The art settings could not be saved; the model holds for this run only.");
 }
 
-void AdminPanel::_on_custom_model_changed(const QString& text) {
+void AdminCardArtTab::_on_custom_model_changed(const QString& text) {
   const QString model = text.trimmed();
   // An emptied field keeps the model there was.
   if (model.isEmpty() || !_services.art) return;
@@ -155,7 +160,7 @@ void AdminPanel::_on_custom_model_changed(const QString& text) {
   if (!_services.art->save_settings()) _set_status("The art settings could not be saved; the model holds for this run only.");
 }
 
-void AdminPanel::_on_sd_api_url_changed(const QString& text) {
+void AdminCardArtTab::_on_sd_api_url_changed(const QString& text) {
   if (!_services.art) return;
   const QString url = text.trimmed();
   _services.art->settings.sd_api_url = url.isEmpty() ? QString(AIGenerator::DEFAULT_SD_API_URL) : url;
@@ -164,7 +169,7 @@ void AdminPanel::_on_sd_api_url_changed(const QString& text) {
     _set_status("The art settings could not be saved; the local address holds for this run only.");
 }
 
-void AdminPanel::_on_sd_checkpoint_changed(const QString& text) {
+void AdminCardArtTab::_on_sd_checkpoint_changed(const QString& text) {
   if (!_services.art) return;
   _services.art->settings.sd_checkpoint = text.trimmed();
   _services.art->apply_sd_settings_to_generator();
@@ -172,9 +177,9 @@ void AdminPanel::_on_sd_checkpoint_changed(const QString& text) {
     _set_status("The art settings could not be saved; the checkpoint holds for this run only.");
 }
 
-void AdminPanel::_sync_api_keys_to_generators() {
+void AdminCardArtTab::_sync_api_keys_to_generators() {
   if (!_services.art) return;
-  QString key = _api_key ? _api_key->text().trimmed() : QString();
+  QString key = _panel.api_key_field() ? _panel.api_key_field()->text().trimmed() : QString();
   if (key.isEmpty() && _art_key) key = _art_key->text().trimmed();
   ArtSettings& settings = _services.art->settings;
   settings.openrouter_api_key.key = key;
@@ -182,7 +187,7 @@ void AdminPanel::_sync_api_keys_to_generators() {
   if (_services.generator) _services.generator->api_key = settings.openrouter_api_key;
 }
 
-void AdminPanel::_apply_openrouter_settings() {
+void AdminCardArtTab::_apply_openrouter_settings() {
   if (!_services.art) return;
   _sync_api_keys_to_generators();
   ArtSettings& settings = _services.art->settings;
@@ -191,7 +196,7 @@ void AdminPanel::_apply_openrouter_settings() {
   settings.openrouter_model = model;
   if (_services.generator) {
     _services.generator->model = model;
-    _services.generator->set_image_backend_from_string(_backend_box->currentData().toString());
+    _services.generator->set_image_backend_from_string(_panel.backend_box()->currentData().toString());
     settings.image_backend = _services.generator->image_backend_to_string();
   }
   const QString url = _sd_url->text().trimmed();
@@ -203,14 +208,14 @@ void AdminPanel::_apply_openrouter_settings() {
 
 // ---- one card ----
 
-void AdminPanel::_generate_card_image(const QString& card_id_raw) {
+void AdminCardArtTab::_generate_card_image(const QString& card_id_raw) {
   const QString card_id = card_id_raw.trimmed();
   if (card_id.isEmpty()) {
     _set_status("Set a card id before generating an image.");
     return;
   }
   const std::string id = card_id.toStdString();
-  if (selected_card_index >= 0 && card_id_at(selected_card_index) == id) store_edited_card();
+  if (selected_card_index >= 0 && _panel.cards_tab()->card_id_at(selected_card_index) == id) _panel.cards_tab()->store_edited_card();
   _apply_openrouter_settings();
   AIGenerator* generator = _services.generator;
   if (!generator || !_services.art) {
@@ -249,17 +254,17 @@ void AdminPanel::_generate_card_image(const QString& card_id_raw) {
   const QString label = generator->backend_label();
   _set_art_entry_busy(card_id, true);
   _set_art_entry_status(card_id, QString("Generating via %1...").arg(label));
-  if (card_id == _id_field->text().trimmed()) _card_art_status->setText(QString("Generating via %1...").arg(label));
-  _card_generate->setEnabled(false);
-  QPointer<AdminPanel> self(this);
+  if (card_id == _panel.cards_tab()->card_id_field()->text().trimmed()) _panel.cards_tab()->card_art_status()->setText(QString("Generating via %1...").arg(label));
+  _panel.cards_tab()->card_generate_button()->setEnabled(false);
+  QPointer<AdminCardArtTab> self(this);
   generator->generate_image(
       prompt, file,
       [self, card_id, id](std::optional<QImage> image) {
         if (!self) return;
         self->_set_art_entry_busy(card_id, false);
         if (!image) {
-          self->_card_generate->setEnabled(true);
-          if (card_id == self->_id_field->text().trimmed()) self->_card_art_status->setText("Generation failed");
+          self->_panel.cards_tab()->card_generate_button()->setEnabled(true);
+          if (card_id == self->_panel.cards_tab()->card_id_field()->text().trimmed()) self->_panel.cards_tab()->card_art_status()->setText("Generation failed");
           self->_set_art_entry_status(card_id, "Generation failed");
           self->_set_status(QString("Card art generation failed for '%1'.").arg(card_id));
           return;
@@ -280,9 +285,9 @@ void AdminPanel::_generate_card_image(const QString& card_id_raw) {
 
 // ---- bulk ----
 
-void AdminPanel::_start_bulk(bool overwrite) {
+void AdminCardArtTab::_start_bulk(bool overwrite) {
   if (!_services.art) return;
-  store_edited_card();
+  _panel.cards_tab()->store_edited_card();
   _apply_openrouter_settings();
   // Bulk runs always go to the cloud service.
   if (_services.art->settings.openrouter_api_key.key.trimmed().isEmpty()) {
@@ -300,7 +305,7 @@ void AdminPanel::_start_bulk(bool overwrite) {
   _services.art->start_bulk_generation(list, overwrite);
 }
 
-void AdminPanel::_on_cancel_bulk() {
+void AdminCardArtTab::_on_cancel_bulk() {
   if (_services.art) _services.art->cancel_bulk_generation();
   _art_progress->setText("Cancel requested. Finishing the in-flight request...");
   _set_status("Bulk generation cancel requested.");
@@ -308,66 +313,68 @@ void AdminPanel::_on_cancel_bulk() {
 
 // ---- signals ----
 
-void AdminPanel::_on_art_generated(const QString& card_id, const ArtTexture&) {
+void AdminCardArtTab::_on_art_generated(const QString& card_id, const ArtTexture&) {
   const std::string id = card_id.toStdString();
   if (_services.card_art) _services.card_art->note_local_art(id);
-  if (!_generating_hero_portrait) {
-    _hero_generate->setEnabled(true);
+  if (!_panel.heroes_tab()->generating_hero_portrait()) {
+    _panel.heroes_tab()->hero_generate_button()->setEnabled(true);
     // The Heroes tab shows that id: its preview reads the file again.
-    if (_hero_id->text().trimmed() == card_id) _refresh_hero_art_preview();
+    if (_panel.heroes_tab()->hero_id_field()->text().trimmed() == card_id) _panel.heroes_tab()->_refresh_hero_art_preview();
   }
   _set_art_entry_busy(card_id, false);
   _refresh_art_entry(card_id);
   _set_art_entry_status(card_id, QString("Saved %1").arg(q(ArtManager::get_art_path(id))));
   _set_status(QString("Image ready for '%1'.").arg(card_id));
   // The Cards tab shows the new art of the card it holds at once.
-  _card_generate->setEnabled(true);
-  if (card_id == _id_field->text().trimmed()) _refresh_card_preview();
+  _panel.cards_tab()->card_generate_button()->setEnabled(true);
+  if (card_id == _panel.cards_tab()->card_id_field()->text().trimmed()) _panel.cards_tab()->_refresh_card_preview();
 }
 
-void AdminPanel::_on_generation_failed(const QString& card_id, const QString& message) {
+void AdminCardArtTab::_on_generation_failed(const QString& card_id, const QString& message) {
   _set_art_entry_busy(card_id, false);
   _set_art_entry_status(card_id, message);
-  if (!_generating_hero_portrait) {
-    _hero_generate->setEnabled(true);
-    if (card_id.isEmpty() || _hero_id->text().trimmed() == card_id) _hero_art_status->setText(message);
+  if (!_panel.heroes_tab()->generating_hero_portrait()) {
+    _panel.heroes_tab()->hero_generate_button()->setEnabled(true);
+    if (card_id.isEmpty() || _panel.heroes_tab()->hero_id_field()->text().trimmed() == card_id) _panel.heroes_tab()->hero_art_status()->setText(message);
   }
   _set_status("Image generation failed: " + message);
-  _card_generate->setEnabled(true);
-  if (card_id.isEmpty() || card_id == _id_field->text().trimmed()) _card_art_status->setText(message);
+  _panel.cards_tab()->card_generate_button()->setEnabled(true);
+  if (card_id.isEmpty() || card_id == _panel.cards_tab()->card_id_field()->text().trimmed()) _panel.cards_tab()->card_art_status()->setText(message);
 }
 
-void AdminPanel::_on_ai_generator_failed(const QString& message) {
-  if (_generating_hero_portrait) _hero_art_status->setText(message);
+void AdminCardArtTab::_on_ai_generator_failed(const QString& message) {
+  if (_panel.heroes_tab()->generating_hero_portrait()) _panel.heroes_tab()->hero_art_status()->setText(message);
   _set_status("AIGenerator: " + message);
 }
 
-void AdminPanel::_on_ai_generator_fallback(const QString& message) {
-  if (_card_art_status) _card_art_status->setText(message);
-  if (_generating_hero_portrait) _hero_art_status->setText(message);
+void AdminCardArtTab::_on_ai_generator_fallback(const QString& message) {
+  _panel.cards_tab()->card_art_status()->setText(message);
+  if (_panel.heroes_tab()->generating_hero_portrait()) _panel.heroes_tab()->hero_art_status()->setText(message);
   _set_status(message);
 }
 
-void AdminPanel::_on_bulk_progress(int current, int total, const QString& card_id, const QString& message) {
+void AdminCardArtTab::_on_bulk_progress(int current, int total, const QString& card_id, const QString& message) {
   _art_progress->setText(QString("[%1/%2] %3").arg(current).arg(total).arg(message));
   _set_art_entry_status(card_id, message);
   _set_art_entry_busy(card_id, true);
 }
 
-void AdminPanel::_on_bulk_finished(int success_count, int fail_count) {
+void AdminCardArtTab::_on_bulk_finished(int success_count, int fail_count) {
   const QString text = QString("Bulk generation finished. Success: %1  Failed: %2").arg(success_count).arg(fail_count);
   _art_progress->setText(text);
   _set_status(text);
   _request_art_entries_rebuild();
-  _refresh_card_preview();
-  _card_generate->setEnabled(true);
+  _panel.cards_tab()->_refresh_card_preview();
+  _panel.cards_tab()->card_generate_button()->setEnabled(true);
 }
 
 // ---- the art list ----
 
-bool AdminPanel::art_tab_showing() const { return _tabs && _tabs->currentIndex() == ART_TAB_INDEX && isVisible(); }
+bool AdminCardArtTab::art_tab_showing() const {
+  return _panel.tabs() && _panel.tabs()->currentIndex() == ART_TAB_INDEX && _panel.isVisible();
+}
 
-void AdminPanel::_request_art_entries_rebuild() {
+void AdminCardArtTab::_request_art_entries_rebuild() {
   _art_entries_stale = true;
   if (art_tab_showing())
     _rebuild_art_entries();
@@ -375,14 +382,14 @@ void AdminPanel::_request_art_entries_rebuild() {
     _cancel_art_entries_rebuild();
 }
 
-void AdminPanel::_cancel_art_entries_rebuild() {
+void AdminCardArtTab::_cancel_art_entries_rebuild() {
   ++_art_rebuild_token;
   _art_entries.clear();
   if (!_art_list) return;
   for (QWidget* row : _art_list->findChildren<AdminCardArtEntry*>(Qt::FindDirectChildrenOnly)) delete row;
 }
 
-void AdminPanel::_rebuild_art_entries() {
+void AdminCardArtTab::_rebuild_art_entries() {
   if (!_art_list) return;
   _cancel_art_entries_rebuild();
   _art_entries_stale = false;
@@ -390,7 +397,7 @@ void AdminPanel::_rebuild_art_entries() {
   _build_art_batch(_art_rebuild_token, 0);
 }
 
-void AdminPanel::_build_art_batch(int token, size_t from) {
+void AdminCardArtTab::_build_art_batch(int token, size_t from) {
   if (token != _art_rebuild_token || !_art_list) return;
   auto* lay = qobject_cast<QVBoxLayout*>(_art_list->layout());
   const size_t end = std::min(current_cards.size(), from + static_cast<size_t>(_ART_ENTRIES_PER_FRAME));
@@ -399,8 +406,8 @@ void AdminPanel::_build_art_batch(int token, size_t from) {
     row->text_language = _text_language;
     lay->addWidget(row);
     row->setup(current_cards[i]);
-    connect(row, &AdminCardArtEntry::upload_pressed, this, [this](const QString& id) { _open_upload_dialog(id.toStdString()); });
-    connect(row, &AdminCardArtEntry::generate_pressed, this, &AdminPanel::_generate_card_image);
+    connect(row, &AdminCardArtEntry::upload_pressed, this, [this](const QString& id) { _panel._open_upload_dialog(id.toStdString()); });
+    connect(row, &AdminCardArtEntry::generate_pressed, this, &AdminCardArtTab::_generate_card_image);
     if (!row->card_id().empty()) _art_entries[q(row->card_id())] = row;
   }
   if (end < current_cards.size()) {
@@ -415,34 +422,61 @@ void AdminPanel::_build_art_batch(int token, size_t from) {
   if (_art_progress->text().startsWith("Loading card art")) _art_progress->setText("Idle.");
 }
 
-void AdminPanel::_sync_art_entry(const Dict& card) {
+void AdminCardArtTab::_sync_art_entry(const Dict& card) {
   const QString id = q(text::trim(dict_str(card, "id", "")));
   if (id.isEmpty()) return;
   if (AdminCardArtEntry* row = art_entry(id)) row->setup(card);
 }
 
-void AdminPanel::_refresh_art_entry(const QString& card_id) {
+void AdminCardArtTab::_refresh_art_entry(const QString& card_id) {
   if (AdminCardArtEntry* row = art_entry(card_id)) row->refresh();
 }
 
-void AdminPanel::_set_art_entry_status(const QString& card_id, const QString& message) {
+void AdminCardArtTab::_set_art_entry_status(const QString& card_id, const QString& message) {
   if (AdminCardArtEntry* row = art_entry(card_id)) row->set_status(message);
 }
 
-void AdminPanel::_set_art_entry_busy(const QString& card_id, bool is_busy) {
+void AdminCardArtTab::_set_art_entry_busy(const QString& card_id, bool is_busy) {
   if (AdminCardArtEntry* row = art_entry(card_id)) row->set_busy(is_busy);
 }
 
-AdminCardArtEntry* AdminPanel::art_entry(const QString& card_id) const {
+AdminCardArtEntry* AdminCardArtTab::art_entry(const QString& card_id) const {
   if (card_id.isEmpty()) return nullptr;
   auto it = _art_entries.find(card_id);
   return it == _art_entries.end() ? nullptr : it->second.data();
 }
 
-std::vector<AdminCardArtEntry*> AdminPanel::art_entries() const {
+std::vector<AdminCardArtEntry*> AdminCardArtTab::art_entries() const {
   std::vector<AdminCardArtEntry*> out;
   if (!_art_list) return out;
   for (QObject* child : _art_list->children())
     if (auto* row = qobject_cast<AdminCardArtEntry*>(child)) out.push_back(row);
   return out;
+}
+
+void AdminCardArtTab::connect_generation() {
+  if (_services.card_art)
+    connect(_services.card_art, &ArtManager::art_generated, this, &AdminCardArtTab::_on_art_generated);
+  if (_services.art) {
+    connect(_services.art, &ArtGeneration::generation_failed, this, &AdminCardArtTab::_on_generation_failed);
+    connect(_services.art, &ArtGeneration::bulk_progress, this, &AdminCardArtTab::_on_bulk_progress);
+    connect(_services.art, &ArtGeneration::bulk_finished, this, &AdminCardArtTab::_on_bulk_finished);
+  }
+  if (!_services.generator || !_services.art) return;
+  connect(_services.generator, &AIGenerator::generation_failed, this, &AdminCardArtTab::_on_ai_generator_failed);
+  connect(_services.generator, &AIGenerator::generation_fallback, this, &AdminCardArtTab::_on_ai_generator_fallback);
+  // The stored settings are the service's from the start.
+  const ArtSettings& settings = _services.art->settings;
+  _services.generator->api_key = settings.openrouter_api_key;
+  _services.generator->model = settings.openrouter_model;
+  _services.generator->set_image_backend_from_string(settings.image_backend);
+}
+
+void AdminCardArtTab::texts_changed() {
+  for (const auto& [id, row] : _art_entries) {
+    if (!row) continue;
+    row->text_language = _text_language;
+    const Dict card = row->card_dict();
+    row->setup(card);
+  }
 }
