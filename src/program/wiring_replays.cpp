@@ -237,7 +237,12 @@ void ProgramReplays::dispatch(const Dict& message) { _d.online.dispatch_local(me
 
 bool ProgramReplays::match_active() const { return _d.match.match()->match_active(); }
 
-void ProgramReplays::open_match_screen(const MatchConfig& config) { _d.scenes.start_game(config.to_dict()); }
+void ProgramReplays::open_match_screen(const MatchConfig& config) {
+  _d.scenes.start_game(config.to_dict());
+  // The transport bar stands across the bottom: the match screen keeps its
+  // hero strip above it.
+  if (auto* board = qobject_cast<GameBoard*>(_d.scenes.current_scene())) board->set_bottom_reserve(ReplayControlsUI::BAR_HEIGHT);
+}
 
 void ProgramReplays::abort_combat() { _d.match.driver()->abort_combat(); }
 

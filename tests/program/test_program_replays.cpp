@@ -86,6 +86,15 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   EXPECT_TRUE(controls->meta_text_shown().contains("(" + humans + ")")) << controls->meta_text_shown().toStdString();
   EXPECT_FALSE(controls->meta_text_shown().contains("()"));
   EXPECT_EQ(program->match().match()->match_config.replay, true);
+  // The hero strip stands above the transport bar, not under it.
+  auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
+  QWidget* hud = board ? board->findChild<QWidget*>("BottomHUD") : nullptr;
+  QWidget* bar = controls->findChild<QWidget*>("TransportBar");
+  ASSERT_TRUE(hud && bar);
+  const QWidget* window = hud->window();
+  ASSERT_EQ(bar->window(), window);
+  const int hud_bottom = hud->mapTo(window, QPoint(0, hud->height())).y();
+  EXPECT_LE(hud_bottom, bar->mapTo(window, QPoint(0, 0)).y() + 1);
 
 
   // The keys reach the controls through the match screen.

@@ -248,6 +248,13 @@ QWidget* GameBoard::member(const std::string& name) const {
   return w && w->isVisible() ? w : nullptr;
 }
 
+void GameBoard::set_bottom_reserve(int px) {
+  px = std::max(0, px);
+  if (px == _bottom_reserve) return;
+  _bottom_reserve = px;
+  _on_board_resized();
+}
+
 void GameBoard::set_hud_height(int px) {
   _hud_height = std::max(BoardLayout::HUD_HEIGHT, px);
   _on_board_resized();

@@ -111,6 +111,10 @@ class GameBoard : public QWidget {
   // The HUD's current height (the HUD sets it; never below HUD_HEIGHT).
   void set_hud_height(int px);
   int hud_height() const { return _hud_height; }
+  // Room kept free at the bottom for an overlay's bar (the replay's
+  // controls): the hero strip and the rows stand above it.
+  void set_bottom_reserve(int px);
+  int bottom_reserve() const { return _bottom_reserve; }
   QWidget* hud_bar() const { return _hud; }
   // The bottom HUD and the overlays (menu, banners, pause); match_hud.h, match_overlays.h.
   MatchHUD* match_hud() const;
@@ -167,6 +171,7 @@ class GameBoard : public QWidget {
   bool _entered = false;
   bool _fitting = false;
   int _hud_height = BoardLayout::HUD_HEIGHT;
+  int _bottom_reserve = 0;
   BoardLayout::Fit _fit;
 
   BoardBackground* _background = nullptr;

@@ -27,7 +27,7 @@ void GameBoard::_on_board_resized() {
   _background->setGeometry(rect());
   _spotlight->setGeometry(rect());
   _roster->place();
-  _hud->setGeometry(0, height() - _hud_height, width(), _hud_height);
+  _hud->setGeometry(0, height() - _bottom_reserve - _hud_height, width(), _hud_height);
   _fit_zones_to_width();
   _sync_tavern_button_size();
   // The rows moved: an open skill offer keeps clear of the player's row.
@@ -38,7 +38,7 @@ void GameBoard::_on_board_resized() {
 
 void GameBoard::_fit_zones_to_width() {
   bool combat = current_phase() == phase_value(MatchPhase::COMBAT);
-  BoardLayout::Fit f = BoardLayout::fit(width(), height(), _hud_height, combat);
+  BoardLayout::Fit f = BoardLayout::fit(width(), height() - _bottom_reserve, _hud_height, combat);
   if (!f.valid) return;
   _fit = f;
   _spacer->setVisible(!f.compact);
