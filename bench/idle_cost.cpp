@@ -167,7 +167,7 @@ void measure(benchmark::State& state, const char* screen) {
 }
 
 void start_duel() {
-  if (g_run->match() && g_run->match()->current_phase != MatchPhase::GAME_OVER) return;
+  if (g_run->match() && g_run->match()->current_phase() != MatchPhase::GAME_OVER) return;
   const auto heroes = g_run->program->content().heroes()->get_all_hero_data();
   if (heroes.empty()) return;
   Dict config = {{"mode", "1v1"},          {"player_faction", "humans"},     {"enemy_faction", "undeads"},
@@ -175,7 +175,7 @@ void start_duel() {
   g_run->program->scenes().start_game(config);
 }
 
-bool in_phase(MatchPhase phase) { return g_run->match() && g_run->match()->current_phase == phase; }
+bool in_phase(MatchPhase phase) { return g_run->match() && g_run->match()->current_phase() == phase; }
 
 void MainMenu(benchmark::State& state) {
   g_run->program->scenes().open_main_menu();

@@ -680,7 +680,7 @@ void Program::wire_online_match() {
   OnlineRoyaleManager& royale = _online_royale->manager();
   const auto connection_final = [&gm, &royale] {
     const bool won = royale.has_won();
-    if (won && gm.match_active && gm.is_online_match() && royale.is_active()) royale.count_won_place();
+    if (won && gm.match_active() && gm.is_online_match() && royale.is_active()) royale.count_won_place();
     gm.on_online_connection_final(won);
   };
   QObject::connect(&online, &OnlineClient::disconnected, &gm, connection_final);

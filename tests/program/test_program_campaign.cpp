@@ -565,15 +565,15 @@ TEST_F(ProgramCampaignTest, AStoryBattleAfterASkirmishShowsItsOwnFinalBoard) {
                                     {"ai_difficulty", "easy"}, {"player_hero", heroes.front().id},
                                     {"enemy_hero", heroes.back().id}});
   GameManager* match = program->match().match();
-  for (int i = 0; i < 600 && match->current_phase != MatchPhase::BUY; ++i) step();
-  ASSERT_EQ(match->current_phase, MatchPhase::BUY);
+  for (int i = 0; i < 600 && match->current_phase() != MatchPhase::BUY; ++i) step();
+  ASSERT_EQ(match->current_phase(), MatchPhase::BUY);
   ShopController* shop = program->match().shop();
   for (int slot = 0; slot < 3; ++slot) shop->buy_card(ShopRowKind::GENERAL, slot, -1);
   step(30);
   match->force_end_buy_phase();
   LocalHistory& history = program->replays().history();
   // The skirmish's first fight is played out; the player leaves in the next buy phase.
-  for (int i = 0; i < 6000 && !(match->current_phase == MatchPhase::BUY && !history.final_board.empty()); ++i) {
+  for (int i = 0; i < 6000 && !(match->current_phase() == MatchPhase::BUY && !history.final_board.empty()); ++i) {
     strike_if_my_turn();
     step();
   }

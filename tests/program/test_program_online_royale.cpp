@@ -391,7 +391,7 @@ TEST_F(ProgramRoyaleOnline, AGhostPairLeavesTheShownEnemyHeroUntouched) {
   online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-g"}, {"side", 0}, {"mode", "online_royale"},
                                                              {"round", 1}, {"seats", seats}}));
   step(3);
-  ASSERT_TRUE(program->match().match()->match_active);
+  ASSERT_TRUE(program->match().match()->match_active());
   HeroManager* heroes = program->match().heroes();
   ASSERT_TRUE(heroes);
   struct Case {

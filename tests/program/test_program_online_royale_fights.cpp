@@ -102,7 +102,7 @@ class ProgramRoyaleFights : public ProgramFixture {
   // Counts the fight moves the room took from the screen.
   void play(Program& p, int& moves) {
     GameManager& gm = *p.match().match();
-    if (!gm.match_active) return;
+    if (!gm.match_active()) return;
     GameBoard* b = board(p);
     if (b && b->hero_draft_popup && b->hero_draft_popup->isVisible()) {
       if (auto* draft = qobject_cast<HeroDraftPopup*>(b->hero_draft_popup.data())) draft->random_button()->click();
@@ -121,11 +121,11 @@ class ProgramRoyaleFights : public ProgramFixture {
       if (driver->submit_action(CombatAction::end_turn(driver->local_side)).empty()) ++moves;
       return;
     }
-    if (gm.current_phase != MatchPhase::BUY || !b) return;
+    if (gm.current_phase() != MatchPhase::BUY || !b) return;
     auto* end = b->findChild<QAbstractButton*>("EndTurnButton");
     if (!end || !end->isEnabled() || !end->isVisible()) return;
     // What the gold pays for (one buy a frame, each answered before the next), then End Turn.
-    const int round = p.online().current_round;
+    const int round = p.online().current_round();
     int& tries = _buys[&p][round];
     if (tries < 3 && p.match().player()->gold() > 0) {
       ++tries;

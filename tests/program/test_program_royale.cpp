@@ -907,13 +907,13 @@ TEST_F(ProgramRoyale, TheHistoryKeepsTheRoyalesPlaceSeatsRoundsHeroOpponentAndFi
   GameBoard* b = start_from_window(10, 9);
   ASSERT_TRUE(b);
   play_round();
-  ASSERT_TRUE(gm().match_active);
+  ASSERT_TRUE(gm().match_active());
   const std::string opponent = program->royale().opponent_name();
   ASSERT_FALSE(opponent.empty());
   const std::string hero = royale()->model().seat(OfflineRoyale::PLAYER_SEAT).hero.hero_id;
   wounded_to_one();
   play_round();
-  ASSERT_FALSE(gm().match_active);
+  ASSERT_FALSE(gm().match_active());
   for (int f = 0; f < 60 * 60 && royale()->playout_running(); ++f) step();
   step(3);
   const Dict finale = royale()->finale().to_dict();

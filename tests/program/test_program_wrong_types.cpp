@@ -33,7 +33,7 @@ class ProgramWrongTypes : public ProgramFixture {
   static Dict message(const std::string& type, const Dict& payload) { return Dict{{"type", type}, {"payload", payload}}; }
   // An online match of the mode running on the screen (started again after a message ended it).
   void in_match(const std::string& mode) {
-    if (program->match().match()->match_active && program->online().match_mode == mode) return;
+    if (program->match().match()->match_active() && program->online().match_mode == mode) return;
     const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
                                     Dict{{"side", 1}, {"name", "Bot"}, {"hero_hp", 40}, {"is_bot", true}}});
     Dict start{{"room_id", "room-t"}, {"resume_token", "tok"}, {"side", 0}, {"mode", mode}, {"round", 1},
@@ -217,7 +217,7 @@ TEST_F(ProgramWrongTypes, EveryFieldOfEveryMessageReadsAsAbsentWhenItsTypeIsWron
   EXPECT_GT(tried, 700);
   // The program still runs a match after all of it.
   in_match("online_1v1");
-  EXPECT_TRUE(program->match().match()->match_active);
+  EXPECT_TRUE(program->match().match()->match_active());
 }
 
 // The rating text of a change whose "placed" is a number: shown, never an end of the game.
@@ -233,7 +233,7 @@ TEST_F(ProgramWrongTypes, APlacedOfOneInTheRatingChangeIsShown) {
       "match_over", Dict{{"room_id", "room-t"}, {"mode", "online_1v1"}, {"you_won", true}, {"rating", Dict::array({change})}})));
   step(3);
   ASSERT_EQ(heard.size(), 1u);
-  EXPECT_FALSE(program->match().match()->match_active);
+  EXPECT_FALSE(program->match().match()->match_active());
 }
 
 // The server's spectator count and a refused pause reach the match screen's overlays.

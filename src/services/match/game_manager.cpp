@@ -332,7 +332,7 @@ void GameManager::start_game(const MatchConfig& config) {
     // The match's set-up and the hero pick give the hit points of the new
     // hero: no damage. Every fall in the rounds themselves counts.
     connect(_player, &PlayerState::hp_changed, _match_stats, [this, stats](int old_hp, int new_hp, int max_hp) {
-      if (!stats || current_phase == MatchPhase::HERO_SELECT || current_phase == MatchPhase::GAME_OVER) return;
+      if (!stats || _phase == MatchPhase::HERO_SELECT || _phase == MatchPhase::GAME_OVER) return;
       stats->count_hp_change(old_hp, new_hp, max_hp);
     });
   }

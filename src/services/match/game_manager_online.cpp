@@ -205,7 +205,7 @@ void GameManager::on_online_buy_update(const Dict& payload) {
 }
 
 void GameManager::on_online_opponent_update(const Dict& payload) {
-  if (match_active && is_online_match() && flag(payload, "ready"))
+  if (_active && is_online_match() && flag(payload, "ready"))
     notify("info", "ui.online.opponent_ready", "The opponent is ready", Dict::object(), 1.5);
 }
 
@@ -246,7 +246,7 @@ void GameManager::on_online_match_over(const Dict& payload) {
     return;
   }
   // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
-  if (match_active) _online_rounds = std::max(_online_rounds, dict_int(payload, "round", 0));
+  if (_active) _online_rounds = std::max(_online_rounds, dict_int(payload, "round", 0));
   std::vector<Dict> changes;
   for (const Dict& c : member(payload, "rating"))
     if (c.is_object()) changes.push_back(c);
