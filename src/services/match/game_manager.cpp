@@ -73,43 +73,38 @@ class GameManager::DriverFights : public FightDriver, public ShopBoard {
   QPointer<CombatController> _driver;
 };
 
+// The duel's fight on its model: the player's side is the local seat's.
+class GameManager::DuelFight : public HostedFight {
+ public:
+  explicit DuelFight(GameManager& gm) : _gm(gm) {}
+  MatchHost* fight_host() override { return _gm._host.get(); }
+  int seat_of_side(int side) const override {
+    const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
+    return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
+  }
+
+ private:
+  GameManager& _gm;
+};
+
 // What the combat driver asks of this match.
 class GameManager::DriverLifecycle : public CombatLifecycle {
  public:
-  explicit DriverLifecycle(GameManager& gm) : _gm(gm) {}
+  explicit DriverLifecycle(GameManager& gm) : _gm(gm), _duel(gm) {}
   int64_t next_seed() override { return static_cast<int64_t>(_gm._fight_rng.next_u32()); }
   bool match_active() const override { return _gm._active; }
   void end_combat_phase() override { _gm.end_combat_phase(); }
   BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
-  // The duel's fights are its model's; the offline royale's live fight is the royale's model's.
-  MatchHost* fight_host() override {
-    if (RoyaleRounds* royale = live_royale()) return royale->fight_host();
-    return _gm._host && _gm.duel_on_model() ? _gm._host.get() : nullptr;
-  }
-  int seat_of_side(int side) const override {
-    if (RoyaleRounds* royale = live_royale()) return royale->fight_seat(side);
-    const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
-    return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
-  }
-  bool take_started_fight(std::vector<Dict>& opening) override {
-    RoyaleRounds* royale = live_royale();
-    return royale && royale->take_fight_opening(opening);
-  }
-  bool host_plays(int side) const override {
-    RoyaleRounds* royale = live_royale();
-    return royale && royale->host_plays(side);
-  }
-  bool host_move(std::vector<Dict>& events) override {
-    RoyaleRounds* royale = live_royale();
-    return royale && royale->host_move(events);
+  // The offline royale's live fight is the royale's model's; else the duel's fights are its model's.
+  HostedFight* hosted_fight() override {
+    RoyaleRounds* royale = _gm.royale();
+    if (HostedFight* live = royale && royale->active() ? royale->live_fight() : nullptr) return live;
+    return _gm._host && _gm.duel_on_model() ? &_duel : nullptr;
   }
 
  private:
-  RoyaleRounds* live_royale() const {
-    RoyaleRounds* royale = _gm.royale();
-    return royale && royale->active() && royale->fight_host() ? royale : nullptr;
-  }
   GameManager& _gm;
+  DuelFight _duel;
 };
 
 // What the duel bot asks of this match.

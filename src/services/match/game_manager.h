@@ -344,6 +344,7 @@ class GameManager : public QObject {
   const FactionDatabase* _factions = nullptr;
   MatchRulesSource _rules_source;
   const I18nManager* _i18n = nullptr;
+  class DuelFight;
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
   class BotMatch;
