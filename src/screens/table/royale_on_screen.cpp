@@ -186,20 +186,20 @@ void RoyaleOnScreen::wire_links() {
   _match.match_links().offline_royale_falls = this;
 }
 
-const MatchFight* RoyaleOnScreen::live_fight() const {
+const MatchFight* RoyaleOnScreen::live_match_fight() const {
   if (!active() || !_royale->focus_fight().valid) return nullptr;
   return _royale->model().fight();
 }
 
-MatchHost* RoyaleOnScreen::fight_host() { return live_fight() ? &_royale->host() : nullptr; }
+MatchHost* RoyaleOnScreen::fight_host() { return live_match_fight() ? &_royale->host() : nullptr; }
 
-int RoyaleOnScreen::fight_seat(int side) const {
-  const MatchFight* fight = live_fight();
+int RoyaleOnScreen::seat_of_side(int side) const {
+  const MatchFight* fight = live_match_fight();
   return fight && CombatState::is_side(side) ? fight->seat_on(side) : -1;
 }
 
-bool RoyaleOnScreen::take_fight_opening(std::vector<Dict>& events) {
-  if (!live_fight()) return false;
+bool RoyaleOnScreen::take_started_fight(std::vector<Dict>& events) {
+  if (!live_match_fight()) return false;
   Outcome opened = _royale->take_live_opening();
   if (!opened.ok()) return false;
   events = std::move(opened.combat_events);
@@ -207,12 +207,12 @@ bool RoyaleOnScreen::take_fight_opening(std::vector<Dict>& events) {
 }
 
 bool RoyaleOnScreen::host_plays(int side) const {
-  const MatchFight* fight = live_fight();
+  const MatchFight* fight = live_match_fight();
   return fight && fight->host_plays(side);
 }
 
 bool RoyaleOnScreen::host_move(std::vector<Dict>& events) {
-  if (!live_fight()) return false;
+  if (!live_match_fight()) return false;
   Outcome out = _royale->host_fight_move();
   if (!out.ok()) return false;
   events = std::move(out.combat_events);

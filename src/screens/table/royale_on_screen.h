@@ -38,7 +38,7 @@ class RoyaleWatchToolbar;
 class TaskPool;
 struct MatchConfig;
 
-class RoyaleOnScreen : public QObject, public RoyaleRounds, public OfflineRoyaleFalls {
+class RoyaleOnScreen : public QObject, public RoyaleRounds, public HostedFight, public OfflineRoyaleFalls {
   Q_OBJECT
  public:
   static constexpr double FOCUS_THINK_SEC = 1.0;
@@ -91,9 +91,10 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public OfflineRoyale
   void stop_watching() override;
   // The live fight, hosted by the royale's model: the driver shows it, sends
   // the player's picks through the model and asks the royale for the opponent's moves.
+  HostedFight* live_fight() override { return live_match_fight() ? this : nullptr; }
   MatchHost* fight_host() override;
-  int fight_seat(int side) const override;
-  bool take_fight_opening(std::vector<Dict>& events) override;
+  int seat_of_side(int side) const override;
+  bool take_started_fight(std::vector<Dict>& events) override;
   bool host_plays(int side) const override;
   bool host_move(std::vector<Dict>& events) override;
   // ---- what the player state and the hero pool ask of the royale (OfflineRoyaleFalls)
@@ -121,7 +122,7 @@ class RoyaleOnScreen : public QObject, public RoyaleRounds, public OfflineRoyale
 
  private:
   // The royale's live fight while the model holds it.
-  const MatchFight* live_fight() const;
+  const MatchFight* live_match_fight() const;
   // The catalogues and texts of the match services this royale plays on.
   ContentRefs content() const;
   void wire_links();

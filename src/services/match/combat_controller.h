@@ -221,6 +221,8 @@ class CombatController : public QObject {
   std::unique_ptr<CombatState> remote_state(const Dict& snapshot);
 
   // The fight hosted by the match model (combat_controller_host.cpp).
+  // The hosted fight the lifecycle shows now; none without one.
+  HostedFight* hosted_fight() const { return _lifecycle ? _lifecycle->hosted_fight() : nullptr; }
   bool open_hosted(Dict& initial, std::vector<Dict>& opening);
   std::string submit_hosted(const CombatAction& action);
   void take_hosted_state();

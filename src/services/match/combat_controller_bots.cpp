@@ -59,8 +59,8 @@ bool CombatController::_think_off_thread(BotBuySeat* bot, int side) {
   std::vector<SkillHandle> skills;
   // A hosted fight's skills are the seat's, as the model checks them.
   if (difficulty != "easy")
-    skills = _host ? _host->model().seat(_lifecycle->seat_of_side(side)).actives(CombatRules::PHASE_COMBAT)
-                   : bot->get_unlocked_actives(CombatRules::PHASE_COMBAT);
+    skills = _host && hosted_fight() ? _host->model().seat(hosted_fight()->seat_of_side(side)).actives(CombatRules::PHASE_COMBAT)
+                                     : bot->get_unlocked_actives(CombatRules::PHASE_COMBAT);
   const uint32_t seed = bot->rng.next_u32();
   const int width = AIPolicy::REPLY_CANDIDATES;
 

@@ -15,11 +15,12 @@
 #include "services/match/combat_controller.h"
 
 bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
-  MatchHost* host = _lifecycle ? _lifecycle->fight_host() : nullptr;
+  HostedFight* hosted = hosted_fight();
+  MatchHost* host = hosted ? hosted->fight_host() : nullptr;
   if (!host) return false;
   Dict before;
   std::vector<Dict> started;
-  if (_lifecycle->take_started_fight(started)) {
+  if (hosted->take_started_fight(started)) {
     // The match's owner started the fight (the royale's live fight): the driver shows it from its opening.
     const MatchFight* fight = host->model().fight();
     if (!fight || fight->over()) return false;
@@ -29,8 +30,8 @@ bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
     // The seed is drawn as for a fight on the driver's own engine.
     const int64_t seed = pending_combat_seed >= 0 ? pending_combat_seed : _lifecycle->next_seed();
     pending_combat_seed = -1;
-    const int seat_a = _lifecycle->seat_of_side(CombatState::SIDE_A);
-    const int seat_b = _lifecycle->seat_of_side(CombatState::SIDE_B);
+    const int seat_a = hosted->seat_of_side(CombatState::SIDE_A);
+    const int seat_b = hosted->seat_of_side(CombatState::SIDE_B);
     before = host->model().fight_opening(seat_a, seat_b, seed).to_dict();
     Outcome out = host->start_fight(seat_a, seat_b, seed);
     if (!out.ok()) {
@@ -63,7 +64,8 @@ void CombatController::take_hosted_state() {
 
 std::string CombatController::submit_hosted(const CombatAction& action) {
   // The match may have let its model go (it ended) before this driver heard of it.
-  if (!_lifecycle || _lifecycle->fight_host() != _host || !_host->model().fight()) return CombatRules::ERR_COMBAT_OVER;
+  HostedFight* hosted = hosted_fight();
+  if (!hosted || hosted->fight_host() != _host || !_host->model().fight()) return CombatRules::ERR_COMBAT_OVER;
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
   if (!skill) {
     // What the turn used so far, of which the model has not heard yet.
@@ -77,7 +79,7 @@ std::string CombatController::submit_hosted(const CombatAction& action) {
   if (action.type == CombatAction::Type::TIMEOUT) {
     out = _host->fight_timeout();
   } else if (const std::optional<Command> command =
-                 FightSeatPlayer::command_for(_lifecycle->seat_of_side(action.side), action)) {
+                 FightSeatPlayer::command_for(hosted->seat_of_side(action.side), action)) {
     out = _host->port(command->seat).apply(*command);
   } else {
     return CombatRules::ERR_INVALID_TARGET;
@@ -90,9 +92,10 @@ std::string CombatController::submit_hosted(const CombatAction& action) {
 }
 
 bool CombatController::host_turn(int side) {
-  if (!_host || !_lifecycle || !_lifecycle->host_plays(side)) return false;
+  HostedFight* hosted = _host ? hosted_fight() : nullptr;
+  if (!hosted || !hosted->host_plays(side)) return false;
   std::vector<Dict> events;
-  if (_lifecycle->host_move(events)) {
+  if (hosted->host_move(events)) {
     const MatchFight* fight = _host->model().fight();
     if (fight && !fight->moves().empty()) {
       _host_clock_ms = 0;

@@ -15,23 +15,17 @@ class CombatEngine;
 class MatchModel;
 class MatchHost;
 
-// What the driver asks of the match lifecycle (GameManager).
-struct CombatLifecycle {
-  virtual ~CombatLifecycle() = default;
-  // The next seed from the match's fight stream.
-  virtual int64_t next_seed() = 0;
-  virtual bool match_active() const = 0;
-  virtual void end_combat_phase() = 0;
-  // The bot that plays the enemy side: the duel's bot, the royale opponent's
-  // or the ghost's source bot; none when there is none.
-  virtual BotBuySeat* combat_bot() = 0;
-  // The match model that hosts the fight the driver shows: the fight is the
-  // model's, its moves the seats' commands and its clock the driver's. None:
-  // the driver runs the fight on its own engine (a fight of no match model).
-  virtual MatchHost* fight_host() { return nullptr; }
-  // The seat that fights on a side of the screen's fight.
-  virtual int seat_of_side(int side) const { return side; }
-  // A fight the match's owner started itself (the royale's live fight): its
+// A fight a match model hosts, as the driver plays it: the fight is the
+// model's, its moves the seats' commands and its clock the driver's. The
+// duel's fight on its model and the offline royale's live fight on the
+// royale's both answer through it, so the driver asks the fight's owner
+// directly.
+struct HostedFight {
+  virtual ~HostedFight() = default;
+  virtual MatchHost* fight_host() = 0;
+  // The seat that fights on a side of the screen's fight (-1: none).
+  virtual int seat_of_side(int side) const = 0;
+  // A fight the owner started itself (the royale's live fight): its
   // opening's events, taken once. False: the driver starts the fight.
   virtual bool take_started_fight(std::vector<Dict>& opening) {
     (void)opening;
@@ -47,6 +41,21 @@ struct CombatLifecycle {
     (void)events;
     return false;
   }
+};
+
+// What the driver asks of the match lifecycle (GameManager).
+struct CombatLifecycle {
+  virtual ~CombatLifecycle() = default;
+  // The next seed from the match's fight stream.
+  virtual int64_t next_seed() = 0;
+  virtual bool match_active() const = 0;
+  virtual void end_combat_phase() = 0;
+  // The bot that plays the enemy side: the duel's bot, the royale opponent's
+  // or the ghost's source bot; none when there is none.
+  virtual BotBuySeat* combat_bot() = 0;
+  // The fight a match model hosts that the driver shows now; none: the
+  // driver runs the fight on its own engine (a fight of no match model).
+  virtual HostedFight* hosted_fight() { return nullptr; }
 };
 
 // The record of each fight: the seats it began with and every accepted action.

@@ -26,7 +26,11 @@
 #include "services/match/combat_controller.h"
 #include "services/match/duel_bot.h"
 #include "services/match/event_bus.h"
+#include "services/match/game_manager_adapters.h"
 #include "services/match/hero_manager.h"
+#include "services/match/local_duel_flow.h"
+#include "services/match/online_match_flow.h"
+#include "services/match/story_battle_flow.h"
 #include "services/match/match_stats.h"
 #include "services/match/match_summary.h"
 #include "services/match/phase_timer.h"
@@ -41,121 +45,17 @@ struct GameManager::Wait {
 GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames, QObject* parent)
     : QObject(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
   setObjectName("GameManager");
+  _duel_flow = std::make_unique<LocalDuelFlow>(*this);
+  _story_flow = std::make_unique<StoryBattleFlow>(*this);
+  _online_flow = std::make_unique<OnlineMatchFlow>(*this);
   if (_player) connect(_player, &PlayerState::game_over, this, &GameManager::on_game_over);
   _phase_timer = new PhaseTimer(frames, this);
   connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
   if (_bus) connect(_bus, &EventBus::match_ended, this, &GameManager::on_match_ended);
-  if (_bus) connect(_bus, &EventBus::hero_selected, this, &GameManager::on_hero_selected);
+  if (_bus)
+    connect(_bus, &EventBus::hero_selected, this,
+            [this](bool is_player, const std::string& hero_id) { _online_flow->on_hero_selected(is_player, hero_id); });
 }
-
-// The lifecycle's and the shop's calls on the combat driver it was wired to;
-// a driver gone answers as no driver would.
-class GameManager::DriverFights : public FightDriver, public ShopBoard {
- public:
-  explicit DriverFights(CombatController* driver) : _driver(driver) {}
-  void start_combat(const Cards&, const Cards&) override {
-    if (_driver) _driver->start_combat();
-  }
-  void abort_combat() override {
-    if (_driver) _driver->abort_combat();
-  }
-  double phase_fx_hold_sec() override { return _driver ? _driver->phase_fx_hold_sec() : 0.0; }
-  void release_clock_holds() override {
-    if (_driver) _driver->release_all_clock_holds();
-  }
-  std::vector<int> consumable_target_slots(const CardPtr& card) override {
-    return _driver ? _driver->consumable_target_slots(card) : std::vector<int>{};
-  }
-  int local_side() override { return _driver ? _driver->local_side : 0; }
-  BoardView player_board() override { return _driver ? _driver->player_board() : BoardView{}; }
-
- private:
-  QPointer<CombatController> _driver;
-};
-
-// What the combat driver asks of this match.
-class GameManager::DriverLifecycle : public CombatLifecycle {
- public:
-  explicit DriverLifecycle(GameManager& gm) : _gm(gm) {}
-  int64_t next_seed() override { return static_cast<int64_t>(_gm._fight_rng.next_u32()); }
-  bool match_active() const override { return _gm._active; }
-  void end_combat_phase() override { _gm.end_combat_phase(); }
-  BotBuySeat* combat_bot() override { return _gm.ai_controller(); }
-  // The duel's fights are its model's; the offline royale's live fight is the royale's model's.
-  MatchHost* fight_host() override {
-    if (RoyaleRounds* royale = live_royale()) return royale->fight_host();
-    return _gm._host && _gm.duel_on_model() ? _gm._host.get() : nullptr;
-  }
-  int seat_of_side(int side) const override {
-    if (RoyaleRounds* royale = live_royale()) return royale->fight_seat(side);
-    const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
-    return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
-  }
-  bool take_started_fight(std::vector<Dict>& opening) override {
-    RoyaleRounds* royale = live_royale();
-    return royale && royale->take_fight_opening(opening);
-  }
-  bool host_plays(int side) const override {
-    RoyaleRounds* royale = live_royale();
-    return royale && royale->host_plays(side);
-  }
-  bool host_move(std::vector<Dict>& events) override {
-    RoyaleRounds* royale = live_royale();
-    return royale && royale->host_move(events);
-  }
-
- private:
-  RoyaleRounds* live_royale() const {
-    RoyaleRounds* royale = _gm.royale();
-    return royale && royale->active() && royale->fight_host() ? royale : nullptr;
-  }
-  GameManager& _gm;
-};
-
-// What the duel bot asks of this match.
-class GameManager::BotMatch : public DuelBotMatch {
- public:
-  explicit BotMatch(GameManager& gm) : _gm(gm) {}
-  int current_phase() const override { return phase_value(_gm._phase); }
-  bool match_active() const override { return _gm._active; }
-  BotScreen* screen() override { return _gm._duel_bots ? _gm._duel_bots->bot_screen() : nullptr; }
-
- private:
-  GameManager& _gm;
-};
-
-// The phase, the online flag and the local seat's intents, as the player
-// state, the hero pool, the shop and the driver read them.
-class GameManager::SeatLinks : public MatchLifecycle, public LocalSeatIntents {
- public:
-  explicit SeatLinks(GameManager& gm) : _gm(gm) {}
-  MatchPhase current_phase() const override { return _gm._phase; }
-  bool is_online_match() const override { return _gm.is_online_match(); }
-  bool seat_on_model() const override { return _gm._local_seat && _gm._active; }
-  std::string seat_intent(const std::string& intent, const Dict& payload) override {
-    return _gm.seat_intent(intent, payload);
-  }
-  int seat_sell_price(int slot) const override { return _gm._local_seat ? _gm._local_seat->sell_price(slot) : -1; }
-  std::optional<SeatQuotes> seat_quotes() const override {
-    if (!_gm._local_seat) return std::nullopt;
-    return _gm._local_seat->port().quotes();
-  }
-
- private:
-  GameManager& _gm;
-};
-
-// Rerolls the shop sent, counted in this match's statistics.
-class GameManager::ShopRerolls : public ShopStats {
- public:
-  explicit ShopRerolls(GameManager& gm) : _gm(gm) {}
-  void count_reroll() override {
-    if (_gm._match_stats) _gm._match_stats->count_reroll();
-  }
-
- private:
-  GameManager& _gm;
-};
 
 // The duel bot goes before the model whose seat it plays.
 GameManager::~GameManager() {
@@ -166,7 +66,7 @@ GameManager::~GameManager() {
     if (links->lifecycle == _seat_links.get()) links->lifecycle = nullptr;
     if (links->local_seat == _seat_links.get()) links->local_seat = nullptr;
   }
-  free_duel_bot();
+  _duel_flow->free_duel_bot();
 }
 
 const MatchModel* GameManager::match_model() const { return _host ? &_host->model() : nullptr; }
@@ -358,13 +258,13 @@ void GameManager::start_game(const MatchConfig& config) {
 
   const std::string difficulty = config.ai_difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : config.ai_difficulty;
   if (config.is_local_royale()) {
-    free_duel_bot();
+    _duel_flow->free_duel_bot();
     if (_royale) _royale->setup_match(match_config);
     open_royale_seat();
   } else if (!config.online_server) {
-    create_duel_bot(text::trim(config.enemy_faction), difficulty);
+    _duel_flow->create_duel_bot(text::trim(config.enemy_faction), difficulty);
   } else {
-    free_duel_bot();
+    _duel_flow->free_duel_bot();
   }
 
   _phase_timer->stop();
@@ -382,10 +282,10 @@ void GameManager::start_game(const MatchConfig& config) {
     apply_preselected_heroes();
     // Both fixed boards and heroes are the seats' from the start; the screen
     // draws them and the fight begins once the frame that mounts it is done.
-    open_duel_model();
+    _duel_flow->open_duel_model();
     QPointer<GameManager> self(this);
     QTimer::singleShot(0, this, [self] {
-      if (self) self->begin_story_battle();
+      if (self) self->_story_flow->begin_story_battle();
     });
     return;
   }
@@ -413,71 +313,11 @@ void GameManager::fill_hero_pool() {
   _heroes->initialize_pool(all, [this](int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); });
 }
 
-void GameManager::free_duel_bot() {
-  if (_ai_controller && bot()->parent() == this) delete bot();
-  _ai_controller = nullptr;
-  _local_seat.reset();
-  _host.reset();
-}
-
 bool GameManager::duel_on_model() const {
   // A replay is an online match played back (its starter sets online_server):
   // its seats change on the server, never here.
   const MatchConfig& c = match_config;
   return _active && !c.online_server && !c.is_local_royale() && !royale_active();
-}
-
-void GameManager::open_duel_model() {
-  if (_host || !duel_on_model() || !_player) return;
-  MatchSetup setup;
-  setup.seed = _seed;
-  const std::string player_hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
-  // Without a bot the second seat is nobody's: it ends its turn each round and keeps its hero.
-  const SeatSetup bot_seat = _ai_controller ? bot()->model_seat() : SeatSetup{BOT_NAME, "", ""};
-  setup.seats = {SeatSetup{"Player", _player->faction(), player_hero}, bot_seat};
-  if (match_config.story_battle) {
-    const MatchConfig& c = match_config;
-    setup.seats[0].board = c.player_board;
-    setup.seats[1].board = c.enemy_board;
-    StorySetup story;
-    story.seat = LocalSeat::SEAT;
-    story.enemy = DUEL_BOT_SEAT;
-    story.rounds = c.story_rounds;
-    story.goals.defeat = c.objectives.defeat;
-    story.goals.survive_rounds = c.objectives.survive_rounds;
-    story.goals.protect = c.objectives.protect;
-    story.goals.protect_required = c.objectives.protect_required;
-    story.waves = c.enemy_waves;
-    if (c.fallen_effects.is_object())
-      for (auto it = c.fallen_effects.begin(); it != c.fallen_effects.end(); ++it) story.fallen_watch.push_back(it.key());
-    story.own_loadout = !c.campaign_hero.empty() || !c.trial.empty();
-    // A campaign battle without a campaign hero changes no skills.
-    if (story.own_loadout) story.skills = CompiledSkill::compile_all(c.story_skills);
-    if (!c.campaign_hero.empty()) {
-      story.comeback_off = true;
-      if (_story_campaign) story.loadout = CompiledSkill::compile_all(_story_campaign->equipped_skills(c.campaign_hero));
-    }
-    if (is_story_tavern())
-      for (const StoryTavernOffer& offer : c.story_tavern) story.tavern.push_back(StoryOffer{offer.card, offer.cost ? std::max(0, *offer.cost) : -1});
-    story.battle_gold = c.battle_gold;
-    story.round_gold = c.round_gold;
-    setup.story = std::move(story);
-  }
-  setup.rules = _player->rules();
-  setup.external_fights = true;
-  // Fatigue that fells the player spares the enemy: the player's seat takes it first.
-  setup.fatigue_order = FatigueOrder::UNTIL_ONE_FALLS;
-  MatchCatalogs catalogs;
-  catalogs.cards = cards();
-  catalogs.heroes = hero_db();
-  catalogs.factions = _factions;
-  // The fights on the screen read the driver's catalogue; the seats read the same one.
-  if (_driver) catalogs.combat = _driver->catalog();
-  if (!catalogs.combat && _ai_controller) catalogs.combat = bot()->fight_catalog();
-  catalogs.bot_tuning = bot_tuning();
-  _host = std::make_unique<MatchHost>(std::move(setup), std::move(catalogs), FightResolver{});
-  _local_seat = std::make_unique<LocalSeat>(_host->port(LocalSeat::SEAT), seat_services());
-  if (_ai_controller) bot()->take_model_seat(*_host, DUEL_BOT_SEAT);
 }
 
 std::shared_ptr<const BotTuning> GameManager::bot_tuning() {
@@ -503,165 +343,11 @@ bool GameManager::is_story_tavern() const {
   return match_config.story_battle && !match_config.campaign_hero.empty() && !match_config.story_tavern.empty();
 }
 
-void GameManager::begin_story_battle() {
-  if (!_active || !game_board() || !_host || !_local_seat) return;
-  _local_seat->show_without_tavern();
-  if (_ai_controller) bot()->show_model_seat();
-  show_story_objectives(0);
-  if (is_story_tavern()) open_story_tavern();
-  else start_combat_phase();
-}
-
-void GameManager::open_story_tavern() {
-  const int campaign_gold = _story_campaign ? _story_campaign->campaign_gold() : 0;
-  const Outcome opened = _host->open_story_tavern(campaign_gold);
-  if (!opened.ok()) {
-    start_combat_phase();
-    return;
-  }
-  _local_player_ended_turn = false;
-  set_phase(MatchPhase::BUY);
-  _local_seat->show(opened.seat_combat_events(LocalSeat::SEAT));
-  if (_ai_controller) bot()->show_model_seat();
-  // No countdown: the tavern ends by End Turn alone.
-  _phase_timer->stop();
-  if (_bus) Q_EMIT _bus->gold_changed(PlayerState::PLAYER_ID, _host->model().seat(LocalSeat::SEAT).economy.gold);
-}
-
-void GameManager::close_story_tavern() {
-  if (!_host || !_host->model().story_state() || !_host->model().story_state()->tavern_open) return;
-  if (!_host->close_story_tavern().ok()) return;
-  if (!_story_campaign) return;
-  _story_campaign->set_campaign_gold(_host->model().story_state()->campaign_gold);
-  _story_campaign->save_progress();
-}
-
-void GameManager::show_story_objectives(int outcome) {
-  if (!game_board() || !_host || !_host->model().story_state()) return;
-  const StoryState& st = *_host->model().story_state();
-  StoryBattleProgress progress;
-  progress.round = st.round;
-  progress.outcome = outcome;
-  progress.fallen = st.fallen;
-  for (const CombatUnit& u : _host->model().seat(DUEL_BOT_SEAT).board)
-    if (u.health > 0) progress.enemy_cards.push_back(u.card_id);
-  progress.enemies_left = !progress.enemy_cards.empty();
-  game_board()->show_story_objectives(story_objective_lines(match_config, progress, cards(), _i18n));
-}
-
-void GameManager::end_story_round() {
-  close_duel_round(false, false);
-  if (!_host) return;
-  const Outcome decided = _host->end_story_round();
-  if (game_board()) game_board()->play_fallen_deaths();
-  const int outcome = story_outcome();
-  show_story_objectives(outcome);
-  if (outcome == 0) {
-    const bool wave = std::any_of(decided.events.begin(), decided.events.end(),
-                                  [](const MatchEvent& e) { return e.kind == MatchEventKind::STORY_WAVE; });
-    if (wave) {
-      if (_ai_controller) bot()->show_model_seat();
-      notify("alert", "ui.story_battle.wave", "Reinforcements!", Dict::object(), WAVE_ALERT_SEC);
-    }
-    // The next round from the boards as they stand, once this fight has wound down.
-    QPointer<GameManager> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (!self || !self->_active || !self->game_board()) return;
-      if (self->is_story_tavern() && !self->match_config.objectives.empty()) self->open_story_tavern();
-      else self->begin_combat();
-    });
-    return;
-  }
-  // The round is settled already: the match closes with the seats as they are.
-  _host->close_match();
-  _active = false;
-  finish_story_battle(outcome > 0);
-  if (_player) Q_EMIT _player->game_over(outcome > 0);
-}
-
-void GameManager::finish_story_battle(bool won) {
-  StoryReport report;
-  report.won = won;
-  const StoryState* st = _host ? _host->model().story_state() : nullptr;
-  const std::vector<std::string> fallen = st ? st->fallen : std::vector<std::string>{};
-  for (const std::string& id : fallen) {
-    const CardPtr card = cards() ? cards()->get_card(id) : nullptr;
-    report.fallen.push_back(card ? card->get_display_name(_i18n) : id);
-    const Dict& effects = dict::get(match_config.fallen_effects, id);
-    if (_story_campaign && effects.is_object() && !effects.empty()) _story_campaign->apply_effects(effects);
-  }
-  if (_story_campaign && match_config.is_campaign_combat) _story_campaign->save_progress();
-  StoryBattleProgress progress;
-  progress.round = st ? st->round : 1;
-  progress.outcome = won ? 1 : -1;
-  progress.fallen = fallen;
-  if (_host)
-    for (const CombatUnit& u : _host->model().seat(DUEL_BOT_SEAT).board)
-      if (u.health > 0) progress.enemy_cards.push_back(u.card_id);
-  progress.enemies_left = !progress.enemy_cards.empty();
-  report.lines = settled_objective_lines(story_objective_lines(match_config, progress, cards(), _i18n), won);
-  story_report = std::move(report);
-}
-
-int GameManager::story_outcome() const {
-  const StoryState* st = _host ? _host->model().story_state() : nullptr;
-  return st ? st->outcome : 0;
-}
-
 void GameManager::open_royale_seat() {
   _local_seat.reset();
   std::optional<SeatPort> port = _royale ? _royale->player_port() : std::nullopt;
   if (!port || !_player) return;
   _local_seat = std::make_unique<LocalSeat>(*port, seat_services());
-}
-
-void GameManager::close_duel_round(bool last, bool open_next) {
-  if (!_host || _host->model().game_over()) return;
-  if (!_host->model().seat(LocalSeat::SEAT).alive) {
-    if (last) _host->close_match();
-    return;
-  }
-  // The turns ended as the fight began (end_buy_turns); a round closed with
-  // no fight (the match ended in its buy phase) ends them here.
-  end_model_turns();
-  if (_ai_controller) bot()->close_model_round();
-  // A round settled at the fight's end (its fatigue) is not settled again.
-  const bool settled = std::exchange(_round_settled, false);
-  if (_host->model().state().phase == MatchPhase::COMBAT && !settled) {
-    // A fight the model hosted settles both seats from the fight itself; the
-    // model applies the round's fatigue and ends the match when it ends.
-    _host->settle(RoundSettlement{});
-  }
-  if (_host->model().game_over()) return;
-  if (last) _host->close_match();
-  else if (open_next && _host->model().state().phase == MatchPhase::COMBAT)
-    _opening_events = _host->open_round().seat_combat_events(LocalSeat::SEAT);
-}
-
-void GameManager::create_duel_bot(const std::string& enemy_faction, const std::string& difficulty) {
-  free_duel_bot();
-  if (!_duel_bots) {
-    Log::warning(NO_BOT_MAKER_WARNING);
-    return;
-  }
-  DuelBot* bot = _duel_bots->make_duel_bot(_bus, this);
-  if (!bot) return;
-  bot->rng.set_seed(static_cast<int64_t>(MatchStreams::derive(_seed, StreamKind::BOT, 1) & 0x7FFFFFFFFFFFFFFFull));
-  bot->setObjectName(BOT_NAME);
-  if (!_bot_match) _bot_match = std::make_unique<BotMatch>(*this);
-  bot->set_match(_bot_match.get());
-  // The bot reads this match's catalogues and fights with the driver's
-  // catalogue (one of this match's cards when there is no driver).
-  std::shared_ptr<const CombatCatalog> catalog = _driver ? _driver->catalog() : nullptr;
-  if (!catalog && cards()) catalog = CombatCatalog::from_database(*cards());
-  bot->set_catalog(std::move(catalog));
-  bot->env.cards = cards();
-  bot->env.heroes = hero_db();
-  bot->env.factions = _factions;
-  _ai_controller = bot;
-  const std::string faction = enemy_faction.empty() ? text::trim(match_config.enemy_faction) : enemy_faction;
-  const std::string player_faction = faction.empty() && _player ? _player->faction() : "";
-  bot->initialize_match(player_faction, faction, difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : difficulty);
 }
 
 bool GameManager::decide_draft() const { return match_config.opens_with_draft(); }
@@ -672,18 +358,10 @@ bool GameManager::select_configured_hero(bool is_player, const std::string& hero
   if (id.empty() || !db || !_heroes) return false;
   std::optional<HeroData> hero = db->hero_data(id);
   if (!hero) return false;
-  if (match_config.story_battle) dress_as_story_character(*hero, is_player);
+  if (match_config.story_battle) _story_flow->dress_as_story_character(*hero, is_player);
   _heroes->select_hero(is_player, *hero);
   record_picked_hero(hero->id);
   return true;
-}
-
-void GameManager::dress_as_story_character(HeroData& hero, bool is_player) const {
-  const std::string character = text::trim(is_player ? match_config.player_character : match_config.enemy_character);
-  if (character.empty()) return;
-  const std::string key = "story.char." + character;
-  hero.name_override = _i18n ? _i18n->t(key, Dict::object(), character) : character;
-  hero.portrait_override = text::trim(is_player ? match_config.player_portrait : match_config.enemy_portrait);
 }
 
 void GameManager::apply_preselected_heroes() {
@@ -698,14 +376,14 @@ void GameManager::start_buy_phase() {
   if (!_active) return;
   // Online the server's buy state opens the round.
   if (is_online_match()) {
-    enter_online_buy_phase();
+    _online_flow->enter_online_buy_phase();
     return;
   }
   _local_player_ended_turn = false;
   // The local duel's model opens at its first buy phase (after the hero
   // draft); each later buy phase settles the round just fought into it first.
-  if (_host) close_duel_round();
-  else open_duel_model();
+  if (_host) _duel_flow->close_duel_round();
+  else _duel_flow->open_duel_model();
   set_phase(MatchPhase::BUY);
   // The local seat's round opened in the model (its start, passives and
   // income); the screen draws it.
@@ -810,7 +488,7 @@ std::string GameManager::buy_wait_text() const {
     return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
   }
   // Online the server runs the round's other fights and says when they are done.
-  const OnlineRoyaleFalls* online = online_royale_link();
+  const OnlineRoyaleFalls* online = _online_flow->online_royale_link();
   if (is_online_match() && online && online->online_royale_active() && online->waiting_for_fights()) {
     const std::string fallback = "Other fights…";
     return i18n ? i18n->t("ui.board.waiting_fights_online", Dict::object(), fallback) : fallback;
@@ -822,12 +500,6 @@ void GameManager::on_phase_timeout() {
   // Online the room's clock ends the buy phase: the local timer only shows the time left.
   if (!_active || watch_only() || is_online_match()) return;
   if (_phase == MatchPhase::BUY) start_combat_phase();
-}
-
-// ------------------------------------------------------------------ combat phase
-
-void GameManager::bot_complete_buy() {
-  if (_ai_controller) bot()->ensure_buy_complete();
 }
 
 void GameManager::start_combat_phase() {
@@ -845,13 +517,13 @@ void GameManager::start_combat_phase() {
     if (_royale) _royale->complete_bot_buys();
     if (_royale) _royale->prepare_combat();
   } else if (current_mode == GameMode::SINGLEPLAYER && !match_config.story_battle) {
-    bot_complete_buy();
+    _duel_flow->bot_complete_buy();
   }
   if (game_board()) game_board()->play_fallen_deaths();
-  close_story_tavern();
+  _story_flow->close_story_tavern();
   // A purchase still flying lands before the fight is built from the board.
   if (_local_seat) _local_seat->land_flights();
-  end_buy_turns();
+  _duel_flow->end_buy_turns();
   if (!_active) return;
 
   const double hold = _fights ? _fights->phase_fx_hold_sec() : 0.0;
@@ -875,47 +547,6 @@ void GameManager::start_combat_phase() {
              });
 }
 
-Outcome GameManager::end_model_turns() {
-  // The player's turn ends first, then the bot's, whose end runs the round's
-  // closing board steps on both seats.
-  Outcome closed;
-  auto take = [&closed](Outcome out) {
-    for (size_t i = 0; i < out.combat_events.size() && i < out.combat_event_seats.size(); ++i) {
-      closed.combat_events.push_back(std::move(out.combat_events[i]));
-      closed.combat_event_seats.push_back(out.combat_event_seats[i]);
-    }
-  };
-  auto open = [this](int seat) {
-    const SeatState& s = _host->model().seat(seat);
-    return _host->model().state().phase == MatchPhase::BUY && s.alive && !s.ended_turn;
-  };
-  if (open(LocalSeat::SEAT)) take(_host->port(LocalSeat::SEAT).apply(Command::end_turn(LocalSeat::SEAT)));
-  // Without a bot the second seat is nobody's: its turn ends with the player's.
-  if (_ai_controller) take(bot()->end_model_turn());
-  else if (open(DUEL_BOT_SEAT)) take(_host->port(DUEL_BOT_SEAT).apply(Command::end_turn(DUEL_BOT_SEAT)));
-  return closed;
-}
-
-void GameManager::end_buy_turns() {
-  if (!_local_seat) return;
-  // The royale's seat ended its turn as the royale prepared the fight.
-  if (royale_active()) {
-    _local_seat->show(_royale->take_closing_events());
-    return;
-  }
-  if (!_host || _host->model().game_over() || _host->model().state().phase != MatchPhase::BUY) return;
-  // The fight begins from the seats as the round's closing board steps left
-  // them, and the screen shows what the steps did.
-  const Outcome closed = end_model_turns();
-  const std::vector<Dict> own = closed.seat_combat_events(LocalSeat::SEAT);
-  if (match_config.story_battle) _local_seat->show_without_tavern(own);
-  else _local_seat->show(own);
-  if (!_ai_controller) return;
-  bot()->show_model_seat();
-  const std::vector<Dict> foe = closed.seat_combat_events(DUEL_BOT_SEAT);
-  if (_driver && !foe.empty()) _driver->present_buy_events(foe, CombatBoard::Zone::ENEMY);
-}
-
 void GameManager::begin_combat() {
   set_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
@@ -936,7 +567,7 @@ void GameManager::end_combat_phase() {
     ++_online_rounds;
     if (_pending_buy_state.is_null()) return;
     if (game_board()) game_board()->clear_enemy_board();
-    enter_online_buy_phase();
+    _online_flow->enter_online_buy_phase();
     return;
   }
   // The round just fought is the model's current round until the next opens.
@@ -949,7 +580,7 @@ void GameManager::end_combat_phase() {
     return;
   }
   if (match_config.story_battle && game_board()) {
-    end_story_round();
+    _story_flow->end_story_round();
     return;
   }
   if (game_board()) game_board()->play_fallen_deaths();
@@ -959,7 +590,7 @@ void GameManager::end_combat_phase() {
     // match at the round limit; the screen shows the hit points and blood
     // tallies it left, and a hero it fells ends the match.
     const int round = match_round();
-    close_duel_round(false, false);
+    _duel_flow->close_duel_round(false, false);
     _round_settled = true;
     const SeatState& own = _host->model().seat(LocalSeat::SEAT);
     const SeatState& foe = _host->model().seat(DUEL_BOT_SEAT);
@@ -1002,7 +633,7 @@ void GameManager::end_combat_phase() {
 void GameManager::on_game_over(bool won) {
   if (watch_only()) return;
   // The last fight is settled into the duel's model too, so its result is the match's.
-  close_duel_round(true);
+  _duel_flow->close_duel_round(true);
   _active = false;
   _last_result = won;
   _phase_timer->stop();
@@ -1037,7 +668,7 @@ void GameManager::on_match_ended() {
   // Left while it still runs: the room would otherwise play the seat out by its clock.
   if (_active && is_online_match() && _online) _online->leave_match();
   if (_history) _history->abandon();
-  stop_fight_watch();
+  _online_flow->stop_fight_watch();
   _active = false;
   _combat_starting = false;
   _phase_timer->stop();
@@ -1057,13 +688,33 @@ void GameManager::on_match_ended() {
   register_game_board(nullptr);
   _local_player_ended_turn = false;
   _round_settled = false;
-  free_duel_bot();
+  _duel_flow->free_duel_bot();
 
   if (_royale) _royale->clear(true);
   if (_heroes) _heroes->clear_heroes();
 
   if (_bus) _bus->change_phase(MatchPhase::GAME_OVER);
 }
+
+// ------------------------------------------------------------------ the online match's messages
+
+void GameManager::on_online_hero_accepted(const std::string& hero_id) { _online_flow->on_online_hero_accepted(hero_id); }
+void GameManager::on_online_hero_rejected(const std::string& reason, const std::string& hero_id) {
+  _online_flow->on_online_hero_rejected(reason, hero_id);
+}
+void GameManager::on_online_buy_state(const Dict& payload) { _online_flow->on_online_buy_state(payload); }
+void GameManager::on_online_buy_update(const Dict& payload) { _online_flow->on_online_buy_update(payload); }
+void GameManager::on_online_opponent_update(const Dict& payload) { _online_flow->on_online_opponent_update(payload); }
+void GameManager::on_online_combat_started(const Dict& payload) { _online_flow->on_online_combat_started(payload); }
+void GameManager::on_online_match_over(const Dict& payload) { _online_flow->on_online_match_over(payload); }
+bool GameManager::on_online_match_resumed(const Dict& payload) { return _online_flow->on_online_match_resumed(payload); }
+void GameManager::on_online_connection_lost() { _online_flow->on_online_connection_lost(); }
+void GameManager::on_online_connection_final(bool royale_won) { _online_flow->on_online_connection_final(royale_won); }
+void GameManager::on_online_opponent_connection(const Dict& payload) { _online_flow->on_online_opponent_connection(payload); }
+void GameManager::on_online_bot_said(const Dict& payload) { _online_flow->on_online_bot_said(payload); }
+void GameManager::on_online_royale_eliminated(int placement) { _online_flow->on_online_royale_eliminated(placement); }
+void GameManager::on_online_royale_result(const Dict& payload) { _online_flow->on_online_royale_result(payload); }
+MatchConfig GameManager::resumed_config(const Dict& payload) { return OnlineMatchFlow::resumed_config(payload); }
 
 // ------------------------------------------------------------------ waits
 

@@ -31,6 +31,10 @@
 #include "services/match/story_objective_lines.h"
 
 class RandomSource;
+class LocalDuelFlow;
+class StoryBattleFlow;
+class OnlineMatchFlow;
+struct OnlineRoyaleFalls;
 class DuelBot;
 class CardDatabase;
 class FactionDatabase;
@@ -211,7 +215,7 @@ class GameManager : public QObject {
   // The mode key of the running match ("1v1" when absent).
   const std::string& mode_key() const { return _mode; }
 
-  // ---- the online match: each server message the online client raises (game_manager_online.cpp)
+  // ---- the online match: each server message the online client raises (OnlineMatchFlow)
   void on_online_hero_accepted(const std::string& hero_id);
   // hero_id: the refused hero the online client kept.
   void on_online_hero_rejected(const std::string& reason, const std::string& hero_id);
@@ -241,6 +245,10 @@ class GameManager : public QObject {
 
  private:
   friend struct GameManagerTestAccess;
+  // Each mode's part of the lifecycle reads and moves the match's state here.
+  friend class LocalDuelFlow;
+  friend class StoryBattleFlow;
+  friend class OnlineMatchFlow;
   struct Wait;
 
   MatchPhase _phase = MatchPhase::GAME_OVER;
@@ -254,10 +262,6 @@ class GameManager : public QObject {
   const MatchModel* round_model() const;
   bool royale_active() const;
   bool royale_awaiting() const;
-  // The online royale's link; null when none is wired.
-  OnlineRoyaleFalls* online_royale_link() const;
-  // A recorded fight on the board (either royale's) stops before the own match goes on.
-  void stop_fight_watch();
   bool watch_only() const;
   int local_side() const;
   void notify(const std::string& kind, const std::string& key, const std::string& fallback,
@@ -265,65 +269,18 @@ class GameManager : public QObject {
   const CardDatabase* cards() const;
   HeroDatabase* hero_db() const;
 
-  void fill_hero_pool();
-  // The duel's model, built from the match seed as the first buy phase opens
-  // (after the hero draft), with the local seat that plays seat 0; the bot is
-  // given seat 1.
-  void open_duel_model();
   // The player's seat of the offline royale: seat 0 of the royale's model,
   // played through the local seat as in a duel.
   void open_royale_seat();
   LocalSeatServices seat_services() const;
-  // Ends both seats' turns, settles the round just fought into the duel's
-  // model, then opens the next one (unless open_next is false), or closes the
-  // match when it was the last.
-  // The settlement applies the round's fatigue (the player's seat first: a
-  // fatigue that fells it spares the enemy) and the round limit.
-  void close_duel_round(bool last = false, bool open_next = true);
   // The round just fought is settled and its next round not yet opened.
   bool _round_settled = false;
-  // A story battle's start once its screen is up: both seats drawn, then the
-  // story tavern or the fight.
-  void begin_story_battle();
-  // After a story battle's fight: settled into the seats, then decided by
-  // the model (game over), or the next wave joins and the next round begins.
-  void end_story_round();
-  // The story tavern's buy phase, with no countdown; its gold from the campaign.
-  void open_story_tavern();
-  // At the fight's start: the gold spent in the tavern leaves the campaign.
-  void close_story_tavern();
-  // The fallen cards' effects, the report and the save of a decided battle.
-  void finish_story_battle(bool won);
-  int story_outcome() const;
-  // The battle's objectives as they stand, to the match screen.
-  void show_story_objectives(int outcome);
-  void create_duel_bot(const std::string& enemy_faction, const std::string& difficulty);
-  void free_duel_bot();
   bool decide_draft() const;
-  // A story battle's side played by a story character: its name and portrait.
-  void dress_as_story_character(HeroData& hero, bool is_player) const;
   void apply_preselected_heroes();
   bool select_configured_hero(bool is_player, const std::string& hero_id);
-  void bot_complete_buy();
   void continue_end_turn(QObject* screen);
-  // The buy phase ends in the seats (the player's turn, then the bot's) and
-  // the screen draws them as the fight begins from them.
-  void end_buy_turns();
-  // Ends the duel's turns still open on the model, the player's first; what their board steps did.
-  Outcome end_model_turns();
   void begin_combat();
-
-  // The online buy phase (game_manager_online.cpp).
-  void adopt_online_round(const Dict& payload);
-  // The gold the server's state says; an accepted intent that lowered it counts as spent.
-  void adopt_online_gold(const Dict& state, bool spent);
-  void enter_online_buy_phase();
-  void apply_online_buy_state();
-  void adopt_opponent_summary(const Dict& opponent);
-  void mark_online_ghost(const Dict& payload);
-  void sync_heroes(const Dict& heroes, int local);
-  void on_hero_selected(bool is_player, const std::string& hero_id);
-  void clean_up_for_buy();
+  void fill_hero_pool();
 
   void on_game_over(bool won);
   void send_offline_summary(bool won, const std::string& recorded_key);
@@ -344,6 +301,7 @@ class GameManager : public QObject {
   const FactionDatabase* _factions = nullptr;
   MatchRulesSource _rules_source;
   const I18nManager* _i18n = nullptr;
+  class DuelFight;
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
   class BotMatch;
@@ -395,6 +353,10 @@ class GameManager : public QObject {
   std::string _recorded_match_key;  // the history entry this run recorded for the match
   bool _local_player_ended_turn = false;
   bool _combat_starting = false;
+
+  std::unique_ptr<LocalDuelFlow> _duel_flow;
+  std::unique_ptr<StoryBattleFlow> _story_flow;
+  std::unique_ptr<OnlineMatchFlow> _online_flow;
 
   std::vector<std::unique_ptr<Wait>> _waits;
   QPointer<FrameClock> _frames;

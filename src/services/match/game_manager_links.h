@@ -16,6 +16,7 @@
 #include "services/match/online_match_channel.h"
 
 class BotScreen;
+struct HostedFight;
 class MatchHost;
 class DuelBot;
 class EventBus;
@@ -98,28 +99,8 @@ struct RoyaleRounds {
   // The player watching another pair's fight.
   virtual bool watching() const = 0;
   virtual void stop_watching() = 0;
-  // ---- the live fight, which the royale's match model hosts
-  // The model while it holds the live fight; none otherwise.
-  virtual MatchHost* fight_host() { return nullptr; }
-  // The seat on a side of the live fight (-1: none).
-  virtual int fight_seat(int side) const {
-    (void)side;
-    return -1;
-  }
-  // The live fight's opening, taken once by the driver that shows it.
-  virtual bool take_fight_opening(std::vector<Dict>& events) {
-    (void)events;
-    return false;
-  }
-  // Whether the royale plays the side itself, and its move there.
-  virtual bool host_plays(int side) const {
-    (void)side;
-    return false;
-  }
-  virtual bool host_move(std::vector<Dict>& events) {
-    (void)events;
-    return false;
-  }
+  // The live fight while the royale's match model holds it; none otherwise.
+  virtual HostedFight* live_fight() { return nullptr; }
 };
 
 // The local history of offline matches (LocalHistory).

@@ -1,0 +1,379 @@
+#include "services/match/online_match_flow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/outside_values.h"
+#include "core/saturating.h"
+#include "core/text.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
+#include "model/net/match_messages.h"
+#include "model/net/wire_names.h"
+#include "services/app/ranked_manager.h"
+#include "services/match/combat_controller.h"
+#include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"
+#include "services/match/online_rating_texts.h"
+#include "services/match/phase_timer.h"
+#include "services/match/player_state.h"
+
+namespace {
+
+constexpr double WARNING_SEC = 1.2;
+constexpr const char* ROYALE_MODE = "online_royale";
+
+const Dict& member(const Dict& payload, const char* key) {
+  static const Dict none;
+  if (!payload.is_object()) return none;
+  auto it = payload.find(key);
+  return it == payload.end() ? none : *it;
+}
+
+bool flag(const Dict& payload, const char* key, bool fallback = false) {
+  const Dict& v = member(payload, key);
+  return v.is_boolean() ? v.get<bool>() : fallback;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- heroes
+
+void OnlineMatchFlow::on_hero_selected(bool is_player, const std::string& hero_id) {
+  if (!is_player || _gm._adopting_hero || _gm.watch_only() || !_gm._active || !_gm.is_online_match() || !_gm._online) return;
+  _gm._online->pick_hero(hero_id);
+}
+
+void OnlineMatchFlow::on_online_hero_accepted(const std::string& hero_id) {
+  if (!_gm._active || !_gm.is_online_match() || _gm.watch_only() || hero_id.empty() || !_gm._heroes) return;
+  if (_gm._heroes->player_hero && _gm._heroes->player_hero->id == hero_id) return;
+  HeroDatabase* db = _gm.hero_db();
+  std::optional<HeroData> hero = db ? db->hero_data(hero_id) : std::nullopt;
+  if (!hero) return;
+  _gm._adopting_hero = true;
+  _gm._heroes->select_hero(true, *hero);
+  _gm._adopting_hero = false;
+  _gm.record_picked_hero(hero_id);
+  if (_gm.game_board()) _gm.game_board()->close_hero_draft();
+}
+
+void OnlineMatchFlow::on_online_hero_rejected(const std::string& reason, const std::string& hero_id) {
+  if (!_gm.is_online_match() || reason == "hero_locked") return;
+  if (reason == "hero_taken") {
+    if (_gm.watch_only()) return;
+    _gm.notify("warning", "ui.online.hero_taken", "That hero was taken. Choose another.", Dict::object(), WARNING_SEC);
+    _gm.record_picked_hero(hero_id);
+    if (_gm.game_board()) _gm.game_board()->reopen_hero_draft();
+    return;
+  }
+  _gm.notify("warning", "ui.online.hero_rejected", "Hero not accepted: {reason}", Dict{{"reason", reason}}, WARNING_SEC);
+}
+
+namespace {
+constexpr double MAX_DEADLINE_SEC = 86400.0;
+}  // namespace
+
+// ---------------------------------------------------------------- buy phase
+
+// The server's room numbers its rounds from 1; the match counts the rounds played.
+void OnlineMatchFlow::adopt_online_round(const Dict& payload) {
+  // A round from outside is held to what a match can count.
+  const auto round = dict::whole_in(member(payload, "round"), 0, sat::LIMIT);
+  if (round && *round >= 1) _gm._online_rounds = static_cast<int>(*round) - 1;
+}
+
+void OnlineMatchFlow::adopt_online_gold(const Dict& state, bool spent) {
+  const auto gold = dict::whole_in(member(state, "gold"), -sat::LIMIT, sat::LIMIT);
+  if (!gold) return;
+  const int now = static_cast<int>(*gold);
+  if (spent && _gm._online_gold > now && _gm._match_stats) _gm._match_stats->count_gold_spent(sat::sub(_gm._online_gold, now));
+  _gm._online_gold = now;
+}
+
+void OnlineMatchFlow::enter_online_buy_phase() {
+  _gm._local_player_ended_turn = false;
+  adopt_online_round(_gm._pending_buy_state);
+  if (_gm._phase != MatchPhase::BUY) _gm.set_phase(MatchPhase::BUY);
+  _gm._phase_timer->stop();
+  if (!_gm._pending_buy_state.is_null()) apply_online_buy_state();
+}
+
+void OnlineMatchFlow::apply_online_buy_state() {
+  const Dict payload = std::exchange(_gm._pending_buy_state, Dict());
+  adopt_online_round(payload);
+  if (_gm._buy_view) _gm._buy_view->clear_pending();
+  const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
+  const BuySnapshot snapshot = buy.snapshot();
+  if (snapshot.ended_turn) _gm._local_player_ended_turn = *snapshot.ended_turn;
+  adopt_online_gold(buy.state, false);
+  // The room's hero for this seat: a client that missed the pick (a match
+  // resumed after a restart) shows it from the first buy state it gets.
+  on_online_hero_accepted(snapshot.hero_id.value_or(""));
+  if (_gm._buy_view) _gm._buy_view->apply_state(buy.state);
+  else if (_gm._player)
+    _gm._player->apply_server_state(buy.state);
+  adopt_opponent_summary(member(payload, "opponent"));
+  if (_gm.watch_only() || buy.waiting_fights.value_or(false)) {
+    _gm._phase_timer->stop();
+    return;
+  }
+  const double fallback = _gm._player ? _gm._player->rules().timers_buy_phase_sec() : 1.0;
+  // A deadline from outside is held to a day: the clock's texts count it in whole seconds.
+  const double seconds = buy.deadline_sec ? std::clamp(*buy.deadline_sec, 1.0, MAX_DEADLINE_SEC) : fallback;
+  _gm._phase_timer->start(std::max(1.0, seconds));
+}
+
+void OnlineMatchFlow::adopt_opponent_summary(const Dict& opponent) {
+  const OpponentSummary summary = OpponentSummary::from_dict(opponent);
+  if (!opponent.is_object() || summary.hero_id.empty()) return;
+  _gm.opponent_gold_edge = summary.gold_edge;
+  _gm.opponent_tavern_early = summary.tavern_early;
+  mark_online_ghost(opponent);
+  Dict entry{{"side", 1 - _gm.local_side()}, {"hero_id", summary.hero_id}, {"hp", summary.hero_hp}};
+  sync_heroes(Dict::array({entry}), _gm.local_side());
+}
+
+void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
+  if (!heroes.is_array() || !_gm._heroes) return;
+  for (const Dict& entry : heroes) {
+    if (!entry.is_object()) continue;
+    const int hp = dict_int(entry, "hp", 0);
+    const std::string id = dict_str(entry, "hero_id");
+    HeroDatabase* db = _gm.hero_db();
+    if (dict_int(entry, "side", 0) == local) {
+      if (_gm.watch_only() && !id.empty() && (!_gm._heroes->player_hero || _gm._heroes->player_hero->id != id) && db) {
+        if (auto hero = db->hero_data(id)) {
+          _gm._adopting_hero = true;
+          _gm._heroes->select_hero(true, *hero);
+          _gm._adopting_hero = false;
+        }
+      }
+      if (!_gm._player) continue;
+      // A fall to 0 ends an online duel as a loss (the player state's game over).
+      _gm._player->show_hp(hp);
+      continue;
+    }
+    if ((!_gm._heroes->enemy_hero || _gm._heroes->enemy_hero->id != id) && db) {
+      if (auto hero = db->hero_data(id)) _gm._heroes->select_hero(false, *hero);
+    }
+    _gm._heroes->move_enemy_health(hp);
+  }
+}
+
+void OnlineMatchFlow::on_online_buy_state(const Dict& payload) {
+  if (!_gm._active || !_gm.is_online_match()) return;
+  _gm._pending_buy_state = payload.is_object() ? payload : Dict::object();
+  // A fight still being played keeps it: the fight's end enters the buy phase.
+  if (_gm._driver && _gm._driver->is_combat_active()) return;
+  stop_fight_watch();
+  if (_gm._phase == MatchPhase::BUY) {
+    apply_online_buy_state();
+    return;
+  }
+  if (_gm._phase == MatchPhase::COMBAT && _gm.game_board()) _gm.game_board()->clear_enemy_board();
+  enter_online_buy_phase();
+}
+
+void OnlineMatchFlow::on_online_buy_update(const Dict& payload) {
+  if (!_gm._active || !_gm.is_online_match() || !payload.is_object()) return;
+  const BuyAnswer answer = BuyAnswer::from_dict(payload);
+  const std::string& intent = answer.intent;
+  if (!answer.ok) {
+    const std::string& error = answer.error;
+    const std::string key = "ui.online.reject." + error;
+    if (_gm._i18n && !error.empty() && _gm._i18n->has_key(key))
+      _gm.notify("warning", key, error, Dict{{"error", error}}, WARNING_SEC);
+    else
+      _gm.notify("warning", "ui.online.reject.other", "Refused: {error}", Dict{{"error", error}}, WARNING_SEC);
+  } else if (intent == wire::INTENT_ROUND_END && _gm._driver) {
+    _gm._driver->present_buy_events(answer.events);
+  }
+  // What the player's own accepted intents paid; the round's closing steps are not spending.
+  adopt_online_gold(answer.state, answer.ok && intent != wire::INTENT_ROUND_END);
+  if (_gm._phase != MatchPhase::BUY) return;
+  if (_gm._buy_view) _gm._buy_view->apply_answer(payload);
+  if (const std::optional<bool> ended = BuySnapshot::from_dict(answer.state).ended_turn)
+    _gm._local_player_ended_turn = *ended;
+}
+
+void OnlineMatchFlow::on_online_opponent_update(const Dict& payload) {
+  if (_gm._active && _gm.is_online_match() && flag(payload, "ready"))
+    _gm.notify("info", "ui.online.opponent_ready", "The opponent is ready", Dict::object(), 1.5);
+}
+
+// ---------------------------------------------------------------- fights
+
+void OnlineMatchFlow::on_online_combat_started(const Dict& payload) {
+  if (!_gm._active || !_gm.is_online_match() || !payload.is_object()) return;
+  adopt_online_round(payload);
+  if (_gm._phase != MatchPhase::COMBAT) _gm.set_phase(MatchPhase::COMBAT);
+  _gm._phase_timer->stop();
+  stop_fight_watch();
+  mark_online_ghost(payload);
+  const int side = dict_int(payload, "side", 0);
+  sync_heroes(member(payload, "heroes"), side);
+  if (!_gm._active) return;  // the hero sync ended the match
+  if (_gm._driver) _gm._driver->start_remote_combat(payload);
+}
+
+// A royale's fight against a copy of another seat's board leaves the shown hero untouched.
+void OnlineMatchFlow::mark_online_ghost(const Dict& payload) {
+  const MatchLinksPtr links = _gm._links.lock();
+  if (_gm._driver && links && links->online_royale()) _gm._driver->pending_enemy_is_ghost = flag(payload, "is_ghost");
+}
+
+void OnlineMatchFlow::clean_up_for_buy() {
+  if (_gm._phase == MatchPhase::BUY || !_gm.game_board()) return;
+  _gm.game_board()->play_fallen_deaths();
+  _gm.game_board()->clear_enemy_board();
+}
+
+// ---------------------------------------------------------------- the end
+
+void OnlineMatchFlow::on_online_match_over(const Dict& payload) {
+  if (!_gm.is_online_match()) return;
+  if (_gm.watch_only()) {
+    if (_gm._fights) _gm._fights->abort_combat();
+    if (_gm._active && _gm._bus) Q_EMIT _gm._bus->replay_finished(payload);
+    return;
+  }
+  // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
+  const MatchOverPayload over = MatchOverPayload::from_dict(payload);
+  if (_gm._active) _gm._online_rounds = std::max(_gm._online_rounds, over.round.value_or(0));
+  const std::vector<Dict>& changes = over.rating;
+  _gm.last_account_progress = over.account;
+  if (_gm._account) _gm._account->apply_server_progress(changes, _gm.last_account_progress);
+  const auto elo_value = dict::rounded_in(member(payload, "elo"), -sat::LIMIT, sat::LIMIT);
+  if (elo_value && _gm._rating_sink) _gm._rating_sink->apply_server_elo(static_cast<int>(*elo_value));
+  _gm.last_rating_changes = changes;
+  _gm.rating_settled = true;
+  Q_EMIT _gm.rating_changes_received(changes);
+
+  const std::string& mode = over.mode;
+  if (!changes.empty()) {
+    _gm.notify("info", "ui.online.rating_result", "{text}",
+           Dict{{"text", OnlineRatingTexts::rating_change_text(_gm._i18n, _gm._leagues, changes.front())}}, 4.0);
+  } else if (elo_value) {
+    _gm.notify("info", "ui.online.rating", "Rating: {elo}", Dict{{"elo", *elo_value}}, 3.0);
+  }
+  const Dict& br = member(payload, "br_mmr");
+  const auto br_value = dict::rounded_in(br, -sat::LIMIT, sat::LIMIT);
+  if (changes.empty() && br_value && mode == ROYALE_MODE)
+    _gm.notify("info", "ui.online.br_rating", "Battle royale MMR: {mmr}", Dict{{"mmr", *br_value}}, 3.0);
+  const int placement = over.placement.value_or(-1);
+  if (placement > 0 && mode == ROYALE_MODE)
+    _gm.notify("alert", "ui.royale.placement", "Place #{place}", Dict{{"place", placement}}, 3.0);
+
+  if (!_gm._active) return;
+  const bool won = over.you_won;
+  const std::string& reason = over.reason;
+  std::string alert;
+  if (reason == "round_limit") alert = "ui.online.round_limit";
+  else if (reason == "disconnect")
+    alert = won ? "ui.online.opponent_left" : "ui.online.defeat";
+  else if (reason == "surrender")
+    alert = won ? "ui.online.opponent_surrendered" : "ui.online.defeat";
+  if (!alert.empty()) _gm.notify("alert", alert, "", Dict::object(), 2.0);
+  if (_gm._player) Q_EMIT _gm._player->game_over(won);
+}
+
+MatchConfig OnlineMatchFlow::resumed_config(const Dict& payload) {
+  MatchConfig config;
+  config.online_server = true;
+  config.resumed = true;
+  config.mode = dict_str(payload, "mode", MatchConfig::MODE_DUEL);
+  if (!dict_str(payload, "faction").empty()) config.player_faction = dict_str(payload, "faction");
+  config.player_hero = dict_str(payload, "hero_id");
+  return config;
+}
+
+bool OnlineMatchFlow::on_online_match_resumed(const Dict& payload) {
+  const bool buy = dict_str(payload, "phase") == "buy";
+  auto clean_up = [&] {
+    if (_gm._fights) _gm._fights->abort_combat();
+    if (!buy) return;
+    _gm._pending_buy_state = Dict();
+    clean_up_for_buy();
+  };
+  if (_gm.watch_only()) {
+    if (_gm._active && _gm.is_online_match()) clean_up();
+    return true;
+  }
+  if (!_gm._active) {
+    // The results of a match just over are still up: nothing starts over them.
+    if (_gm.is_online_match()) return true;
+    return false;
+  }
+  if (!_gm.is_online_match()) return true;
+  _gm.notify("info", "ui.online.reconnected", "Reconnected", Dict::object(), 2.0);
+  clean_up();
+  // A pick lost with the old socket is sent again; one the room made meanwhile is adopted.
+  if (dict_str(payload, "phase") == "pick" && _gm._heroes) {
+    const std::string room_hero = dict_str(payload, "hero_id");
+    if (!room_hero.empty()) on_online_hero_accepted(room_hero);
+    else if (_gm._heroes->player_hero && _gm._online)
+      _gm._online->pick_hero(_gm._heroes->player_hero->id);
+  }
+  // A fight that ended while the socket was down is counted by the server's round.
+  const int round = static_cast<int>(dict::whole_in(member(payload, "round"), 0, sat::LIMIT).value_or(0));
+  if (round >= 1) _gm._online_rounds = std::max(_gm._online_rounds, round - 1);
+  return true;
+}
+
+OnlineRoyaleFalls* OnlineMatchFlow::online_royale_link() const {
+  const MatchLinksPtr links = _gm._links.lock();
+  return links ? links->online_royale_falls : nullptr;
+}
+
+void OnlineMatchFlow::stop_fight_watch() {
+  OnlineRoyaleFalls* online = online_royale_link();
+  const bool offline_watch = _gm._royale && _gm._royale->watching();
+  // The online watch stops the viewer it plays on; without one the offline viewer stops itself.
+  if (online && (offline_watch || online->fight_watching())) online->stop_fight_watch();
+  else if (offline_watch)
+    _gm._royale->stop_watching();
+}
+
+void OnlineMatchFlow::on_online_royale_eliminated(int) {
+  if (!_gm._active || !_gm.is_online_match() || _gm.watch_only()) return;
+  if (_gm._player) Q_EMIT _gm._player->game_over(false);
+}
+
+void OnlineMatchFlow::on_online_royale_result(const Dict& payload) {
+  if (!_gm.is_online_match() || _gm.watch_only() || !payload.is_object()) return;
+  if (OnlineRoyaleFalls* online = online_royale_link()) online->take_result(payload);
+  if (!_gm._active) return;
+  if (_gm._player) Q_EMIT _gm._player->game_over(flag(payload, "you_won"));
+}
+
+void OnlineMatchFlow::on_online_connection_lost() {
+  if (_gm._active && _gm.is_online_match())
+    _gm.notify("warning", "ui.online.reconnecting", "Reconnecting…", Dict::object(), 3.0);
+}
+
+void OnlineMatchFlow::on_online_connection_final(bool royale_won) {
+  if (!_gm._active || !_gm.is_online_match()) return;
+  if (_gm._fights) _gm._fights->abort_combat();
+  _gm.notify("warning", "ui.online.connection_lost_final", "The connection to the match was lost", Dict::object(), 3.0);
+  const bool won = _gm._mode == ROYALE_MODE && royale_won;
+  if (_gm._player) Q_EMIT _gm._player->game_over(won);
+}
+
+void OnlineMatchFlow::on_online_opponent_connection(const Dict& payload) {
+  if (!_gm._active || !_gm.is_online_match()) return;
+  if (flag(payload, "connected"))
+    _gm.notify("info", "ui.online.opponent_back", "The opponent is back", Dict::object(), 2.0);
+  else
+    _gm.notify("warning", "ui.online.opponent_dropped", "The opponent dropped; waiting {seconds} s",
+           Dict{{"seconds", dict_int(payload, "window_sec", 0)}}, 3.0);
+}
+
+void OnlineMatchFlow::on_online_bot_said(const Dict& payload) {
+  if (!_gm._active || !_gm.is_online_match()) return;
+  const std::string said = text::trim(dict_str(payload, "text"));
+  if (said.empty()) return;
+  _gm.notify("info", "ui.online.bot_says", "{name}: {text}", Dict{{"name", dict_str(payload, "name")}, {"text", said}},
+         6.0);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The online match's part of the match lifecycle (GameManager): the server's
+// room owns both seats, so each handler here adopts what one server message
+// says (phase, heroes, buy states, fights, result) and sends only the
+// player's own decisions back. The same handlers serve a replay and a
+// watched match, where nothing is sent and the match never ends by game
+// over. It keeps no state of its own: the match's is the lifecycle's.
+#include <string>
+
+#include "core/dict.h"
+
+class GameManager;
+struct MatchConfig;
+struct OnlineRoyaleFalls;
+
+class OnlineMatchFlow {
+ public:
+  explicit OnlineMatchFlow(GameManager& gm) : _gm(gm) {}
+
+  // ---- each server message the online client raises
+  void on_online_hero_accepted(const std::string& hero_id);
+  // hero_id: the refused hero the online client kept.
+  void on_online_hero_rejected(const std::string& reason, const std::string& hero_id);
+  void on_online_buy_state(const Dict& payload);
+  void on_online_buy_update(const Dict& payload);
+  void on_online_opponent_update(const Dict& payload);
+  void on_online_combat_started(const Dict& payload);
+  void on_online_match_over(const Dict& payload);
+  // false: no match runs here to resume into; the caller starts one from the payload.
+  bool on_online_match_resumed(const Dict& payload);
+  void on_online_connection_lost();
+  // The socket closed with no match to resume, or the resume failed.
+  void on_online_connection_final(bool royale_won);
+  void on_online_opponent_connection(const Dict& payload);
+  void on_online_bot_said(const Dict& payload);
+  // The online royale: the own seat knocked out ends the local match as a
+  // defeat; "royale_result" hands the royale the place and ends the match
+  // with its you_won while it still runs.
+  void on_online_royale_eliminated(int placement);
+  void on_online_royale_result(const Dict& payload);
+  // The configuration that resumes an online match after a restart.
+  static MatchConfig resumed_config(const Dict& payload);
+
+  // ---- what the lifecycle asks of the online match
+  // The player's pick goes to the server (unless it is the server's hero being adopted).
+  void on_hero_selected(bool is_player, const std::string& hero_id);
+  // The buy phase opens (after the pick, after a fight, on a buy state).
+  void enter_online_buy_phase();
+  // The online royale's link; null when none is wired.
+  OnlineRoyaleFalls* online_royale_link() const;
+  // A recorded fight on the board (either royale's) stops before the own match goes on.
+  void stop_fight_watch();
+
+ private:
+  // The server's room numbers its rounds from 1; the match counts the rounds played.
+  void adopt_online_round(const Dict& payload);
+  // The gold the server's state says; an accepted intent that lowered it counts as spent.
+  void adopt_online_gold(const Dict& state, bool spent);
+  void apply_online_buy_state();
+  void adopt_opponent_summary(const Dict& opponent);
+  void mark_online_ghost(const Dict& payload);
+  void sync_heroes(const Dict& heroes, int local);
+  void clean_up_for_buy();
+
+  GameManager& _gm;
+};
