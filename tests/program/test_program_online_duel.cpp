@@ -14,7 +14,7 @@
 
 #include "../services/app/journal_player.h"
 #include "core/dict.h"
-#include "dev_room.h"
+#include "dev_duel_room.h"
 #include "dev_server.h"
 #include "model/bots/match_content.h"
 #include "model/data/card_database.h"
@@ -83,7 +83,7 @@ class ProgramOnlineDuel : public ProgramFixture {
   GameManager& gm() { return *program->match().match(); }
   OnlineClient& online() { return program->online(); }
   GameBoard* board() { return qobject_cast<GameBoard*>(program->scenes().current_scene()); }
-  const DevRoom* room() { return server->rooms().room(online().room_id.c_str()); }
+  const DevDuelRoom* room() { return server->rooms().room(online().room_id.c_str()); }
 
   // Play on the play block's casual duel, then a random hero on the draft:
   // the room's first buy state opens the tavern.
@@ -149,7 +149,7 @@ class ProgramOnlineDuel : public ProgramFixture {
     // The room hears it long before its own clock would end the turn.
     EXPECT_TRUE(frames_until(
         [&] {
-          const DevRoom* r = room();
+          const DevDuelRoom* r = room();
           return !r || r->model().state().round != round || r->model().state().phase != MatchPhase::BUY ||
                  r->model().seat(0).ended_turn;
         },
@@ -356,7 +356,7 @@ class ProgramOnlineDrop : public ProgramOnlineDuel, public ::testing::WithParamI
   }
   // The screen shows the room's seat: economy, hero, both rows, the board and the round.
   void expect_room_state(const std::string& where) {
-    const DevRoom* r = room();
+    const DevDuelRoom* r = room();
     ASSERT_TRUE(r) << where;
     const SeatState& seat = r->model().seat(0);
     const PlayerState& p = *program->match().player();

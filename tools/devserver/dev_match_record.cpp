@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/gzip.h"
-#include "dev_room.h"
+#include "dev_duel_room.h"
 #include "dev_royale_room.h"
 #include "model/match/match_model.h"
 #include "model/replay/replay_format.h"
@@ -125,7 +125,7 @@ std::unique_ptr<DevHostedRoom> DevMatchRecord::make_room(const Setup& setup, con
   if (setup.mode == "online_royale")
     return std::make_unique<DevRoyaleRoom>(setup.room_id, setup.seed, setup.seats, rules, catalogs, setup.times,
                                            std::move(send));
-  return std::make_unique<DevRoom>(setup.seed, setup.seats, rules, catalogs, setup.times, std::move(send));
+  return std::make_unique<DevDuelRoom>(setup.seed, setup.seats, rules, catalogs, setup.times, std::move(send));
 }
 
 std::optional<std::vector<DevMatchRecord::Entry>> DevMatchRecord::timeline(const GameRules& rules,

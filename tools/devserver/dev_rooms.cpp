@@ -69,9 +69,9 @@ QStringList DevRooms::room_ids() const {
   return out;
 }
 
-const DevRoom* DevRooms::room(const QString& room_id) const {
+const DevDuelRoom* DevRooms::room(const QString& room_id) const {
   const auto it = _rooms.find(room_id);
-  return it == _rooms.end() ? nullptr : dynamic_cast<const DevRoom*>(&it->second->duel->inner());
+  return it == _rooms.end() ? nullptr : dynamic_cast<const DevDuelRoom*>(&it->second->duel->inner());
 }
 
 const DevRoyaleRoom* DevRooms::royale(const QString& room_id) const {

@@ -6,7 +6,7 @@
 // lobby match, and the end of a match with its ratings and experience.
 //
 // Rooms share nothing but the accounts store (DevRatings) and the read-only
-// catalogues; each is a DevRoom with its own seeded model. Time is the
+// catalogues; each is a DevDuelRoom with its own seeded model. Time is the
 // server's clock, passed in, so tests move it by hand.
 #include <QHash>
 #include <QJsonObject>
@@ -21,7 +21,7 @@
 
 #include "dev_lobbies.h"
 #include "dev_match_record.h"
-#include "dev_room.h"
+#include "dev_duel_room.h"
 #include "dev_royale_room.h"
 
 // The ratings and experience the accounts store keeps.
@@ -121,7 +121,7 @@ class DevRooms {
   QStringList room_ids() const;
   // A running or finished room's log (null when the server has none).
   Dict room_log(const QString& room_id) const;
-  const DevRoom* room(const QString& room_id) const;
+  const DevDuelRoom* room(const QString& room_id) const;
   const DevRoyaleRoom* royale(const QString& room_id) const;
 
  private:

@@ -6,7 +6,7 @@
 #include <QtGlobal>
 
 #include "core/content_canonical.h"
-#include "dev_room.h"
+#include "dev_duel_room.h"
 #include "dev_room_common.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/fight_run.h"
@@ -50,7 +50,7 @@ DevRoyaleRoom::DevRoyaleRoom(std::string room_id, uint64_t seed, std::vector<Dev
 }
 
 MatchSetup DevRoyaleRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules) {
-  MatchSetup setup = DevRoom::setup_of(seed, seats, rules);
+  MatchSetup setup = DevDuelRoom::setup_of(seed, seats, rules);
   // The fights open from the seats' fight records, as a client's run of a bot fight job does,
   // and the clients' live fights close after as many moves as the side fights.
   setup.record_fights = true;

@@ -86,7 +86,7 @@ TEST(DevRooms, ScriptedPlayerPlaysAWholeDuelAgainstTheBotAndTheLogReplays) {
   const Dict log = rs.server->rooms().room_log(room_id);
   ASSERT_TRUE(log.is_object());
   EXPECT_EQ(rs.server->rooms().room_count(), 0);
-  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
+  const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(log, content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
   const int winner = log["result"]["winner"].get<int>();
@@ -173,7 +173,7 @@ struct PairedRoom {
     EXPECT_EQ(to_b.value("side").toInt(), 1);
     for (RoomPlayer* p : {a.get(), b.get()}) p->peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
   }
-  const DevRoom& room() const { return *rs.server->rooms().room(room_id); }
+  const DevDuelRoom& room() const { return *rs.server->rooms().room(room_id); }
 };
 
 }  // namespace
@@ -183,8 +183,8 @@ TEST(DevRooms, TwoSearchersMeetAndPlayToTheEnd) {
   ASSERT_TRUE(drive({r.a.get(), r.b.get()}, [&] { return !r.a->over.isEmpty() && !r.b->over.isEmpty(); }));
   EXPECT_NE(r.a->over.value("you_won").toBool(), r.b->over.value("you_won").toBool());
   EXPECT_EQ(r.a->over.value("room_id").toString(), r.room_id);
-  const DevRoom::Replayed replayed =
-      DevRoom::replay(r.rs.server->rooms().room_log(r.room_id), content().rules, content().content.catalogs());
+  const DevDuelRoom::Replayed replayed =
+      DevDuelRoom::replay(r.rs.server->rooms().room_log(r.room_id), content().rules, content().content.catalogs());
   EXPECT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.winner, r.a->over.value("you_won").toBool() ? 0 : 1);
 }

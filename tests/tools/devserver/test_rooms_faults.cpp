@@ -56,7 +56,7 @@ DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
     me->peer.send("resume_match", resume);
     const QJsonObject resumed = me->await("match_resumed");
     ++run.resumes;
-    const DevRoom* room = rs.server->rooms().room(room_id);
+    const DevDuelRoom* room = rs.server->rooms().room(room_id);
     if (!room) {
       ADD_FAILURE() << "the room went away";
       return run;
@@ -85,7 +85,7 @@ DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
   if (run.resumes == 0) run.messages = me->seq + 2;
   EXPECT_EQ(me->over.value("room_id").toString(), room_id);
   const Dict log = rs.server->rooms().room_log(room_id);
-  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
+  const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(log, content().rules, content().content.catalogs());
   EXPECT_TRUE(replayed.ok) << replayed.error;
   // The client's end is the server's: who won.
   if (run.over) {

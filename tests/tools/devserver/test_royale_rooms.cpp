@@ -200,7 +200,7 @@ TEST(DevRoyaleRooms, ScriptedClientAmongSevenBotsPlaysToTheEndAndTheLogReplays) 
   ASSERT_TRUE(log.is_object());
   EXPECT_EQ(log["answers"]["agreed"].get<int>(), run.jobs);
   EXPECT_EQ(log["answers"]["refused"].get<int>(), 0);
-  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
+  const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(log, content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
 
@@ -434,7 +434,7 @@ TEST(DevRoyaleRooms, AClientThatDoesNotComeBackForfeitsAfterTheResumeWindow) {
   const Dict log = rs.server->rooms().room_log(room_id);
   EXPECT_EQ(log["result"]["reason"].get<std::string>(), "disconnect");
   EXPECT_EQ(log["placements"]["0"].get<int>(), 3);
-  const DevRoom::Replayed replayed = DevRoom::replay(log, content().rules, content().content.catalogs());
+  const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(log, content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, log["fingerprint"].get<std::string>());
 }
@@ -637,7 +637,7 @@ TEST(DevRoyaleRooms, ASeatThatLeavesIsOutAtOnceByTheModelsOwnRecord) {
   // The round's fights left it out; the log replays headless to the room's state.
   for (const Dict& settled : settlements_of(*room))
     for (const Dict& f : dict_arr(settled, "fought")) EXPECT_NE(dict_int(f, "seat"), leaver);
-  const DevRoom::Replayed replayed = DevRoom::replay(room->log_record(), content().rules, content().content.catalogs());
+  const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(room->log_record(), content().rules, content().content.catalogs());
   ASSERT_TRUE(replayed.ok) << replayed.error;
   EXPECT_EQ(replayed.fingerprint, room->fingerprint());
 }
@@ -800,7 +800,7 @@ RoyaleDrop play_royale_with_fault(int after, Fault fault) {
   }
   if (run.resumes == 0) run.messages = me->sent;
   run.log = rs.server->rooms().room_log(room_id);
-  const DevRoom::Replayed replayed = DevRoom::replay(run.log, content().rules, content().content.catalogs());
+  const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(run.log, content().rules, content().content.catalogs());
   EXPECT_TRUE(replayed.ok) << replayed.error;
   if (replayed.ok) {
     EXPECT_EQ(replayed.fingerprint, dict_str(run.log, "fingerprint"));

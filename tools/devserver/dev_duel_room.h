@@ -23,13 +23,13 @@
 #include "model/bots/fight_seat_player.h"
 #include "model/match/match_host.h"
 
-class DevRoom : public DevHostedRoom {
+class DevDuelRoom : public DevHostedRoom {
  public:
 
-  DevRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules, const MatchCatalogs& catalogs,
+  DevDuelRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules, const MatchCatalogs& catalogs,
           DevRoomTimes times, Send send);
-  DevRoom(const DevRoom&) = delete;
-  DevRoom& operator=(const DevRoom&) = delete;
+  DevDuelRoom(const DevDuelRoom&) = delete;
+  DevDuelRoom& operator=(const DevDuelRoom&) = delete;
 
   // Starts the clock of the hero pick; the bots pick at once.
   void begin(int64_t now_ms) override;

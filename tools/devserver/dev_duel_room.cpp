@@ -1,4 +1,4 @@
-#include "dev_room.h"
+#include "dev_duel_room.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,7 +26,7 @@ using dev_room::text_of;
 
 }  // namespace
 
-MatchSetup DevRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules) {
+MatchSetup DevDuelRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seats, const GameRules& rules) {
   MatchSetup setup;
   setup.seed = seed;
   setup.rules = rules;
@@ -44,7 +44,7 @@ MatchSetup DevRoom::setup_of(uint64_t seed, const std::vector<DevRoomSeat>& seat
   return setup;
 }
 
-DevRoom::DevRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules, const MatchCatalogs& catalogs,
+DevDuelRoom::DevDuelRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules& rules, const MatchCatalogs& catalogs,
                  DevRoomTimes times, Send send)
     : _seats(std::move(seats)), _rules(rules), _times(times), _send(std::move(send)), _seed(seed) {
   _host = std::make_unique<MatchHost>(setup_of(seed, _seats, rules), catalogs, FightResolver{});
@@ -58,17 +58,17 @@ DevRoom::DevRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const GameRules&
   }
 }
 
-const std::string& DevRoom::faction_of(int seat) const { return _host->model().seat(seat).faction; }
+const std::string& DevDuelRoom::faction_of(int seat) const { return _host->model().seat(seat).faction; }
 
-std::string DevRoom::hero_of(int seat) const { return _host->model().seat(seat).hero.hero_id; }
+std::string DevDuelRoom::hero_of(int seat) const { return _host->model().seat(seat).hero.hero_id; }
 
-int DevRoom::round() const { return _host->model().state().round; }
+int DevDuelRoom::round() const { return _host->model().state().round; }
 
-std::string DevRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
+std::string DevDuelRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 // ---- snapshots
 
-void DevRoom::send_buy_state(int seat, int64_t now_ms) {
+void DevDuelRoom::send_buy_state(int seat, int64_t now_ms) {
   if (is_bot(seat)) return;
   const SeatView view = _host->view_for(seat);
   BuyStatePayload p;
@@ -81,20 +81,20 @@ void DevRoom::send_buy_state(int seat, int64_t now_ms) {
 
 // ---- the hero pick
 
-void DevRoom::begin(int64_t now_ms) {
+void DevDuelRoom::begin(int64_t now_ms) {
   _turn_mark_ms = now_ms;
   _deadline_ms = now_ms + _times.pick_ms;
   if (_host->model().state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
 }
 
-void DevRoom::pick_hero(int seat, const Dict& payload, int64_t now_ms) {
+void DevDuelRoom::pick_hero(int seat, const Dict& payload, int64_t now_ms) {
   if (!dev_room::answer_hero_pick(_ports[static_cast<size_t>(seat)], seat, payload, _send)) return;
   if (_host->model().state().phase == MatchPhase::BUY) open_buy_phase(now_ms);
 }
 
 // ---- the buy phase
 
-void DevRoom::open_buy_phase(int64_t now_ms) {
+void DevDuelRoom::open_buy_phase(int64_t now_ms) {
   _turn_mark_ms = now_ms;
   const int64_t length = _times.buy_ms > 0 ? _times.buy_ms : static_cast<int64_t>(_rules.timers_buy_phase_sec() * 1000.0);
   _deadline_ms = now_ms + length;
@@ -109,7 +109,7 @@ void DevRoom::open_buy_phase(int64_t now_ms) {
   if (_host->model().state().phase == MatchPhase::COMBAT) start_fight(now_ms);
 }
 
-void DevRoom::buy_answer(int seat, const std::string& intent, const Outcome& out, int client_seq,
+void DevDuelRoom::buy_answer(int seat, const std::string& intent, const Outcome& out, int client_seq,
                          const std::string& error) {
   if (is_bot(seat)) return;
   const bool ok = error.empty() && out.ok();
@@ -118,7 +118,7 @@ void DevRoom::buy_answer(int seat, const std::string& intent, const Outcome& out
   _send(seat, wire::BUY_UPDATE, answer.to_dict());
 }
 
-void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
+void DevDuelRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   const BuyIntent in = BuyIntent::from_dict(payload);
   const std::string& intent = in.intent;
   const int seq = in.client_seq;
@@ -134,7 +134,7 @@ void DevRoom::buy_intent(int seat, const Dict& payload, int64_t now_ms) {
   if (out.ok()) after_buy_command(seat, out, now_ms);
 }
 
-void DevRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms) {
+void DevDuelRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms) {
   if (_ports[static_cast<size_t>(seat)].state().ended_turn)
     for (int other = 0; other < seat_count(); ++other)
       if (other != seat && !is_bot(other)) _send(other, wire::OPPONENT_UPDATE, Dict{{"ready", true}});
@@ -151,7 +151,7 @@ void DevRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms) {
 
 // ---- the fight
 
-Dict DevRoom::combat_start_payload(int seat, bool resumed, bool with_opening) const {
+Dict DevDuelRoom::combat_start_payload(int seat, bool resumed, bool with_opening) const {
   const MatchFight* fight = _host->model().fight();
   CombatStartPayload p;
   for (int side : {0, 1}) {
@@ -167,7 +167,7 @@ Dict DevRoom::combat_start_payload(int seat, bool resumed, bool with_opening) co
   return p.to_dict();
 }
 
-void DevRoom::start_fight(int64_t now_ms) {
+void DevDuelRoom::start_fight(int64_t now_ms) {
   const MatchModel& model = _host->model();
   std::vector<int> alive;
   for (const SeatState& s : model.state().seats)
@@ -196,12 +196,12 @@ void DevRoom::start_fight(int64_t now_ms) {
   play_bots_in_fight(now_ms);
 }
 
-void DevRoom::reject_action(int seat, const std::string& error, int client_seq, const std::string& detail) {
+void DevDuelRoom::reject_action(int seat, const std::string& error, int client_seq, const std::string& detail) {
   if (is_bot(seat)) return;
   _send(seat, wire::ACTION_REJECTED, ActionRejected{error, detail, client_seq}.to_dict());
 }
 
-void DevRoom::broadcast_move(const Dict& action, const Outcome& out, int by_seat, int client_seq, int64_t now_ms) {
+void DevDuelRoom::broadcast_move(const Dict& action, const Outcome& out, int by_seat, int client_seq, int64_t now_ms) {
   const MatchFight* fight = _host->model().fight();
   // Built once for every seat (the mover's with its action number), not copied per seat.
   Dict p = CombatEventsPayload{action, fight ? fight->state.to_dict() : Dict::object(), out.combat_events, std::nullopt}
@@ -216,7 +216,7 @@ void DevRoom::broadcast_move(const Dict& action, const Outcome& out, int by_seat
   _turn_mark_ms = now_ms;
 }
 
-void DevRoom::charge_clock(int64_t now_ms) {
+void DevDuelRoom::charge_clock(int64_t now_ms) {
   const MatchFight* fight = _host->model().fight();
   if (!fight || fight->over()) return;
   const int64_t used = std::max<int64_t>(0, now_ms - _turn_mark_ms);
@@ -226,7 +226,7 @@ void DevRoom::charge_clock(int64_t now_ms) {
   if (ms > 0) _host->fight_clock(ms);
 }
 
-void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
+void DevDuelRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
   const CombatActionMessage in = CombatActionMessage::from_dict(payload);
   const int seq = in.client_seq;
   const Dict& action = in.action;
@@ -255,7 +255,7 @@ void DevRoom::combat_action(int seat, const Dict& payload, int64_t now_ms) {
   play_bots_in_fight(now_ms);
 }
 
-void DevRoom::time_out_fight_turn(int64_t now_ms) {
+void DevDuelRoom::time_out_fight_turn(int64_t now_ms) {
   const MatchModel& model = _host->model();
   const MatchFight* fight = model.fight();
   if (!fight || fight->over()) return;
@@ -266,7 +266,7 @@ void DevRoom::time_out_fight_turn(int64_t now_ms) {
   if (out.ok()) broadcast_move(Dict{{"type", "TIMEOUT"}, {"side", side}}, out, -1, 0, now_ms);
 }
 
-void DevRoom::play_bots_in_fight(int64_t now_ms) {
+void DevDuelRoom::play_bots_in_fight(int64_t now_ms) {
   const MatchModel& model = _host->model();
   // The match's move cap closes a long fight; one that outlasts it (its
   // closing end turns did not end it) the room closes by its own record.
@@ -299,7 +299,7 @@ void DevRoom::play_bots_in_fight(int64_t now_ms) {
   }
 }
 
-void DevRoom::finish_round(int64_t now_ms) {
+void DevDuelRoom::finish_round(int64_t now_ms) {
   const MatchModel& model = _host->model();
   const int fought = model.state().round;
   // The model's settlement applies the round's fatigue and ends the match at
@@ -315,7 +315,7 @@ void DevRoom::finish_round(int64_t now_ms) {
   open_buy_phase(now_ms);
 }
 
-void DevRoom::finish_match(int winner, const std::string& reason) {
+void DevDuelRoom::finish_match(int winner, const std::string& reason) {
   if (_result.over) return;
   _result.over = true;
   _result.winner = winner;
@@ -323,7 +323,7 @@ void DevRoom::finish_match(int winner, const std::string& reason) {
   _result.rounds = round();
 }
 
-void DevRoom::forfeit(int seat, const std::string& reason) {
+void DevDuelRoom::forfeit(int seat, const std::string& reason) {
   if (_result.over) return;
   // seat -1: nobody is left to win (every client went away). Otherwise the
   // model lets the seat go and names the one standing the winner.
@@ -338,7 +338,7 @@ void DevRoom::forfeit(int seat, const std::string& reason) {
 
 // ---- time
 
-void DevRoom::tick(int64_t now_ms) {
+void DevDuelRoom::tick(int64_t now_ms) {
   if (_result.over) return;
   const MatchModel& model = _host->model();
   switch (model.state().phase) {
@@ -383,7 +383,7 @@ void DevRoom::tick(int64_t now_ms) {
 
 // ---- coming back
 
-void DevRoom::resend_view(int seat, int64_t now_ms) {
+void DevDuelRoom::resend_view(int seat, int64_t now_ms) {
   if (is_bot(seat)) return;
   switch (_host->model().state().phase) {
     case MatchPhase::BUY: return send_buy_state(seat, now_ms);
@@ -396,7 +396,7 @@ void DevRoom::resend_view(int seat, int64_t now_ms) {
 
 // ---- the log
 
-Dict DevRoom::log_record() const {
+Dict DevDuelRoom::log_record() const {
   Dict seats = Dict::array();
   for (const DevRoomSeat& s : _seats)
     seats.push_back(Dict{{"name", s.name}, {"faction", s.faction}, {"bot", s.bot}, {"difficulty", s.difficulty}});
@@ -409,7 +409,7 @@ Dict DevRoom::log_record() const {
               {"fingerprint", fingerprint()}};
 }
 
-DevRoom::Replayed DevRoom::replay(const Dict& log, const GameRules& rules, const MatchCatalogs& catalogs) {
+DevDuelRoom::Replayed DevDuelRoom::replay(const Dict& log, const GameRules& rules, const MatchCatalogs& catalogs) {
   Replayed r;
   if (!log.is_object() || !log.contains("seed") || !log["seed"].is_number_unsigned() || !log.contains("seats") ||
       !log["seats"].is_array() || !log.contains("log") || !log["log"].is_array()) {
