@@ -19,6 +19,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cpp_source import strip_code  # noqa: E402
+
 FOLDERS = ("src", "tools")
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc")
 BOUNDED_READER = "src/core/dict.cpp"
@@ -26,42 +29,6 @@ LIBRARY_TYPES = ["Dict", "json", "ordered_json", "basic_json"]
 READERS = ["parse", "sax_parse", "accept", "from_cbor", "from_msgpack", "from_ubjson", "from_bjdata", "from_bson"]
 ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*(?:::)?nlohmann\s*::")
 TYPEDEF = re.compile(r"\btypedef\s+(?:::)?nlohmann\s*::[\w:<>, ]+?\s(\w+)\s*;")
-
-
-def strip_code(text):
-    """The text with comments and string and character literals blanked out
-    (line breaks kept, so line numbers stay)."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
-            i = j
-        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            open_paren = text.find("(", i + 2)
-            delim = text[i + 2:open_paren] if open_paren >= 0 else ""
-            end = text.find(")" + delim + '"', open_paren + 1) if open_paren >= 0 else -1
-            j = n if end < 0 else end + len(delim) + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
-            i = j
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-            out.append(" " * (j - i))
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def direct_reads(code):

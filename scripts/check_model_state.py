@@ -23,6 +23,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cpp_source import allow_entries, strip_code  # noqa: E402
+
 MODEL_DIR = "src/model"
 ALLOW_FILE = os.path.join("scripts", "model-state-allow.txt")
 HEADERS_DIR = "src/model/match"
@@ -43,42 +46,6 @@ NAMESPACE_VAR = re.compile(r"^(?P<decl>[A-Za-z_][\w:<>,\s\*&\[\]]*?\s[\*&]*[A-Za
 NOT_A_VARIABLE = re.compile(
     r"^(?:static_assert|using|typedef|template|return|class|struct|enum|union|namespace|extern|friend|"
     r"public|private|protected|case|default|goto|break|continue|delete|throw|co_return)\b")
-
-
-def strip_code(text):
-    """The text with comments and string and character literals blanked, line breaks kept."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        elif c == 'R' and text.startswith('R"', i):
-            m = re.match(r'R"([^(\s]*)\(', text[i:])
-            if not m:
-                out.append(c)
-                i += 1
-                continue
-            end = text.find(")" + m.group(1) + '"', i)
-            end = n if end < 0 else end + len(m.group(1)) + 2
-            out.append('""' + "\n" * text.count("\n", i, end))
-            i = end
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def is_const(decl):
@@ -186,16 +153,7 @@ def header_problems(root):
 
 
 def read_allow(root, allow_file=ALLOW_FILE):
-    allowed = {}
-    path = os.path.join(root, allow_file)
-    if not os.path.exists(path):
-        return allowed
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            entry = line.split("#", 1)[0].strip()
-            if entry:
-                allowed[entry] = number
-    return allowed
+    return {entry: number for number, entry, _ in allow_entries(os.path.join(root, allow_file))}
 
 
 def main(argv):

@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_model_state import strip_code  # noqa: E402
+from cpp_source import allow_entries, strip_code  # noqa: E402
 
 DIRS = ("src/services", "src/screens")
 ALLOW_FILE = os.path.join("scripts", "seat-mirrors-allow.txt")
@@ -105,17 +105,9 @@ def fields(rel, text):
 def read_allow(root):
     """{(path, Class::field): (line, reason)} of the allow list."""
     allowed = {}
-    path = os.path.join(root, ALLOW_FILE)
-    if not os.path.exists(path):
-        return allowed
-    with open(path, encoding="utf-8") as f:
-        for number, raw in enumerate(f, 1):
-            entry, _, reason = raw.partition("#")
-            entry = entry.split()
-            if not entry:
-                continue
-            key = (entry[0], entry[1] if len(entry) > 1 else "")
-            allowed[key] = (number, reason.strip())
+    for number, entry, reason in allow_entries(os.path.join(root, ALLOW_FILE)):
+        words = entry.split()
+        allowed[(words[0], words[1] if len(words) > 1 else "")] = (number, reason)
     return allowed
 
 

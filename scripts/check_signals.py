@@ -18,6 +18,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cpp_source import allow_entries, strip_code  # noqa: E402
+
 SOURCE_DIR = "src"
 ALLOW_FILE = os.path.join("scripts", "unheard-signals-allow.txt")
 SOURCE_EXT = (".h", ".hpp", ".cpp")
@@ -25,43 +28,6 @@ SOURCE_EXT = (".h", ".hpp", ".cpp")
 CLASS = re.compile(r"^\s*(?:class|struct)\s+(?:\w+\s+)?(\w+)\b[^;{]*\{", re.M)
 SECTION = re.compile(r"^\s*(signals|Q_SIGNALS|public|protected|private)(\s+(slots|Q_SLOTS))?\s*:", re.M)
 METHOD = re.compile(r"^\s*(?:[\w:<>,\s\*&]+?)\s+(\w+)\s*\([^;]*\)\s*;", re.M)
-
-
-def strip_code(text):
-    """The text with comments and string and character literals blanked, line breaks kept."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            m = re.match(r'R"([^(\s]*)\(', text[i:])
-            if not m:
-                out.append(c)
-                i += 1
-                continue
-            end = text.find(")" + m.group(1) + '"', i)
-            end = n if end < 0 else end + len(m.group(1)) + 2
-            out.append('""' + "\n" * text.count("\n", i, end))
-            i = end
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            # A quote after a digit or letter is a digit separator (1'000), not a literal.
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def class_body(text, start):
@@ -121,17 +87,7 @@ def unheard(root):
 
 def read_allow(root):
     """{"Class::signal": (line number, reason)} of the allow list."""
-    allowed = {}
-    path = os.path.join(root, ALLOW_FILE)
-    if not os.path.exists(path):
-        return allowed
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            entry, _, reason = line.partition("#")
-            entry = entry.strip()
-            if entry:
-                allowed[entry] = (number, reason.strip())
-    return allowed
+    return {entry: (number, reason) for number, entry, reason in allow_entries(os.path.join(root, ALLOW_FILE))}
 
 
 def main(argv):
