@@ -152,16 +152,8 @@ void DevDuelRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms
 // ---- the fight
 
 Dict DevDuelRoom::combat_start_payload(int seat, bool resumed, bool with_opening) const {
-  const MatchFight* fight = _host->model().fight();
-  CombatStartPayload p;
-  for (int side : {0, 1}) {
-    const size_t s = static_cast<size_t>(side);
-    p.heroes.push_back(FightHero{side, fight ? fight->state.hero_ids[s] : "", fight ? fight->state.hero_hp[s] : 0});
-  }
-  p.round = round();
-  p.side = fight ? std::max(0, fight->side_of(seat)) : 0;
+  CombatStartPayload p = dev_room::fight_start_of(_host->model().fight(), seat, round());
   if (with_opening) p.initial_state = _fight_opening;
-  p.state = fight ? fight->state.to_dict() : Dict::object();
   if (!resumed) p.events = _fight_opening_events;
   p.resumed = resumed;
   return p.to_dict();

@@ -2,11 +2,13 @@
 // What every room reads and answers alike: a payload's text field, strictly
 // (a number is not a text here, unlike dict_str), and the answer to a seat's
 // hero pick.
+#include <algorithm>
 #include <string>
 
 #include "core/dict.h"
 #include "dev_hosted_room.h"
 #include "model/match/match_command.h"
+#include "model/match/match_fight.h"
 #include "model/match/seat_port.h"
 #include "model/net/client_messages.h"
 #include "model/net/match_messages.h"
@@ -44,6 +46,21 @@ inline bool answer_hero_pick(SeatPort& port, int seat, const Dict& payload, cons
   }
   send(seat, wire::HERO_ACCEPTED, HeroAnswer{hero, ""}.to_dict(false));
   return true;
+}
+
+// What every fight start says of a fight, whichever room hosts it: the round,
+// both heroes, the seat's side and the fight's state now (a fight not yet or
+// no longer there gives empty heroes and state). The room adds its opening.
+inline CombatStartPayload fight_start_of(const MatchFight* fight, int seat, int round) {
+  CombatStartPayload p;
+  for (int side : {0, 1}) {
+    const size_t s = static_cast<size_t>(side);
+    p.heroes.push_back(FightHero{side, fight ? fight->state.hero_ids[s] : "", fight ? fight->state.hero_hp[s] : 0});
+  }
+  p.round = round;
+  p.side = fight ? std::max(0, fight->side_of(seat)) : 0;
+  p.state = fight ? fight->state.to_dict() : Dict::object();
+  return p;
 }
 
 }  // namespace dev_room

@@ -349,17 +349,9 @@ void DevRoyaleRoom::start_live(Fight& f, int64_t now_ms) {
 }
 
 Dict DevRoyaleRoom::combat_start_payload(const Fight& f, int seat, bool resumed) const {
-  const MatchFight* fight = _host->model().fight_at(f.hosted);
-  CombatStartPayload p;
-  for (int side : {0, 1}) {
-    const size_t s = static_cast<size_t>(side);
-    p.heroes.push_back(FightHero{side, fight ? fight->state.hero_ids[s] : "", fight ? fight->state.hero_hp[s] : 0});
-  }
-  p.round = round();
-  p.side = fight ? std::max(0, fight->side_of(seat)) : 0;
+  CombatStartPayload p = dev_room::fight_start_of(_host->model().fight_at(f.hosted), seat, round());
   p.is_ghost = f.pair.is_ghost;
   p.initial_state = f.opening;
-  p.state = fight ? fight->state.to_dict() : Dict::object();
   if (!resumed) p.events = f.opening_events;
   p.resumed = resumed;
   p.extra = Dict{{"fight_id", f.pair.fight_id}, {"match_side", seat}};
