@@ -376,12 +376,17 @@ bool MainMenuUI::place_fan_below(QSize view, double k, int above) {
   return true;
 }
 
+QPoint MainMenuUI::admin_spot(QSize view, double k) const {
+  const QSize size = _admin->sizeHint();
+  return {view.width() - size.width() - int(MenuStyle::px(16, k, 8)),
+          view.height() - size.height() - int(MenuStyle::px(10, k, 6))};
+}
+
 int MainMenuUI::quests_foot(QSize view, double k) const {
   const int foot = view.height() - int(MenuStyle::px(40, k, 22));
   // The admin panel's button stands in the bottom corner: the card keeps above it.
   if (!_admin || _admin->isHidden()) return foot;
-  const int admin_top = view.height() - _admin->sizeHint().height() - int(MenuStyle::px(10, k, 6));
-  return std::min(foot, admin_top - int(MenuStyle::px(8, k, 4)));
+  return std::min(foot, admin_spot(view, k).y() - int(MenuStyle::px(8, k, 4)));
 }
 
 void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
@@ -697,8 +702,7 @@ void MainMenuUI::relayout() {
   _version->adjustSize();
   _version->move(int(MenuStyle::px(16, k, 8)), view.height() - _version->height() - int(MenuStyle::px(10, k, 6)));
   _admin->adjustSize();
-  _admin->move(view.width() - _admin->width() - int(MenuStyle::px(16, k, 8)),
-               view.height() - _admin->height() - int(MenuStyle::px(10, k, 6)));
+  _admin->move(admin_spot(view, k));
   const int gap = int(MenuStyle::px(10, k, 6));
   int x = _version->x() + _version->width() + gap;
   for (QPushButton* b : {_account, _watch_last}) {

@@ -174,6 +174,8 @@ class MainMenuUI : public QWidget {
   void place_quests(QSize view, double k, bool fan_shown);
   // The bottom edge the quests card stands on.
   int quests_foot(QSize view, double k) const;
+  // Where the admin panel's button stands: the bottom right corner.
+  QPoint admin_spot(QSize view, double k) const;
   // The fan in the free room below the posters of an upright view; false when it does not fit.
   bool place_fan_below(QSize view, double k, int above);
   void on_nav(const QString& id);
