@@ -378,6 +378,57 @@ TEST_F(ProgramRoyaleServer, TheMenusPlayStartsAnOnlineRoyaleOfTheChosenSeatCount
   EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 4 OF 4");
 }
 
+// The round's results reach the client while its own fight still shows its
+// last moves: the roster keeps the fight's opening numbers until the fight
+// has been shown to its end, then shows the server's.
+TEST_F(ProgramRoyaleOnline, TheRosterWaitsForTheOwnFightsEndBeforeTheRoundsResults) {
+  start_program(options(), 16);
+  OnlineClient& online = program->online();
+  const std::string hero = program->content().heroes()->get_all_hero_data().front().id;
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}, {"hero_max_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 30}, {"hero_max_hp", 40}, {"is_bot", true}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 30}, {"hero_max_hp", 40}, {"is_bot", true}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-h"}, {"side", 0}, {"mode", "online_royale"},
+                                                             {"round", 1}, {"seats", seats}}));
+  step(3);
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board && board->roster());
+  const Dict pair{{"fight_id", "f1"}, {"seat_a", 0}, {"seat_b", 1}, {"is_ghost", false}};
+  online.dispatch_local(message("royale_round_combat", Dict{{"round", 1}, {"pairs", Dict::array({pair})},
+                                                            {"standings", seats}, {"your_fight", pair}}));
+  FightRun run(seat_of({"card_hum_militia"}), seat_of({"card_hum_squire"}), 7, program->match().driver()->catalog());
+  run.state.hero_ids = {hero, hero};
+  run.state.hero_hp = {40, 30};
+  const Dict state = run.state.to_dict();
+  online.dispatch_local(message("combat_start", Dict{{"round", 1}, {"fight_id", "f1"}, {"side", 0}, {"match_side", 0},
+                                                     {"initial_state", state}, {"state", state}, {"events", Dict::array()},
+                                                     {"heroes", Dict::array({Dict{{"side", 0}, {"hero_id", hero}, {"hp", 40}},
+                                                                             Dict{{"side", 1}, {"hero_id", hero}, {"hp", 30}}})},
+                                                     {"resumed", false}}));
+  step(5);
+  ASSERT_TRUE(program->match().driver()->is_combat_active());
+  const auto shown_hp = [&](const std::string& id) -> std::string {
+    for (RosterEntry* e : board->roster()->entries())
+      if (e->id == id) return e->hp->text().toStdString();
+    return "none";
+  };
+  EXPECT_EQ(shown_hp("seat_1"), "30");
+  Dict after = seats;
+  after[1]["hero_hp"] = 22;
+  after[2]["hero_hp"] = 25;
+  const Dict fights = Dict::array({Dict{{"fight_id", "f1"}, {"seat_a", 0}, {"seat_b", 1},
+                                        {"result", Dict{{"loser_side", 1}, {"hero_hp_a", 40}, {"hero_hp_b", 22}}}}});
+  online.dispatch_local(message("royale_round_results", Dict{{"round", 0}, {"fights", fights}, {"standings", after}}));
+  step(10);
+  EXPECT_EQ(shown_hp("seat_1"), "30") << "the result was shown before the fight's end";
+  EXPECT_EQ(shown_hp("seat_2"), "30");
+  // The fight's presentation ends: the server's numbers show.
+  program->match().driver()->abort_combat();
+  step(3);
+  EXPECT_EQ(shown_hp("seat_1"), "22");
+  EXPECT_EQ(shown_hp("seat_2"), "25");
+}
+
 // The fight of a royale's ghost pair is against a copy of another seat's
 // board: the hero shown as the enemy takes none of its damage, while the
 // same fight against the seat itself does (a table of the two).

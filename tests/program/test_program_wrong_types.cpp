@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "../services/app/journal_player.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
 #include "program_fixture.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/match_overlays.h"
+#include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
 #include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/phase_timer.h"
 #include "services/online/online_client.h"
 
 namespace {
@@ -257,3 +262,58 @@ TEST_F(ProgramWrongTypes, TheSpectatorCountAndAPauseRefusalReachTheMatchScreen) 
   EXPECT_GT(program->notifications().active_toasts().size(), toasts) << "the refusal is shown";
   EXPECT_FALSE(board->overlays->asked());
 }
+
+// Another player's pause holds the screen's clocks under its banner until the
+// server lifts it; a vote on a pause shows its banner until the result.
+TEST_F(ProgramWrongTypes, AnotherPlayersPauseAndAPauseVoteShowTheirBanners) {
+  start_program(options(), 68);
+  in_match("online_1v1");
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board && board->overlays);
+  program->online().dispatch_local(
+      message("match_paused", Dict{{"mine", false}, {"by_name", "Rival"}, {"lift_after_sec", 5}, {"max_sec", 60}}));
+  step();
+  ASSERT_NE(board->overlays->pause_banner(), nullptr);
+  EXPECT_TRUE(board->overlays->pause_banner()->isVisibleTo(board));
+  ASSERT_TRUE(program->match().match()->phase_timer());
+  EXPECT_TRUE(program->match().match()->phase_timer()->is_paused());
+  program->online().dispatch_local(message("match_unpaused", Dict{{"deadline_sec", 0}}));
+  step();
+  EXPECT_EQ(board->overlays->pause_banner(), nullptr);
+  EXPECT_FALSE(program->match().match()->phase_timer()->is_paused());
+
+  program->online().dispatch_local(
+      message("pause_vote", Dict{{"mine", false}, {"by_name", "Rival"}, {"sec", 10}, {"yes", 1}, {"need", 2}}));
+  step();
+  ASSERT_NE(board->overlays->vote_banner(), nullptr);
+  program->online().dispatch_local(message("pause_vote_result", Dict{{"passed", false}}));
+  step();
+  EXPECT_EQ(board->overlays->vote_banner(), nullptr);
+}
+
+// The online opponent's gold edge and early tavern, as its buy state sums
+// them up, show on its roster entry: the badge and the summary's lines.
+TEST_F(ProgramWrongTypes, TheOpponentsGoldEdgeAndEarlyTavernShowOnItsEntry) {
+  start_program(options(), 69);
+  in_match("online_1v1");
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board && board->roster());
+  const std::string hero = program->content().heroes()->get_all_hero_data().back().id;
+  const Dict opponent{{"hero_id", hero}, {"hero_hp", 30}, {"gold_edge", 1}, {"tavern_early", true}};
+  program->online().dispatch_local(
+      message("buy_state", Dict{{"round", 2}, {"state", buy_snapshot()}, {"opponent", opponent}, {"deadline_sec", 30.0}}));
+  step(3);
+  OpponentRosterBar* roster = board->roster();
+  ASSERT_TRUE(program->match().heroes()->enemy_hero) << "the opponent's hero was not taken";
+  ASSERT_EQ(roster->entries().size(), 1u);
+  RosterEntry* entry = roster->entries().front();
+  EXPECT_FALSE(entry->edge->isHidden());
+  EXPECT_EQ(entry->edge->text().toStdString(), "+1");
+  // The badge's tooltip carries the summary's lines of the edge.
+  const QString summary = entry->edge->toolTip();
+  EXPECT_TRUE(summary.contains(QString::fromStdString(program->content().i18n()->t("ui.rail.gold_edge_plus", Dict{{"n", 1}}))))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QString::fromStdString(program->content().i18n()->t("ui.rail.tavern_early"))))
+      << summary.toStdString();
+}
+

@@ -95,7 +95,7 @@ Dict DevRoyaleRoom::seat_record(int seat) const {
               {"is_bot", is_bot(seat)},
               {"creatures", s.units},
               {"gold_edge", _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge},
-              {"tavern_early", false}};
+              {"tavern_early", AIPolicy::tavern_early(_host->model().state().round, s.tavern_tier)}};
 }
 
 Dict DevRoyaleRoom::standings() const {
@@ -131,8 +131,13 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
   const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
-  OpponentSummary summary{o.hero_id, o.hp, _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge,
-                          false, p->is_ghost, other, std::nullopt};
+  OpponentSummary summary{o.hero_id,
+                          o.hp,
+                          _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge,
+                          AIPolicy::tavern_early(_host->model().state().round, o.tavern_tier),
+                          p->is_ghost,
+                          other,
+                          std::nullopt};
   if (p->is_ghost) summary.ghost_source = other;
   return summary.to_dict();
 }
@@ -595,6 +600,12 @@ void DevRoyaleRoom::answer(int seat, const Dict& payload) {
 }
 
 bool DevRoyaleRoom::mode_message(int seat, const std::string& type, const Dict& payload, int64_t now_ms) {
+  // Eight seats' clocks do not stop for one of them.
+  if (type == wire::PAUSE_REQUEST) {
+    if (dict_bool(payload, "pause", false)) _send(seat, wire::PAUSE_REFUSED, Dict{{"reason", "royale"}});
+    return true;
+  }
+  if (type == wire::PAUSE_VOTE) return true;
   if (type == wire::BOT_FIGHT_RESULT) {
     if (!payload.is_object()) return true;
     answer(seat, payload);

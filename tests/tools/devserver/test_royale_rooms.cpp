@@ -368,6 +368,78 @@ TEST(DevRoyaleRooms, ADroppedClientResumesWithSeatsPairsAndItsBuyState) {
   EXPECT_EQ(buy.value("pairs").toArray().size(), 2);
 }
 
+// A seat whose tavern is ahead of the standard schedule is said to upgrade
+// early, in every seat record and in the opponent summary of its rival.
+TEST(DevRoyaleRooms, ATavernAheadOfTheScheduleIsSentAsEarly) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(4));
+  const QJsonObject started = me.await("online_match_started");
+  const int my_side = started.value("side").toInt();
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  const QJsonObject first = me.await("buy_state");
+  me.state = first.value("state").toObject();
+  for (const QJsonValue& v : first.value("standings").toArray()) {
+    EXPECT_FALSE(v.toObject().value("tavern_early").toBool()) << "round 1 opens with every tavern at tier 1";
+  }
+  // Upgrading in the first round is ahead of the schedule (tier 2 from round 4).
+  ASSERT_GE(me.state.value("gold").toInt(), me.state.value("upgrade_cost").toInt()) << "no gold for the upgrade";
+  ASSERT_TRUE(me.intent("upgrade").value("ok").toBool());
+  me.intent("end_turn");
+  QJsonObject second;
+  for (int step = 0; step < 5'000 && second.isEmpty(); ++step) {
+    QElapsedTimer looked;
+    looked.start();
+    while (me.backlog.empty() && me.peer.inbox.isEmpty() && looked.elapsed() < 200)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (me.backlog.empty() && me.peer.inbox.isEmpty()) {
+      rs.advance(120'000);
+      continue;
+    }
+    const QJsonObject m = me.next();
+    const QString type = WsPeer::type_of(m);
+    const QJsonObject p = m.value("payload").toObject();
+    fight_on(me, type, p);
+    if (type == "buy_state" && p.value("round").toInt() == 2) second = p;
+    ASSERT_NE(type, "match_over");
+  }
+  ASSERT_FALSE(second.isEmpty()) << "round 2 never opened";
+  const DevRoyaleRoom* room = rs.server->rooms().royale(started.value("room_id").toString());
+  ASSERT_NE(room, nullptr);
+  int early = 0;
+  for (const QJsonValue& v : second.value("standings").toArray()) {
+    const QJsonObject seat = v.toObject();
+    const int tier = room->model().seat(seat.value("side").toInt()).economy.tavern_tier;
+    EXPECT_EQ(seat.value("tavern_early").toBool(), tier >= 2) << "seat " << seat.value("side").toInt();
+    if (seat.value("side").toInt() == my_side) {
+      EXPECT_TRUE(seat.value("tavern_early").toBool());
+    }
+    early += seat.value("tavern_early").toBool() ? 1 : 0;
+  }
+  EXPECT_GE(early, 1);
+  // The opponent summary says the same of the rival.
+  const QJsonObject opponent = second.value("opponent").toObject();
+  ASSERT_TRUE(opponent.contains("side"));
+  for (const QJsonValue& v : second.value("standings").toArray())
+    if (v.toObject().value("side") == opponent.value("side")) {
+      EXPECT_EQ(opponent.value("tavern_early").toBool(), v.toObject().value("tavern_early").toBool());
+    }
+}
+
+// A royale's clocks do not stop for one seat: its pause is refused.
+TEST(DevRoyaleRooms, APauseIsRefused) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(4));
+  me.await("online_match_started");
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.await("buy_state");
+  me.peer.send("pause_request", {{"pause", true}});
+  EXPECT_EQ(me.await("pause_refused").value("reason").toString(), "royale");
+}
+
 TEST(DevRoyaleRooms, TheLastClientLeavingEndsTheRoyaleWithEverySeatPlaced) {
   RoomServer rs;
   RoomPlayer me(rs.server->ws_url());
