@@ -716,9 +716,11 @@ void Program::wire_online_match() {
   QObject::connect(&online, &OnlineClient::pause_refused, &gm, [overlays](const QString& reason) {
     if (MatchOverlays* o = overlays()) o->on_pause_refused(reason.toStdString());
   });
-  // The round banner names the royale's opponent of the round.
-  QObject::connect(&royale_manager, &OnlineRoyaleManager::opponent_changed, &gm, [overlays](const QString&, int) {
-    if (MatchOverlays* o = overlays()) o->_refresh_round_banner();
+  // The round banner names the royale's opponent of the round; the next
+  // round's, which comes while the own fight is still shown, waits for the
+  // buy phase that follows it.
+  QObject::connect(&royale_manager, &OnlineRoyaleManager::opponent_changed, &gm, [overlays, &driver](const QString&, int) {
+    if (MatchOverlays* o = overlays(); o && !driver.is_combat_active()) o->_refresh_round_banner();
   });
   QObject::connect(&online, &OnlineClient::spectators_update, &gm, [this](int count) {
     if (GameBoard* board = _match->board(); board && board->overlays) board->overlays->on_spectators_update(count);
