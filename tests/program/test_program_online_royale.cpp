@@ -37,6 +37,7 @@
 #include "screens/table/phase_flow_services.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_links.h"
+#include "services/match/phase_timer.h"
 #include "services/online/bot_fight_worker.h"
 #include "services/online/online_client.h"
 #include "services/online/online_royale_manager.h"
@@ -419,14 +420,24 @@ TEST_F(ProgramRoyaleOnline, TheRosterWaitsForTheOwnFightsEndBeforeTheRoundsResul
   const Dict fights = Dict::array({Dict{{"fight_id", "f1"}, {"seat_a", 0}, {"seat_b", 1},
                                         {"result", Dict{{"loser_side", 1}, {"hero_hp_a", 40}, {"hero_hp_b", 22}}}}});
   online.dispatch_local(message("royale_round_results", Dict{{"round", 0}, {"fights", fights}, {"standings", after}}));
-  step(10);
+  // The next round's buy state, whose clock runs on the server from now on.
+  Dict snapshot{{"gold", 6}, {"income", 6}, {"tavern_tier", 1}, {"hero_id", hero}, {"hero_hp", 40}, {"hero_max_hp", 40},
+                {"board", Dict::array()}, {"racial_row", Dict::array()}, {"general_row", Dict::array()}};
+  online.dispatch_local(message("buy_state", Dict{{"round", 2}, {"state", snapshot}, {"standings", after},
+                                                  {"pairs", Dict::array({pair})}, {"deadline_sec", 30.0}}));
+  step(120);  // two seconds of the fight's last moves
   EXPECT_EQ(shown_hp("seat_1"), "30") << "the result was shown before the fight's end";
   EXPECT_EQ(shown_hp("seat_2"), "30");
-  // The fight's presentation ends: the server's numbers show.
+  // The fight's presentation ends: the server's numbers show, and the buy
+  // clock counts the time the buy state waited (the driver's own end of a fight).
   program->match().driver()->abort_combat();
+  program->match().match()->end_combat_phase();
   step(3);
   EXPECT_EQ(shown_hp("seat_1"), "22");
   EXPECT_EQ(shown_hp("seat_2"), "25");
+  ASSERT_EQ(program->match().match()->current_phase(), MatchPhase::BUY);
+  const double left = program->match().match()->phase_timer()->time_left();
+  EXPECT_NEAR(left, 28.0, 0.2);
 }
 
 // The fight of a royale's ghost pair is against a copy of another seat's

@@ -327,6 +327,7 @@ class GameManager : public QObject {
   const RatingLeagues* _leagues = nullptr;
   RatingSink* _rating_sink = nullptr;
   Dict _pending_buy_state;  // the last buy state not yet applied; null when none
+  double _pending_buy_since = 0.0;  // when it came (its deadline counts from then)
   int _online_gold = -1;    // the gold of the last online state adopted; -1 before the first
   bool _adopting_hero = false;
 

@@ -10,6 +10,8 @@
 #include "model/data/i18n_manager.h"
 #include "model/net/match_messages.h"
 #include "model/net/wire_names.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 #include "services/app/ranked_manager.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
@@ -102,6 +104,8 @@ void OnlineMatchFlow::enter_online_buy_phase() {
 
 void OnlineMatchFlow::apply_online_buy_state() {
   const Dict payload = std::exchange(_gm._pending_buy_state, Dict());
+  // The room's clock ran while the state waited for the fight on the screen to end.
+  const double held = std::max(0.0, FrameClock::wall_of(_gm._frames).now_seconds() - _gm._pending_buy_since);
   adopt_online_round(payload);
   if (_gm._buy_view) _gm._buy_view->clear_pending();
   const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
@@ -121,7 +125,7 @@ void OnlineMatchFlow::apply_online_buy_state() {
   }
   const double fallback = _gm._player ? _gm._player->rules().timers_buy_phase_sec() : 1.0;
   // A deadline from outside is held to a day: the clock's texts count it in whole seconds.
-  const double seconds = buy.deadline_sec ? std::clamp(*buy.deadline_sec, 1.0, MAX_DEADLINE_SEC) : fallback;
+  const double seconds = buy.deadline_sec ? std::clamp(*buy.deadline_sec - held, 1.0, MAX_DEADLINE_SEC) : fallback;
   _gm._phase_timer->start(std::max(1.0, seconds));
 }
 
@@ -165,6 +169,7 @@ void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
 void OnlineMatchFlow::on_online_buy_state(const Dict& payload) {
   if (!_gm._active || !_gm.is_online_match()) return;
   _gm._pending_buy_state = payload.is_object() ? payload : Dict::object();
+  _gm._pending_buy_since = FrameClock::wall_of(_gm._frames).now_seconds();
   // A fight still being played keeps it: the fight's end enters the buy phase.
   if (_gm._driver && _gm._driver->is_combat_active()) return;
   stop_fight_watch();
