@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/bots/fight_run.h"
+#include "http_raw.h"
 #include "room_player.h"
 
 using namespace room_test;
@@ -808,6 +809,9 @@ struct RoyaleDrop {
   int messages = 0;  // the client's messages in a royale without a fault
   int seat = -1;
   Dict log;
+  QString token;
+  QJsonObject account;  // the account as the server holds it once the match was over
+  int history = 0;      // matches the server's history holds
 };
 
 // An 8-seat royale of one client and seven bots whose first socket the
@@ -825,8 +829,14 @@ RoyaleDrop play_royale_with_fault(int after, Fault fault) {
     EXPECT_TRUE(rs.server->set_faults({{"GET /ws", QJsonArray{entry}}}, &error));
   }
   RoyaleDrop run;
+  // A royale of an account (the server keeps no royale rating): its rating,
+  // experience and history are the room's own end too.
+  run.token = raw(*rs.server, "POST", "/register", {{"username", "Dropper"}}).body.value("token").toString();
+  EXPECT_FALSE(run.token.isEmpty());
   auto me = std::make_unique<RoomPlayer>(rs.server->ws_url());
-  me->peer.send("find_match", royale_search(8));
+  QJsonObject search = royale_search(8);
+  search["token"] = run.token;
+  me->peer.send("find_match", search);
   const QJsonObject started = me->await("online_match_started");
   const QString room_id = started.value("room_id").toString();
   run.seat = started.value("side").toInt();
@@ -872,6 +882,8 @@ RoyaleDrop play_royale_with_fault(int after, Fault fault) {
   }
   if (run.resumes == 0) run.messages = me->sent;
   run.log = rs.server->rooms().room_log(room_id);
+  run.account = raw(*rs.server, "GET", "/me", {}, run.token).body;
+  run.history = rs.server->profiles().match_count();
   const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(run.log, content().rules, content().content.catalogs());
   EXPECT_TRUE(replayed.ok) << replayed.error;
   if (replayed.ok) {
@@ -889,6 +901,12 @@ void expect_servers_end(const RoyaleDrop& run) {
   EXPECT_EQ(run.over.value("placement").toInt(), place);
   EXPECT_EQ(run.over.value("you_won").toBool(), place == 1);
   EXPECT_EQ(as_dict(run.over.value("placements").toObject()), places);
+  // Its rating and experience are the ones the account now has, and the match is in its history once.
+  EXPECT_DOUBLE_EQ(run.over.value("elo").toDouble(), run.account.value("elo").toDouble());
+  EXPECT_EQ(run.over.value("account").toObject().value("xp_after").toInt(),
+            run.account.value("account").toObject().value("xp").toInt());
+  EXPECT_GT(run.over.value("account").toObject().value("xp_after").toInt(), 0);
+  EXPECT_EQ(run.history, 1);
 }
 
 }  // namespace
@@ -897,6 +915,7 @@ TEST(DevRoyaleRoomsFaults, ADropAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces
   const RoyaleDrop clean = play_royale_with_fault(0, Fault::CLOSE);
   expect_servers_end(clean);
   ASSERT_GT(clean.messages, 10);
+  RecordProperty("client_messages", clean.messages);
   int resumed = 0;
   for (int n = 1; n <= clean.messages; ++n) {
     SCOPED_TRACE("dropped after message " + std::to_string(n));
