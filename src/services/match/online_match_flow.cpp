@@ -187,9 +187,13 @@ void OnlineMatchFlow::on_online_buy_update(const Dict& payload) {
   const std::string& intent = answer.intent;
   if (!answer.ok) {
     const std::string& error = answer.error;
+    // The online text of the refusal, else the model's own text of its code, else the code itself.
     const std::string key = "ui.online.reject." + error;
+    const std::string model_key = "ui.combat.reject." + error;
     if (_gm._i18n && !error.empty() && _gm._i18n->has_key(key))
       _gm.notify("warning", key, error, Dict{{"error", error}}, WARNING_SEC);
+    else if (_gm._i18n && !error.empty() && _gm._i18n->has_key(model_key))
+      _gm.notify("warning", model_key, error, Dict{{"error", error}}, WARNING_SEC);
     else
       _gm.notify("warning", "ui.online.reject.other", "Refused: {error}", Dict{{"error", error}}, WARNING_SEC);
   } else if (intent == wire::INTENT_ROUND_END && _gm._driver) {
