@@ -319,6 +319,36 @@ TEST_F(ProgramRoyaleOnline, TheLocalPlayersResultEndsTheMatchWithTheServersPlace
   EXPECT_FALSE(watch_remaining->isVisible());
 }
 
+// The last seat standing whose connection then ends for good, before the
+// server's result came: the royale was won, so it ends in first place.
+TEST_F(ProgramRoyaleOnline, AWonRoyaleWhoseConnectionEndsForGoodCountsAsFirstPlace) {
+  start_program(options(), 17);
+  OnlineClient& online = program->online();
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 40}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 40}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-w2"}, {"side", 0},
+                                                             {"mode", "online_royale"}, {"seats", seats}}));
+  step(3);
+  ASSERT_TRUE(program->match().match()->match_active());
+  // Both others fall; no result of the match has come yet.
+  online.dispatch_local(message("royale_eliminations",
+                                Dict{{"eliminated", Dict::array({Dict{{"side", 1}, {"placement", 3}},
+                                                                 Dict{{"side", 2}, {"placement", 2}}})}}));
+  step(3);
+  ASSERT_LE(program->online_royale().placement(), 0) << "no place came from the server";
+  ASSERT_TRUE(program->online_royale().has_won());
+  Q_EMIT online.disconnected();
+  step(10);
+  EXPECT_FALSE(program->match().match()->match_active());
+  EXPECT_EQ(program->online_royale().placement(), 1);
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board);
+  QLabel* numeral = board->findChild<QLabel*>("PlaceNumeral");
+  ASSERT_TRUE(numeral && numeral->isVisible());
+  EXPECT_EQ(numeral->text(), "1");
+}
+
 namespace {
 
 // The development server in this process, on the test's clock: its rooms

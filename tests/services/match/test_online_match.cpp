@@ -116,6 +116,10 @@ TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
        },
        {"warning ui.online.reject.other"}, 1.2},
   };
+  // Before any match runs, the opponent's readiness is nobody's news.
+  ASSERT_FALSE(gm->match_active());
+  gm->on_online_opponent_update(Dict{{"ready", true}});
+  EXPECT_TRUE(keys().empty());
   for (const Case& c : cases) {
     start_online();
     c.send(*gm);
