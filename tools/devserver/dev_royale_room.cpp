@@ -393,7 +393,7 @@ void DevRoyaleRoom::time_out_turn(Fight& f, int64_t now_ms) {
 void DevRoyaleRoom::play_hosted(Fight& f, int64_t now_ms) {
   const MatchModel& model = _host->model();
   // Every move ends a turn or costs the side its move; the model's move cap closes the fight.
-  for (int guard = 0; guard < 4 * FightSides::DEFAULT_MOVE_CAP; ++guard) {
+  for (int guard = 0; guard < 4 * model.fight_close_after(); ++guard) {
     const MatchFight* fight = model.fight_at(f.hosted);
     if (!fight || fight->over()) return;
     const int side = fight->side_to_move();

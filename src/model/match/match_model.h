@@ -13,6 +13,7 @@
 //
 // Fights are resolved through the FightResolver the owner gives: the headless
 // fight of the bots' model, or a test's own.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -249,6 +250,10 @@ class MatchModel {
   // The owner closes a fight that will not end (its own bound on a stuck
   // fight): the closing end turns for the side to move, logged as its record.
   Outcome close_fight(int fight = 0);
+  // The moves after which an owner playing a fight out closes it: the
+  // match's move cap and its closing end turns, past which the fight would
+  // have closed itself.
+  int fight_close_after() const { return std::max(1, _setup.fight_move_cap) + std::max(0, _setup.closing_end_turns); }
   // A seat that left the match (its player gave up or went away) is out at
   // once, with the place below every seat still standing; the match ends when one stands.
   Outcome retire_seat(int seat);
