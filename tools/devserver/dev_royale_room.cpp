@@ -78,8 +78,9 @@ int DevRoyaleRoom::place_of(int seat) const { return _host->model().seat(seat).p
 std::string DevRoyaleRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 Dict DevRoyaleRoom::seat_record(int seat) const {
-  // What every seat may see of it: its public row of the seats' views.
-  const RivalSeatView s = SeatView::public_row(_host->model().seat(seat));
+  // What every seat may see of it: its public row of the seats' views (the table they share).
+  const std::shared_ptr<const std::vector<RivalSeatView>> rows = _host->model().public_rows();
+  const RivalSeatView& s = (*rows)[static_cast<size_t>(seat)];
   const int place = s.placement;
   return Dict{{"side", seat},
               {"name", _seats[static_cast<size_t>(seat)].name},
@@ -130,7 +131,8 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   if (!p) return Dict::object();
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
-  const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
+  const std::shared_ptr<const std::vector<RivalSeatView>> rows = _host->model().public_rows();
+  const RivalSeatView& o = (*rows)[static_cast<size_t>(other)];
   OpponentSummary summary{o.hero_id, o.hp, _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge,
                           false, p->is_ghost, other, std::nullopt};
   if (p->is_ghost) summary.ghost_source = other;
