@@ -131,8 +131,7 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   if (!p) return Dict::object();
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
-  const std::shared_ptr<const std::vector<RivalSeatView>> rows = _host->model().public_rows();
-  const RivalSeatView& o = (*rows)[static_cast<size_t>(other)];
+  const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
   OpponentSummary summary{o.hero_id, o.hp, _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge,
                           false, p->is_ghost, other, std::nullopt};
   if (p->is_ghost) summary.ghost_source = other;
