@@ -268,7 +268,7 @@ void DevDuelRoom::play_bots_in_fight(int64_t now_ms) {
   const MatchModel& model = _host->model();
   // The match's move cap closes a long fight; one that outlasts it (its
   // closing end turns did not end it) the room closes by its own record.
-  const int bound = std::max(1, model.setup().fight_move_cap) + model.setup().closing_end_turns;
+  const int bound = model.fight_close_after();
   for (const MatchFight* fight = model.fight(); fight && !fight->over(); fight = model.fight()) {
     const int seat = fight->seat_on(fight->side_to_move());
     if (_fight_moves >= bound) {

@@ -78,8 +78,9 @@ int DevRoyaleRoom::place_of(int seat) const { return _host->model().seat(seat).p
 std::string DevRoyaleRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 Dict DevRoyaleRoom::seat_record(int seat) const {
-  // What every seat may see of it: its public row of the seats' views.
-  const RivalSeatView s = SeatView::public_row(_host->model().seat(seat));
+  // What every seat may see of it: its public row of the seats' views (the table they share).
+  const std::shared_ptr<const std::vector<RivalSeatView>> rows = _host->model().public_rows();
+  const RivalSeatView& s = (*rows)[static_cast<size_t>(seat)];
   const int place = s.placement;
   return Dict{{"side", seat},
               {"name", _seats[static_cast<size_t>(seat)].name},
@@ -398,7 +399,7 @@ void DevRoyaleRoom::time_out_turn(Fight& f, int64_t now_ms) {
 void DevRoyaleRoom::play_hosted(Fight& f, int64_t now_ms) {
   const MatchModel& model = _host->model();
   // Every move ends a turn or costs the side its move; the model's move cap closes the fight.
-  for (int guard = 0; guard < 4 * FightSides::DEFAULT_MOVE_CAP; ++guard) {
+  for (int guard = 0; guard < 4 * model.fight_close_after(); ++guard) {
     const MatchFight* fight = model.fight_at(f.hosted);
     if (!fight || fight->over()) return;
     const int side = fight->side_to_move();

@@ -617,14 +617,6 @@ void GameManager::end_combat_phase() {
     }
   }
 
-  if (round_limit_reached()) {
-    _active = false;
-    notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
-    const int enemy_hp = _heroes ? _heroes->enemy_health() : 0;
-    const bool won = _player && _player->current_hp() > enemy_hp;
-    if (_player) Q_EMIT _player->game_over(won);
-    return;
-  }
   start_buy_phase();
 }
 

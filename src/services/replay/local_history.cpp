@@ -446,14 +446,8 @@ void LocalHistory::game_over(bool won) {
   int placement = 0;
   const bool royale = _royale || (_match && _match->match_config.is_local_royale());
   const MatchModel* m = model();
-  if (royale && m) {
-    placement = m->seat(_seat).placement;
-    if (placement == 0) {
-      int living = 0;
-      for (int i = 0; i < m->seat_count(); ++i) living += m->seat(i).alive ? 1 : 0;
-      placement = won ? 1 : living + 1;
-    }
-  }
+  // The royale's place is its model's: the seat is placed as it falls or as the match ends, before the game is over.
+  if (royale && m) placement = m->seat(_seat).placement;
   const int own_hp = m ? m->seat(_seat).hero.hp : (_player ? _player->current_hp() : 0);
   const int enemy_hp = m && m->seat_count() > 1 ? m->seat(1 - _seat).hero.hp : (_heroes ? _heroes->enemy_health() : 0);
   record("match_over", {{"winner_side", won ? 0 : 1},
