@@ -142,13 +142,13 @@ class ProgramTrialsTest : public ProgramTutorialTest {
     }
     return !match->match_active();
   }
-  // The player's first ready unit strikes the first target it may.
+  // The player's first ready unit strikes the first enemy target it may.
   void strike_if_my_turn() {
     CombatController* driver = program->match().driver();
     if (!driver->is_combat_active() || !driver->is_local_turn() || driver->is_presenting()) return;
     const CombatState* st = driver->get_state();
     for (const CombatUnit* u : CombatRules::ready_attackers(*st, driver->local_side)) {
-      const std::vector<TargetRef> targets = CombatRules::attack_targets(*st, u);
+      const std::vector<TargetRef> targets = CombatRules::hostile_attack_targets(*st, u);
       if (!targets.empty() &&
           driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
         break;
