@@ -425,22 +425,26 @@ void OnlineClient::tournament_hello(const std::string& token) {
 
 void OnlineClient::pick_hero(const std::string& hero_id) { send(wire::PICK_HERO, PickHero{hero_id}.to_dict()); }
 
+namespace {
+
 // The numbers rise over the whole run; at the top of the int range (a resumed
 // room may name any number up to it) the last one is used again.
-int OnlineClient::next_seq() {
-  if (_seq < std::numeric_limits<int>::max()) ++_seq;
-  return _seq;
+int next_seq(int& seq) {
+  if (seq < std::numeric_limits<int>::max()) ++seq;
+  return seq;
 }
 
+}  // namespace
+
 int OnlineClient::send_buy_intent(const std::string& intent, const Dict& payload) {
-  const int seq = next_seq();
+  const int seq = next_seq(_seq);
   // Written by the record the server reads it with: an argument of another type does not go out.
   send(wire::BUY_INTENT, BuyIntent::of(intent, payload.is_object() ? payload : Dict::object(), seq).to_dict());
   return seq;
 }
 
 int OnlineClient::send_combat_action(const Dict& action) {
-  const int seq = next_seq();
+  const int seq = next_seq(_seq);
   send(wire::COMBAT_ACTION, CombatActionMessage{action.is_object() ? action : Dict::object(), seq}.to_dict());
   return seq;
 }

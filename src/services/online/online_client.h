@@ -311,7 +311,6 @@ class OnlineClient : public QObject {
   int64_t _closing_since_ms = 0;
   int64_t _resume_deadline_unix = 0;
   int _seq = 0;
-  int next_seq();
   std::string _resume_token;
   QString _lobby_url;  // the address the lobby was joined on; the member token goes nowhere else
   bool _rejoin_pending = false;
