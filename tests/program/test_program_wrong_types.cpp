@@ -255,7 +255,9 @@ TEST_F(ProgramWrongTypes, EveryNumberOfEveryMessageAtTheEdgesOfItsRangeStaysInBo
                                    Dict(2.5),                                  Dict(-1e308)};
   static const QRegularExpression digits(QStringLiteral("\\d+"));
   auto shown_in_bounds = [&](const std::string& where) {
-    if (const PlayerState* player = program->match().player()) ASSERT_LE(std::abs(int64_t{player->gold()}), BOUND) << where;
+    if (const PlayerState* player = program->match().player()) {
+      ASSERT_LE(std::abs(int64_t{player->gold()}), BOUND) << where;
+    }
     ASSERT_GE(program->match().match()->match_round(), 0) << where;
     ASSERT_LE(program->match().match()->match_round(), BOUND) << where;
     QStringList texts;

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/i18n_manager.h"
 #include "model/net/client_messages.h"
 #include "model/net/match_messages.h"
@@ -787,7 +788,8 @@ void OnlineClient::on_resume_failed(ServerMessage& m) {
 void OnlineClient::on_pause_refused(ServerMessage& m) { Q_EMIT pause_refused(q(dict_str(m.payload, "reason"))); }
 
 void OnlineClient::on_spectators_update(ServerMessage& m) {
-  spectator_count = dict_int(m.payload, "count", 0);
+  // A count of watchers: never below none, never past what the game counts in.
+  spectator_count = static_cast<int>(dict::whole_in(dict::get(m.payload, "count"), 0, sat::LIMIT).value_or(0));
   Q_EMIT spectators_update(spectator_count);
 }
 
