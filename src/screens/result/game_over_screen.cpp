@@ -451,7 +451,7 @@ void GameOverScreen::apply_rating_changes(const std::vector<Dict>& changes) {
   const int before = rating("before");
   const int after = rating("after");
   _rating_was->setText(card_t(this, "ui.result.was", Dict{{"n", thousands(before).toStdString()}}, "was {n}"));
-  const int delta = after - before;
+  const int delta = sat::sub(after, before);
   _rating_delta->setText((delta >= 0 ? "+" : "") + QString::number(delta));
   _rating_value->setText(thousands(before));
   show_league(before, after);
