@@ -3,9 +3,12 @@
 // nested ones included, is given each other kind of value in turn. The
 // program shows the message or ignores what it cannot read; nothing throws.
 #include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,11 @@
 #include "screens/table/match_overlays.h"
 #include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
+#include "screens/vfx/vfx_overlay.h"
 #include "services/match/game_manager.h"
 #include "services/match/hero_manager.h"
 #include "services/match/phase_timer.h"
+#include "services/match/player_state.h"
 #include "services/online/online_client.h"
 
 namespace {
@@ -91,6 +96,9 @@ std::vector<Sample> samples() {
   const Dict heroes = Dict::array({Dict{{"side", 0}, {"hero_id", "hero_hum_captain"}, {"hp", 40}},
                                    Dict{{"side", 1}, {"hero_id", "hero_hum_captain"}, {"hp", 30}}});
   return {
+      {"online_1v1", "online_match_started",
+       Dict{{"room_id", "room-t"}, {"resume_token", "tok"}, {"side", 0}, {"mode", "online_1v1"}, {"round", 1},
+            {"faction", "humans"}}},
       {"online_1v1", "hero_accepted", Dict{{"hero_id", "hero_hum_captain"}}},
       {"online_1v1", "hero_rejected", Dict{{"hero_id", "hero_hum_captain"}, {"reason", "hero_taken"}}},
       {"online_1v1", "buy_state",
@@ -105,6 +113,18 @@ std::vector<Sample> samples() {
       {"online_1v1", "combat_start",
        Dict{{"round", 1}, {"side", 0}, {"initial_state", Dict::object()}, {"state", Dict::object()},
             {"events", Dict::array()}, {"heroes", heroes}, {"resumed", false}, {"is_ghost", false}}},
+      // A fight's first events: what they count reaches the hero, the gold and the income shown.
+      {"online_1v1", "combat_start",
+       Dict{{"round", 1}, {"side", 0}, {"initial_state", Dict::object()}, {"state", Dict::object()},
+            {"events", Dict::array({Dict{{"type", "hero_damaged"}, {"side", 1}, {"amount", 3}, {"hp", 27}},
+                                    Dict{{"type", "hero_healed"}, {"side", 1}, {"hp", 29}},
+                                    Dict{{"type", "hero_damaged"}, {"side", 0}, {"amount", 2}, {"hp", 38}},
+                                    Dict{{"type", "hero_max_hp_changed"}, {"side", 0}, {"max_hp", 45}, {"hp", 38}},
+                                    Dict{{"type", "gold_granted"}, {"side", 0}, {"amount", 2}},
+                                    Dict{{"type", "gold_spent"}, {"side", 0}, {"amount", 1}},
+                                    Dict{{"type", "income_granted"}, {"side", 0}, {"amount", 1}},
+                                    Dict{{"type", "unit_died"}, {"side", 1}, {"uid", 7}, {"xp_bounty", 2}}})},
+            {"heroes", heroes}, {"resumed", false}, {"is_ghost", false}}},
       {"online_1v1", "combat_events",
        Dict{{"action", Dict{{"type", "END_TURN"}, {"side", 1}}}, {"state", Dict::object()}, {"events", Dict::array()},
             {"client_seq", 2}}},
@@ -221,6 +241,61 @@ TEST_F(ProgramWrongTypes, EveryFieldOfEveryMessageReadsAsAbsentWhenItsTypeIsWron
   }
   EXPECT_GT(tried, 700);
   // The program still runs a match after all of it.
+  in_match("online_1v1");
+  EXPECT_TRUE(program->match().match()->match_active());
+}
+
+// Every number of every message at the edges of what a field may hold (the
+// int and 64-bit ranges, 3e9, NaN, a fraction where a whole number belongs)
+// goes through the client's dispatch in a running match: nothing throws, the
+// gold and the round stay within the bounds the game counts in, and no
+// number the screens show is larger.
+TEST_F(ProgramWrongTypes, EveryNumberOfEveryMessageAtTheEdgesOfItsRangeStaysInBounds) {
+  constexpr int64_t BOUND = 1000000000;
+  start_program(options(), 68);
+  const std::vector<Dict> extremes{Dict(std::numeric_limits<int32_t>::min()), Dict(std::numeric_limits<int32_t>::max()),
+                                   Dict(std::numeric_limits<int64_t>::min()), Dict(std::numeric_limits<int64_t>::max()),
+                                   Dict(std::numeric_limits<uint64_t>::max()), Dict(3e9),
+                                   Dict(-9.3e18),                              Dict(std::numeric_limits<double>::quiet_NaN()),
+                                   Dict(2.5),                                  Dict(-1e308)};
+  static const QRegularExpression digits(QStringLiteral("\\d+"));
+  auto shown_in_bounds = [&](const std::string& where) {
+    if (const PlayerState* player = program->match().player()) {
+      ASSERT_LE(std::abs(int64_t{player->gold()}), BOUND) << where;
+    }
+    ASSERT_GE(program->match().match()->match_round(), 0) << where;
+    ASSERT_LE(program->match().match()->match_round(), BOUND) << where;
+    QStringList texts;
+    for (const QLabel* label : program->window().findChildren<QLabel*>())
+      if (label->isVisible()) texts << label->text();
+    for (const VFXOverlay* overlay : program->window().findChildren<VFXOverlay*>())
+      for (const VFXOverlay::FloatingText& t : overlay->texts()) texts << t.text;
+    for (const QString& text : texts)
+      for (const QRegularExpressionMatch& m : digits.globalMatch(text))
+        ASSERT_TRUE(m.capturedLength() <= 10 && m.captured().toLongLong() <= BOUND) << where << ": " << text.toStdString();
+  };
+  int tried = 0;
+  for (const Sample& sample : samples()) {
+    std::vector<std::vector<std::string>> paths;
+    std::vector<std::string> path;
+    paths_of(sample.payload, path, paths);
+    in_match(sample.mode);
+    for (const std::vector<std::string>& p : paths) {
+      Dict probe = sample.payload;
+      if (!at_path(probe, p).is_number()) continue;
+      for (const Dict& value : extremes) {
+        in_match(sample.mode);
+        Dict payload = sample.payload;
+        at_path(payload, p) = value;
+        const std::string where = sample.type + " " + joined(p) + " = " + value.dump();
+        EXPECT_NO_THROW(program->online().dispatch_local(message(sample.type, payload))) << where;
+        EXPECT_NO_THROW(step(2)) << where;
+        shown_in_bounds(where);
+        ++tried;
+      }
+    }
+  }
+  EXPECT_GT(tried, 300);
   in_match("online_1v1");
   EXPECT_TRUE(program->match().match()->match_active());
 }

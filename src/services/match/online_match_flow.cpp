@@ -143,7 +143,8 @@ void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
   if (!heroes.is_array() || !_gm._heroes) return;
   for (const Dict& entry : heroes) {
     if (!entry.is_object()) continue;
-    const int hp = dict_int(entry, "hp", 0);
+    // Hit points from outside are held to what the game counts in (the screens subtract them).
+    const int hp = static_cast<int>(dict::whole_in(member(entry, "hp"), -sat::LIMIT, sat::LIMIT).value_or(0));
     const std::string id = dict_str(entry, "hero_id");
     HeroDatabase* db = _gm.hero_db();
     if (dict_int(entry, "side", 0) == local) {

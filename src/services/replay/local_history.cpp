@@ -14,6 +14,7 @@
 #include "core/random_source.h"
 #include "model/combat/combat_unit.h"
 #include "model/match/match_model.h"
+#include "model/net/wire_fields.h"
 #include "model/replay/replay_format.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
@@ -242,7 +243,8 @@ void LocalHistory::online_message(const std::string& type, const Dict& payload) 
   if (watch_only()) return;
   if (type == "online_match_started") {
     if (_active) abandon();
-    const int side = dict_int(payload, "side", 0);
+    // The seat is held to the room's seats: the other seat of a duel is 1 - side.
+    const int side = static_cast<int>(dict::whole_in(dict::get(payload, "side"), 0, wire::SEAT_LIMIT - 1).value_or(0));
     Dict players = Dict::array();
     const Dict& seats = dict::get(payload, "seats");
     if (seats.is_array() && !seats.empty()) {
