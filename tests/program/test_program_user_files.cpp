@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -155,7 +156,14 @@ namespace {
 class ProgramAccountFiles : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.start(0, {})); }
-  void TearDown() override { Paths::set_user_data(""); }
+  void TearDown() override {
+    // A failed run shows what the program logged: the account's steps are told only there.
+    if (HasFailure())
+      for (const LogCapture::Line& line : quiet.lines()) std::cerr << Log::level_name(line.level) << ": " << line.text << "\n";
+    if (HasFailure())
+      for (const QString& line : server.request_log()) std::cerr << "server: " << line.toStdString() << "\n";
+    Paths::set_user_data("");
+  }
 
   // with_display: a run with a display, which asks a new player's name.
   std::unique_ptr<Program> run(const fs::path& folder, bool with_display = false) {
@@ -180,7 +188,8 @@ class ProgramAccountFiles : public ::testing::Test {
       EXPECT_TRUE(wait_for([&] { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()) != nullptr; }));
       program->frames().step();
     }
-    EXPECT_TRUE(wait_for([&] { return program->server().has_account(); }));
+    EXPECT_TRUE(wait_for([&] { return program->server().has_account(); }))
+        << "registration: " << program->server().last_register_reason().toStdString();
     return program;
   }
   // The first run's account, made in the folder.

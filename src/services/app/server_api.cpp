@@ -621,8 +621,11 @@ void ServerAPI::register_attempt(QString name, QString base, bool generated, int
            done("");
            return;
          }
+         // The digits are kept within the server's name limit: a chosen name of the full
+         // length gives way at its end, or every retry would be refused as too long.
+         const QString stem = cut_chars(base, NAME_LIMIT - 5).trimmed();
          const QString next = generated ? _names.generate_numbered()
-                                        : QString("%1_%2").arg(base).arg((_random ? *_random : _own_random).range(0, 9999), 4, 10, QChar('0'));
+                                        : QString("%1_%2").arg(stem).arg((_random ? *_random : _own_random).range(0, 9999), 4, 10, QChar('0'));
          register_attempt(next, base, generated, left - 1, done);
        });
 }

@@ -204,6 +204,7 @@ TEST_F(AccountsTest, RegistrationSequences) {
       {"cut to 24", thirty, true, true, 0, "", 1},
       {"empty takes the profile name", "  ", false, true, 0, "", 1},
       {"chosen name retried with digits", "Knight", true, true, 2, "", 3},
+      {"a chosen name of the full length gives way to its digits", thirty, true, true, 1, "", 2},
       {"generated name retried with new names", "Bold Fox", false, true, 2, "", 3},
       {"no variant: one request", "Knight", true, false, 1, "username_taken", 1},
       {"all taken", "Knight", true, true, 3, "username_taken", 3},
@@ -233,7 +234,8 @@ TEST_F(AccountsTest, RegistrationSequences) {
     const QString got = srv.usernames().front();
     EXPECT_EQ(a.account().username, got);
     if (c.taken == 0) EXPECT_EQ(got, c.name.trimmed().isEmpty() ? names.name : thirty.left(24));
-    else if (c.chosen) EXPECT_TRUE(QRegularExpression("^Knight_[0-9]{4}$").match(got).hasMatch()) << got.toStdString();
+    else if (c.chosen)
+      EXPECT_TRUE(QRegularExpression("^" + c.name.left(19) + "_[0-9]{4}$").match(got).hasMatch()) << got.toStdString();
     else EXPECT_EQ(got, "Calm Owl 2");
   }
 }
