@@ -448,6 +448,7 @@ void DevServer::sweep() {
   _lobbies.tick();
   _rooms.tick(now);
   _tournaments.tick();
+  flush_ws_written();
   // Season ends are rare: a look every few seconds is enough.
   if (_seasons_ticked_ms < 0 || now - _seasons_ticked_ms >= 5'000) {
     _seasons_ticked_ms = now;
@@ -1133,6 +1134,7 @@ void DevServer::on_ws_message(quint64 peer, const QString& text) {
       handle_ws(peer, type, payload);
     }
   }
+  flush_ws_written();
   it = _ws_conns.find(peer);  // a handler may have closed it
   if (it != _ws_conns.end()) close_if_due(*it);
 }
@@ -1231,6 +1233,16 @@ void DevServer::send_frame(quint64 peer, const QString& text) {
   if (!it->tcp || it->ended || muted(*it)) return;
   it->tcp->write(DevWsFramer::text_frame(text.toUtf8()));
   _ws_frames_sent += 1;
+  if (_ws_written.empty() || _ws_written.back() != peer) _ws_written.push_back(peer);
+}
+
+void DevServer::flush_ws_written() {
+  std::vector<quint64> written;
+  written.swap(_ws_written);
+  for (quint64 peer : written) {
+    const auto it = _ws_conns.constFind(peer);
+    if (it != _ws_conns.constEnd() && it->tcp && it->tcp->bytesToWrite() > 0) it->tcp->flush();
+  }
 }
 
 void DevServer::send(quint64 peer, const QString& type, const QJsonObject& payload) {
