@@ -29,6 +29,7 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -51,6 +52,7 @@ namespace {
 
 int g_client_threads = 4;  // --client-threads=N: the client process's threads
 int g_workers = 0;         // --workers=N: the server's worker count (0: its default)
+bool g_own_session = true;  // --same-session: the clients' process stays in the server's session
 
 // CPU time this process (the server: every thread of it, not the clients' process) has used, in ms.
 double cpu_ms() {
@@ -373,6 +375,10 @@ int client_main(int argc, char** argv) {
 QJsonObject run_clients(const QStringList& args, const std::function<void()>& each_turn = {}) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A session of its own: where the kernel shares the processor out among
+  // sessions (autogroups), the clients are scheduled as a program of their
+  // own, as clients on other machines would be, not out of the server's share.
+  if (g_own_session) p.setChildProcessModifier([] { setsid(); });
   QStringList all = args;
   while (all.size() < 4) all.append(QStringLiteral("0"));  // kind, address, n, m
   all.append(QString::number(g_client_threads));
@@ -474,6 +480,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--workers=", 10) == 0) g_workers = std::atoi(argv[i] + 10);
     else if (std::strncmp(argv[i], "--client-threads=", 17) == 0) g_client_threads = std::max(1, std::atoi(argv[i] + 17));
+    else if (std::strcmp(argv[i], "--same-session") == 0) g_own_session = false;
     else args.push_back(argv[i]);
   }
   int count = static_cast<int>(args.size());
