@@ -179,6 +179,12 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
 DevServer::~DevServer() {
   stop_workers();
   _held.clear();
+  // Sockets still waiting to go to a worker go with the server.
+  for (QTcpSocket* s : std::as_const(_moving)) {
+    s->abort();
+    delete s;
+  }
+  _moving.clear();
   // The connections go before the server under them, without their handlers.
   const QList<quint64> ids = _conns.keys();
   for (quint64 id : ids) {
@@ -1481,15 +1487,26 @@ void DevServer::move_to(quint64 peer, int k, const QString& type, const QJsonObj
   // The socket leaves this thread with what its framing had read so far; this thread keeps its bookkeeping.
   socket->disconnect(this);
   socket->setParent(nullptr);
-  socket->moveToThread(to->thread());
   c->socket = nullptr;
   w->tcp = nullptr;
   w->owner = to;
   if (type == "find_match") _searches_sent[k] += 1;
   const DevWsFramer framer = w->framer;
-  QMetaObject::invokeMethod(to, [to, peer, socket, framer, type, payload, account] {
-    to->adopt(peer, socket, framer, type, payload, account);
-  });
+  // Moved once the event that read the message is over: a socket moved from
+  // inside its own read notification could stay unheard on the worker (its
+  // notifier counted as on, never registered there) until something wrote to it.
+  // Bytes that come meanwhile wait in the socket for the worker.
+  _moving.insert(socket);
+  QMetaObject::invokeMethod(
+      this,
+      [this, to, peer, socket, framer, type, payload, account] {
+        _moving.remove(socket);
+        socket->moveToThread(to->thread());
+        QMetaObject::invokeMethod(to, [to, peer, socket, framer, type, payload, account] {
+          to->adopt(peer, socket, framer, type, payload, account);
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 void DevServer::worker_socket_gone(quint64 peer) {

@@ -5,6 +5,7 @@
 // Tests run it in-process and may script faults per route and socket frames.
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -332,6 +333,7 @@ class DevServer : public QObject,
   quint64 _next_conn = 0;
   ConnectionStats _stats;
   int _ws_frames_sent = 0;
+  QSet<QTcpSocket*> _moving;  // sockets on their way to a worker, moved once the event that sent them is over
   std::vector<quint64> _ws_written;  // WebSocket peers given frames since the last flush_ws_written()
   QJsonObject _ws_script;
   QJsonObject _look_seed;
