@@ -8,9 +8,17 @@
 // idle connections from many loopback addresses, and the rate of good answers
 // with 400 and with 2,000 requests in flight.
 //
+// By default each client sends its next message the instant the last is
+// answered (full speed: a closed loop, so the answer time is the clients'
+// count over the answers a second). --think-ms=N paces them as players: after
+// each answer a client waits a time drawn (seeded per client) evenly from
+// N/2 to 3N/2 before its next message; the answer time counted starts when
+// the message leaves, so the thinking is not in it.
+//
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000'
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4
 //   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4 --client-threads=8
+//   build/dev/bench/devserver_rooms --benchmark_filter='rooms/1000' --workers=4 --think-ms=150
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -29,6 +37,7 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -38,6 +47,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "bench_content.h"
@@ -51,12 +61,20 @@ namespace {
 
 int g_client_threads = 4;  // --client-threads=N: the client process's threads
 int g_workers = 0;         // --workers=N: the server's worker count (0: its default)
+bool g_own_session = true;  // --same-session: the clients' process stays in the server's session
+int g_think_ms = 0;         // --think-ms=N: a client's mean pause after an answer (0: none, full speed)
 
 // CPU time this process (the server: every thread of it, not the clients' process) has used, in ms.
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+double load_average() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  return f.readAll().split(' ').front().toDouble();
 }
 
 long rss_kb() {
@@ -92,9 +110,12 @@ qint64 percentile(std::vector<qint64> v, int pct) {
 // A client that plays its seat as messages come, one intent in flight at a time.
 class Client {
  public:
-  Client(const QString& url, const QString& name, std::vector<qint64>* latencies, std::atomic<int>* finished)
-      : _name(name), _latencies(latencies), _finished(finished) {
+  Client(const QString& url, const QString& name, int index, int think_ms, std::vector<qint64>* latencies,
+         std::atomic<int>* finished)
+      : _name(name), _latencies(latencies), _finished(finished), _think_ms(think_ms), _random(1000003u + index) {
     _ws.setProxy(QNetworkProxy::NoProxy);
+    _think.setSingleShot(true);
+    QObject::connect(&_think, &QTimer::timeout, [this] { send_timed(); });
     QObject::connect(&_ws, &QWebSocket::connected, [this] {
       send("find_match", {{"mode", "online_1v1"}, {"name", _name}, {"faction", "humans"}});
     });
@@ -107,10 +128,19 @@ class Client {
   void send(const QString& type, const QJsonObject& payload) {
     _ws.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"type", type}, {"payload", payload}}).toJson(QJsonDocument::Compact)));
   }
+  // The next timed message leaves now, or after the client's thinking; a newer
+  // one replaces a message still being thought about (one in flight at a time).
   void timed(const QString& type, QJsonObject payload) {
-    payload["client_seq"] = ++_seq;
+    _pending_type = type;
+    _pending = payload;
+    if (_think_ms <= 0) return send_timed();
+    std::uniform_int_distribution<int> pause(_think_ms / 2, _think_ms + _think_ms / 2);
+    _think.start(pause(_random));
+  }
+  void send_timed() {
+    _pending["client_seq"] = ++_seq;
     _sent.start();
-    send(type, payload);
+    send(_pending_type, _pending);
   }
   void answered() {
     if (_sent.isValid()) _latencies->push_back(_sent.nsecsElapsed() / 1000);
@@ -141,6 +171,7 @@ class Client {
       move(type == "action_rejected");
     } else if (type == "match_over") {
       _over = true;
+      _think.stop();
       _finished->fetch_add(1);
       _ws.close();
     }
@@ -168,7 +199,12 @@ class Client {
   QList<QJsonObject> _script;
   QJsonObject _fight;
   QElapsedTimer _sent;
+  QTimer _think;
+  QString _pending_type;
+  QJsonObject _pending;
   int _seq = 0, _side = 0;
+  int _think_ms = 0;
+  std::mt19937 _random;
   bool _started = false, _over = false;
 };
 
@@ -200,7 +236,7 @@ void print_result(const QJsonObject& o) {
   std::fflush(stdout);
 }
 
-int duel_clients(const QString& url, int rooms) {
+int duel_clients(const QString& url, int rooms, int think_ms) {
   std::atomic<int> finished{0};
   std::mutex merge;
   std::vector<qint64> all;
@@ -210,7 +246,7 @@ int duel_clients(const QString& url, int rooms) {
     std::vector<qint64> latencies;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = t; i < 2 * rooms; i += g_client_threads)
-      clients.push_back(std::make_unique<Client>(url, QStringLiteral("P%1").arg(i), &latencies, &finished));
+      clients.push_back(std::make_unique<Client>(url, QStringLiteral("P%1").arg(i), i, think_ms, &latencies, &finished));
     spin([&] { return finished.load() >= 2 * rooms; }, 600'000);
     const std::lock_guard<std::mutex> lock(merge);
     all.insert(all.end(), latencies.begin(), latencies.end());
@@ -218,6 +254,7 @@ int duel_clients(const QString& url, int rooms) {
   print_result({{"finished", finished.load()},
                 {"seconds", clock.elapsed() / 1000.0},
                 {"cpu_ms", cpu_ms()},
+                {"answers", static_cast<qint64>(all.size())},
                 {"p50_us", percentile(all, 50)},
                 {"p99_us", percentile(all, 99)}});
   return 0;
@@ -361,7 +398,7 @@ int client_main(int argc, char** argv) {
   const QString kind = a.value(2), url = a.value(3);
   const int n = a.value(4).toInt(), m = a.value(5).toInt();
   g_client_threads = std::clamp(a.value(6).toInt(), 1, 64);
-  if (kind == "duels") return duel_clients(url, n);
+  if (kind == "duels") return duel_clients(url, n, m);
   if (kind == "idle") return idle_clients(url, n, m);
   if (kind == "ask") return asking_clients(url, n, m);
   return 2;
@@ -373,6 +410,10 @@ int client_main(int argc, char** argv) {
 QJsonObject run_clients(const QStringList& args, const std::function<void()>& each_turn = {}) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A session of its own: where the kernel shares the processor out among
+  // sessions (autogroups), the clients are scheduled as a program of their
+  // own, as clients on other machines would be, not out of the server's share.
+  if (g_own_session) p.setChildProcessModifier([] { setsid(); });
   QStringList all = args;
   while (all.size() < 4) all.append(QStringLiteral("0"));  // kind, address, n, m
   all.append(QString::number(g_client_threads));
@@ -412,7 +453,8 @@ void rooms(benchmark::State& state) {
     const long before = rss_kb();
     long peak = before;
     const double cpu_before = cpu_ms();
-    const QJsonObject out = run_clients({"duels", server.ws_url(), QString::number(count)}, [&] {
+    const double load_before = load_average();
+    const QJsonObject out = run_clients({"duels", server.ws_url(), QString::number(count), QString::number(g_think_ms)}, [&] {
       if (server.room_count() >= count * 9 / 10) peak = std::max(peak, rss_kb());
     });
     if (out.isEmpty()) return state.SkipWithError("the clients' process gave no result");
@@ -426,6 +468,11 @@ void rooms(benchmark::State& state) {
     const int duels = out.value("finished").toInt() / 2;
     state.counters["server_cpu_ms_per_duel"] = duels > 0 ? (cpu_ms() - cpu_before) / duels : 0;
     state.counters["clients_cpu_ms_per_duel"] = duels > 0 ? out.value("cpu_ms").toDouble() / duels : 0;
+    state.counters["answers_per_duel"] = duels > 0 ? out.value("answers").toDouble() / duels : 0;
+    state.counters["think_ms"] = g_think_ms;
+    // The machine's one-minute load average before and after: the bench shares it with whatever else runs.
+    state.counters["load_before"] = load_before;
+    state.counters["load_after"] = load_average();
   }
 }
 BENCHMARK(rooms)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
@@ -474,6 +521,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--workers=", 10) == 0) g_workers = std::atoi(argv[i] + 10);
     else if (std::strncmp(argv[i], "--client-threads=", 17) == 0) g_client_threads = std::max(1, std::atoi(argv[i] + 17));
+    else if (std::strcmp(argv[i], "--same-session") == 0) g_own_session = false;
+    else if (std::strncmp(argv[i], "--think-ms=", 11) == 0) g_think_ms = std::max(0, std::atoi(argv[i] + 11));
     else args.push_back(argv[i]);
   }
   int count = static_cast<int>(args.size());

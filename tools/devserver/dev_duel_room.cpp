@@ -14,6 +14,7 @@
 #include "model/net/client_messages.h"
 #include "model/net/match_messages.h"
 #include "model/net/wire_names.h"
+#include "model/net/wire_text.h"
 
 namespace {
 
@@ -72,13 +73,29 @@ std::string DevDuelRoom::phase_name() const { return dev_room::phase_name(_host-
 
 void DevDuelRoom::send_buy_state(int seat, int64_t now_ms) {
   if (is_bot(seat)) return;
+  const double deadline_sec = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
+  if (_send_text) {
+    // Written from the seat's record and what every seat sees of the other, no view copied.
+    const MatchModel& model = _host->model();
+    std::optional<OpponentSummary> opponent;
+    for (const SeatState& other : model.state().seats)
+      if (other.index != seat) {
+        const RivalSeatView row = SeatView::public_row(other);
+        opponent = OpponentSummary{other.hero.hero_id, row.hp, gold_edge(other.index),
+                                   AIPolicy::tavern_early(model.state().round, row.tavern_tier), {}, {}, {}};
+      }
+    const SeatPort& port = _ports[static_cast<size_t>(seat)];
+    _text.clear();
+    wire_text::buy_state(_text, model.state().round, port.state(), port.quotes(), opponent, deadline_sec);
+    return _send_text(seat, wire::BUY_STATE, _text);
+  }
   const SeatView view = _host->view_for(seat);
   BuyStatePayload p;
   p.round = view.round;
   p.state = BuySnapshot::of(view).to_dict();
   for (const RivalSeatView& r : view.rivals)
     p.opponent = OpponentSummary{r.hero_id, r.hp, gold_edge(r.index), AIPolicy::tavern_early(view.round, r.tavern_tier), {}, {}, {}};
-  p.deadline_sec = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
+  p.deadline_sec = deadline_sec;
   _send(seat, wire::BUY_STATE, p.to_dict());
 }
 
@@ -118,6 +135,13 @@ void DevDuelRoom::buy_answer(int seat, const std::string& intent, const Outcome&
                          const std::string& error) {
   if (is_bot(seat)) return;
   const bool ok = error.empty() && out.ok();
+  if (_send_text) {
+    const SeatPort& port = _ports[static_cast<size_t>(seat)];
+    _text.clear();
+    wire_text::buy_answer(_text, intent, ok, ok ? "" : (error.empty() ? error_code(out.error) : error),
+                          out.seat_combat_events(seat), client_seq, port.state(), port.quotes());
+    return _send_text(seat, wire::BUY_UPDATE, _text);
+  }
   const BuyAnswer answer{intent,      ok, ok ? "" : (error.empty() ? error_code(out.error) : error), out.seat_combat_events(seat),
                          client_seq, BuySnapshot::of(_host->view_for(seat)).to_dict()};
   _send(seat, wire::BUY_UPDATE, answer.to_dict());
@@ -145,12 +169,21 @@ void DevDuelRoom::after_buy_command(int seat, const Outcome& out, int64_t now_ms
       if (other != seat && !is_bot(other)) _send(other, wire::OPPONENT_UPDATE, Dict{{"ready", true}});
   if (_host->model().state().phase != MatchPhase::COMBAT) return;
   // The last turn ended: each seat gets the closing steps of its own board.
-  for (int s = 0; s < seat_count(); ++s)
-    if (!is_bot(s))
-      _send(s, wire::BUY_UPDATE,
+  for (int s = 0; s < seat_count(); ++s) {
+    if (is_bot(s)) continue;
+    if (_send_text) {
+      const SeatPort& port = _ports[static_cast<size_t>(s)];
+      _text.clear();
+      wire_text::buy_answer(_text, wire::INTENT_ROUND_END, true, "", out.seat_combat_events(s),
+                            _last_seq[static_cast<size_t>(s)], port.state(), port.quotes());
+      _send_text(s, wire::BUY_UPDATE, _text);
+      continue;
+    }
+    _send(s, wire::BUY_UPDATE,
             BuyAnswer{wire::INTENT_ROUND_END, true, "", out.seat_combat_events(s), _last_seq[static_cast<size_t>(s)],
                       BuySnapshot::of(_host->view_for(s)).to_dict()}
                 .to_dict());
+  }
   start_fight(now_ms);
 }
 
@@ -171,12 +204,28 @@ void DevDuelRoom::start_fight(int64_t now_ms) {
     if (s.alive) alive.push_back(s.index);
   if (alive.size() < 2) return finish_round(now_ms);
   if (paused()) lift_pause(now_ms);
-  const Outcome out = _host->start_fight(alive[0], alive[1]);
+  Outcome out = _host->start_fight(alive[0], alive[1]);
   if (!out.ok() || !model.fight()) return finish_match(-1, "server_error");
   _fight_opening = model.fight_opening(alive[0], alive[1], model.fight()->seed).to_dict();
-  _fight_opening_events = out.combat_events;
+  _fight_opening_events = std::move(out.combat_events);
   _fight_moves = 0;
   _turn_mark_ms = now_ms;
+  if (_send_text) {
+    // As fight_start_of tells it, written from the fight itself.
+    const MatchFight& fight = *model.fight();
+    std::vector<FightHero> heroes;
+    for (int side : {0, 1})
+      heroes.push_back(FightHero{side, fight.state.hero_ids[static_cast<size_t>(side)],
+                                 fight.state.hero_hp[static_cast<size_t>(side)]});
+    for (int s = 0; s < seat_count(); ++s) {
+      if (is_bot(s)) continue;
+      _text.clear();
+      wire_text::combat_start(_text, round(), std::max(0, fight.side_of(s)), _fight_opening, &fight.state,
+                              _fight_opening_events, heroes, false);
+      _send_text(s, wire::COMBAT_START, _text);
+    }
+    return play_bots_in_fight(now_ms);
+  }
   // One payload for both seats, only the side told apart: the whole fight is
   // not built twice, and the opening is lent to it, not copied.
   Dict start;
@@ -201,6 +250,24 @@ void DevDuelRoom::reject_action(int seat, const std::string& error, int client_s
 
 void DevDuelRoom::broadcast_move(const Dict& action, const Outcome& out, int by_seat, int client_seq, int64_t now_ms) {
   const MatchFight* fight = _host->model().fight();
+  if (_send_text) {
+    // Written once for every seat: only the mover's text ends with its action number.
+    _text.clear();
+    wire_text::combat_events_open(_text, action, fight ? &fight->state : nullptr, out.combat_events);
+    const size_t open = _text.size();
+    for (int s = 0; s < seat_count(); ++s) {
+      if (is_bot(s)) continue;
+      _text.resize(open);
+      if (s == by_seat)
+        wire_text::with_client_seq(_text, client_seq);
+      else
+        wire_text::close(_text);
+      _send_text(s, wire::COMBAT_EVENTS, _text);
+    }
+    ++_fight_moves;
+    _turn_mark_ms = now_ms;
+    return;
+  }
   // Built once for every seat (the mover's with its action number), not copied per seat.
   Dict p = CombatEventsPayload{action, fight ? fight->state.to_dict() : Dict::object(), out.combat_events, std::nullopt}
                .to_dict();

@@ -31,6 +31,7 @@ class DevDuelRoom : public DevHostedRoom {
   DevDuelRoom(const DevDuelRoom&) = delete;
   DevDuelRoom& operator=(const DevDuelRoom&) = delete;
 
+  void set_send_text(SendText send) override { _send_text = std::move(send); }
   // Starts the clock of the hero pick; the bots pick at once.
   void begin(int64_t now_ms) override;
   // A client's messages, by seat. Each answers its seat and may move the match on.
@@ -111,6 +112,8 @@ class DevDuelRoom : public DevHostedRoom {
   GameRules _rules;
   DevRoomTimes _times;
   Send _send;
+  SendText _send_text;  // when set, the buy and fight messages are written as text (see wire_text.h)
+  std::string _text;    // the text they are written into, kept from message to message
   uint64_t _seed = 0;
   std::unique_ptr<MatchHost> _host;
   std::vector<SeatPort> _ports;

@@ -40,7 +40,13 @@ class DevHostedRoom {
  public:
   // What the room sends one seat: a message type and its payload.
   using Send = std::function<void(int seat, const std::string& type, const Dict& payload)>;
+  // The same with the payload as JSON text already written: byte for byte
+  // what the payload's Dict dumps to.
+  using SendText = std::function<void(int seat, const std::string& type, const std::string& payload)>;
   virtual ~DevHostedRoom() = default;
+  // A room that writes its busiest messages as text sends them through this
+  // once given it; until then (a room rebuilt from its record) every message goes through its Send.
+  virtual void set_send_text(SendText send) { (void)send; }
 
   // "online_1v1" or "online_royale".
   virtual std::string mode() const = 0;

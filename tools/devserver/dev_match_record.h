@@ -116,6 +116,7 @@ class DevRecordedRoom : public DevHostedRoom {
   const DevHostedRoom& inner() const { return *_inner; }
 
   std::string mode() const override { return _inner->mode(); }
+  void set_send_text(SendText send) override { _inner->set_send_text(std::move(send)); }
   void begin(int64_t now_ms) override;
   void pick_hero(int seat, const Dict& payload, int64_t now_ms) override;
   void buy_intent(int seat, const Dict& payload, int64_t now_ms) override;

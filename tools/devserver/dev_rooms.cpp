@@ -244,6 +244,10 @@ void DevRooms::open_room(const QList<Waiting>& players, bool ranked, const QStri
   room->record = DevMatchRecord(setup);
   room->duel = std::make_unique<DevRecordedRoom>(DevMatchRecord::make_room(setup, *_rules, *_catalogs, send),
                                                  room->record, [this, raw] { return _now_ms - raw->started_ms; });
+  // Its busiest messages the room writes as text itself.
+  room->duel->set_send_text([this, raw](int seat, const std::string& type, const std::string& payload) {
+    send_seat_text(*raw, seat, type, payload);
+  });
   const QString mode = QString::fromStdString(raw->duel->mode());
   _rooms.emplace(id, std::move(room));
   if (_on_opened) _on_opened(id);
@@ -357,34 +361,46 @@ bool DevRooms::watch(quint64 peer, const QString& room_id, const Dict& view, qin
 
 // ---- inside a room
 
+bool DevRooms::heard(const Room& room, int seat) const {
+  // Lobby watchers see the first seat's view, a friend the seat it watches.
+  if (room.seats[static_cast<size_t>(seat)].peer != 0) return true;
+  for (quint64 w : room.spectators)
+    if (room.watch_seat.value(w, 0) == seat) return true;
+  return false;
+}
+
 void DevRooms::send_seat(Room& room, int seat, const std::string& type, const Dict& payload, bool record) {
   const Seat& to = room.seats[static_cast<size_t>(seat)];
   // Kept for the replay and for a friend who comes to watch late, unless the room's own record says it again.
   if (record && to.player) room.record.sent(seat, _now_ms - room.started_ms, type, payload);
-  // Lobby watchers see the first seat's view, a friend the seat it watches.
-  bool watched = false;
-  for (quint64 w : room.spectators) watched = watched || room.watch_seat.value(w, 0) == seat;
-  if (to.peer == 0 && !watched) return;
-  // The payload is written as text once, into a buffer kept from message to
-  // message (the fight's messages carry whole combat states); the envelope is
-  // written around it: building it as a Dict would copy the payload first.
+  if (!heard(room, seat)) return;
+  // Written as text once, into a buffer kept from message to message (the
+  // fight's messages carry whole combat states).
+  _payload.clear();
+  nlohmann::detail::serializer<Dict>(nlohmann::detail::output_adapter<char>(_payload), ' ',
+                                     nlohmann::detail::error_handler_t::strict)
+      .dump(payload, false, false, 0);
+  send_seat_text(room, seat, type, _payload);
+}
+
+void DevRooms::send_seat_text(Room& room, int seat, const std::string& type, std::string_view payload) {
+  const Seat& to = room.seats[static_cast<size_t>(seat)];
+  if (!heard(room, seat)) return;
+  // The envelope is written around the payload's text: building it as a Dict would copy the payload first.
   _frame.clear();
   _frame += "{\"type\":";
   _frame += Dict(type).dump();
   _frame += ",\"payload\":";
-  const size_t from = _frame.size();
-  nlohmann::detail::serializer<Dict>(nlohmann::detail::output_adapter<char>(_frame), ' ',
-                                     nlohmann::detail::error_handler_t::strict)
-      .dump(payload, false, false, 0);
+  _frame += payload;
   _frame += '}';
-  const std::string_view body(_frame.data() + from, _frame.size() - from - 1);
   if (to.peer != 0) _peers.send_utf8(to.peer, _frame);
-  if (!watched) return;
+  if (room.spectators.isEmpty()) return;
   QList<quint64> watchers;
   for (quint64 w : room.spectators)
     if (room.watch_seat.value(w, 0) == seat) watchers.append(w);
+  if (watchers.isEmpty()) return;
   const std::string entry = "{\"t_ms\":" + std::to_string(_now_ms - room.started_ms) + ",\"seat\":" + std::to_string(seat) +
-                            ",\"type\":" + Dict(type).dump() + ",\"payload\":" + std::string(body) + "}";
+                            ",\"type\":" + Dict(type).dump() + ",\"payload\":" + std::string(payload) + "}";
   to_spectators(watchers, room.spectator_delay_ms,
                 QString::fromStdString("{\"type\":\"spectate_entry\",\"payload\":{\"entry\":" + entry + "}}"));
 }

@@ -187,6 +187,9 @@ class DevRooms {
   void refuse(quint64 peer, const QString& request, const QString& code);
   // record: the rooms' owner speaks (a room's own words are said again by its record).
   void send_seat(Room& room, int seat, const std::string& type, const Dict& payload, bool record = true);
+  // The same with the payload written as text already (the room's own words: never recorded).
+  void send_seat_text(Room& room, int seat, const std::string& type, std::string_view payload);
+  bool heard(const Room& room, int seat) const;
   void finish(Room& room);
   QJsonObject rating_answer(Room& room, int seat, bool won);
   uint64_t next_seed();
@@ -217,7 +220,8 @@ class DevRooms {
     QString frame;
   };
   std::deque<Delayed> _feed;  // spectator frames waiting for their delay, in the order they are due
-  std::string _frame;  // the frame send_seat writes, its room kept from message to message
+  std::string _frame;    // the frame send_seat writes, its room kept from message to message
+  std::string _payload;  // the payload text send_seat writes, likewise
   uint64_t _rooms_opened = 0;
   qint64 _now_ms = 0;
 };

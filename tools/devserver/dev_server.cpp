@@ -179,6 +179,12 @@ DevServer::DevServer(DevServerOptions options, QObject* parent)
 DevServer::~DevServer() {
   stop_workers();
   _held.clear();
+  // Sockets still waiting to go to a worker go with the server.
+  for (QTcpSocket* s : std::as_const(_moving)) {
+    s->abort();
+    delete s;
+  }
+  _moving.clear();
   // The connections go before the server under them, without their handlers.
   const QList<quint64> ids = _conns.keys();
   for (quint64 id : ids) {
@@ -448,6 +454,7 @@ void DevServer::sweep() {
   _lobbies.tick();
   _rooms.tick(now);
   _tournaments.tick();
+  flush_ws_written();
   // Season ends are rare: a look every few seconds is enough.
   if (_seasons_ticked_ms < 0 || now - _seasons_ticked_ms >= 5'000) {
     _seasons_ticked_ms = now;
@@ -1133,6 +1140,7 @@ void DevServer::on_ws_message(quint64 peer, const QString& text) {
       handle_ws(peer, type, payload);
     }
   }
+  flush_ws_written();
   it = _ws_conns.find(peer);  // a handler may have closed it
   if (it != _ws_conns.end()) close_if_due(*it);
 }
@@ -1231,6 +1239,16 @@ void DevServer::send_frame(quint64 peer, const QString& text) {
   if (!it->tcp || it->ended || muted(*it)) return;
   it->tcp->write(DevWsFramer::text_frame(text.toUtf8()));
   _ws_frames_sent += 1;
+  if (_ws_written.empty() || _ws_written.back() != peer) _ws_written.push_back(peer);
+}
+
+void DevServer::flush_ws_written() {
+  std::vector<quint64> written;
+  written.swap(_ws_written);
+  for (quint64 peer : written) {
+    const auto it = _ws_conns.constFind(peer);
+    if (it != _ws_conns.constEnd() && it->tcp && it->tcp->bytesToWrite() > 0) it->tcp->flush();
+  }
 }
 
 void DevServer::send(quint64 peer, const QString& type, const QJsonObject& payload) {
@@ -1469,15 +1487,26 @@ void DevServer::move_to(quint64 peer, int k, const QString& type, const QJsonObj
   // The socket leaves this thread with what its framing had read so far; this thread keeps its bookkeeping.
   socket->disconnect(this);
   socket->setParent(nullptr);
-  socket->moveToThread(to->thread());
   c->socket = nullptr;
   w->tcp = nullptr;
   w->owner = to;
   if (type == "find_match") _searches_sent[k] += 1;
   const DevWsFramer framer = w->framer;
-  QMetaObject::invokeMethod(to, [to, peer, socket, framer, type, payload, account] {
-    to->adopt(peer, socket, framer, type, payload, account);
-  });
+  // Moved once the event that read the message is over: a socket moved from
+  // inside its own read notification could stay unheard on the worker (its
+  // notifier counted as on, never registered there) until something wrote to it.
+  // Bytes that come meanwhile wait in the socket for the worker.
+  _moving.insert(socket);
+  QMetaObject::invokeMethod(
+      this,
+      [this, to, peer, socket, framer, type, payload, account] {
+        _moving.remove(socket);
+        socket->moveToThread(to->thread());
+        QMetaObject::invokeMethod(to, [to, peer, socket, framer, type, payload, account] {
+          to->adopt(peer, socket, framer, type, payload, account);
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 void DevServer::worker_socket_gone(quint64 peer) {

@@ -5,6 +5,7 @@
 // Tests run it in-process and may script faults per route and socket frames.
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -257,6 +258,9 @@ class DevServer : public QObject,
   // match was played with other content than the server's.
   QByteArray replay_of(const QJsonObject& match, const QByteArray& record) const;
   void send_frame(quint64 peer, const QString& text);
+  // Writes out what the WebSockets were given while a message was handled, so
+  // its answers leave at once rather than after every socket woken with it.
+  void flush_ws_written();
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
   void send_text(quint64 peer, const QString& frame) override { send_frame(peer, frame); }
   LobbyMatchHosting host_lobby_match(const QList<DevLobbyPlayer>& players, const QList<quint64>& spectators,
@@ -329,6 +333,8 @@ class DevServer : public QObject,
   quint64 _next_conn = 0;
   ConnectionStats _stats;
   int _ws_frames_sent = 0;
+  QSet<QTcpSocket*> _moving;  // sockets on their way to a worker, moved once the event that sent them is over
+  std::vector<quint64> _ws_written;  // WebSocket peers given frames since the last flush_ws_written()
   QJsonObject _ws_script;
   QJsonObject _look_seed;
   QString _content_version, _balance_label;

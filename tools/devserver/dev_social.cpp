@@ -372,7 +372,9 @@ DevReply DevSocial::invite_answer(const QString& account, const QString& id, boo
 DevReply DevSocial::share_upload(const DevRoute& r) {
   if (r.body.isEmpty() || r.body.size() > MAX_REPLAY_BYTES) return fail(413, "too_large");
   if (!is_gzip(r.body)) return fail(400, "not_gzip");
-  const QString install = QUrlQuery(r.query).queryItemValue("install_id");
+  QString install = QUrlQuery(r.query).queryItemValue("install_id");
+  // Without one the share keeps an empty id: a null text would be stored as NULL, which the table refuses.
+  if (install.isNull()) install = QStringLiteral("");
   if (install.size() > 64) return fail(400, "bad_install_id");
   QString code;
   for (int tries = 0; tries < 5 && code.isEmpty(); ++tries) {

@@ -107,6 +107,7 @@ void DevWorker::handle(quint64 peer, const QString& type, const QJsonObject& pay
 }
 
 void DevWorker::after_rooms() {
+  flush_written();
   room_count = _rooms.room_count();
   const int queue = _rooms.queue_size();
   if (queue == queue_count.exchange(queue) && _searches == _reported_searches) return;
@@ -184,6 +185,8 @@ void DevWorker::deliver_local(quint64 peer, const QString& frame) {
   }
   if (!it->socket || it->ended) return;
   it->socket->write(DevWsFramer::text_frame(frame.toUtf8()));
+  _written.push_back(peer);
+  flush_written();  // a frame from another thread comes on its own: out at once
 }
 
 void DevWorker::close(quint64 peer) {
@@ -205,6 +208,17 @@ void DevWorker::send_utf8(quint64 peer, const std::string& frame) {
   // Head and text go to the socket's buffer as they are: no frame is put together first.
   it->socket->write(DevWsFramer::text_head(frame.size()));
   it->socket->write(frame.data(), static_cast<qint64>(frame.size()));
+  if (_written.empty() || _written.back() != peer) _written.push_back(peer);
+}
+
+void DevWorker::flush_written() {
+  // Looked up again: a socket that closed or moved on meanwhile is not among the held ones.
+  std::vector<quint64> written;
+  written.swap(_written);
+  for (quint64 peer : written) {
+    const auto it = _ws.constFind(peer);
+    if (it != _ws.constEnd() && it->socket && it->socket->bytesToWrite() > 0) it->socket->flush();
+  }
 }
 
 void DevWorker::send_text(quint64 peer, const QString& frame) {

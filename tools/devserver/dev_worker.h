@@ -83,6 +83,10 @@ class DevWorker : public QObject, private LobbyPeers, private DevRatings {
   void send(quint64 peer, const QString& type, const QJsonObject& payload) override;
   void send_text(quint64 peer, const QString& frame) override;
   void send_utf8(quint64 peer, const std::string& frame) override;
+  // Writes out at once what the sockets were given since the last call: an
+  // answer leaves as soon as its message is handled, not behind the whole
+  // batch of messages the event loop woke up with.
+  void flush_written();
   Account rating_of(const QString& account) override { return _hooks.rating_of(account); }
   void store_rating(const QString& account, double elo, int qualifying_left, int xp) override {
     _hooks.store_rating(account, elo, qualifying_left, xp);
@@ -95,6 +99,7 @@ class DevWorker : public QObject, private LobbyPeers, private DevRatings {
   QTimer* _ticker = nullptr;
   QString _content_version, _balance_label;
   QHash<quint64, Ws> _ws;
+  std::vector<quint64> _written;  // peers whose sockets were given bytes since the last flush_written()
   int _searches = 0, _reported_searches = -1;
   // Frames that came for a socket still on its way here, with when they came.
   QHash<quint64, QPair<qint64, QStringList>> _early;

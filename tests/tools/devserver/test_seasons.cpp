@@ -1,7 +1,7 @@
 // What the server keeps in its database across a restart: the seasons with
 // the final tables of the ended ones (and the badges and calibration they
 // give), and the tournaments, created by the admin route, with their players,
-// bracket and awards.
+// bracket and awards; a lobby invitation and a replay shared by its code.
 #include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,6 +13,7 @@
 #include "core/gzip.h"
 #include "dev_server.h"
 #include "http_raw.h"
+#include "ws_peer.h"
 
 namespace {
 
@@ -179,6 +180,47 @@ TEST(Tournaments, ATournamentCreatedByTheAdminRouteRunsAndOutlivesARestart) {
   const QJsonObject other = ks.get("/me/profile", winner == "Ann" ? bob : ann).value("tournaments").toObject();
   EXPECT_EQ(other.value("glory").toInt(), 50);
   EXPECT_EQ(other.value("badges").toArray().at(0).toObject().value("badge").toString(), "tournament_finalist");
+}
+
+TEST(KeptSocial, ALobbyInviteAndASharedReplayOutliveARestart) {
+  KeptServer ks;
+  ASSERT_TRUE(ks.dir.isValid());
+  const QString ann = ks.sign_up("Ann"), bob = ks.sign_up("Bob");
+  ASSERT_EQ(raw(*ks.server, "POST", "/friends/request", {{"username", "Bob"}}, ann).code, 200);
+  ASSERT_EQ(raw(*ks.server, "POST", "/friends/accept", {{"username", "Ann"}}, bob).code, 200);
+  QString invite;
+  {
+    WsPeer host(ks.server->ws_url());
+    ASSERT_TRUE(host.greeted());
+    host.send("create_lobby", {{"name", "Ann"}, {"faction", "humans"}, {"token", ann}, {"content_version", "any"}});
+    host.expect("lobby_joined");
+    const Raw sent = raw(*ks.server, "POST", "/lobby/invites", {{"username", "Bob"}}, ann);
+    ASSERT_EQ(sent.code, 200) << sent.text.toStdString();
+    invite = sent.body.value("invite").toObject().value("id").toString();
+    ASSERT_FALSE(invite.isEmpty());
+  }
+  // Shared without an install id, which the share's id is then left empty for.
+  std::string packed;
+  ASSERT_TRUE(Gzip::compress("a replay to share", packed));
+  const QByteArray gz = QByteArray::fromStdString(packed);
+  QNetworkAccessManager net;
+  net.setProxy(QNetworkProxy::NoProxy);
+  QNetworkRequest req(QUrl(ks.server->base_url() + "/replays/shared"));
+  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/gzip"));
+  QNetworkReply* r = net.post(req, gz);
+  ASSERT_TRUE(wait_for([r] { return r->isFinished(); }));
+  const QByteArray answer = r->readAll();
+  const QString code = QJsonDocument::fromJson(answer).object().value("code").toString();
+  r->deleteLater();
+  ASSERT_FALSE(code.isEmpty()) << answer.toStdString();
+
+  ks.start();
+  const QJsonArray invites = raw(*ks.server, "GET", "/lobby/invites", {}, bob).body.value("invites").toArray();
+  ASSERT_EQ(invites.size(), 1);
+  EXPECT_EQ(invites[0].toObject().value("id").toString(), invite);
+  const Raw shared = raw(*ks.server, "GET", "/replays/shared/" + code);
+  EXPECT_EQ(shared.code, 200);
+  EXPECT_EQ(shared.text, gz);
 }
 
 TEST(KeptReports, FeedbackLaunchAndErrorReportsAndSentReplaysOutliveARestart) {
