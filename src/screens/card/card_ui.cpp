@@ -10,6 +10,7 @@
 #include "model/combat/combat_unit.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/card/card_face_painter.h"
 #include "screens/card/card_services.h"
 #include "screens/card/frame_timer.h"
 #include "screens/card/living_art_layer.h"
@@ -46,7 +47,8 @@ CardUISignals* CardUI::signals_hub() {
   return hub;
 }
 
-CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()) {
+CardUI::CardUI(QWidget* parent)
+    : QWidget(nullptr), _face(std::make_unique<CardFacePainter>(*this)), _number(next_widget_number()) {
   setMinimumSize(CARD_MIN_W, CARD_MIN_H);
   resize(CARD_MIN_W, CARD_MIN_H);
   setAttribute(Qt::WA_Hover);

@@ -32,6 +32,7 @@ class StatusBadgeBar;
 class SigilRow;
 class Tween;
 class CardUI;
+class CardFacePainter;
 
 // The end of a card drag, announced to every card and drop zone: they clear
 // their drag marks. One pointer drags at most one card in the process, and
@@ -268,6 +269,7 @@ class CardUI : public QWidget {
  private:
   friend class CardStackBadge;
   friend class CardStrikeAnim;
+  friend class CardFacePainter;
   void _runtime_init();
   void _clear_display();
   void _layout_face();
@@ -307,7 +309,8 @@ class CardUI : public QWidget {
   void _on_any_drag_ended();
   void _tick(double delta);
   QColor _faction_color() const;
-  void _paint_face(class QPainter& p);
+
+  std::unique_ptr<CardFacePainter> _face;
 
   // Layout state.
   FaceMetrics _m;
