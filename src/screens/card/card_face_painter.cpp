@@ -20,14 +20,127 @@
 
 using namespace CardFaceStyle;
 
+namespace {
+
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+}  // namespace
+
+QPainterPath CardFacePainter::shape() const {
+  QPainterPath shape;
+  const double corner = std::round(_card._m.corner);
+  shape.addRoundedRect(QRectF(0, 0, _card.width(), _card.height()), corner, corner);
+  return shape;
+}
+
+bool CardFacePainter::cacheable(const QPainter& p, double* scale) const {
+  const CardUI& ui = _card;
+  if (p.opacity() < 1.0 || ui._tint.r != 1.0 || ui._tint.g != 1.0 || ui._tint.b != 1.0) return false;
+  // The aura moves on every frame of its own.
+  if (ui._aura && ui._aura->visible()) return false;
+  // Blitted pixel for pixel only: a turned, grown or shifted-by-a-fraction face is drawn as it is.
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() <= 0 || std::abs(t.m11() - t.m22()) > 1e-9) return false;
+  if (!whole(t.dx()) || !whole(t.dy())) return false;
+  *scale = t.m11();
+  return ui.width() > 0 && ui.height() > 0;
+}
+
+CardFacePainter::Key CardFacePainter::key_now(double scale) const {
+  const CardUI& ui = _card;
+  Key k;
+  k.size = ui.size();
+  k.scale = scale;
+  k.metrics = ui._m;
+  k.rects = {ui._r_cost, ui._r_tier, ui._r_name, ui._r_attack, ui._r_health, ui._r_emblem};
+  k.stack_count = ui.stack_count;
+  k.art = ui._art.get();
+  k.has_data = ui.card_data != nullptr;
+  if (const CardData* d = ui.card_data.get()) {
+    k.tier = d->tier;
+    k.not_sold = d->not_sold_in_tavern;
+    k.faction = d->faction;
+  }
+  k.faction_color = ui._faction_color().rgba();
+  k.shine = ui._shine;
+  k.tags = ui.tags;
+  k.carapace_up = ui.statuses.is_object() && ui.statuses.value(CombatUnit::CARAPACE_UP, false) == true;
+  k.carapace_flash = ui._carapace_flash;
+  k.dying = ui._dying;
+  k.cost_visible = ui.cost_badge_visible();
+  k.tier_visible = ui.tier_plate_visible();
+  k.texts = {ui._cost_text, ui._shown_name, ui._shown_attack, ui._shown_health};
+  k.name_px = ui._name_px;
+  k.second_mark_alpha = ui.second_mark_alpha();
+  k.pulse_scale = ui._pulse_scale;
+  k.pulse_tint = ui._pulse_tint.rgba();
+  k.outer_stems = ui._outer_stems;
+  k.chrome_zone_type = ui._chrome_zone_type;
+  k.ready = ui._ready_on;
+  k.ready_color = ui._ready_color.rgba();
+  k.highlight = ui._highlight_on;
+  k.highlight_color = ui._highlight_color.rgba();
+  k.highlight_alpha = ui._highlight_alpha;
+  return k;
+}
+
 void CardFacePainter::paint(QPainter& p) {
+  double scale = 1.0;
+  if (!_keep || !cacheable(p, &scale)) {
+    paint_under(p, true);
+    paint_over(p);
+    return;
+  }
+  Key key = key_now(scale);
+  if (!_cached || !(key == _key)) {
+    const QSize pixels(int(std::ceil(_card.width() * scale)), int(std::ceil(_card.height() * scale)));
+    auto layer = [&](QImage& image, auto&& draw) {
+      image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(scale);
+      image.fill(Qt::transparent);
+      QPainter q(&image);
+      q.setRenderHints(p.renderHints());
+      draw(q);
+    };
+    layer(_under, [this](QPainter& q) { paint_under(q, false); });
+    layer(_over, [this](QPainter& q) { paint_over(q); });
+    _key = std::move(key);
+    _cached = true;
+    ++_layer_builds;
+  }
+  p.drawImage(QPointF(0, 0), _under);
+  paint_living(p);
+  p.drawImage(QPointF(0, 0), _over);
+}
+
+void CardFacePainter::invalidate() {
+  _cached = false;
+  _under = QImage();
+  _over = QImage();
+}
+
+void CardFacePainter::paint_living(QPainter& p) const {
+  const CardUI& ui = _card;
+  if (!ui._living || !ui._art || ui._art->placeholder) return;
+  const double corner = std::round(ui._m.corner);
+  const QRectF art = ui.art_rect();
+  QPainterPath rr;
+  rr.addRoundedRect(art, corner, corner);
+  p.save();
+  p.setClipPath(shape());
+  p.setClipPath(rr, Qt::IntersectClip);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  ui._living->paint_frame(p, art);
+  p.restore();
+}
+
+void CardFacePainter::paint_under(QPainter& p, bool with_living) const {
   const CardUI& ui = _card;
   using FaceMetrics = CardUI::FaceMetrics;
   const FaceMetrics& m = ui._m;
   QRectF card(0, 0, ui.width(), ui.height());
   double corner = std::round(m.corner);
-  QPainterPath shape;
-  shape.addRoundedRect(card, corner, corner);
+  const QPainterPath shape = this->shape();
 
   // The plate.
   p.setPen(Qt::NoPen);
@@ -50,7 +163,7 @@ void CardFacePainter::paint(QPainter& p) {
     p.setClipPath(rr, Qt::IntersectClip);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(r, ui._art->image, source);
-    if (brightness >= 1.0 && ui._living) ui._living->paint_frame(p, r);
+    if (brightness >= 1.0 && with_living && ui._living) ui._living->paint_frame(p, r);
     if (brightness < 1.0) p.fillRect(r, rgba(0, 0, 0, 1.0 - brightness));
     p.restore();
   };
@@ -84,6 +197,19 @@ void CardFacePainter::paint(QPainter& p) {
     p.setBrush(g);
     p.drawRoundedRect(art, corner, corner);
   }
+  p.restore();
+}
+
+void CardFacePainter::paint_over(QPainter& p) const {
+  const CardUI& ui = _card;
+  using FaceMetrics = CardUI::FaceMetrics;
+  const FaceMetrics& m = ui._m;
+  QRectF card(0, 0, ui.width(), ui.height());
+  double corner = std::round(m.corner);
+  const QPainterPath shape = this->shape();
+  const QRectF art = ui.art_rect();
+  p.save();
+  p.setClipPath(shape);
   // Bottom shade so the name and numbers read over bright art.
   if (ui.card_data) {
     QLinearGradient shade(0, ui.height() - m.bottom_zone - m.stat, 0, ui.height());

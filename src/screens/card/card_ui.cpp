@@ -499,7 +499,10 @@ void CardUI::_enter_tree() {
       });
     }
     if (UIAssetManager* assets = UIAssetManager::of(this)) {
-      connect(assets, &UIAssetManager::assets_updated, this, [this] { update(); });
+      connect(assets, &UIAssetManager::assets_updated, this, [this] {
+        _face->invalidate();
+        update();
+      });
     }
     _sync_face_layout();
     if (card_data) _apply_card_data();

@@ -170,6 +170,7 @@ class CardUI : public QWidget {
     int status_badge = 19, status_gap = 4;
     double status_top = 0, ability_top = 0, column_bottom_inset = 0, mark_size = 0;
     int chip_font = 10, tier_font = 12;
+    bool operator==(const FaceMetrics&) const = default;
   };
   // A hidden widget gets no resize events; the face catches up when asked.
   void _ensure_layout() const {
@@ -189,6 +190,8 @@ class CardUI : public QWidget {
     return _r_health; }
   QRectF status_column_rect() const;
   QRectF art_rect() const;
+  // The face's painter, which keeps the face's layers over and under the living art.
+  CardFacePainter& face_painter() const { return *_face; }
   // The living-art layer over the art, or null while the card shows none.
   class LivingArtLayer* living_art() const { return _living; }
   int name_font_px() const { _ensure_layout();
