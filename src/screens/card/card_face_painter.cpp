@@ -20,12 +20,6 @@
 
 using namespace CardFaceStyle;
 
-namespace {
-
-bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
-
-}  // namespace
-
 QPainterPath CardFacePainter::shape() const {
   QPainterPath shape;
   const double corner = std::round(_card._m.corner);
@@ -33,24 +27,30 @@ QPainterPath CardFacePainter::shape() const {
   return shape;
 }
 
-bool CardFacePainter::cacheable(const QPainter& p, double* scale) const {
+bool CardFacePainter::cacheable(const QPainter& p, Placement* at) const {
   const CardUI& ui = _card;
   if (p.opacity() < 1.0 || ui._tint.r != 1.0 || ui._tint.g != 1.0 || ui._tint.b != 1.0) return false;
   // The aura moves on every frame of its own.
   if (ui._aura && ui._aura->visible()) return false;
-  // Blitted pixel for pixel only: a turned, grown or shifted-by-a-fraction face is drawn as it is.
+  // Blitted pixel for pixel only: a turned face is drawn as it is.
   const QTransform t = p.deviceTransform();
-  if (t.type() > QTransform::TxScale || t.m11() <= 0 || std::abs(t.m11() - t.m22()) > 1e-9) return false;
-  if (!whole(t.dx()) || !whole(t.dy())) return false;
-  *scale = t.m11();
+  if (p.worldTransform().type() > QTransform::TxTranslate || t.type() > QTransform::TxScale || t.m11() <= 0 ||
+      std::abs(t.m11() - t.m22()) > 1e-9)
+    return false;
+  at->scale = t.m11();
+  // A stretched stage puts the card between device pixels: the layers are
+  // drawn at that same fraction, and blitted at the whole pixel below it.
+  at->pixel = QPoint(int(std::floor(t.dx())), int(std::floor(t.dy())));
+  at->fraction = QPointF(t.dx() - at->pixel.x(), t.dy() - at->pixel.y());
   return ui.width() > 0 && ui.height() > 0;
 }
 
-CardFacePainter::Key CardFacePainter::key_now(double scale) const {
+CardFacePainter::Key CardFacePainter::key_now(const Placement& at) const {
   const CardUI& ui = _card;
   Key k;
   k.size = ui.size();
-  k.scale = scale;
+  k.scale = at.scale;
+  k.fraction = at.fraction;
   k.metrics = ui._m;
   k.rects = {ui._r_cost, ui._r_tier, ui._r_name, ui._r_attack, ui._r_health, ui._r_emblem};
   k.stack_count = ui.stack_count;
@@ -85,21 +85,23 @@ CardFacePainter::Key CardFacePainter::key_now(double scale) const {
 }
 
 void CardFacePainter::paint(QPainter& p) {
-  double scale = 1.0;
-  if (!_keep || !cacheable(p, &scale)) {
+  Placement at;
+  if (!_keep || !cacheable(p, &at)) {
     paint_under(p, true);
     paint_over(p);
     return;
   }
-  Key key = key_now(scale);
+  Key key = key_now(at);
   if (!_cached || !(key == _key)) {
-    const QSize pixels(int(std::ceil(_card.width() * scale)), int(std::ceil(_card.height() * scale)));
+    const QSize pixels(int(std::ceil(_card.width() * at.scale + at.fraction.x())),
+                       int(std::ceil(_card.height() * at.scale + at.fraction.y())));
     auto layer = [&](QImage& image, auto&& draw) {
       image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(scale);
       image.fill(Qt::transparent);
       QPainter q(&image);
       q.setRenderHints(p.renderHints());
+      q.translate(at.fraction);
+      q.scale(at.scale, at.scale);
       draw(q);
     };
     layer(_under, [this](QPainter& q) { paint_under(q, false); });
@@ -108,9 +110,17 @@ void CardFacePainter::paint(QPainter& p) {
     _cached = true;
     ++_layer_builds;
   }
+  // The world transform that puts the layers' pixels on the device's.
+  const QTransform rest = p.worldTransform().inverted() * p.deviceTransform();
+  const QTransform on_pixels = QTransform::fromTranslate(at.pixel.x(), at.pixel.y()) * rest.inverted();
+  const QTransform world = p.worldTransform();
+  p.setWorldTransform(on_pixels);
   p.drawImage(QPointF(0, 0), _under);
+  p.setWorldTransform(world);
   paint_living(p);
+  p.setWorldTransform(on_pixels);
   p.drawImage(QPointF(0, 0), _over);
+  p.setWorldTransform(world);
 }
 
 void CardFacePainter::invalidate() {

@@ -8,10 +8,11 @@
 // art's living picture and the layers over it, made again only when
 // something they show changes (the key below holds all they read); a new
 // living picture is then drawn between the two. A face drawn turned,
-// translucent, tinted, scaled beyond the screen's pixels or under a moving
-// aura is painted as it is.
+// translucent, tinted or under a moving aura is painted as it is.
 #include <QImage>
 #include <QPainterPath>
+#include <QPoint>
+#include <QPointF>
 #include <QRectF>
 #include <QRgb>
 #include <QSize>
@@ -39,9 +40,17 @@ class CardFacePainter {
   void keep_layers(bool on) { _keep = on; }
 
  private:
+  // Where the face lands on the device: its scale, the device pixel its
+  // corner lies in and how far into that pixel.
+  struct Placement {
+    double scale = 1;
+    QPoint pixel;
+    QPointF fraction;
+  };
   struct Key {
     QSize size;
     double scale = 0;
+    QPointF fraction;
     CardUI::FaceMetrics metrics;
     std::array<QRectF, 6> rects;
     int stack_count = 0;
@@ -71,8 +80,8 @@ class CardFacePainter {
     double highlight_alpha = 1;
     bool operator==(const Key&) const = default;
   };
-  bool cacheable(const QPainter& p, double* scale) const;
-  Key key_now(double scale) const;
+  bool cacheable(const QPainter& p, Placement* at) const;
+  Key key_now(const Placement& at) const;
   QPainterPath shape() const;
   // The plate, the squad's edges and the art, with its living picture or without.
   void paint_under(QPainter& p, bool with_living) const;

@@ -53,6 +53,34 @@ class StageProxy : public QGraphicsProxyWidget {
     const double ratio = std::max(1.0, scale);
     const QSize size(int(std::ceil(stage->width() * ratio)), int(std::ceil(stage->height() * ratio)));
     if (_picture.size() != size) _picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    painter->save();
+    for (const QRegion& band : bands(region, ratio)) render_part(stage, band, ratio, scale, to_window, painter);
+    painter->restore();
+  }
+
+  // Qt's raster engine hands every fill of BAND_ROWS rows or more to its
+  // thread pool. For a small part of the stage (a card whose living art
+  // moves on) waking the pool for each layer it paints costs more than the
+  // painting, so such a part is rendered in bands below that height; a
+  // large part keeps the pool's help.
+  static constexpr int BAND_ROWS = 96;
+  static constexpr int MAX_BANDS = 4;
+  static std::vector<QRegion> bands(const QRegion& region, double ratio) {
+    const QRect box = region.boundingRect();
+    const int rows = int(std::ceil(box.height() * ratio));
+    const int count = (rows + BAND_ROWS - 2) / (BAND_ROWS - 1);
+    if (count <= 1 || count > MAX_BANDS) return {region};
+    const int step = int(std::ceil(double(box.height()) / count));
+    std::vector<QRegion> out;
+    for (int top = box.top(); top <= box.bottom(); top += step) {
+      const QRegion band = region & QRect(box.left(), top, box.width(), std::min(step, box.bottom() + 1 - top));
+      if (!band.isEmpty()) out.push_back(band);
+    }
+    return out;
+  }
+
+  void render_part(QWidget* stage, const QRegion& region, double ratio, double scale, const QTransform& to_window,
+                   QPainter* painter) {
     const QTransform to_pixels = QTransform::fromScale(ratio, ratio);
     std::vector<QRect> parts;
     for (const QRect& r : region) {
@@ -70,7 +98,6 @@ class StageProxy : public QGraphicsProxyWidget {
     // The region keeps its own place: its corner lands on the offset.
     stage->render(&_picture, region.boundingRect().topLeft(), region, QWidget::DrawChildren | QWidget::DrawWindowBackground);
     _picture.setDevicePixelRatio(1.0);
-    painter->save();
     if (scale >= 1.0) {
       // Pixel for pixel: the picture's pixels are the window's.
       painter->resetTransform();
@@ -80,10 +107,10 @@ class StageProxy : public QGraphicsProxyWidget {
         painter->drawImage(target, _picture, QRectF(pixels));
       }
     } else {
+      painter->setTransform(to_window);
       painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
       for (const QRect& pixels : parts) painter->drawImage(QRectF(pixels), _picture, QRectF(pixels));
     }
-    painter->restore();
   }
 
  private:
@@ -205,6 +232,11 @@ void StageView::paintEvent(QPaintEvent* event) {
   for (const QRect& r : event->region()) stage_region += to_stage.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
   if (_proxy) static_cast<StageProxy*>(_proxy)->set_dirty(stage_region);
   QGraphicsView::paintEvent(event);
+}
+
+void StageView::drawBackground(QPainter* painter, const QRectF& rect) {
+  const QRegion beside = QRegion(rect.toAlignedRect()) - QRegion(sceneRect().toRect());
+  for (const QRect& r : beside) painter->fillRect(r, backgroundBrush());
 }
 
 void StageView::update_parts(QWidget* w, const std::vector<QRect>& parts) {

@@ -399,11 +399,16 @@ void write_coloured_atlas(const std::filesystem::path& file) {
   ASSERT_TRUE(atlas.save(QString::fromStdString(file.string())));
 }
 
-QImage painted(CardUI* card) {
-  QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+// The card as a stage stretched by ratio draws it, offset by a few stage pixels.
+QImage painted(CardUI* card, double ratio = 1.0, QPoint offset = {}) {
+  QImage image(QSize(int(std::ceil((card->width() + offset.x()) * ratio)), int(std::ceil((card->height() + offset.y()) * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
   QPainter p(&image);
-  card->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+  card->render(&p, offset, QRegion(), QWidget::DrawChildren);
+  p.end();
+  image.setDevicePixelRatio(1.0);
   return image;
 }
 
@@ -492,11 +497,27 @@ TEST_F(CardLivingArtTest, ANewLivingPictureReusesTheFaceAndAnythingTheFaceShowsD
     card->face_painter().keep_layers(false);
     EXPECT_LT(differing_pixels(next, painted(card), 3), next.width() * next.height() / 100);
     card->face_painter().keep_layers(true);
+    // A stage stretched by 10/9 puts the card between device pixels: the face is kept there too.
+    const QImage stretched = painted(card, 10.0 / 9, QPoint(7, 5));
+    const int stretched_builds = card->face_painter().layer_builds();
+    EXPECT_GT(stretched_builds, builds) << "layers made for the stretched stage";
+    EXPECT_EQ(differing_pixels(painted(card, 10.0 / 9, QPoint(7, 5)), stretched, 0), 0);
+    EXPECT_EQ(card->face_painter().layer_builds(), stretched_builds) << "kept between device pixels";
+    card->face_painter().keep_layers(false);
+    // Drawn there without them, the art, the rims and the plate land on the same pixels. (Outlined
+    // texts differ: drawn directly they are pictures made at the widget's scale and stretched.)
+    const QRect middle(0, stretched.height() / 5, stretched.width(), stretched.height() / 2);
+    EXPECT_LT(differing_pixels(painted(card, 10.0 / 9, QPoint(7, 5)).copy(middle), stretched.copy(middle), 3),
+              middle.width() * middle.height() / 200)
+        << "drawn at the same fraction of a pixel";
+    card->face_painter().keep_layers(true);
+    painted(card);
+    const int before_change = card->face_painter().layer_builds();
 
     change.apply(card);
     QCoreApplication::processEvents();
     const QImage changed = painted(card);
-    EXPECT_GT(card->face_painter().layer_builds(), builds) << "the change draws the face again";
+    EXPECT_GT(card->face_painter().layer_builds(), before_change) << "the change draws the face again";
     EXPECT_GT(differing_pixels(next, changed, 8), 0);
     // The same state on a card made afresh: nothing of the old face stays.
     CardUI* fresh = make();
