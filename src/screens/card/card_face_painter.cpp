@@ -14,6 +14,7 @@
 #include "screens/card/card_ui.h"
 #include "screens/card/card_zone.h"
 #include "screens/card/living_art_layer.h"
+#include "screens/theme/pixel_placement.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
 #include "services/app/ui_asset_manager.h"
@@ -27,25 +28,19 @@ QPainterPath CardFacePainter::shape() const {
   return shape;
 }
 
-bool CardFacePainter::cacheable(const QPainter& p, Placement* at) const {
+bool CardFacePainter::cacheable(const QPainter& p, PixelPlacement* at) const {
   const CardUI& ui = _card;
   if (p.opacity() < 1.0 || ui._tint.r != 1.0 || ui._tint.g != 1.0 || ui._tint.b != 1.0) return false;
   // The aura moves on every frame of its own.
   if (ui._aura && ui._aura->visible()) return false;
   // Blitted pixel for pixel only: a turned face is drawn as it is.
-  const QTransform t = p.deviceTransform();
-  if (p.worldTransform().type() > QTransform::TxTranslate || t.type() > QTransform::TxScale || t.m11() <= 0 ||
-      std::abs(t.m11() - t.m22()) > 1e-9)
-    return false;
-  at->scale = t.m11();
-  // A stretched stage puts the card between device pixels: the layers are
-  // drawn at that same fraction, and blitted at the whole pixel below it.
-  at->pixel = QPoint(int(std::floor(t.dx())), int(std::floor(t.dy())));
-  at->fraction = QPointF(t.dx() - at->pixel.x(), t.dy() - at->pixel.y());
+  const std::optional<PixelPlacement> placed = PixelPlacement::of(p);
+  if (!placed) return false;
+  *at = *placed;
   return ui.width() > 0 && ui.height() > 0;
 }
 
-CardFacePainter::Key CardFacePainter::key_now(const Placement& at) const {
+CardFacePainter::Key CardFacePainter::key_now(const PixelPlacement& at) const {
   const CardUI& ui = _card;
   Key k;
   k.size = ui.size();
@@ -85,7 +80,7 @@ CardFacePainter::Key CardFacePainter::key_now(const Placement& at) const {
 }
 
 void CardFacePainter::paint(QPainter& p) {
-  Placement at;
+  PixelPlacement at;
   if (!_keep || !cacheable(p, &at)) {
     paint_under(p, true);
     paint_over(p);
@@ -93,15 +88,11 @@ void CardFacePainter::paint(QPainter& p) {
   }
   Key key = key_now(at);
   if (!_cached || !(key == _key)) {
-    const QSize pixels(int(std::ceil(_card.width() * at.scale + at.fraction.x())),
-                       int(std::ceil(_card.height() * at.scale + at.fraction.y())));
     auto layer = [&](QImage& image, auto&& draw) {
-      image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::transparent);
+      image = at.picture(_card.size());
       QPainter q(&image);
       q.setRenderHints(p.renderHints());
-      q.translate(at.fraction);
-      q.scale(at.scale, at.scale);
+      at.begin(q);
       draw(q);
     };
     layer(_under, [this](QPainter& q) { paint_under(q, false); });
@@ -110,17 +101,9 @@ void CardFacePainter::paint(QPainter& p) {
     _cached = true;
     ++_layer_builds;
   }
-  // The world transform that puts the layers' pixels on the device's.
-  const QTransform rest = p.worldTransform().inverted() * p.deviceTransform();
-  const QTransform on_pixels = QTransform::fromTranslate(at.pixel.x(), at.pixel.y()) * rest.inverted();
-  const QTransform world = p.worldTransform();
-  p.setWorldTransform(on_pixels);
-  p.drawImage(QPointF(0, 0), _under);
-  p.setWorldTransform(world);
+  at.blit(p, _under);
   paint_living(p);
-  p.setWorldTransform(on_pixels);
-  p.drawImage(QPointF(0, 0), _over);
-  p.setWorldTransform(world);
+  at.blit(p, _over);
 }
 
 void CardFacePainter::invalidate() {

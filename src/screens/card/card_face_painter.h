@@ -24,6 +24,7 @@
 #include "screens/card/card_ui.h"
 
 class QPainter;
+struct PixelPlacement;
 
 class CardFacePainter {
  public:
@@ -40,13 +41,6 @@ class CardFacePainter {
   void keep_layers(bool on) { _keep = on; }
 
  private:
-  // Where the face lands on the device: its scale, the device pixel its
-  // corner lies in and how far into that pixel.
-  struct Placement {
-    double scale = 1;
-    QPoint pixel;
-    QPointF fraction;
-  };
   struct Key {
     QSize size;
     double scale = 0;
@@ -80,8 +74,8 @@ class CardFacePainter {
     double highlight_alpha = 1;
     bool operator==(const Key&) const = default;
   };
-  bool cacheable(const QPainter& p, Placement* at) const;
-  Key key_now(const Placement& at) const;
+  bool cacheable(const QPainter& p, PixelPlacement* at) const;
+  Key key_now(const PixelPlacement& at) const;
   QPainterPath shape() const;
   // The plate, the squad's edges and the art, with its living picture or without.
   void paint_under(QPainter& p, bool with_living) const;
