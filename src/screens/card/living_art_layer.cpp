@@ -114,7 +114,10 @@ QImage LivingArtLayer::procedural_frame(double t) const {
   const QPointF size = u.count("uv_size") ? u.at("uv_size").toPointF() : QPointF(1, 1);
   const QRect window(int(origin.x() * _reduced.width()), int(origin.y() * _reduced.height()),
                      std::max(1, int(size.x() * _reduced.width())), std::max(1, int(size.y() * _reduced.height())));
-  QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
+  // The last step's picture is written over: no picture is made and freed
+  // for each of the twenty steps a second.
+  if (_overlay.size() != window.size()) _overlay = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage& out = _overlay;
   const double pulse = strength * (0.5 + 0.5 * std::sin(2 * M_PI * speed * ts));
   const double phase = std::fmod(speed * ts * 0.5, 1.0) * 1.6 - 0.3;  // the band enters and leaves
   for (int y = 0; y < out.height(); ++y) {
@@ -125,7 +128,9 @@ QImage LivingArtLayer::procedural_frame(double t) const {
       const QRgb s = src[std::min(window.x() + x, _reduced.width() - 1)];
       const double lum = (qRed(s) * 0.299 + qGreen(s) * 0.587 + qBlue(s) * 0.114) / 255.0;
       const double d = (double(x) / out.width() + v) * 0.5 - phase;
-      const double band = shimmer * std::exp(-d * d * 120.0);
+      // Beyond BAND_REACH the band's light is below a millionth: none.
+      const double spread = d * d * 120.0;
+      const double band = shimmer > 0.0 && spread < BAND_REACH ? shimmer * std::exp(-spread) : 0.0;
       double r = 0, g = 0, b = 0;
       if (glow.isValid()) {
         r += glow.redF() * pulse;
@@ -138,7 +143,6 @@ QImage LivingArtLayer::procedural_frame(double t) const {
       dst[x] = qRgba(c(r), c(g), c(b), int(a * 255.0));
     }
   }
-  _overlay = out;
   _overlay_step = step;
   return _overlay;
 }
