@@ -53,8 +53,41 @@ class StageProxy : public QGraphicsProxyWidget {
     const double ratio = std::max(1.0, scale);
     const QSize size(int(std::ceil(stage->width() * ratio)), int(std::ceil(stage->height() * ratio)));
     if (_picture.size() != size) _picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const QTransform to_pixels = QTransform::fromScale(ratio, ratio);
+    // Banded only where the picture's pixels are the window's: a shrunk
+    // copy, smoothed band by band, would show the seams.
+    const bool banded = scale >= 1.0;
+    std::vector<QRect> parts;
+    for (const QRect& r : region) {
+      const QRect pixels = to_pixels.mapRect(QRectF(r)).toAlignedRect() & _picture.rect();
+      for (const QRect& band : banded ? in_bands(pixels) : std::vector<QRect>{pixels})
+        if (!band.isEmpty()) parts.push_back(band);
+    }
+    if (parts.empty()) return;
+    _picture.setDevicePixelRatio(1.0);
+    {
+      QPainter clear(&_picture);
+      clear.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& pixels : parts) clear.fillRect(pixels, Qt::transparent);
+    }
+    _picture.setDevicePixelRatio(ratio);
+    // Each band keeps its own place: its corner lands on the offset.
+    for (const QRegion& band : banded ? bands(region, ratio) : std::vector<QRegion>{region})
+      stage->render(&_picture, band.boundingRect().topLeft(), band, QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    _picture.setDevicePixelRatio(1.0);
     painter->save();
-    for (const QRegion& band : bands(region, ratio)) render_part(stage, band, ratio, scale, to_window, painter);
+    if (scale >= 1.0) {
+      // Pixel for pixel: the picture's pixels are the window's.
+      painter->resetTransform();
+      for (const QRect& pixels : parts) {
+        const QRectF target =
+            to_window.mapRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
+        painter->drawImage(target, _picture, QRectF(pixels));
+      }
+    } else {
+      painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+      for (const QRect& pixels : parts) painter->drawImage(QRectF(pixels), _picture, QRectF(pixels));
+    }
     painter->restore();
   }
 
@@ -79,38 +112,16 @@ class StageProxy : public QGraphicsProxyWidget {
     return out;
   }
 
-  void render_part(QWidget* stage, const QRegion& region, double ratio, double scale, const QTransform& to_window,
-                   QPainter* painter) {
-    const QTransform to_pixels = QTransform::fromScale(ratio, ratio);
-    std::vector<QRect> parts;
-    for (const QRect& r : region) {
-      const QRect pixels = to_pixels.mapRect(QRectF(r)).toAlignedRect() & _picture.rect();
-      if (!pixels.isEmpty()) parts.push_back(pixels);
-    }
-    if (parts.empty()) return;
-    _picture.setDevicePixelRatio(1.0);
-    {
-      QPainter clear(&_picture);
-      clear.setCompositionMode(QPainter::CompositionMode_Source);
-      for (const QRect& pixels : parts) clear.fillRect(pixels, Qt::transparent);
-    }
-    _picture.setDevicePixelRatio(ratio);
-    // The region keeps its own place: its corner lands on the offset.
-    stage->render(&_picture, region.boundingRect().topLeft(), region, QWidget::DrawChildren | QWidget::DrawWindowBackground);
-    _picture.setDevicePixelRatio(1.0);
-    if (scale >= 1.0) {
-      // Pixel for pixel: the picture's pixels are the window's.
-      painter->resetTransform();
-      for (const QRect& pixels : parts) {
-        const QRectF target =
-            to_window.mapRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
-        painter->drawImage(target, _picture, QRectF(pixels));
-      }
-    } else {
-      painter->setTransform(to_window);
-      painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-      for (const QRect& pixels : parts) painter->drawImage(QRectF(pixels), _picture, QRectF(pixels));
-    }
+  // A small part's rectangle of device pixels in bands below BAND_ROWS rows.
+  static std::vector<QRect> in_bands(const QRect& pixels) {
+    if (pixels.isEmpty()) return {};
+    const int count = (pixels.height() + BAND_ROWS - 2) / (BAND_ROWS - 1);
+    if (count <= 1 || count > MAX_BANDS) return {pixels};
+    std::vector<QRect> out;
+    const int step = (pixels.height() + count - 1) / count;
+    for (int top = pixels.top(); top <= pixels.bottom(); top += step)
+      out.push_back(QRect(pixels.left(), top, pixels.width(), std::min(step, pixels.bottom() + 1 - top)));
+    return out;
   }
 
  private:
