@@ -1,4 +1,4 @@
-// Card widget: the face, laid out from one em unit and painted in code.
+// Card widget: the face laid out from one em unit, its refreshes and the marks beside it (CardFacePainter paints it).
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -17,6 +17,7 @@
 #include "screens/card/card_cosmetics.h"
 #include "screens/card/card_face_painter.h"
 #include "screens/card/card_face_style.h"
+#include "screens/card/card_pointer_input.h"
 #include "screens/card/card_glyphs.h"
 #include "screens/card/card_status_aura.h"
 #include "screens/card/card_text.h"
@@ -119,15 +120,15 @@ class CardStackBadge : public QWidget {
     draw_outlined_text(p, base, f, text, UITokens::GOLD_HOVER, 3, 0.55, false);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !_card->_split_possible_here()) {
+    if (e->button() != Qt::LeftButton || !_card->_input->split_possible_here()) {
       e->ignore();
       return;
     }
     e->accept();
-    _card->_stack_badge_pressed();
+    _card->_input->stack_badge_pressed();
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && _card->_split_possible_here()) e->accept(); else e->ignore();
+    if (e->button() == Qt::LeftButton && _card->_input->split_possible_here()) e->accept(); else e->ignore();
   }
 
  private:
