@@ -120,6 +120,8 @@ QImage LivingArtLayer::procedural_frame(double t) const {
   QImage& out = _overlay;
   const double pulse = strength * (0.5 + 0.5 * std::sin(2 * M_PI * speed * ts));
   const double phase = std::fmod(speed * ts * 0.5, 1.0) * 1.6 - 0.3;  // the band enters and leaves
+  const double glow_r = glow.isValid() ? glow.redF() * pulse : 0.0, glow_g = glow.isValid() ? glow.greenF() * pulse : 0.0,
+               glow_b = glow.isValid() ? glow.blueF() * pulse : 0.0;
   for (int y = 0; y < out.height(); ++y) {
     const auto* src = reinterpret_cast<const QRgb*>(_reduced.constScanLine(std::min(window.y() + y, _reduced.height() - 1)));
     auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -131,13 +133,7 @@ QImage LivingArtLayer::procedural_frame(double t) const {
       // Beyond BAND_REACH the band's light is below a millionth: none.
       const double spread = d * d * 120.0;
       const double band = shimmer > 0.0 && spread < BAND_REACH ? shimmer * std::exp(-spread) : 0.0;
-      double r = 0, g = 0, b = 0;
-      if (glow.isValid()) {
-        r += glow.redF() * pulse;
-        g += glow.greenF() * pulse;
-        b += glow.blueF() * pulse;
-      }
-      r += band, g += band, b += band;
+      const double r = glow_r + band, g = glow_g + band, b = glow_b + band;
       const double a = std::clamp(std::max({r, g, b}) * lum, 0.0, 1.0);
       auto c = [&](double ch) { return int(std::clamp(ch * lum, 0.0, a) * 255.0); };
       dst[x] = qRgba(c(r), c(g), c(b), int(a * 255.0));
