@@ -49,7 +49,9 @@ CardFacePainter::Key CardFacePainter::key_now(const PixelPlacement& at) const {
   k.metrics = ui._m;
   k.rects = {ui._r_cost, ui._r_tier, ui._r_name, ui._r_attack, ui._r_health, ui._r_emblem};
   k.stack_count = ui.stack_count;
-  k.art = ui._art.get();
+  // An image's cache key names its pixels and is never handed out again.
+  k.art = ui._art ? ui._art->image.cacheKey() : 0;
+  k.art_placeholder = !ui._art || ui._art->placeholder;
   k.has_data = ui.card_data != nullptr;
   if (const CardData* d = ui.card_data.get()) {
     k.tier = d->tier;

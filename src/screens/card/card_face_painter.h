@@ -48,7 +48,8 @@ class CardFacePainter {
     CardUI::FaceMetrics metrics;
     std::array<QRectF, 6> rects;
     int stack_count = 0;
-    const void* art = nullptr;
+    qint64 art = 0;
+    bool art_placeholder = true;
     bool has_data = false;
     int tier = 0;
     bool not_sold = false;
