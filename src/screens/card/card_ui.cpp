@@ -10,6 +10,9 @@
 #include "model/combat/combat_unit.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/card/card_face_painter.h"
+#include "screens/card/card_hover_lift.h"
+#include "screens/card/card_pointer_input.h"
 #include "screens/card/card_services.h"
 #include "screens/card/frame_timer.h"
 #include "screens/card/living_art_layer.h"
@@ -46,13 +49,17 @@ CardUISignals* CardUI::signals_hub() {
   return hub;
 }
 
-CardUI::CardUI(QWidget* parent) : QWidget(nullptr), _number(next_widget_number()) {
+CardUI::CardUI(QWidget* parent)
+    : QWidget(nullptr),
+      _face(std::make_unique<CardFacePainter>(*this)),
+      _input(std::make_unique<CardPointerInput>(*this)),
+      _number(next_widget_number()) {
   setMinimumSize(CARD_MIN_W, CARD_MIN_H);
   resize(CARD_MIN_W, CARD_MIN_H);
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
   _layout_face();
-  connect(signals_hub(), &CardUISignals::drag_ended, this, &CardUI::_on_any_drag_ended);
+  connect(signals_hub(), &CardUISignals::drag_ended, this, [this] { _input->on_any_drag_ended(); });
   // Built before it joins its parent, so the parent change counts as the entry.
   if (parent) setParent(parent);
 }
@@ -202,7 +209,7 @@ void CardUI::reset_combat_visuals() {
 void CardUI::mark_dying() {
   _dying = true;
   is_dragging = false;
-  _cancel_inspection_preview();
+  _input->cancel_inspection_preview();
   if (_hover_lift) _hover_lift->deleteLater();
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -391,6 +398,33 @@ void CardUI::_refresh_tag_visuals() {
   _apply_tint(_resting_tint());
 }
 
+// Pointer input (CardPointerInput).
+
+void CardUI::mousePressEvent(QMouseEvent* event) { _input->press(event); }
+void CardUI::mouseMoveEvent(QMouseEvent* event) { _input->move(event); }
+void CardUI::mouseReleaseEvent(QMouseEvent* event) { _input->release(event); }
+
+void CardUI::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  _input->enter();
+}
+
+void CardUI::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  _input->leave();
+}
+
+void CardUI::clear_stale_hover() { _input->clear_stale_hover(); }
+void CardUI::end_hover() { _input->end_hover(); }
+
+QWidget* CardUI::hover_lift() const { return _hover_lift; }
+
+void CardUI::kick(double degrees) {
+  if (_dying || _strike_flight) return;
+  _rotation = degrees;
+  update();
+}
+
 // Lifecycle.
 
 bool CardUI::event(QEvent* e) {
@@ -456,7 +490,8 @@ void CardUI::_enter_tree() {
   if (FrameClock* clock = FrameClock::of(this); clock != _frame_source) {
     disconnect(_frame_conn);
     _frame_source = clock;
-    _frame_conn = clock ? connect(clock, &FrameClock::ticked, this, &CardUI::_tick) : QMetaObject::Connection();
+    _frame_conn = clock ? connect(clock, &FrameClock::ticked, this, [this](double delta) { _input->tick(delta); })
+                        : QMetaObject::Connection();
   }
   _ui_settings = ContentScope::of(this).ui_settings;
   if (_ui_settings)
@@ -469,9 +504,9 @@ void CardUI::_enter_tree() {
     _entered_once = true;
     if (!preview_mode) {
       _long_press_timer = new FrameTimer(LONG_PRESS_SEC, this);
-      connect(_long_press_timer, &FrameTimer::timeout, this, &CardUI::_on_long_press);
+      connect(_long_press_timer, &FrameTimer::timeout, this, [this] { _input->on_long_press(); });
       _hover_timer = new FrameTimer(HOVER_TOOLTIP_SEC, this);
-      connect(_hover_timer, &FrameTimer::timeout, this, &CardUI::_on_hover_timeout);
+      connect(_hover_timer, &FrameTimer::timeout, this, [this] { _input->on_hover_timeout(); });
     }
     if (const I18nManager* i18n = ContentScope::of(this).i18n) {
       // The model's signal has no owner; the widget checks it still exists.
@@ -497,7 +532,10 @@ void CardUI::_enter_tree() {
       });
     }
     if (UIAssetManager* assets = UIAssetManager::of(this)) {
-      connect(assets, &UIAssetManager::assets_updated, this, [this] { update(); });
+      connect(assets, &UIAssetManager::assets_updated, this, [this] {
+        _face->invalidate();
+        update();
+      });
     }
     _sync_face_layout();
     if (card_data) _apply_card_data();
@@ -509,7 +547,7 @@ void CardUI::_exit_tree() {
   _in_tree = false;
   if (_ui_settings) _ui_settings->unsubscribe(this);
   _ui_settings = nullptr;
-  _stop_hover_tooltip();
+  _input->stop_hover_tooltip();
   if (preview_mode || id.empty()) return;
   if (hooks().popup_visible() && !hooks().popup_sticky() && hooks().popup_card_id() == id) hooks().hide_popup();
   if (EventBus* bus = CardServices::bus_of(this)) Q_EMIT bus->card_ui_removed(id);

@@ -32,6 +32,8 @@ class StatusBadgeBar;
 class SigilRow;
 class Tween;
 class CardUI;
+class CardFacePainter;
+class CardPointerInput;
 
 // The end of a card drag, announced to every card and drop zone: they clear
 // their drag marks. One pointer drags at most one card in the process, and
@@ -169,6 +171,7 @@ class CardUI : public QWidget {
     int status_badge = 19, status_gap = 4;
     double status_top = 0, ability_top = 0, column_bottom_inset = 0, mark_size = 0;
     int chip_font = 10, tier_font = 12;
+    bool operator==(const FaceMetrics&) const = default;
   };
   // A hidden widget gets no resize events; the face catches up when asked.
   void _ensure_layout() const {
@@ -188,6 +191,8 @@ class CardUI : public QWidget {
     return _r_health; }
   QRectF status_column_rect() const;
   QRectF art_rect() const;
+  // The face's painter, which keeps the face's layers over and under the living art.
+  CardFacePainter& face_painter() const { return *_face; }
   // The living-art layer over the art, or null while the card shows none.
   class LivingArtLayer* living_art() const { return _living; }
   int name_font_px() const { _ensure_layout();
@@ -268,6 +273,8 @@ class CardUI : public QWidget {
  private:
   friend class CardStackBadge;
   friend class CardStrikeAnim;
+  friend class CardFacePainter;
+  friend class CardPointerInput;
   void _runtime_init();
   void _clear_display();
   void _layout_face();
@@ -289,25 +296,11 @@ class CardUI : public QWidget {
   void _tween_tint(const CardTint& t, double seconds);
   CardTint _resting_tint() const;
   bool _shows_invisibility() const;
-  void _tween_hover(double target_scale, bool play_shine);
-  void _cancel_inspection_preview();
-  void _inspection_toggle();
-  void _open_inspection();
-  void _on_long_press();
-  void _on_hover_timeout();
-  void _stop_hover_tooltip();
-  void _buy_phase_tap();
   bool _on_player_board() const;
-  bool _split_possible_here() const;
-  void _stack_badge_pressed();
-  bool _can_start_drag() const;
-  void _start_drag(const QPoint& pointer);
-  void _drag_move(const QPoint& global_pointer);
-  void _finish_drag(const QPoint& global_pointer);
-  void _on_any_drag_ended();
-  void _tick(double delta);
   QColor _faction_color() const;
-  void _paint_face(class QPainter& p);
+
+  std::unique_ptr<CardFacePainter> _face;
+  std::unique_ptr<CardPointerInput> _input;
 
   // Layout state.
   FaceMetrics _m;
@@ -370,10 +363,8 @@ class CardUI : public QWidget {
   double _shine = 0.0;
   Tween* _hover_tween = nullptr;
   QPointer<QWidget> _hover_lift;  // a CardHoverLift
-  void _sync_hover_lift();
   // The hover copy and the drag preview, which live on the window, not on the card.
   void _drop_window_copies();
-  void _show_hold_tip();
   double _rotation = 0.0;
   double _last_pointer_x = 0.0;
   double _tilt_dx = 0.0;

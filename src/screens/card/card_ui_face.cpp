@@ -1,4 +1,4 @@
-// Card widget: the face, laid out from one em unit and painted in code.
+// Card widget: the face laid out from one em unit, its refreshes and the marks beside it (CardFacePainter paints it).
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -15,6 +15,9 @@
 #include "screens/card/ability_icon_bar.h"
 #include "screens/card/ability_icons.h"
 #include "screens/card/card_cosmetics.h"
+#include "screens/card/card_face_painter.h"
+#include "screens/card/card_face_style.h"
+#include "screens/card/card_pointer_input.h"
 #include "screens/card/card_glyphs.h"
 #include "screens/card/card_status_aura.h"
 #include "screens/card/card_text.h"
@@ -32,75 +35,11 @@
 #include "services/app/ui_asset_manager.h"
 #include "services/app/ui_settings.h"
 
+using namespace CardFaceStyle;
+
 namespace {
 
-QColor rgba(double r, double g, double b, double a) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
-
 double round_away(double v) { return std::round(v); }
-
-// The three face fonts, made once and shared by all cards.
-const GameFont& face_font(const QString& kind) {
-  static std::optional<GameFont> numeral, name, cost;
-  static GameFont plain;
-  if (kind == "numeral") {
-    if (!numeral) {
-      numeral = UITokens::make_numeral_font(600);
-      if (!numeral) numeral = UITokens::make_display_font(600);
-      if (!numeral) numeral = plain;
-    }
-    return *numeral;
-  }
-  if (kind == "name") {
-    if (!name) {
-      name = UITokens::make_display_font(600);
-      if (!name) name = plain;
-    }
-    return *name;
-  }
-  if (!cost) {
-    cost = UITokens::make_body_font(true, 800);
-    if (!cost) cost = plain;
-  }
-  return *cost;
-}
-
-QFont qfont(const QString& kind, int px) {
-  const GameFont& f = face_font(kind);
-  if (f.valid()) return f.to_qfont(px);
-  QFont q;
-  q.setPixelSize(px);
-  q.setBold(true);
-  return q;
-}
-
-QColor outer_rim(const std::string& stem) {
-  if (stem == "when_death") return rgba(0.72, 0.45, 0.95, 1);
-  if (stem == "when_take_damage") return rgba(1.0, 0.55, 0.2, 1);
-  if (stem == "when_any_death") return rgba(0.6, 0.6, 0.85, 1);
-  return UITokens::GOLD;
-}
-
-void draw_outlined_text(QPainter& p, const QPointF& baseline, const QFont& f, const QString& text,
-                        const QColor& fill, double outline, double outline_alpha, bool shadow) {
-  OutlinedText::draw(p, baseline, f, text, fill, outline, outline_alpha, shadow);
-}
-
-void draw_glyph(QPainter& p, const QString& kind, const QColor& c, double px, const QRectF& square,
-                double alpha = 1.0) {
-  CardGlyphs::Glyph g = CardGlyphs::glyph_texture(kind, c, px);
-  if (!g) return;
-  p.save();
-  p.setOpacity(p.opacity() * alpha);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(square, *g);
-  p.restore();
-}
-
-bool is_mobile_build(const QObject* from) {
-  const UISettings* settings = ContentScope::of(from).ui_settings;
-  return settings && settings->feature_tags.count("mobile") > 0;
-}
-
 
 // The defender's shield: the top half of its picture, standing on the card's
 // top edge (hanging upside down from the bottom edge on the enemy board).
@@ -174,22 +113,22 @@ class CardStackBadge : public QWidget {
     p.setPen(QPen(rgba(0.965, 0.863, 0.612, 0.55), 1));
     p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    QFont f = qfont("cost", _card->metrics().chip_font);
+    QFont f = CardFaceStyle::font("cost", _card->metrics().chip_font);
     QFontMetricsF fm(f);
     QString text = QString("×%1").arg(_card->stack_count);
     QPointF base((width() - fm.horizontalAdvance(text)) / 2, (height() + fm.ascent() - fm.descent()) / 2);
     draw_outlined_text(p, base, f, text, UITokens::GOLD_HOVER, 3, 0.55, false);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !_card->_split_possible_here()) {
+    if (e->button() != Qt::LeftButton || !_card->_input->split_possible_here()) {
       e->ignore();
       return;
     }
     e->accept();
-    _card->_stack_badge_pressed();
+    _card->_input->stack_badge_pressed();
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && _card->_split_possible_here()) e->accept(); else e->ignore();
+    if (e->button() == Qt::LeftButton && _card->_input->split_possible_here()) e->accept(); else e->ignore();
   }
 
  private:
@@ -297,14 +236,14 @@ void CardUI::_layout_face() {
   if (zone && zone->zone_type() == CardZone::SHOP) m.mark_size = std::min(m.mark_size, std::max({14.0, m.chip, m.tier}));
 
   // Cost and squad badges at the top-left.
-  QFontMetricsF chip_fm(qfont("cost", m.chip_font));
+  QFontMetricsF chip_fm(CardFaceStyle::font("cost", m.chip_font));
   double coin = std::max(9.0, round_away(m.chip * 0.62));
   _r_cost = QRectF(m.margin, m.margin, 3 + coin + 3 + chip_fm.horizontalAdvance(_cost_text) + 7, m.chip);
   _r_stack = QRectF(m.margin, m.margin, 6 + chip_fm.horizontalAdvance(QString("×%1").arg(stack_count)) + 6, m.chip);
   _r_tier = QRectF(w - m.margin - m.tier, m.margin, m.tier, m.tier);
 
   // Stat row.
-  QFontMetricsF stat_fm(qfont("numeral", int(m.stat)));
+  QFontMetricsF stat_fm(CardFaceStyle::font("numeral", int(m.stat)));
   double atk_glyph = std::max(8.0, round_away(m.stat * 0.52));
   double hp_glyph = std::max(7.0, round_away(m.stat * 0.42));
   double mark = std::max(7.0, round_away(m.stat * 0.5));
@@ -353,9 +292,9 @@ void CardUI::_fit_name_label() {
   _shown_name = _name;
   if (avail < 8 || _name.isEmpty()) return;
   int px = int(_m.name);
-  while (px > NAME_FONT_MIN && QFontMetricsF(qfont("name", px)).horizontalAdvance(_name) > avail) --px;
+  while (px > NAME_FONT_MIN && QFontMetricsF(CardFaceStyle::font("name", px)).horizontalAdvance(_name) > avail) --px;
   _name_px = px;
-  QFontMetricsF fm(qfont("name", px));
+  QFontMetricsF fm(CardFaceStyle::font("name", px));
   if (fm.horizontalAdvance(_name) > avail) _shown_name = fm.elidedText(_name, Qt::ElideRight, avail);
 }
 
@@ -661,310 +600,5 @@ void CardUI::paintEvent(QPaintEvent*) {
     p.rotate(_rotation);
     p.translate(-width() / 2.0, -height() / 2.0);
   }
-  _paint_face(p);
-}
-
-void CardUI::_paint_face(QPainter& p) {
-  const FaceMetrics& m = _m;
-  QRectF card(0, 0, width(), height());
-  double corner = std::round(m.corner);
-  QPainterPath shape;
-  shape.addRoundedRect(card, corner, corner);
-
-  // The plate.
-  p.setPen(Qt::NoPen);
-  p.setBrush(rgba(0.045, 0.04, 0.05, 1));
-  p.drawPath(shape);
-
-  p.save();
-  p.setClipPath(shape);
-
-  // Squad edges, then the art.
-  auto draw_art = [&](const QRectF& r, double brightness) {
-    if (!_art || _art->placeholder) return;
-    QSizeF src = _art->size();
-    double f = std::max(r.width() / src.width(), r.height() / src.height());
-    QSizeF cut(r.width() / f, r.height() / f);
-    QRectF source((src.width() - cut.width()) / 2, (src.height() - cut.height()) / 2, cut.width(), cut.height());
-    QPainterPath rr;
-    rr.addRoundedRect(r, corner, corner);
-    p.save();
-    p.setClipPath(rr, Qt::IntersectClip);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(r, _art->image, source);
-    if (brightness >= 1.0 && _living) _living->paint_frame(p, r);
-    if (brightness < 1.0) p.fillRect(r, rgba(0, 0, 0, 1.0 - brightness));
-    p.restore();
-  };
-  auto draw_edge = [&](double depth, double brightness) {
-    QRectF r(0, 0, width() - depth * STACK_SIDE_RATIO, height() - depth);
-    p.setBrush(rgba(0.07, 0.065, 0.075, 1));
-    p.setPen(QPen(rgba(1, 0.95, 0.85, 0.35), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
-    draw_art(r.adjusted(2, 2, -2, -2), brightness);
-  };
-  // With three or more creatures the shallower edge moves in one step, so both strips show.
-  if (stack_count >= 3) {
-    draw_edge(2 * STACK_EDGE_OFFSET, 0.32);
-    p.save();
-    p.translate(STACK_EDGE_OFFSET * STACK_SIDE_RATIO, STACK_EDGE_OFFSET);
-    draw_edge(STACK_EDGE_OFFSET * 2 - STACK_EDGE_OFFSET, 0.5);
-    p.restore();
-  } else if (stack_count == 2) {
-    draw_edge(STACK_EDGE_OFFSET, 0.5);
-  }
-  QRectF art = art_rect();
-  if (_art && !_art->placeholder) {
-    draw_art(art, 1.0);
-  } else if (card_data) {
-    // No art: a quiet gradient in the faction's colour keeps the face readable.
-    QColor fc = _faction_color().alpha() > 0 ? _faction_color() : UITokens::TEXT_MUTED;
-    QLinearGradient g(art.topLeft(), art.bottomLeft());
-    g.setColorAt(0, rgba(fc.redF() * 0.35, fc.greenF() * 0.35, fc.blueF() * 0.35, 1));
-    g.setColorAt(1, rgba(0.05, 0.045, 0.055, 1));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(art, corner, corner);
-  }
-  // Bottom shade so the name and numbers read over bright art.
-  if (card_data) {
-    QLinearGradient shade(0, height() - m.bottom_zone - m.stat, 0, height());
-    shade.setColorAt(0, rgba(0, 0, 0, 0));
-    shade.setColorAt(1, rgba(0, 0, 0, 0.78));
-    p.fillRect(QRectF(0, height() - m.bottom_zone - m.stat, width(), m.bottom_zone + m.stat), shade);
-  }
-  // Shine sweep while hovered.
-  if (_shine > 0.0 && _shine < 1.0) {
-    double x = -art.width() * 0.4 + _shine * art.width() * 1.8;
-    QLinearGradient band(QPointF(x - 20, 0), QPointF(x + 20, 40));
-    band.setColorAt(0, rgba(1, 0.85, 0.3, 0));
-    band.setColorAt(0.5, rgba(1, 0.85, 0.3, 0.35));
-    band.setColorAt(1, rgba(1, 0.85, 0.3, 0));
-    p.fillRect(art, band);
-  }
-  // Status aura: poisoned green, drowned blue, from the edges in, above the art and below the finish.
-  if (_aura) _aura->paint(p, card);
-  p.restore();
-
-  // Tier finish: a rim shading from a to b, with a glow on the top tier.
-  int row = card_data && card_data->tier > 0 && !card_data->not_sold_in_tavern ? std::min(card_data->tier, 6) : 0;
-  const TierRim& rim = TIER_RIMS[row];
-  double rim_px = std::clamp(width() * 0.0105, 1.2, 2.6);
-  if (rim.glow) {
-    for (int i = 3; i >= 1; --i) {
-      QColor g = rim.b;
-      g.setAlphaF(0.12f * i);
-      p.setPen(QPen(g, rim_px + 2.0 * i));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(card.adjusted(rim_px, rim_px, -rim_px, -rim_px), corner, corner);
-    }
-  }
-  QLinearGradient rg(card.topLeft(), card.bottomRight());
-  rg.setColorAt(0, rim.a);
-  rg.setColorAt(1, rim.b);
-  p.setPen(QPen(QBrush(rg), rim_px));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(card.adjusted(rim_px / 2, rim_px / 2, -rim_px / 2, -rim_px / 2), corner, corner);
-
-  // Faction rim.
-  QColor fc = _faction_color();
-  if (fc.alpha() > 0) {
-    fc.setAlphaF(float(FACTION_RIM_ALPHA));
-    p.setPen(QPen(fc, FACTION_RIM_WIDTH));
-    p.drawRoundedRect(card.adjusted(1 + FACTION_RIM_WIDTH / 2.0, 1 + FACTION_RIM_WIDTH / 2.0, -1 - FACTION_RIM_WIDTH / 2.0,
-                                    -1 - FACTION_RIM_WIDTH / 2.0),
-                      corner - 1, corner - 1);
-  }
-
-  // Carapace: a honeycomb of faint plates; a broken one adds outline and cracks.
-  if (card_data && has_tag(CombatUnit::CARAPACE_TAG) && !_dying) {
-    bool intact = statuses.is_object() && statuses.value(CombatUnit::CARAPACE_UP, false) == true;
-    int cells = std::clamp(int(width() / 26), 3, 9);
-    double cw = width() / cells;
-    double ch = cw * 0.866;
-    p.save();
-    p.setClipPath(shape);
-    QColor seam = rgba(0.62, 0.93, 0.86, (intact ? 0.3 : 0.09) + _carapace_flash * 0.4);
-    p.setPen(QPen(seam, 1));
-    p.setBrush(Qt::NoBrush);
-    for (int r = 0; r * ch < height() + ch; ++r) {
-      for (int c = -1; c <= cells; ++c) {
-        QPointF centre(c * cw + (r % 2 ? cw / 2 : 0), r * ch);
-        double d = std::max(std::abs(centre.x() - width() / 2) / (width() / 2), std::abs(centre.y() - height() / 2) / (height() / 2));
-        if (d < 0.45 && _carapace_flash == 0.0) continue;  // seams fade towards the middle
-        QPolygonF hex;
-        for (int k = 0; k < 6; ++k) {
-          double a = M_PI / 6 + k * M_PI / 3;
-          hex << centre + QPointF(cw / 1.8 * std::cos(a), cw / 1.8 * std::sin(a));
-        }
-        p.drawPolygon(hex);
-      }
-    }
-    p.restore();
-    QRectF inset = card.adjusted(3, 3, -3, -3);
-    if (!intact && inset.width() > 4 && inset.height() > 4) {
-      double rr = std::max(2.0, std::round(corner - 3));
-      p.setPen(QPen(CARAPACE_SPENT_COLOR, 1));
-      p.drawRoundedRect(inset, rr, rr);
-      double cw2 = std::max(1.0, std::max(2.0, std::round(m.margin * 0.32)) * 0.6);
-      p.setPen(QPen(CARAPACE_CRACK_COLOR, cw2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      auto crack = [&](std::initializer_list<QPointF> pts) {
-        QPolygonF line;
-        for (const QPointF& q : pts) line << QPointF(inset.left() + q.x() * inset.width(), inset.top() + q.y() * inset.height());
-        p.drawPolyline(line);
-      };
-      crack({{0.8, 0}, {0.76, 0.035}, {0.82, 0.07}, {0.77, 0.11}});
-      crack({{0, 0.42}, {0.05, 0.45}, {0.03, 0.5}, {0.08, 0.53}});
-    }
-  }
-
-  if (!card_data) return;
-
-  // Cost badge.
-  if (cost_badge_visible()) {
-    QRectF r = _r_cost;
-    p.setPen(QPen(rgba(0.965, 0.863, 0.612, 0.55), 1));
-    p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2, r.height() / 2);
-    double coin = std::max(9.0, std::round(m.chip * 0.62));
-    draw_glyph(p, "coin", GLYPH_COIN_COLOR, coin, QRectF(r.left() + 3, r.center().y() - coin / 2, coin, coin));
-    QFont f = qfont("cost", m.chip_font);
-    QFontMetricsF fm(f);
-    draw_outlined_text(p, QPointF(r.left() + 3 + coin + 3, r.center().y() + (fm.ascent() - fm.descent()) / 2), f,
-                       _cost_text, UITokens::GOLD_HOVER, 3, 0.55, false);
-  }
-
-  // Tier plate.
-  if (tier_plate_visible()) {
-    QRectF r = _r_tier;
-    p.setPen(QPen(rgba(1, 0.95, 0.85, 0.45), 1));
-    p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
-    p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    QFont f = qfont("name", m.tier_font);
-    QFontMetricsF fm(f);
-    QString t = tier_numeral(card_data->tier);
-    draw_outlined_text(p, QPointF(r.center().x() - fm.horizontalAdvance(t) / 2, r.center().y() + (fm.ascent() - fm.descent()) / 2),
-                       f, t, UITokens::TEXT_PRIMARY, 2, 0.5, false);
-  }
-
-  // Name.
-  if (!_shown_name.isEmpty()) {
-    QFont f = qfont("name", _name_px);
-    QFontMetricsF fm(f);
-    double tw = fm.horizontalAdvance(_shown_name);
-    QPointF base(_r_name.center().x() - tw / 2, _r_name.center().y() + (fm.ascent() - fm.descent()) / 2);
-    draw_outlined_text(p, base, f, _shown_name, rgba(0.969, 0.933, 0.867, 1), 3, 0.6, false);
-  }
-
-  // Faction emblem (packaged art "faction_<id>"), hidden while a stat badge reaches into it.
-  if (UIAssetManager* assets = UIAssetManager::of(this)) {
-    std::string key = "faction_" + FactionDatabase::resolve_in(ContentScope::of(this).factions, card_data->faction);
-    bool fits = _r_attack.right() <= _r_emblem.left() + 1 && _r_health.left() >= _r_emblem.right() - 1;
-    if (fc.alpha() > 0 && fits && assets->has_asset(key)) {
-      if (auto tex = assets->get_crisp_texture(key, int(std::max(8.0, m.emblem)))) p.drawImage(_r_emblem, *tex);
-    }
-  }
-
-  // Attack badge: glyph, number, keyword marks.
-  QFont sf = qfont("numeral", int(m.stat));
-  QFontMetricsF sfm(sf);
-  double atk_glyph = std::max(8.0, std::round(m.stat * 0.52));
-  double base_y = _r_attack.center().y() + (sfm.ascent() - sfm.descent()) / 2;
-  draw_glyph(p, "atk", GLYPH_ATK_COLOR, atk_glyph,
-             QRectF(_r_attack.left(), _r_attack.center().y() - atk_glyph / 2, atk_glyph, atk_glyph));
-  double x = _r_attack.left() + atk_glyph + 2;
-  draw_outlined_text(p, QPointF(x, base_y), sf, _shown_attack, has_tag("poison") ? POISON_ATTACK_COLOR : QColor(Qt::white), 3,
-                     0.55, true);
-  x += sfm.horizontalAdvance(_shown_attack) + 2;
-  double mark = std::max(7.0, std::round(m.stat * 0.5));
-  for (const auto& k : keyword_marks()) {
-    double cy = _r_attack.center().y() - mark / 2;
-    if (k == "inspiration") {
-      double sw = std::round(mark * 0.85);
-      draw_glyph(p, "atk", MARK_INSPIRE_COLOR, sw, QRectF(x, cy, sw, sw));
-      double x2 = x + sw - std::round(mark * 0.3);
-      draw_glyph(p, "atk", MARK_INSPIRE_COLOR, sw, QRectF(x2, cy, sw, sw), second_mark_alpha());
-      x = x2 + sw + 2;
-    } else {
-      draw_glyph(p, "drop", k == "poison" ? MARK_POISON_COLOR : MARK_VAMPIRE_COLOR, mark, QRectF(x, cy, mark, mark));
-      x += mark + 2;
-    }
-  }
-
-  // Health badge: number, glyph, regeneration plus; the pulse scales it.
-  p.save();
-  if (_pulse_scale != 1.0) {
-    p.translate(_r_health.center());
-    p.scale(_pulse_scale, _pulse_scale);
-    p.translate(-_r_health.center());
-  }
-  double hp_glyph = std::max(7.0, std::round(m.stat * 0.42));
-  QColor hp_text = _pulse_tint == QColor(Qt::white) ? QColor(Qt::white) : _pulse_tint;
-  draw_outlined_text(p, QPointF(_r_health.left(), base_y), sf, _shown_health, hp_text, 3, 0.55, true);
-  QRectF hg(_r_health.right() - hp_glyph, _r_health.center().y() - hp_glyph / 2, hp_glyph, hp_glyph);
-  draw_glyph(p, "hp", GLYPH_HP_COLOR, hp_glyph, hg);
-  if (has_tag("regeneration")) {
-    double plus = std::max(7.0, std::round(m.stat * 0.4));
-    QPointF ll = hg.center() + QPointF(hp_glyph * 0.12, -hp_glyph * 0.12);
-    draw_glyph(p, "plus", MARK_REGEN_COLOR, plus, QRectF(ll.x(), ll.y() - plus, plus, plus));
-  }
-  p.restore();
-
-  // Trigger marks: centred on the top edge (inside the card in a tavern row).
-  if (!_outer_stems.empty()) {
-    double s = m.mark_size;
-    double total = _outer_stems.size() * s + (_outer_stems.size() - 1) * 2;
-    bool shop = _chrome_zone_type == CardZone::SHOP;
-    double top = shop ? m.margin : -s / 4;
-    double mx = (width() - total) / 2;
-    for (const auto& stem : _outer_stems) {
-      QRectF r(mx, top, s, s);
-      p.setPen(QPen(outer_rim(stem), 2));
-      p.setBrush(rgba(0.04, 0.035, 0.045, 0.94));
-      p.drawEllipse(r.adjusted(1, 1, -1, -1));
-      const QImage* icon = AbilityIcons::texture_for_stem(stem);
-      double inner = std::max(2.0, s * 0.14);
-      if (icon) {
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(r.adjusted(inner, inner, -inner, -inner), *icon);
-        p.restore();
-      } else {
-        QFont f = qfont("name", int(s * 0.5));
-        p.setFont(f);
-        p.setPen(outer_rim(stem));
-        p.drawText(r, Qt::AlignCenter, stem == "when_death" ? "✝" : stem == "when_any_death" ? "☠" : stem == "when_take_damage" ? "✸" : "•");
-      }
-      mx += s + 2;
-    }
-  }
-
-  // Frames.
-  if (_ready_on) {
-    p.setPen(QPen(_ready_color, 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
-  }
-  if (_highlight_on) {
-    QColor c = _highlight_color;
-    c.setAlphaF(float(_highlight_alpha));
-    p.setPen(QPen(c, 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
-  }
-
-  // Whole-card tint: darkening multiplies, values above 1 brighten.
-  if (_tint.r != 1.0 || _tint.g != 1.0 || _tint.b != 1.0) {
-    p.save();
-    p.setClipPath(shape);
-    p.setOpacity(1.0);
-    p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.fillRect(card, rgba(std::min(1.0, _tint.r), std::min(1.0, _tint.g), std::min(1.0, _tint.b), 1));
-    double lr = std::max(0.0, _tint.r - 1), lg = std::max(0.0, _tint.g - 1), lb = std::max(0.0, _tint.b - 1);
-    if (lr + lg + lb > 0) {
-      p.setCompositionMode(QPainter::CompositionMode_Plus);
-      p.fillRect(card, rgba(lr, lg, lb, 1));
-    }
-    p.restore();
-  }
+  _face->paint(p);
 }

@@ -114,9 +114,14 @@ QImage LivingArtLayer::procedural_frame(double t) const {
   const QPointF size = u.count("uv_size") ? u.at("uv_size").toPointF() : QPointF(1, 1);
   const QRect window(int(origin.x() * _reduced.width()), int(origin.y() * _reduced.height()),
                      std::max(1, int(size.x() * _reduced.width())), std::max(1, int(size.y() * _reduced.height())));
-  QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
+  // The last step's picture is written over: no picture is made and freed
+  // for each of the twenty steps a second.
+  if (_overlay.size() != window.size()) _overlay = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage& out = _overlay;
   const double pulse = strength * (0.5 + 0.5 * std::sin(2 * M_PI * speed * ts));
   const double phase = std::fmod(speed * ts * 0.5, 1.0) * 1.6 - 0.3;  // the band enters and leaves
+  const double glow_r = glow.isValid() ? glow.redF() * pulse : 0.0, glow_g = glow.isValid() ? glow.greenF() * pulse : 0.0,
+               glow_b = glow.isValid() ? glow.blueF() * pulse : 0.0;
   for (int y = 0; y < out.height(); ++y) {
     const auto* src = reinterpret_cast<const QRgb*>(_reduced.constScanLine(std::min(window.y() + y, _reduced.height() - 1)));
     auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -125,20 +130,15 @@ QImage LivingArtLayer::procedural_frame(double t) const {
       const QRgb s = src[std::min(window.x() + x, _reduced.width() - 1)];
       const double lum = (qRed(s) * 0.299 + qGreen(s) * 0.587 + qBlue(s) * 0.114) / 255.0;
       const double d = (double(x) / out.width() + v) * 0.5 - phase;
-      const double band = shimmer * std::exp(-d * d * 120.0);
-      double r = 0, g = 0, b = 0;
-      if (glow.isValid()) {
-        r += glow.redF() * pulse;
-        g += glow.greenF() * pulse;
-        b += glow.blueF() * pulse;
-      }
-      r += band, g += band, b += band;
+      // Beyond BAND_REACH the band's light is below a millionth: none.
+      const double spread = d * d * 120.0;
+      const double band = shimmer > 0.0 && spread < BAND_REACH ? shimmer * std::exp(-spread) : 0.0;
+      const double r = glow_r + band, g = glow_g + band, b = glow_b + band;
       const double a = std::clamp(std::max({r, g, b}) * lum, 0.0, 1.0);
       auto c = [&](double ch) { return int(std::clamp(ch * lum, 0.0, a) * 255.0); };
       dst[x] = qRgba(c(r), c(g), c(b), int(a * 255.0));
     }
   }
-  _overlay = out;
   _overlay_step = step;
   return _overlay;
 }

@@ -70,6 +70,7 @@ class LivingArtLayer : public QWidget {
   static inline const char* const PARAMS[] = {"glow", "shimmer", "speed", "strength"};
   static constexpr int REDUCED_WIDTH = 96;
   static constexpr int STEPS_PER_SECOND = 20;
+  static constexpr double BAND_REACH = 14.0;  // exp(-14): the shimmer's edge
 
   // Draws the current frame (flipbook cell or procedural overlay) into
   // target; false when nothing plays. A card draws it under its face (the

@@ -54,10 +54,14 @@ class StageProxy : public QGraphicsProxyWidget {
     const QSize size(int(std::ceil(stage->width() * ratio)), int(std::ceil(stage->height() * ratio)));
     if (_picture.size() != size) _picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
     const QTransform to_pixels = QTransform::fromScale(ratio, ratio);
+    // Banded only where the picture's pixels are the window's: a shrunk
+    // copy, smoothed band by band, would show the seams.
+    const bool banded = scale >= 1.0;
     std::vector<QRect> parts;
     for (const QRect& r : region) {
       const QRect pixels = to_pixels.mapRect(QRectF(r)).toAlignedRect() & _picture.rect();
-      if (!pixels.isEmpty()) parts.push_back(pixels);
+      for (const QRect& band : banded ? in_bands(pixels) : std::vector<QRect>{pixels})
+        if (!band.isEmpty()) parts.push_back(band);
     }
     if (parts.empty()) return;
     _picture.setDevicePixelRatio(1.0);
@@ -67,8 +71,9 @@ class StageProxy : public QGraphicsProxyWidget {
       for (const QRect& pixels : parts) clear.fillRect(pixels, Qt::transparent);
     }
     _picture.setDevicePixelRatio(ratio);
-    // The region keeps its own place: its corner lands on the offset.
-    stage->render(&_picture, region.boundingRect().topLeft(), region, QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    // Each band keeps its own place: its corner lands on the offset.
+    for (const QRegion& band : banded ? bands(region, ratio) : std::vector<QRegion>{region})
+      stage->render(&_picture, band.boundingRect().topLeft(), band, QWidget::DrawChildren | QWidget::DrawWindowBackground);
     _picture.setDevicePixelRatio(1.0);
     painter->save();
     if (scale >= 1.0) {
@@ -84,6 +89,39 @@ class StageProxy : public QGraphicsProxyWidget {
       for (const QRect& pixels : parts) painter->drawImage(QRectF(pixels), _picture, QRectF(pixels));
     }
     painter->restore();
+  }
+
+  // Qt's raster engine hands every fill of BAND_ROWS rows or more to its
+  // thread pool. For a small part of the stage (a card whose living art
+  // moves on) waking the pool for each layer it paints costs more than the
+  // painting, so such a part is rendered in bands below that height; a
+  // large part keeps the pool's help.
+  static constexpr int BAND_ROWS = 96;
+  static constexpr int MAX_BANDS = 4;
+  static std::vector<QRegion> bands(const QRegion& region, double ratio) {
+    const QRect box = region.boundingRect();
+    const int rows = int(std::ceil(box.height() * ratio));
+    const int count = (rows + BAND_ROWS - 2) / (BAND_ROWS - 1);
+    if (count <= 1 || count > MAX_BANDS) return {region};
+    const int step = int(std::ceil(double(box.height()) / count));
+    std::vector<QRegion> out;
+    for (int top = box.top(); top <= box.bottom(); top += step) {
+      const QRegion band = region & QRect(box.left(), top, box.width(), std::min(step, box.bottom() + 1 - top));
+      if (!band.isEmpty()) out.push_back(band);
+    }
+    return out;
+  }
+
+  // A small part's rectangle of device pixels in bands below BAND_ROWS rows.
+  static std::vector<QRect> in_bands(const QRect& pixels) {
+    if (pixels.isEmpty()) return {};
+    const int count = (pixels.height() + BAND_ROWS - 2) / (BAND_ROWS - 1);
+    if (count <= 1 || count > MAX_BANDS) return {pixels};
+    std::vector<QRect> out;
+    const int step = (pixels.height() + count - 1) / count;
+    for (int top = pixels.top(); top <= pixels.bottom(); top += step)
+      out.push_back(QRect(pixels.left(), top, pixels.width(), std::min(step, pixels.bottom() + 1 - top)));
+    return out;
   }
 
  private:
@@ -205,6 +243,11 @@ void StageView::paintEvent(QPaintEvent* event) {
   for (const QRect& r : event->region()) stage_region += to_stage.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
   if (_proxy) static_cast<StageProxy*>(_proxy)->set_dirty(stage_region);
   QGraphicsView::paintEvent(event);
+}
+
+void StageView::drawBackground(QPainter* painter, const QRectF& rect) {
+  const QRegion beside = QRegion(rect.toAlignedRect()) - QRegion(sceneRect().toRect());
+  for (const QRect& r : beside) painter->fillRect(r, backgroundBrush());
 }
 
 void StageView::update_parts(QWidget* w, const std::vector<QRect>& parts) {

@@ -56,6 +56,8 @@ class StageView : public QGraphicsView {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Black only beside the stage: the stage paints all of its own rectangle.
+  void drawBackground(QPainter* painter, const QRectF& rect) override;
   // Tooltips are windows of their own, off the stage: they are sized here.
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -45,7 +45,24 @@ CardUI* DropSlot::card() const {
 
 void DropSlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  SocketStyle::of(plus_mark, lit)->paint(p, QRectF(rect()));
+  const std::optional<PixelPlacement> at = PixelPlacement::of(p);
+  if (!at) {
+    SocketStyle::of(plus_mark, lit)->paint(p, QRectF(rect()));
+    return;
+  }
+  if (_socket.isNull() || !at->same_grid(_socket_at) || _socket_size != size() || _socket_plus != plus_mark ||
+      _socket_lit != lit) {
+    _socket = at->picture(size());
+    QPainter q(&_socket);
+    q.setRenderHints(p.renderHints());
+    at->begin(q);
+    SocketStyle::of(plus_mark, lit)->paint(q, QRectF(rect()));
+    _socket_size = size();
+    _socket_plus = plus_mark;
+    _socket_lit = lit;
+  }
+  _socket_at = *at;
+  at->blit(p, _socket);
 }
 
 void DropSlot::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 // While a drag passes over it, it lights the slot under the pointer and over
 // a tavern row shows the selling price.
 #include <QPointer>
+#include <QImage>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "screens/card/card_zone.h"
 #include "screens/table/drop_zone_links.h"
 #include "screens/table/fuse_dialog.h"
+#include "screens/theme/pixel_placement.h"
 
 class CardUI;
 
@@ -34,6 +36,14 @@ class DropSlot : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The socket as last drawn: a card's living art repaints the slot under it
+  // many times a second, and the socket's gradients and rims stand still.
+  QImage _socket;
+  PixelPlacement _socket_at;
+  QSize _socket_size;
+  bool _socket_plus = false, _socket_lit = false;
 };
 
 class CardDropZone : public QWidget, public CardZone {

@@ -58,13 +58,18 @@ void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
 
 void BoardBackground::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), _fill);
-  if (_picture.isNull()) return;
+  if (_picture.isNull()) {
+    p.fillRect(rect(), _fill);
+    return;
+  }
   // Scaled once per size: the table is repainted under every small change
   // above it (the clock's ring), which must not rescale the whole picture.
   QSize s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding).toSize();
   if (_scaled.size() != s) _scaled = QPixmap::fromImage(_picture.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  p.drawPixmap((width() - s.width()) / 2, (height() - s.height()) / 2, _scaled);
+  const QRect at(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+  // An opaque picture that covers the table needs no fill under it.
+  if (_scaled.hasAlphaChannel() || !at.contains(rect())) p.fillRect(rect(), _fill);
+  p.drawPixmap(at.topLeft(), _scaled);
 }
 
 // ---------------------------------------------------------------- construction

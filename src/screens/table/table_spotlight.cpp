@@ -72,12 +72,21 @@ void TableSpotlight::paintEvent(QPaintEvent*) {
   auto fit = [this](QImage& fitted, const QImage& layer) {
     if (fitted.size() != size()) fitted = layer.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   };
-  fit(_vignette_fit, _vignette);
+  // The shade and the vignette over it are one picture: both are laid
+  // over what lies under the table's lighting, so drawn together first
+  // they darken it as drawn one after the other.
+  if (_shaded_fit.size() != size() || _shaded_alpha != shade_alpha()) {
+    QImage vignette = _vignette.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    _shaded_fit = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    _shaded_fit.fill(tint(shade_alpha()));
+    QPainter q(&_shaded_fit);
+    q.drawImage(0, 0, vignette);
+    _shaded_alpha = shade_alpha();
+  }
   fit(_pool_fit, _pool);
   fit(_bottom_fit, _bottom);
   QPainter p(this);
-  p.fillRect(rect(), tint(shade_alpha()));
-  p.drawImage(0, 0, _vignette_fit);
+  p.drawImage(0, 0, _shaded_fit);
   p.setCompositionMode(QPainter::CompositionMode_Plus);
   p.drawImage(0, 0, _pool_fit);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -39,6 +39,8 @@ class TableSpotlight : public QWidget {
   QImage _vignette;
   QImage _pool;
   QImage _bottom;
-  // The layers stretched to the widget's size, made once per size and phase.
-  QImage _vignette_fit, _pool_fit, _bottom_fit;
+  // The layers stretched to the widget's size, made once per size and phase
+  // (the shade with the vignette over it as one).
+  QImage _shaded_fit, _pool_fit, _bottom_fit;
+  double _shaded_alpha = -1;
 };

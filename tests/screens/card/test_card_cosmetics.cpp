@@ -2,18 +2,22 @@
 // a card, and the materials apply and fit leave on an art layer.
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QSignalSpy>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <list>
 
 #include "card_test_env.h"
 #include "core/config_file.h"
 #include "core/paths.h"
 #include "core/task_pool.h"
+#include "model/combat/combat_unit.h"
 #include "screens/card/atlas_cache.h"
 #include "screens/card/atlas_downloads.h"
 #include "screens/card/card_cosmetics.h"
+#include "screens/card/card_face_painter.h"
 #include "screens/card/living_art_layer.h"
 #include "services/app/clock.h"
 #include "services/app/display_settings.h"
@@ -381,4 +385,149 @@ TEST_F(CosmeticsTest, AFlipbookAsksForTheTickOfItsNextPictureAndHoldsNoFullRate)
   EXPECT_EQ(frames.interval_ms(), FrameClock::IDLE_MS) << "a hidden flipbook asks for nothing";
   l->material().kind = LivingArtMaterial::NONE;
   EXPECT_LT(l->next_picture_at(1.0), 0.0);
+}
+
+namespace {
+
+// A flipbook of eight cells, each its own colour, so every picture differs.
+void write_coloured_atlas(const std::filesystem::path& file) {
+  QImage atlas(400, 200, QImage::Format_ARGB32);
+  for (int cell = 0; cell < 8; ++cell) {
+    QPainter p(&atlas);
+    p.fillRect(LivingArtLayer::cell_rect(atlas.size(), 4, 2, cell), QColor::fromHsv(cell * 45, 220, 230));
+  }
+  ASSERT_TRUE(atlas.save(QString::fromStdString(file.string())));
+}
+
+// The card as a stage stretched by ratio draws it, offset by a few stage pixels.
+QImage painted(CardUI* card, double ratio = 1.0, QPoint offset = {}) {
+  QImage image(QSize(int(std::ceil((card->width() + offset.x()) * ratio)), int(std::ceil((card->height() + offset.y()) * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  card->render(&p, offset, QRegion(), QWidget::DrawChildren);
+  p.end();
+  image.setDevicePixelRatio(1.0);
+  return image;
+}
+
+// How many pixels differ by more than the rounding of a layered blend.
+int differing_pixels(const QImage& a, const QImage& b, int tolerance) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+          std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance)
+        ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(CardLivingArtTest, ANewLivingPictureReusesTheFaceAndAnythingTheFaceShowsDrawsItAgain) {
+  write_coloured_atlas(content_dir / "assets/living/flip.png");
+  const CardData militia = *card("card_hum_militia");
+  QImage still(512, 768, QImage::Format_ARGB32);
+  still.fill(QColor(90, 80, 70));
+  ASSERT_TRUE(art->save_image_for_card(militia.id, still));
+  auto make = [&] {
+    auto* zone = new FakeZone(CardZone::PLAYER_BOARD, &window);
+    zone->setGeometry(0, 0, 400, 400);
+    QWidget* slot = zone->add_slot(20, 20, 200, 300);
+    zone->show();
+    auto* c = new CardUI(slot);
+    c->living_item_override = "flip";
+    c->setup(&militia);
+    c->setGeometry(0, 0, 150, 218);
+    c->show();
+    return c;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(CardUI*)> apply;
+  };
+  // A snapshot of what the card shows now with one value changed.
+  auto with = [](const char* key, Dict value) {
+    return [key, value](CardUI* c) {
+      Dict s = c->live_snapshot();
+      s[key] = value;
+      c->apply_combat_snapshot(s);
+    };
+  };
+  const std::vector<Change> changes = {
+      {"attack", with("attack", 7)},
+      {"health", with("health", 9)},
+      {"a buff's keyword", [](CardUI* c) {
+         Dict s = c->live_snapshot();
+         s["tags"].push_back("poison");
+         c->apply_combat_snapshot(s);
+       }},
+      {"the squad", with("stack_count", 2)},
+      {"a carapace", [](CardUI* c) {
+         Dict s = c->live_snapshot();
+         s["tags"].push_back(CombatUnit::CARAPACE_TAG);
+         s["statuses"][CombatUnit::CARAPACE_UP] = true;
+         c->apply_combat_snapshot(s);
+       }},
+      {"the ready frame", [](CardUI* c) { c->set_ready_frame(true); }},
+      {"the size", [](CardUI* c) { c->resize(180, 262); }},
+      {"the language", [this](CardUI*) { i18n->switch_language("en", false); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    i18n->switch_language("ru", false);
+    CardUI* card = make();
+    frames.step(AtlasCache::RECHECK_FRAMES + 2);
+    ASSERT_TRUE(card->living_art());
+    ASSERT_EQ(card->living_art()->material().kind, LivingArtMaterial::FRAMES);
+    const QImage first = painted(card);
+    const int builds = card->face_painter().layer_builds();
+    EXPECT_GE(builds, 1);
+    // The flipbook moves on: the art shows another picture, the face is the one kept.
+    frames.step(7);
+    const QImage next = painted(card);
+    EXPECT_EQ(card->face_painter().layer_builds(), builds) << "a new picture alone keeps the face";
+    EXPECT_GT(differing_pixels(first, next, 8), 1000) << "the art shows the next picture";
+    // Drawn without the kept layers, the face is the same but for the rounding of the layers' blend.
+    card->face_painter().keep_layers(false);
+    EXPECT_LT(differing_pixels(next, painted(card), 3), next.width() * next.height() / 100);
+    card->face_painter().keep_layers(true);
+    // A stage stretched by 10/9 puts the card between device pixels: the face is kept there too.
+    const QImage stretched = painted(card, 10.0 / 9, QPoint(7, 5));
+    const int stretched_builds = card->face_painter().layer_builds();
+    EXPECT_GT(stretched_builds, builds) << "layers made for the stretched stage";
+    EXPECT_EQ(differing_pixels(painted(card, 10.0 / 9, QPoint(7, 5)), stretched, 0), 0);
+    EXPECT_EQ(card->face_painter().layer_builds(), stretched_builds) << "kept between device pixels";
+    card->face_painter().keep_layers(false);
+    // Drawn there without them, the art, the rims and the plate land on the same pixels. (Outlined
+    // texts differ: drawn directly they are pictures made at the widget's scale and stretched.)
+    const QRect middle(0, stretched.height() / 5, stretched.width(), stretched.height() / 2);
+    EXPECT_LT(differing_pixels(painted(card, 10.0 / 9, QPoint(7, 5)).copy(middle), stretched.copy(middle), 3),
+              middle.width() * middle.height() / 200)
+        << "drawn at the same fraction of a pixel";
+    card->face_painter().keep_layers(true);
+    painted(card);
+    const int before_change = card->face_painter().layer_builds();
+
+    change.apply(card);
+    QCoreApplication::processEvents();
+    const QImage changed = painted(card);
+    EXPECT_GT(card->face_painter().layer_builds(), before_change) << "the change draws the face again";
+    EXPECT_GT(differing_pixels(next, changed, 8), 0);
+    // The same state on a card made afresh: nothing of the old face stays.
+    CardUI* fresh = make();
+    frames.step(AtlasCache::RECHECK_FRAMES + 2);
+    change.apply(fresh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(differing_pixels(painted(fresh), painted(card), 0), 0) << "no stale layer";
+    card->parentWidget()->parentWidget()->deleteLater();
+    fresh->parentWidget()->parentWidget()->deleteLater();
+    QCoreApplication::processEvents();
+  }
+  i18n->switch_language("ru", false);
 }

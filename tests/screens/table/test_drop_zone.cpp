@@ -3,13 +3,16 @@
 // there, and what must follow (a purchase, a sale, a move intent to the seat,
 // or nothing). The seat, on the match model or the server, carries a move
 // out; with neither the board stays as it is.
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 
 #include "model/data/elemental_fusion.h"
 #include "model/match/rules/shop_rules.h"
 #include "screens/card/card_services.h"
 #include "screens/table/sell_hint_panel.h"
+#include "screens/table/socket_style.h"
 #include "services/match/event_bus.h"
 #include "table_test_env.h"
 
@@ -354,4 +357,71 @@ TEST_F(DropRules, ZoneTapGoesToTheShopsTapMode) {
   selection = false;
   QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(taps.size(), 1u) << "no selection, no tap";
+}
+
+namespace {
+
+// The slot as a stage stretched by ratio draws it, a few stage pixels in, over grey.
+QImage slot_shot(DropSlot& slot, double ratio, QPoint at) {
+  QImage image(QSize(int(std::ceil((slot.width() + at.x()) * ratio)), int(std::ceil((slot.height() + at.y()) * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(40, 40, 40));
+  QPainter p(&image);
+  slot.render(&p, at, QRegion(), QWidget::DrawChildren);
+  p.end();
+  image.setDevicePixelRatio(1.0);
+  return image;
+}
+
+QImage socket_drawn(QSize size, double ratio, QPoint at, bool plus, bool lit) {
+  QImage image(QSize(int(std::ceil((size.width() + at.x()) * ratio)), int(std::ceil((size.height() + at.y()) * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(40, 40, 40));
+  QPainter p(&image);
+  p.translate(at);
+  SocketStyle::of(plus, lit)->paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
+  p.end();
+  image.setDevicePixelRatio(1.0);
+  return image;
+}
+
+// Pixels apart inside the slot: the device pixels its edges cut are the widget clip's.
+int pixels_apart(const QImage& a, const QImage& b, int tolerance, const QRect& inside) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+          std::abs(qBlue(p) - qBlue(q)) > tolerance)
+        ++n;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(DropSlotSocket, TheKeptSocketLooksAsTheSocketDrawnAtEveryPlacementAndFollowsItsLook) {
+  DropSlot slot;
+  slot.resize(120, 174);
+  struct Placement {
+    double ratio;
+    QPoint at;
+  };
+  for (const Placement& place : {Placement{1.0, {0, 0}}, Placement{10.0 / 9, {7, 5}}, Placement{2.0, {3, 1}}}) {
+    SCOPED_TRACE(place.ratio);
+    const QRect inside = QRectF(QPointF(place.at) * place.ratio, QSizeF(slot.size()) * place.ratio).toAlignedRect().adjusted(1, 1, -2, -2);
+    auto apart = [&](const QImage& a, const QImage& b, int tolerance) { return pixels_apart(a, b, tolerance, inside); };
+    slot.set_look(false, false);
+    const QImage plain = slot_shot(slot, place.ratio, place.at);
+    EXPECT_EQ(apart(slot_shot(slot, place.ratio, place.at), plain, 0), 0) << "the same picture again";
+    EXPECT_LT(apart(plain, socket_drawn(slot.size(), place.ratio, place.at, false, false), 3), inside.width() * inside.height() / 100)
+        << "as the socket drawn there";
+    slot.set_look(true, true);
+    const QImage lit = slot_shot(slot, place.ratio, place.at);
+    EXPECT_GT(apart(lit, plain, 8), 0) << "a new look is no stale picture";
+    EXPECT_LT(apart(lit, socket_drawn(slot.size(), place.ratio, place.at, true, true), 3), inside.width() * inside.height() / 100);
+  }
 }
