@@ -14,6 +14,8 @@ int OnlineClientChannel::send_combat_action(const Dict& action) { return _client
 
 void OnlineClientChannel::leave_match() { _client.leave_match(); }
 
+int OnlineClientChannel::server_round() const { return _client.current_round(); }
+
 bool OnlineClientChannel::watch_only() const { return _client.is_watch_only(); }
 
 std::string RankedLeagues::league_label(int rating) const {

@@ -165,7 +165,7 @@ const GameRules* GameManager::match_rules() const {
 }
 
 int GameManager::match_round() const {
-  if (is_online_match()) return _online_rounds;
+  if (is_online_match()) return _online_flow->rounds_ended();
   if (_host && _host->model().story_state()) return _host->model().story_state()->round;
   if (_host) return _host->model().state().round;
   if (_local_seat) return _local_seat->port().round();
@@ -202,8 +202,7 @@ void GameManager::start_game(const MatchConfig& config) {
   current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
 
   _active = true;
-  _online_rounds = 0;
-  _online_gold = -1;
+  _online_flow->begin_match();
   // No seed given: one from the program's generator (a test seeds it to replay the match), else entropy.
   _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
                                 : ((_seed_source ? _seed_source->next_u64() : MatchStreams::random_seed()) &
@@ -564,7 +563,7 @@ void GameManager::begin_combat() {
 void GameManager::end_combat_phase() {
   if (!_active) return;
   if (is_online_match()) {
-    ++_online_rounds;
+    _online_flow->fight_presented();
     if (_pending_buy_state.is_null()) return;
     if (game_board()) game_board()->clear_enemy_board();
     _online_flow->enter_online_buy_phase();

@@ -315,7 +315,6 @@ class GameManager : public QObject {
   class DriverFights;
   std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's
   DuelBotFactory* _duel_bots = nullptr;
-  int _online_rounds = 0;  // the fights of an online match the server has ended
   RoyaleRounds* _royale = nullptr;
   WatchMode* _watch = nullptr;
   OnlineMatchChannel* _online = nullptr;
@@ -327,7 +326,6 @@ class GameManager : public QObject {
   const RatingLeagues* _leagues = nullptr;
   RatingSink* _rating_sink = nullptr;
   Dict _pending_buy_state;  // the last buy state not yet applied; null when none
-  int _online_gold = -1;    // the gold of the last online state adopted; -1 before the first
   bool _adopting_hero = false;
 
   PhaseTimer* _phase_timer = nullptr;

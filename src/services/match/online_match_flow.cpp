@@ -77,24 +77,29 @@ constexpr double MAX_DEADLINE_SEC = 86400.0;
 
 // ---------------------------------------------------------------- buy phase
 
-// The server's room numbers its rounds from 1; the match counts the rounds played.
-void OnlineMatchFlow::adopt_online_round(const Dict& payload) {
-  // A round from outside is held to what a match can count.
-  const auto round = dict::whole_in(member(payload, "round"), 0, sat::LIMIT);
-  if (round && *round >= 1) _gm._online_rounds = static_cast<int>(*round) - 1;
+void OnlineMatchFlow::begin_match() {
+  _fight_presented = false;
+  _over.reset();
 }
 
-void OnlineMatchFlow::adopt_online_gold(const Dict& state, bool spent) {
-  const auto gold = dict::whole_in(member(state, "gold"), -sat::LIMIT, sat::LIMIT);
-  if (!gold) return;
-  const int now = static_cast<int>(*gold);
-  if (spent && _gm._online_gold > now && _gm._match_stats) _gm._match_stats->count_gold_spent(sat::sub(_gm._online_gold, now));
-  _gm._online_gold = now;
+int OnlineMatchFlow::rounds_ended() const {
+  if (_over) return std::clamp(_over->round.value_or(0), 0, static_cast<int>(sat::LIMIT));
+  // A round from outside is held to what a match can count.
+  int named = std::clamp(_gm._online ? _gm._online->server_round() : 0, 0, static_cast<int>(sat::LIMIT));
+  // A buy state held while its fight is still presented names the round after that fight.
+  const bool held = _gm._phase == MatchPhase::COMBAT && !_gm._pending_buy_state.is_null();
+  if (held && BuyStatePayload::from_dict(_gm._pending_buy_state).round) --named;
+  return std::max(0, _fight_presented ? named : named - 1);
+}
+
+void OnlineMatchFlow::take_gold_spent(const Dict& state) {
+  const std::optional<int> spent = BuySnapshot::from_dict(state).gold_spent;
+  if (spent && _gm._match_stats) _gm._match_stats->take_gold_spent(*spent);
 }
 
 void OnlineMatchFlow::enter_online_buy_phase() {
   _gm._local_player_ended_turn = false;
-  adopt_online_round(_gm._pending_buy_state);
+  _fight_presented = false;
   if (_gm._phase != MatchPhase::BUY) _gm.set_phase(MatchPhase::BUY);
   _gm._phase_timer->stop();
   if (!_gm._pending_buy_state.is_null()) apply_online_buy_state();
@@ -102,12 +107,11 @@ void OnlineMatchFlow::enter_online_buy_phase() {
 
 void OnlineMatchFlow::apply_online_buy_state() {
   const Dict payload = std::exchange(_gm._pending_buy_state, Dict());
-  adopt_online_round(payload);
   if (_gm._buy_view) _gm._buy_view->clear_pending();
   const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
   const BuySnapshot snapshot = buy.snapshot();
   if (snapshot.ended_turn) _gm._local_player_ended_turn = *snapshot.ended_turn;
-  adopt_online_gold(buy.state, false);
+  take_gold_spent(buy.state);
   // The room's hero for this seat: a client that missed the pick (a match
   // resumed after a restart) shows it from the first buy state it gets.
   on_online_hero_accepted(snapshot.hero_id.value_or(""));
@@ -190,8 +194,7 @@ void OnlineMatchFlow::on_online_buy_update(const Dict& payload) {
   } else if (intent == wire::INTENT_ROUND_END && _gm._driver) {
     _gm._driver->present_buy_events(answer.events);
   }
-  // What the player's own accepted intents paid; the round's closing steps are not spending.
-  adopt_online_gold(answer.state, answer.ok && intent != wire::INTENT_ROUND_END);
+  take_gold_spent(answer.state);
   if (_gm._phase != MatchPhase::BUY) return;
   if (_gm._buy_view) _gm._buy_view->apply_answer(payload);
   if (const std::optional<bool> ended = BuySnapshot::from_dict(answer.state).ended_turn)
@@ -207,7 +210,7 @@ void OnlineMatchFlow::on_online_opponent_update(const Dict& payload) {
 
 void OnlineMatchFlow::on_online_combat_started(const Dict& payload) {
   if (!_gm._active || !_gm.is_online_match() || !payload.is_object()) return;
-  adopt_online_round(payload);
+  _fight_presented = false;
   if (_gm._phase != MatchPhase::COMBAT) _gm.set_phase(MatchPhase::COMBAT);
   _gm._phase_timer->stop();
   stop_fight_watch();
@@ -241,7 +244,7 @@ void OnlineMatchFlow::on_online_match_over(const Dict& payload) {
   }
   // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
   const MatchOverPayload over = MatchOverPayload::from_dict(payload);
-  if (_gm._active) _gm._online_rounds = std::max(_gm._online_rounds, over.round.value_or(0));
+  _over = over;
   const std::vector<Dict>& changes = over.rating;
   _gm.last_account_progress = over.account;
   if (_gm._account) _gm._account->apply_server_progress(changes, _gm.last_account_progress);
@@ -316,9 +319,8 @@ bool OnlineMatchFlow::on_online_match_resumed(const Dict& payload) {
     else if (_gm._heroes->player_hero && _gm._online)
       _gm._online->pick_hero(_gm._heroes->player_hero->id);
   }
-  // A fight that ended while the socket was down is counted by the server's round.
-  const int round = static_cast<int>(dict::whole_in(member(payload, "round"), 0, sat::LIMIT).value_or(0));
-  if (round >= 1) _gm._online_rounds = std::max(_gm._online_rounds, round - 1);
+  // A fight that ended while the socket was down is counted by the round the resume names.
+  _fight_presented = false;
   return true;
 }
 

@@ -4,10 +4,13 @@
 // says (phase, heroes, buy states, fights, result) and sends only the
 // player's own decisions back. The same handlers serve a replay and a
 // watched match, where nothing is sent and the match never ends by game
-// over. It keeps no state of its own: the match's is the lifecycle's.
+// over. The round and the gold spent are the server's word: it counts
+// neither itself.
+#include <optional>
 #include <string>
 
 #include "core/dict.h"
+#include "model/net/match_messages.h"
 
 class GameManager;
 struct MatchConfig;
@@ -50,12 +53,18 @@ class OnlineMatchFlow {
   OnlineRoyaleFalls* online_royale_link() const;
   // A recorded fight on the board (either royale's) stops before the own match goes on.
   void stop_fight_watch();
+  // A new match: the server has said nothing of it yet.
+  void begin_match();
+  // The fight of the round the server named has been presented here.
+  void fight_presented() { _fight_presented = true; }
+  // The fights of the match the server has ended: the rounds before the one
+  // it names (that one too once its fight has been presented here), and
+  // after its end the rounds its result counts.
+  int rounds_ended() const;
 
  private:
-  // The server's room numbers its rounds from 1; the match counts the rounds played.
-  void adopt_online_round(const Dict& payload);
-  // The gold the server's state says; an accepted intent that lowered it counts as spent.
-  void adopt_online_gold(const Dict& state, bool spent);
+  // The seat's gold spent, as the server's state counts it, goes to the statistics.
+  void take_gold_spent(const Dict& state);
   void apply_online_buy_state();
   void adopt_opponent_summary(const Dict& opponent);
   void mark_online_ghost(const Dict& payload);
@@ -63,4 +72,7 @@ class OnlineMatchFlow {
   void clean_up_for_buy();
 
   GameManager& _gm;
+  bool _fight_presented = false;
+  // The server's result of the match, from its end until the next match.
+  std::optional<MatchOverPayload> _over;
 };

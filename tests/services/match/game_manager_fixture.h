@@ -174,6 +174,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
       return static_cast<int>(f.intents.size());
     }
     bool watch_only() const override { return f.watching; }
+    int server_round() const override { return f.server_round; }
     std::string match_started(bool) override { return f.history.start(); }
     void buy_started() override { ++f.history.buy_starts; }
     void game_over(bool) override {
@@ -257,6 +258,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   bool royale_finishes_round = true;
   bool account = true;
   bool watching = false;
+  int server_round = 0;  // the online client's current round, as the server named it
 };
 
 }  // namespace gm_test

@@ -188,6 +188,40 @@ TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
   EXPECT_FALSE(gm->phase_timer()->is_running());
 }
 
+// The client counts neither the rounds nor the gold spent: both are what the
+// server last said, and a message without them keeps what it said before.
+TEST_F(OnlineMatchTest, TheRoundsAndTheGoldSpentAreTheServersWord) {
+  start_online();
+  EXPECT_EQ(gm->match_round(), 0);
+  server_round = 3;
+  gm->on_online_buy_state(Dict{{"round", 3}, {"state", Dict{{"gold", 5}, {"gold_spent", 4}}}});
+  EXPECT_EQ(gm->match_round(), 2) << "the fights before the round the server named";
+  EXPECT_EQ(gm->match_stats()->gold_spent, 4);
+  gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 2}, {"gold_spent", 7}}}});
+  EXPECT_EQ(gm->match_stats()->gold_spent, 7);
+  // A sale raises the gold and spends nothing; a state without the tally keeps it.
+  gm->on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 3}, {"gold_spent", 7}}}});
+  gm->on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 4}}}});
+  gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 1}, {"gold_spent", "9"}}}});
+  EXPECT_EQ(gm->match_stats()->gold_spent, 7) << "a tally of the wrong type reads as absent";
+
+  gm->on_online_combat_started(Dict{{"round", 3}, {"side", 0}});
+  EXPECT_EQ(gm->match_round(), 2) << "the fight runs";
+  gm->end_combat_phase();
+  EXPECT_EQ(gm->match_round(), 3) << "the named round's fight was presented";
+  server_round = 4;
+  gm->on_online_buy_state(Dict{{"round", 4}, {"state", Dict{{"gold", 6}}}});
+  EXPECT_EQ(gm->match_round(), 3);
+
+  // The match's end resets the online client's round; the result's count holds.
+  server_round = 0;
+  gm->on_online_match_over(Dict{{"you_won", true}, {"reason", "round_limit"}, {"round", 4}});
+  EXPECT_FALSE(gm->match_active());
+  EXPECT_EQ(gm->match_round(), 4);
+  start_online();
+  EXPECT_EQ(gm->match_round(), 0) << "a new match starts from what the server says of it";
+}
+
 TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   start_online();
   gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
