@@ -69,7 +69,7 @@ std::vector<Dict> ScreenResults::final_board() const {
 }
 
 std::vector<Dict> ScreenResults::rating_changes() const {
-  return _match.match() ? _match.match()->last_rating_changes : std::vector<Dict>{};
+  return _match.match() ? _match.match()->last_rating_changes() : std::vector<Dict>{};
 }
 
 Dict ScreenResults::story_report() const {

@@ -29,6 +29,7 @@
 #include "services/match/game_manager_adapters.h"
 #include "services/match/hero_manager.h"
 #include "services/match/local_duel_flow.h"
+#include "services/match/offline_royale_flow.h"
 #include "services/match/online_match_flow.h"
 #include "services/match/story_battle_flow.h"
 #include "services/match/match_stats.h"
@@ -48,6 +49,7 @@ GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes
   _duel_flow = std::make_unique<LocalDuelFlow>(*this);
   _story_flow = std::make_unique<StoryBattleFlow>(*this);
   _online_flow = std::make_unique<OnlineMatchFlow>(*this);
+  _royale_flow = std::make_unique<OfflineRoyaleFlow>(*this);
   if (_player) connect(_player, &PlayerState::game_over, this, &GameManager::on_game_over);
   _phase_timer = new PhaseTimer(frames, this);
   connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
@@ -70,6 +72,17 @@ GameManager::~GameManager() {
 }
 
 const MatchModel* GameManager::match_model() const { return _host ? &_host->model() : nullptr; }
+
+void GameManager::set_online_channel(OnlineMatchChannel* online) { _online_flow->set_channel(online); }
+void GameManager::set_online_buy_view(OnlineBuyView* view) { _online_flow->set_buy_view(view); }
+void GameManager::set_rating_leagues(const RatingLeagues* leagues) { _online_flow->set_leagues(leagues); }
+void GameManager::set_rating_sink(RatingSink* sink) { _online_flow->set_rating_sink(sink); }
+const std::vector<Dict>& GameManager::last_rating_changes() const { return _online_flow->last_rating_changes(); }
+bool GameManager::has_pending_buy_state() const { return _online_flow->has_pending_buy_state(); }
+
+void GameManager::set_royale(RoyaleRounds* royale) { _royale_flow->set_royale(royale); }
+
+RoyaleRounds* GameManager::royale() const { return _royale_flow->royale(); }
 
 DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
@@ -126,11 +139,9 @@ void GameManager::set_phase(MatchPhase phase) {
   if (_bus) _bus->change_phase(phase);
 }
 
-bool GameManager::royale_active() const { return _royale && _royale->active(); }
+bool GameManager::royale_active() const { return _royale_flow->active(); }
 
-bool GameManager::royale_awaiting() const {
-  return royale_active() && _royale->awaiting_round_end();
-}
+bool GameManager::royale_awaiting() const { return _royale_flow->awaiting(); }
 
 bool GameManager::watch_only() const { return _watch && _watch->watch_only(); }
 
@@ -185,8 +196,7 @@ int GameManager::fatigue_of_round(int round) const {
 
 const MatchModel* GameManager::round_model() const {
   if (_host) return &_host->model();
-  if (_royale) return _royale->match();
-  return nullptr;
+  return _royale_flow->match();
 }
 
 // ------------------------------------------------------------------ start
@@ -209,12 +219,6 @@ void GameManager::start_game(const MatchConfig& config) {
                                    0x7FFFFFFFFFFFFFFFull) | 1u;
   _fight_rng = MatchStreams::stream(_seed, StreamKind::FIGHT, 0);
   _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
-  last_rating_changes.clear();
-  rating_settled = false;
-  last_account_progress = Dict::object();
-  _pending_buy_state = Dict();
-  opponent_gold_edge = 0;
-  opponent_tavern_early = false;
   if (_account) _account->clear_account_progress();
 
   if (_match_stats) {
@@ -245,7 +249,7 @@ void GameManager::start_game(const MatchConfig& config) {
 
   // The local seat of a royale plays on the royale's model: it goes first.
   _local_seat.reset();
-  if (_royale) _royale->clear(false);
+  _royale_flow->forget_last_match();
 
   if (_player) _player->show_faction(config.resolved_player_faction());
   _local_player_ended_turn = false;
@@ -258,8 +262,7 @@ void GameManager::start_game(const MatchConfig& config) {
   const std::string difficulty = config.ai_difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : config.ai_difficulty;
   if (config.is_local_royale()) {
     _duel_flow->free_duel_bot();
-    if (_royale) _royale->setup_match(match_config);
-    open_royale_seat();
+    _royale_flow->set_up(match_config);
   } else if (!config.online_server) {
     _duel_flow->create_duel_bot(text::trim(config.enemy_faction), difficulty);
   } else {
@@ -293,7 +296,7 @@ void GameManager::start_game(const MatchConfig& config) {
     set_phase(MatchPhase::HERO_SELECT);
   } else {
     apply_preselected_heroes();
-    if (royale_active()) _royale->prepare_combat();
+    _royale_flow->prepare_first_round();
     start_buy_phase();
   }
 
@@ -342,13 +345,6 @@ bool GameManager::is_story_tavern() const {
   return match_config.story_battle && !match_config.campaign_hero.empty() && !match_config.story_tavern.empty();
 }
 
-void GameManager::open_royale_seat() {
-  _local_seat.reset();
-  std::optional<SeatPort> port = _royale ? _royale->player_port() : std::nullopt;
-  if (!port || !_player) return;
-  _local_seat = std::make_unique<LocalSeat>(*port, seat_services());
-}
-
 bool GameManager::decide_draft() const { return match_config.opens_with_draft(); }
 
 bool GameManager::select_configured_hero(bool is_player, const std::string& hero_id) {
@@ -391,35 +387,20 @@ void GameManager::start_buy_phase() {
     const std::string hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
     seat_intent("choose_hero", Dict{{"hero_id", hero.empty() ? _local_seat->seat().hero.offers.front() : hero}});
   }
-  const bool on_model = _local_seat != nullptr;
-  if (on_model && royale_active()) _local_seat->show(_royale->take_opening_events());
-  else if (on_model)
+  if (royale_active()) _royale_flow->show_opening();
+  else if (_local_seat)
     _local_seat->show(std::exchange(_opening_events, {}));
   // Online no seat of this machine is on a model: the round opens with no
   // change here; the server's buy state brings the economy.
   if (!_active) return;
   const bool waiting = royale_awaiting();
-  if (royale_active()) _royale->on_buy_phase_started();
+  _royale_flow->buy_phase_started();
   _phase_timer->stop();
   if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->rules().timers_buy_phase_sec()));
   if (!is_online_match() && _history) _history->buy_started();
 }
 
-void GameManager::on_royale_round_ready() {
-  if (!_active) return;
-  if (_phase == MatchPhase::COMBAT) {
-    start_buy_phase();
-    return;
-  }
-  if (_phase != MatchPhase::BUY) return;
-  if (_local_player_ended_turn) {
-    if (_royale) _royale->complete_bot_buys();
-    start_combat_phase();
-  } else if (_player) {
-    _phase_timer->stop();
-    _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->rules().timers_buy_phase_sec()));
-  }
-}
+void GameManager::on_royale_round_ready() { _royale_flow->round_ready(); }
 
 void GameManager::force_end_buy_phase() {
   if (!_active || _phase != MatchPhase::BUY || _local_player_ended_turn) return;
@@ -429,13 +410,13 @@ void GameManager::force_end_buy_phase() {
     return;
   }
   if (is_online_match()) {
-    if (_online) _online->send_buy_intent("end_turn", Dict::object());
+    _online_flow->send_end_turn();
     notify("info", "ui.online.waiting_opponent", "Waiting for the opponent…", Dict::object(), INFO_SEC);
     return;
   }
   _phase_timer->stop();
   if (royale_active()) {
-    if (_royale) _royale->complete_bot_buys();
+    _royale_flow->finish_bot_buys();
     start_combat_phase();
     return;
   }
@@ -471,7 +452,7 @@ bool GameManager::can_resume_buy_turn() const {
 void GameManager::player_resume_buy_turn() {
   if (!can_resume_buy_turn()) return;
   if (is_online_match()) {
-    if (_online) _online->send_buy_intent("undo_end_turn", Dict::object());
+    _online_flow->send_undo_end_turn();
     return;
   }
   _local_player_ended_turn = false;
@@ -480,12 +461,7 @@ void GameManager::player_resume_buy_turn() {
 std::string GameManager::buy_wait_text() const {
   if (_phase != MatchPhase::BUY) return "";
   const I18nManager* i18n = _i18n;
-  if (royale_awaiting()) {
-    const auto status = _royale ? _royale->fights_status() : std::pair<int, int>{0, 0};
-    const Dict values = {{"done", status.first}, {"total", status.second}};
-    const std::string fallback = "Fights {done}/{total}";
-    return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
-  }
+  if (royale_awaiting()) return _royale_flow->wait_text();
   // Online the server runs the round's other fights and says when they are done.
   const OnlineRoyaleFalls* online = _online_flow->online_royale_link();
   if (is_online_match() && online && online->online_royale_active() && online->waiting_for_fights()) {
@@ -507,14 +483,12 @@ void GameManager::start_combat_phase() {
   if (is_online_match()) {
     if (!_local_player_ended_turn) {
       _local_player_ended_turn = true;
-      if (_online) _online->send_buy_intent("end_turn", Dict::object());
+      _online_flow->send_end_turn();
     }
     return;
   }
   if (royale_active()) {
-    if (_royale && _royale->watching()) _royale->stop_watching();
-    if (_royale) _royale->complete_bot_buys();
-    if (_royale) _royale->prepare_combat();
+    _royale_flow->before_combat();
   } else if (current_mode == GameMode::SINGLEPLAYER && !match_config.story_battle) {
     _duel_flow->bot_complete_buy();
   }
@@ -564,9 +538,6 @@ void GameManager::end_combat_phase() {
   if (!_active) return;
   if (is_online_match()) {
     _online_flow->fight_presented();
-    if (_pending_buy_state.is_null()) return;
-    if (game_board()) game_board()->clear_enemy_board();
-    _online_flow->enter_online_buy_phase();
     return;
   }
   // The round just fought is the model's current round until the next opens.
@@ -574,8 +545,7 @@ void GameManager::end_combat_phase() {
   if (fatigue > 0) notify("alert", "ui.match.fatigue", "", Dict{{"value", fatigue}}, ALERT_SEC);
 
   if (royale_active()) {
-    const bool royale_finishes = _royale && _royale->handle_combat_ended();
-    if (!royale_finishes) start_buy_phase();
+    _royale_flow->combat_ended();
     return;
   }
   if (match_config.story_battle && game_board()) {
@@ -665,7 +635,7 @@ void GameManager::send_offline_summary(bool won, const std::string& recorded_key
 
 void GameManager::on_match_ended() {
   // Left while it still runs: the room would otherwise play the seat out by its clock.
-  if (_active && is_online_match() && _online) _online->leave_match();
+  if (_active && is_online_match()) _online_flow->leave_match();
   if (_history) _history->abandon();
   _online_flow->stop_fight_watch();
   _active = false;
@@ -679,8 +649,7 @@ void GameManager::on_match_ended() {
 
   _phase = MatchPhase::GAME_OVER;
   match_config = MatchConfig{};
-  _pending_buy_state = Dict();
-  if (_buy_view) _buy_view->clear_pending();
+  _online_flow->end_match();
   picked_heroes.clear();
   _recorded_match_key.clear();
 
@@ -689,7 +658,7 @@ void GameManager::on_match_ended() {
   _round_settled = false;
   _duel_flow->free_duel_bot();
 
-  if (_royale) _royale->clear(true);
+  _royale_flow->end_match();
   if (_heroes) _heroes->clear_heroes();
 
   if (_bus) _bus->change_phase(MatchPhase::GAME_OVER);

@@ -34,6 +34,7 @@ class RandomSource;
 class LocalDuelFlow;
 class StoryBattleFlow;
 class OnlineMatchFlow;
+class OfflineRoyaleFlow;
 struct OnlineRoyaleFalls;
 class DuelBot;
 class CardDatabase;
@@ -84,10 +85,10 @@ class GameManager : public QObject {
   // wire_combat_driver sets the fight driver.
   void set_fight_driver(FightDriver* fights) { _fights = fights; }
   void set_duel_bots(DuelBotFactory* bots) { _duel_bots = bots; }
-  void set_royale(RoyaleRounds* royale) { _royale = royale; }
-  RoyaleRounds* royale() const { return _royale; }
+  void set_royale(RoyaleRounds* royale);
+  RoyaleRounds* royale() const;
   void set_watch_mode(WatchMode* watch) { _watch = watch; }
-  void set_online_channel(OnlineMatchChannel* online) { _online = online; }
+  void set_online_channel(OnlineMatchChannel* online);
   void set_history(MatchHistoryLog* history) { _history = history; }
   void set_account(MatchAccount* account) { _account = account; }
   MatchAccount* account() const { return _account; }
@@ -95,10 +96,9 @@ class GameManager : public QObject {
   void set_notices(MatchNotices* notices) { _notices = notices; }
   void set_story_campaign(StoryCampaign* campaign) { _story_campaign = campaign; }
   // The online match's screen side, leagues and rating (none: not shown, not kept).
-  void set_online_buy_view(OnlineBuyView* view) { _buy_view = view; }
-  void set_rating_leagues(const RatingLeagues* leagues) { _leagues = leagues; }
-  const RatingLeagues* rating_leagues() const { return _leagues; }
-  void set_rating_sink(RatingSink* sink) { _rating_sink = sink; }
+  void set_online_buy_view(OnlineBuyView* view);
+  void set_rating_leagues(const RatingLeagues* leagues);
+  void set_rating_sink(RatingSink* sink);
   MatchNotices* notices() const { return _notices; }
   // The catalogues and texts of this match (none until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
@@ -138,13 +138,8 @@ class GameManager : public QObject {
   // The outcome of the last story battle, from its end until the next match starts.
   std::optional<StoryReport> story_report;
   std::vector<std::string> picked_heroes;
-  std::vector<Dict> last_rating_changes;
-  bool rating_settled = false;
-  // The account progress (experience) the last online match over reported; {} before.
-  Dict last_account_progress = Dict::object();
-  // The opponent as the last buy state summed it up (gold_edge, tavern_early).
-  int opponent_gold_edge = 0;
-  bool opponent_tavern_early = false;
+  // The rating changes the last online match over reported; none before.
+  const std::vector<Dict>& last_rating_changes() const;
 
   MatchStats* match_stats() const { return _match_stats; }
   // The id the local history records this match under: the offline entry
@@ -212,8 +207,6 @@ class GameManager : public QObject {
   // Trimmed; an empty or already recorded id is ignored.
   void record_picked_hero(const std::string& hero_id);
   bool is_combat_starting() const { return _combat_starting; }
-  // The mode key of the running match ("1v1" when absent).
-  const std::string& mode_key() const { return _mode; }
 
   // ---- the online match: each server message the online client raises (OnlineMatchFlow)
   void on_online_hero_accepted(const std::string& hero_id);
@@ -236,7 +229,7 @@ class GameManager : public QObject {
   // with its you_won while it still runs.
   void on_online_royale_eliminated(int placement);
   void on_online_royale_result(const Dict& payload);
-  bool has_pending_buy_state() const { return !_pending_buy_state.empty(); }
+  bool has_pending_buy_state() const;
   // The configuration that resumes an online match after a restart.
   static MatchConfig resumed_config(const Dict& payload);
 
@@ -249,6 +242,7 @@ class GameManager : public QObject {
   friend class LocalDuelFlow;
   friend class StoryBattleFlow;
   friend class OnlineMatchFlow;
+  friend class OfflineRoyaleFlow;
   struct Wait;
 
   MatchPhase _phase = MatchPhase::GAME_OVER;
@@ -269,9 +263,6 @@ class GameManager : public QObject {
   const CardDatabase* cards() const;
   HeroDatabase* hero_db() const;
 
-  // The player's seat of the offline royale: seat 0 of the royale's model,
-  // played through the local seat as in a duel.
-  void open_royale_seat();
   LocalSeatServices seat_services() const;
   // The round just fought is settled and its next round not yet opened.
   bool _round_settled = false;
@@ -315,18 +306,11 @@ class GameManager : public QObject {
   class DriverFights;
   std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's
   DuelBotFactory* _duel_bots = nullptr;
-  RoyaleRounds* _royale = nullptr;
   WatchMode* _watch = nullptr;
-  OnlineMatchChannel* _online = nullptr;
   MatchHistoryLog* _history = nullptr;
   MatchAccount* _account = nullptr;
   OfflineMatchReport* _offline_reports = nullptr;
   MatchNotices* _notices = nullptr;
-  OnlineBuyView* _buy_view = nullptr;
-  const RatingLeagues* _leagues = nullptr;
-  RatingSink* _rating_sink = nullptr;
-  Dict _pending_buy_state;  // the last buy state not yet applied; null when none
-  bool _adopting_hero = false;
 
   PhaseTimer* _phase_timer = nullptr;
   QPointer<MatchStats> _match_stats;
@@ -355,6 +339,7 @@ class GameManager : public QObject {
   std::unique_ptr<LocalDuelFlow> _duel_flow;
   std::unique_ptr<StoryBattleFlow> _story_flow;
   std::unique_ptr<OnlineMatchFlow> _online_flow;
+  std::unique_ptr<OfflineRoyaleFlow> _royale_flow;
 
   std::vector<std::unique_ptr<Wait>> _waits;
   QPointer<FrameClock> _frames;

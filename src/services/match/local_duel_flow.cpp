@@ -99,7 +99,7 @@ void LocalDuelFlow::end_buy_turns() {
   if (!_gm._local_seat) return;
   // The royale's seat ended its turn as the royale prepared the fight.
   if (_gm.royale_active()) {
-    _gm._local_seat->show(_gm._royale->take_closing_events());
+    _gm._local_seat->show(_gm.royale()->take_closing_events());
     return;
   }
   if (!_gm._host || _gm._host->model().game_over() || _gm._host->model().state().phase != MatchPhase::BUY) return;

@@ -8,17 +8,30 @@
 // neither itself.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dict.h"
 #include "model/net/match_messages.h"
 
 class GameManager;
 struct MatchConfig;
+struct OnlineBuyView;
+struct OnlineMatchChannel;
 struct OnlineRoyaleFalls;
+struct RatingLeagues;
+class RatingSink;
 
 class OnlineMatchFlow {
  public:
   explicit OnlineMatchFlow(GameManager& gm) : _gm(gm) {}
+
+  // ---- what it is wired to (none: not in this program)
+  // The online client's messages this match sends.
+  void set_channel(OnlineMatchChannel* online) { _online = online; }
+  // The buy phase on the match screen, the leagues of the rating texts and where the server's rating goes.
+  void set_buy_view(OnlineBuyView* view) { _buy_view = view; }
+  void set_leagues(const RatingLeagues* leagues) { _leagues = leagues; }
+  void set_rating_sink(RatingSink* sink) { _rating_sink = sink; }
 
   // ---- each server message the online client raises
   void on_online_hero_accepted(const std::string& hero_id);
@@ -55,8 +68,20 @@ class OnlineMatchFlow {
   void stop_fight_watch();
   // A new match: the server has said nothing of it yet.
   void begin_match();
-  // The fight of the round the server named has been presented here.
-  void fight_presented() { _fight_presented = true; }
+  // The match screen goes: a buy state not yet applied and the intents predicted go with it.
+  void end_match();
+  // The player's own turn: ended, taken back, or the match left while it runs.
+  void send_end_turn();
+  void send_undo_end_turn();
+  void leave_match();
+  // The fight of the round the server named has been presented here; a buy
+  // state that came meanwhile opens the next buy phase.
+  void fight_presented();
+  bool has_pending_buy_state() const { return !_pending_buy_state.empty(); }
+  // The rating changes and the account progress (experience) the last match over reported; none before.
+  const std::vector<Dict>& last_rating_changes() const { return _rating_changes; }
+  bool rating_settled() const { return _rating_settled; }
+  const Dict& last_account_progress() const { return _account_progress; }
   // The fights of the match the server has ended: the rounds before the one
   // it names (that one too once its fight has been presented here), and
   // after its end the rounds its result counts.
@@ -72,6 +97,15 @@ class OnlineMatchFlow {
   void clean_up_for_buy();
 
   GameManager& _gm;
+  OnlineMatchChannel* _online = nullptr;
+  OnlineBuyView* _buy_view = nullptr;
+  const RatingLeagues* _leagues = nullptr;
+  RatingSink* _rating_sink = nullptr;
+  Dict _pending_buy_state;  // the last buy state not yet applied; null when none
+  bool _adopting_hero = false;
+  std::vector<Dict> _rating_changes;
+  bool _rating_settled = false;
+  Dict _account_progress = Dict::object();
   bool _fight_presented = false;
   // The server's result of the match, from its end until the next match.
   std::optional<MatchOverPayload> _over;

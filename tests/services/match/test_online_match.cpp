@@ -6,6 +6,7 @@
 #include "game_manager_fixture.h"
 #include "model/data/i18n_manager.h"
 #include "services/match/online_rating_texts.h"
+#include "../../support/game_manager_access.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
     EXPECT_EQ(keys(), c.shown) << c.payload;
     ASSERT_EQ(results.size(), 1u) << c.payload;
     EXPECT_EQ(results[0], c.won) << c.payload;
-    EXPECT_TRUE(gm->rating_settled);
+    EXPECT_TRUE(GameManagerTestAccess::rating_settled(*gm));
   }
   start_online();
   gm->on_online_match_over(Dict::parse(
@@ -162,8 +163,8 @@ TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(dict_str(notices[0].values, "text"), "duel: 1000 → 1016 (+16)");
   EXPECT_DOUBLE_EQ(notices[0].seconds, 4.0);
-  EXPECT_EQ(dict_int(gm->last_account_progress, "xp_gained"), 40);
-  ASSERT_EQ(gm->last_rating_changes.size(), 1u);
+  EXPECT_EQ(dict_int(GameManagerTestAccess::account_progress(*gm), "xp_gained"), 40);
+  ASSERT_EQ(gm->last_rating_changes().size(), 1u);
 }
 
 TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
