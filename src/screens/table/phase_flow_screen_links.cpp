@@ -22,8 +22,8 @@ bool ScreenMatch::is_story_battle() const { return _match && _match->is_story_ba
 
 int ScreenMatch::story_tavern_round_gold() const {
   // Without objectives the tavern opens only before the first fight.
-  if (!is_story_tavern() || _match->match_config.objectives.empty()) return -1;
-  return std::max(0, _match->match_config.round_gold);
+  if (!is_story_tavern() || _match->match_config().objectives.empty()) return -1;
+  return std::max(0, _match->match_config().round_gold);
 }
 
 int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase()) : phase_value(MatchPhase::GAME_OVER); }

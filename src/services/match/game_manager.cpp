@@ -71,14 +71,19 @@ GameManager::~GameManager() {
   _duel_flow->free_duel_bot();
 }
 
-const MatchModel* GameManager::match_model() const { return _host ? &_host->model() : nullptr; }
+const MatchModel* GameManager::match_model() const { return host() ? &host()->model() : nullptr; }
 
 void GameManager::set_online_channel(OnlineMatchChannel* online) { _online_flow->set_channel(online); }
 void GameManager::set_online_buy_view(OnlineBuyView* view) { _online_flow->set_buy_view(view); }
 void GameManager::set_rating_leagues(const RatingLeagues* leagues) { _online_flow->set_leagues(leagues); }
 void GameManager::set_rating_sink(RatingSink* sink) { _online_flow->set_rating_sink(sink); }
 const std::vector<Dict>& GameManager::last_rating_changes() const { return _online_flow->last_rating_changes(); }
-bool GameManager::has_pending_buy_state() const { return _online_flow->has_pending_buy_state(); }
+
+void GameManager::set_story_campaign(StoryCampaign* campaign) { _story_flow->set_campaign(campaign); }
+const std::optional<StoryReport>& GameManager::story_report() const { return _story_flow->report(); }
+
+void GameManager::set_duel_bots(DuelBotFactory* bots) { _duel_flow->set_bots(bots); }
+MatchHost* GameManager::host() const { return _duel_flow->host(); }
 
 void GameManager::set_royale(RoyaleRounds* royale) { _royale_flow->set_royale(royale); }
 
@@ -165,20 +170,20 @@ MatchScreen* GameManager::game_board() const { return _board_object ? _board : n
 
 void GameManager::record_picked_hero(const std::string& hero_id) {
   const std::string id = text::trim(hero_id);
-  if (id.empty() || std::find(picked_heroes.begin(), picked_heroes.end(), id) != picked_heroes.end()) return;
-  picked_heroes.push_back(id);
+  if (id.empty() || std::find(_picked_heroes.begin(), _picked_heroes.end(), id) != _picked_heroes.end()) return;
+  _picked_heroes.push_back(id);
 }
 
 const GameRules* GameManager::match_rules() const {
-  if (_host) return &_host->model().rules();
+  if (host()) return &host()->model().rules();
   if (_local_seat) return &_local_seat->port().rules();
   return nullptr;
 }
 
 int GameManager::match_round() const {
   if (is_online_match()) return _online_flow->rounds_ended();
-  if (_host && _host->model().story_state()) return _host->model().story_state()->round;
-  if (_host) return _host->model().state().round;
+  if (host() && host()->model().story_state()) return host()->model().story_state()->round;
+  if (host()) return host()->model().state().round;
   if (_local_seat) return _local_seat->port().round();
   return 0;
 }
@@ -195,7 +200,7 @@ int GameManager::fatigue_of_round(int round) const {
 }
 
 const MatchModel* GameManager::round_model() const {
-  if (_host) return &_host->model();
+  if (host()) return &host()->model();
   return _royale_flow->match();
 }
 
@@ -204,12 +209,11 @@ const MatchModel* GameManager::round_model() const {
 void GameManager::start_game(const Dict& config) { start_game(MatchConfig::from_dict(config)); }
 
 void GameManager::start_game(const MatchConfig& config) {
-  match_config = config;
+  _config = config;
   _last_config = config;
   _last_result.reset();
 
   _mode = config.mode.empty() ? MatchConfig::MODE_DUEL : config.mode;
-  current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
 
   _active = true;
   _online_flow->begin_match();
@@ -240,7 +244,7 @@ void GameManager::start_game(const MatchConfig& config) {
     });
   }
 
-  picked_heroes.clear();
+  _picked_heroes.clear();
   if (_player) {
     // The match's one rules table: its screens and its model read it.
     _player->start_match(std::make_shared<const GameRules>(_rules_source.read()));
@@ -254,7 +258,7 @@ void GameManager::start_game(const MatchConfig& config) {
   if (_player) _player->show_faction(config.resolved_player_faction());
   _local_player_ended_turn = false;
   _combat_starting = false;
-  story_report.reset();
+  _story_flow->forget_report();
 
   fill_hero_pool();
   if (_heroes) _heroes->clear_heroes();
@@ -262,7 +266,7 @@ void GameManager::start_game(const MatchConfig& config) {
   const std::string difficulty = config.ai_difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : config.ai_difficulty;
   if (config.is_local_royale()) {
     _duel_flow->free_duel_bot();
-    _royale_flow->set_up(match_config);
+    _royale_flow->set_up(_config);
   } else if (!config.online_server) {
     _duel_flow->create_duel_bot(text::trim(config.enemy_faction), difficulty);
   } else {
@@ -318,7 +322,7 @@ void GameManager::fill_hero_pool() {
 bool GameManager::duel_on_model() const {
   // A replay is an online match played back (its starter sets online_server):
   // its seats change on the server, never here.
-  const MatchConfig& c = match_config;
+  const MatchConfig& c = _config;
   return _active && !c.online_server && !c.is_local_royale() && !royale_active();
 }
 
@@ -342,10 +346,10 @@ LocalSeatServices GameManager::seat_services() const {
 }
 
 bool GameManager::is_story_tavern() const {
-  return match_config.story_battle && !match_config.campaign_hero.empty() && !match_config.story_tavern.empty();
+  return _config.story_battle && !_config.campaign_hero.empty() && !_config.story_tavern.empty();
 }
 
-bool GameManager::decide_draft() const { return match_config.opens_with_draft(); }
+bool GameManager::decide_draft() const { return _config.opens_with_draft(); }
 
 bool GameManager::select_configured_hero(bool is_player, const std::string& hero_id) {
   const std::string id = text::trim(hero_id);
@@ -353,16 +357,16 @@ bool GameManager::select_configured_hero(bool is_player, const std::string& hero
   if (id.empty() || !db || !_heroes) return false;
   std::optional<HeroData> hero = db->hero_data(id);
   if (!hero) return false;
-  if (match_config.story_battle) _story_flow->dress_as_story_character(*hero, is_player);
+  if (_config.story_battle) _story_flow->dress_as_story_character(*hero, is_player);
   _heroes->select_hero(is_player, *hero);
   record_picked_hero(hero->id);
   return true;
 }
 
 void GameManager::apply_preselected_heroes() {
-  select_configured_hero(true, match_config.player_hero);
+  select_configured_hero(true, _config.player_hero);
   if (royale_active()) return;
-  select_configured_hero(false, match_config.enemy_hero);
+  select_configured_hero(false, _config.enemy_hero);
 }
 
 // ------------------------------------------------------------------ buy phase
@@ -377,7 +381,7 @@ void GameManager::start_buy_phase() {
   _local_player_ended_turn = false;
   // The local duel's model opens at its first buy phase (after the hero
   // draft); each later buy phase settles the round just fought into it first.
-  if (_host) _duel_flow->close_duel_round();
+  if (host()) _duel_flow->close_duel_round();
   else _duel_flow->open_duel_model();
   set_phase(MatchPhase::BUY);
   // The local seat's round opened in the model (its start, passives and
@@ -389,7 +393,7 @@ void GameManager::start_buy_phase() {
   }
   if (royale_active()) _royale_flow->show_opening();
   else if (_local_seat)
-    _local_seat->show(std::exchange(_opening_events, {}));
+    _local_seat->show(_duel_flow->take_opening_events());
   // Online no seat of this machine is on a model: the round opens with no
   // change here; the server's buy state brings the economy.
   if (!_active) return;
@@ -489,7 +493,7 @@ void GameManager::start_combat_phase() {
   }
   if (royale_active()) {
     _royale_flow->before_combat();
-  } else if (current_mode == GameMode::SINGLEPLAYER && !match_config.story_battle) {
+  } else if (!_config.story_battle) {
     _duel_flow->bot_complete_buy();
   }
   if (game_board()) game_board()->play_fallen_deaths();
@@ -548,43 +552,13 @@ void GameManager::end_combat_phase() {
     _royale_flow->combat_ended();
     return;
   }
-  if (match_config.story_battle && game_board()) {
+  if (_config.story_battle && game_board()) {
     _story_flow->end_story_round();
     return;
   }
   if (game_board()) game_board()->play_fallen_deaths();
 
-  if (_host && _local_seat) {
-    // The round's settlement on the model applies its fatigue and ends the
-    // match at the round limit; the screen shows the hit points and blood
-    // tallies it left, and a hero it fells ends the match.
-    const int round = match_round();
-    _duel_flow->close_duel_round(false, false);
-    _round_settled = true;
-    const SeatState& own = _host->model().seat(LocalSeat::SEAT);
-    const SeatState& foe = _host->model().seat(DUEL_BOT_SEAT);
-    if (fatigue > 0) {
-      if (_player) _player->take_view_vitals(_host->view_for(LocalSeat::SEAT));
-      if (_ai_controller) bot()->take_model_vitals();
-      else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
-    }
-    if (own.hero.hp <= 0) {
-      if (_player && !_player->links().defers_player_elimination()) Q_EMIT _player->game_over(false);
-      return;
-    }
-    if (_heroes && _heroes->enemy_hero && foe.hero.hp <= 0) {
-      if (_player) Q_EMIT _player->game_over(true);
-      return;
-    }
-    if (!_active) return;
-    if (_host->model().game_over() && _host->model().round_limit_reached(round)) {
-      // The model's places at the round limit: the player wins only with more hit points.
-      _active = false;
-      notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
-      if (_player) Q_EMIT _player->game_over(own.placement == 1);
-      return;
-    }
-  }
+  if (_duel_flow->settle_fought_round(fatigue)) return;
 
   if (round_limit_reached()) {
     _active = false;
@@ -648,14 +622,14 @@ void GameManager::on_match_ended() {
   _wait_tick = {};
 
   _phase = MatchPhase::GAME_OVER;
-  match_config = MatchConfig{};
+  _config = MatchConfig{};
   _online_flow->end_match();
-  picked_heroes.clear();
+  _picked_heroes.clear();
   _recorded_match_key.clear();
 
   register_game_board(nullptr);
   _local_player_ended_turn = false;
-  _round_settled = false;
+  _duel_flow->forget_round();
   _duel_flow->free_duel_bot();
 
   _royale_flow->end_match();

@@ -82,9 +82,7 @@ class GameManager : public QObject {
   ~GameManager() override;
 
   // The services around the lifecycle; a null one is not in this program.
-  // wire_combat_driver sets the fight driver.
-  void set_fight_driver(FightDriver* fights) { _fights = fights; }
-  void set_duel_bots(DuelBotFactory* bots) { _duel_bots = bots; }
+  void set_duel_bots(DuelBotFactory* bots);
   void set_royale(RoyaleRounds* royale);
   RoyaleRounds* royale() const;
   void set_watch_mode(WatchMode* watch) { _watch = watch; }
@@ -94,7 +92,7 @@ class GameManager : public QObject {
   MatchAccount* account() const { return _account; }
   void set_offline_reports(OfflineMatchReport* reports) { _offline_reports = reports; }
   void set_notices(MatchNotices* notices) { _notices = notices; }
-  void set_story_campaign(StoryCampaign* campaign) { _story_campaign = campaign; }
+  void set_story_campaign(StoryCampaign* campaign);
   // The online match's screen side, leagues and rating (none: not shown, not kept).
   void set_online_buy_view(OnlineBuyView* view);
   void set_rating_leagues(const RatingLeagues* leagues);
@@ -121,8 +119,10 @@ class GameManager : public QObject {
   // ---- state of the match
   // The match's phase, moved only by its own flow (the model's, online the server's).
   MatchPhase current_phase() const { return _phase; }
-  GameMode current_mode = GameMode::SINGLEPLAYER;
-  MatchConfig match_config;
+  // MULTIPLAYER exactly when the running match's configuration is online.
+  GameMode current_mode() const { return _config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER; }
+  // The running match's configuration; empty between matches.
+  const MatchConfig& match_config() const { return _config; }
   bool match_active() const { return _active; }
   // The match stops taking the player's actions (a surrender, a playback
   // left); its end then comes by the usual signals.
@@ -132,19 +132,20 @@ class GameManager : public QObject {
   // before the first round opens.
   int match_round() const;
   // A story battle: fixed boards, objectives, no shop but its own tavern.
-  bool is_story_battle() const { return _active && match_config.story_battle; }
+  bool is_story_battle() const { return _active && _config.story_battle; }
   // It has a story tavern (a campaign hero and offers).
   bool is_story_tavern() const;
   // The outcome of the last story battle, from its end until the next match starts.
-  std::optional<StoryReport> story_report;
-  std::vector<std::string> picked_heroes;
+  const std::optional<StoryReport>& story_report() const;
+  // The heroes taken in this match (the draft shows them taken).
+  const std::vector<std::string>& picked_heroes() const { return _picked_heroes; }
   // The rating changes the last online match over reported; none before.
   const std::vector<Dict>& last_rating_changes() const;
 
   MatchStats* match_stats() const { return _match_stats; }
   // The id the local history records this match under: the offline entry
   // this run started, or the online room; "" for a match it does not record.
-  std::string history_key() const { return match_config.online_server ? match_config.room_id : _recorded_match_key; }
+  std::string history_key() const { return _config.online_server ? _config.room_id : _recorded_match_key; }
   PhaseTimer* phase_timer() const { return _phase_timer; }
   DuelBot* ai_controller() const;
   // A royale's opponent of the round; the royale owns it.
@@ -168,7 +169,6 @@ class GameManager : public QObject {
   const LocalSeat* local_seat() const { return _local_seat.get(); }
   // The services the local seat draws on (the program's match services).
   void set_local_seat_services(LocalSeatServices services) { _seat_services = services; }
-  bool duel_on_model() const;
   // Carries out one of the screen's intents on the local seat: "" or the refusal code.
   std::string seat_intent(const std::string& intent, const Dict& payload);
   // A uniform whole number in [lo, hi] from the match's hero stream (the
@@ -182,7 +182,7 @@ class GameManager : public QObject {
   // The configuration of the running match, or of the last one after its
   // teardown (until the next start). Listeners of match_ended read what they
   // need here (a tournament's id), so none depends on running before the
-  // teardown empties match_config.
+  // teardown empties the configuration.
   const MatchConfig& last_match_config() const { return _last_config; }
   // The last game-over result of the current or last match; none before it.
   std::optional<bool> last_result() const { return _last_result; }
@@ -194,19 +194,15 @@ class GameManager : public QObject {
   void start_game(const Dict& config);
   void start_buy_phase();
   void force_end_buy_phase();
-  void start_combat_phase();
   void end_combat_phase();
   void on_royale_round_ready();
-  // The match's round limit and fatigue come from its model's rules (online, from the rules the player state read).
-  bool round_limit_reached() const;
   bool can_resume_buy_turn() const;
   void player_resume_buy_turn();
   bool has_local_player_ended_turn() const { return _local_player_ended_turn; }
   std::string buy_wait_text() const;
-  bool is_online_match() const { return match_config.online_server; }
+  bool is_online_match() const { return _config.online_server; }
   // Trimmed; an empty or already recorded id is ignored.
   void record_picked_hero(const std::string& hero_id);
-  bool is_combat_starting() const { return _combat_starting; }
 
   // ---- the online match: each server message the online client raises (OnlineMatchFlow)
   void on_online_hero_accepted(const std::string& hero_id);
@@ -229,7 +225,6 @@ class GameManager : public QObject {
   // with its you_won while it still runs.
   void on_online_royale_eliminated(int placement);
   void on_online_royale_result(const Dict& payload);
-  bool has_pending_buy_state() const;
   // The configuration that resumes an online match after a restart.
   static MatchConfig resumed_config(const Dict& payload);
 
@@ -249,6 +244,13 @@ class GameManager : public QObject {
   bool _active = false;
 
   void set_phase(MatchPhase phase);
+  void start_combat_phase();
+  // The match's round limit comes from its model's rules; online it is the server's.
+  bool round_limit_reached() const;
+  // A local duel (or story battle) whose seats change on this machine's model.
+  bool duel_on_model() const;
+  // The duel's (or story battle's) model host; none online or in a royale.
+  MatchHost* host() const;
   // The rules of the model the local seat plays on; none online.
   const GameRules* match_rules() const;
   int fatigue_of_round(int round) const;
@@ -264,8 +266,6 @@ class GameManager : public QObject {
   HeroDatabase* hero_db() const;
 
   LocalSeatServices seat_services() const;
-  // The round just fought is settled and its next round not yet opened.
-  bool _round_settled = false;
   bool decide_draft() const;
   void apply_preselected_heroes();
   bool select_configured_hero(bool is_player, const std::string& hero_id);
@@ -296,7 +296,6 @@ class GameManager : public QObject {
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
   class BotMatch;
-  std::unique_ptr<BotMatch> _bot_match;  // the duel bot's view of this match
   class ShopRerolls;
   std::unique_ptr<ShopRerolls> _shop_stats;  // the shop's view of this match's statistics
   class SeatLinks;
@@ -305,7 +304,6 @@ class GameManager : public QObject {
   FightDriver* _fights = nullptr;
   class DriverFights;
   std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's
-  DuelBotFactory* _duel_bots = nullptr;
   WatchMode* _watch = nullptr;
   MatchHistoryLog* _history = nullptr;
   MatchAccount* _account = nullptr;
@@ -320,15 +318,14 @@ class GameManager : public QObject {
   QPointer<QObject> _board_object;
 
   uint64_t _seed = 0;
-  std::unique_ptr<MatchHost> _host;  // the duel's; outlives the duel bot and the local seat that hold its ports
   std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
   LocalSeatServices _seat_services;
-  std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
-  StoryCampaign* _story_campaign = nullptr;
   QPointer<CombatController> _driver;
   DetRng _fight_rng;
   DetRng _hero_rng;
   RandomSource* _seed_source = nullptr;
+  MatchConfig _config;
+  std::vector<std::string> _picked_heroes;
   MatchConfig _last_config;
   std::optional<bool> _last_result;
   std::string _mode = MatchConfig::MODE_DUEL;

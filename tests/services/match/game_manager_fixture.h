@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/game_manager_access.h"
 #include "match_fixture.h"
 #include "model/data/card_database.h"
 #include "services/app/clock.h"
@@ -199,7 +200,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
 
   // Every neighbour of the lifecycle is the fixture's stand-in.
   void attach_services() {
-    gm->set_fight_driver(&fights);
+    GameManagerTestAccess::set_fight_driver(*gm, &fights);
     gm->set_duel_bots(&bots);
     gm->set_royale(&royale_rounds);
     links->offline_royale_falls = &royale_rounds;

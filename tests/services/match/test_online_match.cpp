@@ -127,7 +127,7 @@ TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
   }
   start_online();
   gm->on_online_hero_rejected("hero_taken", "witch");
-  EXPECT_NE(std::find(gm->picked_heroes.begin(), gm->picked_heroes.end(), "witch"), gm->picked_heroes.end());
+  EXPECT_NE(std::find(gm->picked_heroes().begin(), gm->picked_heroes().end(), "witch"), gm->picked_heroes().end());
 }
 
 TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
@@ -233,7 +233,7 @@ TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   // No fight driver runs a fight here, so it is applied at once.
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   ASSERT_EQ(buys.states.size(), 1u);
-  EXPECT_FALSE(gm->has_pending_buy_state());
+  EXPECT_FALSE(GameManagerTestAccess::has_pending_buy_state(*gm));
 }
 
 TEST_F(OnlineMatchTest, TheHeroSyncMovesTheOwnHeroAndAFallEndsTheDuel) {
