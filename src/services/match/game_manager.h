@@ -174,7 +174,6 @@ class GameManager : public QObject {
   // A uniform whole number in [lo, hi] from the match's hero stream (the
   // draft's shuffle and its random pick).
   int64_t hero_pick(int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); }
-  // The same from the match's mutation stream (a draft drawn off the match model).
   // Where a match given no seed takes its seed from: the program's generator;
   // entropy when none.
   void set_seed_source(RandomSource* random) { _seed_source = random; }
@@ -233,7 +232,8 @@ class GameManager : public QObject {
 
  private:
   friend struct GameManagerTestAccess;
-  // Each mode's part of the lifecycle reads and moves the match's state here.
+  // Each mode's part holds its own state; it reads and moves the shared match
+  // state here (the phase, whether the match runs, the screen, the local seat).
   friend class LocalDuelFlow;
   friend class StoryBattleFlow;
   friend class OnlineMatchFlow;
