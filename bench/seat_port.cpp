@@ -1,8 +1,11 @@
 // What a seat's questions cost as the match grows: a port's dry run of a
 // purchase (check) and the seat's view, in matches of 2, 10 and 100 seats
 // brought to their third buy phase by bots. A check is a dry run on the seat
-// and the pool alone, so its cost should not grow with the seats; a view
-// lists every rival's public row, so it grows with them by that row alone.
+// and the pool alone, so its cost should not grow with the seats. A view
+// lists every rival's public row: the model builds that table once per
+// record of its log and the views taken until the next record share it, so
+// a view taken again costs the seat alone, and a round's views of every seat
+// (what a server room sends as a round opens) cost one table between them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -57,5 +60,24 @@ void BM_PortView(benchmark::State& state) {
   state.counters["seats"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_PortView)->Arg(2)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Every seat's view after one record of seat 0 (freezing or thawing its
+// tavern, which costs nothing and can be repeated forever): the record moves
+// the log on, so the first view builds the table anew and the others share
+// it. Reported per record and, as items, per seat's view.
+void BM_EverySeatsViewAfterARecord(benchmark::State& state) {
+  const int seats = static_cast<int>(state.range(0));
+  const std::unique_ptr<MatchHost> host = match_of(seats);
+  SeatPort port = host->port(0);
+  bool frozen = host->model().seat(0).economy.frozen;
+  for (auto _ : state) {
+    frozen = !frozen;
+    benchmark::DoNotOptimize(port.apply(Command::freeze(0, frozen)));
+    for (int s = 0; s < seats; ++s) benchmark::DoNotOptimize(host->view_for(s));
+  }
+  state.SetItemsProcessed(state.iterations() * seats);
+  state.counters["seats"] = static_cast<double>(seats);
+}
+BENCHMARK(BM_EverySeatsViewAfterARecord)->Arg(2)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

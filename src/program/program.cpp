@@ -394,6 +394,8 @@ Program::~Program() {
   for (TournamentsUI* page : _window.findChildren<TournamentsUI*>()) delete page;
   // The match services let go of the online client's channel before it goes.
   if (_match) _match->set_online(nullptr, nullptr);
+  for (GameBoard* board : _window.findChildren<GameBoard*>())
+    if (board->overlays) board->overlays->set_online(nullptr);
   // The menu's gallery reads the living art and the look services: it goes first.
   for (CardShopUI* shop : _window.findChildren<CardShopUI*>()) delete shop;
   // The menu reads the online client and the account, which go before the window.
@@ -489,6 +491,8 @@ void Program::wire_scenes() {
       board->overlays->set_leave(_leave_match.get());
       // In the offline royale the round banner names the royale's round and the opponent of the round.
       board->overlays->set_royale_round(_royale->round_source());
+      // Online the menu asks the server for a pause instead of stopping the game here.
+      if (_online_pauses) board->overlays->set_online(_online_pauses.get());
       wire_match_settings(board);
     }
     if (board) wire_tap_tooltips(board);
@@ -687,9 +691,36 @@ void Program::wire_online_match() {
   };
   QObject::connect(&online, &OnlineClient::disconnected, &gm, connection_final);
   QObject::connect(&online, &OnlineClient::resume_failed, &gm, connection_final);
-  // The match screen's pause refusal and spectator badge (its overlays own both).
-  QObject::connect(&online, &OnlineClient::pause_refused, &gm, [this](const QString& reason) {
-    if (GameBoard* board = _match->board(); board && board->overlays) board->overlays->on_pause_refused(reason.toStdString());
+  // The match screen's pause, its votes, its refusal and the spectator badge (its overlays own them).
+  OnlineRoyaleManager& royale_manager = _online_royale->manager();
+  _online_pauses = std::make_unique<OnlineMatchPauses>(online, gm, royale_manager);
+  const auto overlays = [this]() -> MatchOverlays* {
+    GameBoard* board = _match->board();
+    return board ? board->overlays : nullptr;
+  };
+  QObject::connect(&online, &OnlineClient::match_paused, &gm, [overlays](const Dict& p) {
+    if (MatchOverlays* o = overlays()) o->on_match_paused(p);
+  });
+  QObject::connect(&online, &OnlineClient::match_unpaused, &gm, [overlays](const Dict& p) {
+    if (MatchOverlays* o = overlays()) o->on_match_unpaused(p);
+  });
+  QObject::connect(&online, &OnlineClient::pause_vote, &gm, [overlays](const Dict& p) {
+    if (MatchOverlays* o = overlays()) o->on_pause_vote(p);
+  });
+  QObject::connect(&online, &OnlineClient::pause_vote_result, &gm, [overlays](const Dict& p) {
+    if (MatchOverlays* o = overlays()) o->on_pause_vote_result(p);
+  });
+  QObject::connect(&online, &OnlineClient::match_resumed, &gm, [overlays](const Dict&) {
+    if (MatchOverlays* o = overlays()) o->on_match_resumed();
+  });
+  QObject::connect(&online, &OnlineClient::pause_refused, &gm, [overlays](const QString& reason) {
+    if (MatchOverlays* o = overlays()) o->on_pause_refused(reason.toStdString());
+  });
+  // The round banner names the royale's opponent of the round; the next
+  // round's, which comes while the own fight is still shown, waits for the
+  // buy phase that follows it.
+  QObject::connect(&royale_manager, &OnlineRoyaleManager::opponent_changed, &gm, [overlays, &driver](const QString&, int) {
+    if (MatchOverlays* o = overlays(); o && !driver.is_combat_active()) o->_refresh_round_banner();
   });
   QObject::connect(&online, &OnlineClient::spectators_update, &gm, [this](int count) {
     if (GameBoard* board = _match->board(); board && board->overlays) board->overlays->on_spectators_update(count);

@@ -102,6 +102,7 @@ class ProgramOtherDrags;
 class ProgramMatchFaction;
 class ProgramFeedbackAccount;
 class OnlineClientChannel;
+class OnlineMatchPauses;
 class ProgramOnlineRoyale;
 class OnlineRoyaleManager;
 class RoyaleStandingsSource;
@@ -406,6 +407,7 @@ class Program {
   std::unique_ptr<ServerAccountGate> _account_gate;
   std::unique_ptr<OnlineClient> _online;
   std::unique_ptr<OnlineClientChannel> _online_channel;  // the match's view of the online client
+  std::unique_ptr<OnlineMatchPauses> _online_pauses;     // the match screen's pause asked of the server
   std::unique_ptr<ProgramOnlineRoyale> _online_royale;    // listens to the online client; answers through it
   bool _threaded_bots = true;  // the bot fights the server hands out run on worker threads
   std::unique_ptr<RankedLeagues> _rating_leagues;

@@ -2,7 +2,9 @@
 
 #include "core/dict.h"
 #include "services/app/ranked_manager.h"
+#include "services/match/game_manager.h"
 #include "services/online/online_client.h"
+#include "services/online/online_royale_manager.h"
 
 int OnlineClientChannel::send_buy_intent(const std::string& intent, const Dict& payload) {
   return _client.send_buy_intent(intent, payload);
@@ -17,6 +19,18 @@ void OnlineClientChannel::leave_match() { _client.leave_match(); }
 int OnlineClientChannel::server_round() const { return _client.current_round(); }
 
 bool OnlineClientChannel::watch_only() const { return _client.is_watch_only(); }
+
+bool OnlineMatchPauses::is_online_match() const { return _match.is_online_match(); }
+
+bool OnlineMatchPauses::online_royale_active() const { return _royale.is_active(); }
+
+void OnlineMatchPauses::request_pause(bool pause) { _client.request_pause(pause); }
+
+void OnlineMatchPauses::send_pause_vote(bool yes) { _client.send_pause_vote(yes); }
+
+int OnlineMatchPauses::online_royale_round_index() const { return _royale.round_index(); }
+
+std::string OnlineMatchPauses::online_royale_opponent() const { return _royale.get_opponent_display_name(); }
 
 std::string RankedLeagues::league_label(int rating) const {
   const Dict league = _ranked.get_league_data(rating);

@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "screens/table/match_overlays.h"
 #include "services/match/online_match_channel.h"
 #include "services/match/online_rating_texts.h"
 
+class GameManager;
 class OnlineClient;
+class OnlineRoyaleManager;
 class RankedManager;
 
 class OnlineClientChannel : public OnlineMatchChannel, public WatchMode {
@@ -24,6 +27,24 @@ class OnlineClientChannel : public OnlineMatchChannel, public WatchMode {
 
  private:
   OnlineClient& _client;
+};
+
+// The match screen's pause asked of the server.
+class OnlineMatchPauses : public OnlineMatchPause {
+ public:
+  OnlineMatchPauses(OnlineClient& client, const GameManager& match, const OnlineRoyaleManager& royale)
+      : _client(client), _match(match), _royale(royale) {}
+  bool is_online_match() const override;
+  bool online_royale_active() const override;
+  void request_pause(bool pause) override;
+  void send_pause_vote(bool yes) override;
+  int online_royale_round_index() const override;
+  std::string online_royale_opponent() const override;
+
+ private:
+  OnlineClient& _client;
+  const GameManager& _match;
+  const OnlineRoyaleManager& _royale;
 };
 
 // The league table of the rating texts.

@@ -55,12 +55,13 @@ std::vector<uint8_t> bytes_of(const std::string& path) {
 void mutate(std::vector<uint8_t>& data, std::mt19937_64& rng, const std::vector<std::vector<uint8_t>>& corpus) {
   static const std::vector<std::string> tokens = {
       "[", "]", "{", "}", "\"", ":", ",", "=", "\n", "\r\n", ";", "#", "[a]", "null", "true", "-",
-      "9223372036854775808", "-2147483648", "2147483647", "1e308", "-1e308", "18446744073709551616", "0.5",
-      "1000000000", "\\u0000", "\xff", "\xd0\x9a", "\"uid\": ", "\"value\": ", "\"seed\": "};
+      "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "-2147483648", "2147483647",
+      "-2147483647", "2147483648", "4294967296", "3e9", "3000000000", "-3e9", "1e308", "-1e308", "1e400",
+      "18446744073709551615", "18446744073709551616", "0.5", "2.5", "-0.5", "1e-300", "NaN", "-0", "1000000000", "\\u0000", "\xff", "\xd0\x9a", "\"uid\": ", "\"value\": ", "\"seed\": "};
   auto pos = [&](size_t extra) { return static_cast<size_t>(rng() % (data.size() + extra)); };
   const int edits = 1 + static_cast<int>(rng() % 8);
   for (int e = 0; e < edits; ++e) {
-    switch (rng() % 8) {
+    switch (rng() % 9) {
       case 0:
         if (!data.empty()) data[pos(0)] ^= static_cast<uint8_t>(1u << (rng() % 8));
         break;
@@ -95,6 +96,26 @@ void mutate(std::vector<uint8_t>& data, std::mt19937_64& rng, const std::vector<
         const size_t from = rng() % other.size(), len = std::min<size_t>(other.size() - from, 1 + rng() % 256);
         data.insert(data.begin() + static_cast<std::ptrdiff_t>(pos(1)), other.begin() + static_cast<std::ptrdiff_t>(from),
                     other.begin() + static_cast<std::ptrdiff_t>(from + len));
+        break;
+      }
+      case 7: {  // a number put in place of another: the readers' ranges at their edges
+        static const std::vector<std::string> numbers = {
+            "-2147483648", "2147483647", "-2147483647", "2147483648", "9223372036854775807", "-9223372036854775808",
+            "9223372036854775808", "18446744073709551615", "3e9", "-3e9", "1e308", "-1e308", "0.5", "2.5", "-0.5",
+            "1e400", "-0", "1000000001", "-1000000001"};
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < data.size(); ++i)
+          if (data[i] >= '0' && data[i] <= '9' && (i == 0 || !(data[i - 1] >= '0' && data[i - 1] <= '9')))
+            starts.push_back(i > 0 && data[i - 1] == '-' ? i - 1 : i);
+        if (starts.empty()) break;
+        const size_t at = starts[rng() % starts.size()];
+        size_t end = at + (data[at] == '-' ? 1 : 0);
+        while (end < data.size() && ((data[end] >= '0' && data[end] <= '9') || data[end] == '.' || data[end] == 'e' ||
+                                     data[end] == 'E' || data[end] == '+'))
+          ++end;
+        const std::string& n = numbers[rng() % numbers.size()];
+        data.erase(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(end));
+        data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), n.begin(), n.end());
         break;
       }
       default: {  // a digit run made longer

@@ -190,6 +190,7 @@ std::span<const TargetInfo> targets() {
   static const std::vector<TargetInfo> all = [] {
     std::vector<TargetInfo> list(std::begin(kTargets), std::end(kTargets));
     for (const TargetInfo& t : app_targets()) list.push_back(t);
+    for (const TargetInfo& t : net_targets()) list.push_back(t);
     return list;
   }();
   return all;

@@ -21,6 +21,8 @@ std::span<const TargetInfo> targets();
 // The targets of the application's services (error reports, patches,
 // updates, the profile, the account and its tokens, strategy statistics).
 std::span<const TargetInfo> app_targets();
+// The targets of the messages between the client and the game server.
+std::span<const TargetInfo> net_targets();
 const TargetInfo* find_target(const std::string& name);
 
 // Writes bytes to path, replacing what was there (no flush to disk).

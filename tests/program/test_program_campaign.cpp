@@ -72,12 +72,14 @@ class ProgramCampaignTest : public ProgramFixture {
   QString scene_name() { return program->scenes().current_scene() ? program->scenes().current_scene()->objectName() : ""; }
   StorySceneUI* story() { return qobject_cast<StorySceneUI*>(program->scenes().current_scene()); }
 
+  // The first ready unit strikes its first enemy target (the rules list its
+  // own units first: a blind pick has the fixture's units strike each other).
   bool strike_if_my_turn() {
     CombatController* driver = program->match().driver();
     if (!driver->is_combat_active() || !driver->is_local_turn() || driver->is_presenting()) return false;
     const CombatState* st = driver->get_state();
     for (const CombatUnit* u : CombatRules::ready_attackers(*st, driver->local_side)) {
-      const std::vector<TargetRef> targets = CombatRules::attack_targets(*st, u);
+      const std::vector<TargetRef> targets = CombatRules::hostile_attack_targets(*st, u);
       if (!targets.empty() &&
           driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
         break;
@@ -600,6 +602,7 @@ TEST_F(ProgramCampaignTest, AStoryBattleAfterASkirmishShowsItsOwnFinalBoard) {
   std::vector<std::string> shown;
   for (CardUI* c : results->board_cards())
     if (c->card_data) shown.push_back(c->card_data->id);
+  EXPECT_FALSE(shown.empty()) << "the captains that beat the skeleton are not on the results";
   std::vector<std::string> skirmish_ids;
   for (const Dict& unit : skirmish) skirmish_ids.push_back(dict_str(unit, "card_id"));
   EXPECT_NE(shown, skirmish_ids) << "the results show the skirmish's board";

@@ -40,6 +40,7 @@
 #include "services/match/combat_controller.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_stats.h"
+#include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
 #include "services/match/shop_controller.h"
 #include "services/online/online_client.h"
@@ -299,6 +300,27 @@ TEST_F(ProgramOnlineDuel, ASurrenderFromTheMenuEndsTheRoomWithTheSeatGivenUp) {
   EXPECT_EQ(dict_int(log["result"], "winner", -1), 1);
   EXPECT_EQ(dict_str(log["result"], "reason"), "surrender");
   EXPECT_EQ(server->profiles().match_count(), 1);
+}
+
+// Online the match's menu asks the room for a pause: the room's clocks and
+// the screen's buy timer stand while it is open, and closing it lifts the pause.
+TEST_F(ProgramOnlineDuel, TheMenuPausesTheRoomWhileItIsOpen) {
+  ASSERT_TRUE(start_online_duel());
+  ASSERT_NE(room(), nullptr);
+  PhaseTimer* timer = gm().phase_timer();
+  ASSERT_TRUE(timer && timer->is_running());
+  EXPECT_FALSE(timer->is_paused());
+  board()->overlays->menu_button()->click();
+  ASSERT_TRUE(board()->overlays->settings_menu()->is_open());
+  ASSERT_TRUE(frames_until([&] { return room()->paused() && timer->is_paused(); }, 120)) << "the room never paused";
+  // The player who paused sees the menu, not the banner; the game itself runs on here.
+  EXPECT_EQ(board()->overlays->pause_banner(), nullptr);
+  EXPECT_FALSE(board()->overlays->game_paused());
+  board()->overlays->menu_button()->click();
+  ASSERT_FALSE(board()->overlays->settings_menu()->is_open());
+  ASSERT_TRUE(frames_until([&] { return !room()->paused() && !timer->is_paused(); }, 120)) << "the pause stayed";
+  EXPECT_TRUE(timer->is_running());
+  EXPECT_EQ(gm().current_phase(), MatchPhase::BUY);
 }
 
 // A purchase the room confirms sounds once; the tavern's own timer running

@@ -37,6 +37,7 @@
 #include "screens/table/phase_flow_services.h"
 #include "services/match/game_manager.h"
 #include "services/match/match_links.h"
+#include "services/match/phase_timer.h"
 #include "services/online/bot_fight_worker.h"
 #include "services/online/online_client.h"
 #include "services/online/online_royale_manager.h"
@@ -318,6 +319,36 @@ TEST_F(ProgramRoyaleOnline, TheLocalPlayersResultEndsTheMatchWithTheServersPlace
   EXPECT_FALSE(watch_remaining->isVisible());
 }
 
+// The last seat standing whose connection then ends for good, before the
+// server's result came: the royale was won, so it ends in first place.
+TEST_F(ProgramRoyaleOnline, AWonRoyaleWhoseConnectionEndsForGoodCountsAsFirstPlace) {
+  start_program(options(), 17);
+  OnlineClient& online = program->online();
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 40}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 40}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-w2"}, {"side", 0},
+                                                             {"mode", "online_royale"}, {"seats", seats}}));
+  step(3);
+  ASSERT_TRUE(program->match().match()->match_active());
+  // Both others fall; no result of the match has come yet.
+  online.dispatch_local(message("royale_eliminations",
+                                Dict{{"eliminated", Dict::array({Dict{{"side", 1}, {"placement", 3}},
+                                                                 Dict{{"side", 2}, {"placement", 2}}})}}));
+  step(3);
+  ASSERT_LE(program->online_royale().placement(), 0) << "no place came from the server";
+  ASSERT_TRUE(program->online_royale().has_won());
+  Q_EMIT online.disconnected();
+  step(10);
+  EXPECT_FALSE(program->match().match()->match_active());
+  EXPECT_EQ(program->online_royale().placement(), 1);
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board);
+  QLabel* numeral = board->findChild<QLabel*>("PlaceNumeral");
+  ASSERT_TRUE(numeral && numeral->isVisible());
+  EXPECT_EQ(numeral->text(), "1");
+}
+
 namespace {
 
 // The development server in this process, on the test's clock: its rooms
@@ -376,6 +407,67 @@ TEST_F(ProgramRoyaleServer, TheMenusPlayStartsAnOnlineRoyaleOfTheChosenSeatCount
   ASSERT_TRUE(roster);
   EXPECT_EQ(roster->entries().size(), 4u);
   EXPECT_EQ(roster->title_text().toStdString(), "ALIVE 4 OF 4");
+}
+
+// The round's results reach the client while its own fight still shows its
+// last moves: the roster keeps the fight's opening numbers until the fight
+// has been shown to its end, then shows the server's.
+TEST_F(ProgramRoyaleOnline, TheRosterWaitsForTheOwnFightsEndBeforeTheRoundsResults) {
+  start_program(options(), 16);
+  OnlineClient& online = program->online();
+  const std::string hero = program->content().heroes()->get_all_hero_data().front().id;
+  const Dict seats = Dict::array({Dict{{"side", 0}, {"name", "Me"}, {"hero_hp", 40}, {"hero_max_hp", 40}},
+                                  Dict{{"side", 1}, {"name", "Bot A"}, {"hero_hp", 30}, {"hero_max_hp", 40}, {"is_bot", true}},
+                                  Dict{{"side", 2}, {"name", "Bot B"}, {"hero_hp", 30}, {"hero_max_hp", 40}, {"is_bot", true}}});
+  online.dispatch_local(message("online_match_started", Dict{{"room_id", "room-h"}, {"side", 0}, {"mode", "online_royale"},
+                                                             {"round", 1}, {"seats", seats}}));
+  step(3);
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board && board->roster());
+  const Dict pair{{"fight_id", "f1"}, {"seat_a", 0}, {"seat_b", 1}, {"is_ghost", false}};
+  online.dispatch_local(message("royale_round_combat", Dict{{"round", 1}, {"pairs", Dict::array({pair})},
+                                                            {"standings", seats}, {"your_fight", pair}}));
+  FightRun run(seat_of({"card_hum_militia"}), seat_of({"card_hum_squire"}), 7, program->match().driver()->catalog());
+  run.state.hero_ids = {hero, hero};
+  run.state.hero_hp = {40, 30};
+  const Dict state = run.state.to_dict();
+  online.dispatch_local(message("combat_start", Dict{{"round", 1}, {"fight_id", "f1"}, {"side", 0}, {"match_side", 0},
+                                                     {"initial_state", state}, {"state", state}, {"events", Dict::array()},
+                                                     {"heroes", Dict::array({Dict{{"side", 0}, {"hero_id", hero}, {"hp", 40}},
+                                                                             Dict{{"side", 1}, {"hero_id", hero}, {"hp", 30}}})},
+                                                     {"resumed", false}}));
+  step(5);
+  ASSERT_TRUE(program->match().driver()->is_combat_active());
+  const auto shown_hp = [&](const std::string& id) -> std::string {
+    for (RosterEntry* e : board->roster()->entries())
+      if (e->id == id) return e->hp->text().toStdString();
+    return "none";
+  };
+  EXPECT_EQ(shown_hp("seat_1"), "30");
+  Dict after = seats;
+  after[1]["hero_hp"] = 22;
+  after[2]["hero_hp"] = 25;
+  const Dict fights = Dict::array({Dict{{"fight_id", "f1"}, {"seat_a", 0}, {"seat_b", 1},
+                                        {"result", Dict{{"loser_side", 1}, {"hero_hp_a", 40}, {"hero_hp_b", 22}}}}});
+  online.dispatch_local(message("royale_round_results", Dict{{"round", 0}, {"fights", fights}, {"standings", after}}));
+  // The next round's buy state, whose clock runs on the server from now on.
+  Dict snapshot{{"gold", 6}, {"income", 6}, {"tavern_tier", 1}, {"hero_id", hero}, {"hero_hp", 40}, {"hero_max_hp", 40},
+                {"board", Dict::array()}, {"racial_row", Dict::array()}, {"general_row", Dict::array()}};
+  online.dispatch_local(message("buy_state", Dict{{"round", 2}, {"state", snapshot}, {"standings", after},
+                                                  {"pairs", Dict::array({pair})}, {"deadline_sec", 30.0}}));
+  step(120);  // two seconds of the fight's last moves
+  EXPECT_EQ(shown_hp("seat_1"), "30") << "the result was shown before the fight's end";
+  EXPECT_EQ(shown_hp("seat_2"), "30");
+  // The fight's presentation ends: the server's numbers show, and the buy
+  // clock counts the time the buy state waited (the driver's own end of a fight).
+  program->match().driver()->abort_combat();
+  program->match().match()->end_combat_phase();
+  step(3);
+  EXPECT_EQ(shown_hp("seat_1"), "22");
+  EXPECT_EQ(shown_hp("seat_2"), "25");
+  ASSERT_EQ(program->match().match()->current_phase(), MatchPhase::BUY);
+  const double left = program->match().match()->phase_timer()->time_left();
+  EXPECT_NEAR(left, 28.0, 0.2);
 }
 
 // The fight of a royale's ghost pair is against a copy of another seat's

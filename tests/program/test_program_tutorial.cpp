@@ -119,11 +119,14 @@ TEST_F(ProgramTutorialTest, HeadlessRunIsNeverGuided) {
 
 }  // namespace
 
+#include <algorithm>
 #include <QTest>
 
 #include "core/config_file.h"
 #include "model/data/card_database.h"
 #include "screens/home/menu_section_page.h"
+#include "screens/table/card_drop_zone.h"
+#include "screens/card/card_ui.h"
 #include "screens/home/trial_tiles.h"
 #include "services/app/trial_progress.h"
 #include "model/combat/combat_rules.h"
@@ -142,13 +145,13 @@ class ProgramTrialsTest : public ProgramTutorialTest {
     }
     return !match->match_active();
   }
-  // The player's first ready unit strikes the first target it may.
+  // The player's first ready unit strikes the first enemy target it may.
   void strike_if_my_turn() {
     CombatController* driver = program->match().driver();
     if (!driver->is_combat_active() || !driver->is_local_turn() || driver->is_presenting()) return;
     const CombatState* st = driver->get_state();
     for (const CombatUnit* u : CombatRules::ready_attackers(*st, driver->local_side)) {
-      const std::vector<TargetRef> targets = CombatRules::attack_targets(*st, u);
+      const std::vector<TargetRef> targets = CombatRules::hostile_attack_targets(*st, u);
       if (!targets.empty() &&
           driver->submit_action(CombatAction::attack(driver->local_side, u->uid, targets.front())).empty())
         break;
@@ -220,6 +223,41 @@ TEST_F(ProgramTrialsTest, AWonTrialIsRememberedAndALostOneIsNot) {
   EXPECT_EQ(cfg.keys("won"), std::vector<std::string>{won_id});
   EXPECT_FALSE(program->match().match()->match_config().tutorial);
   EXPECT_FALSE(program->tutorial().was_offered());
+}
+
+// A unit the fight's opening kills (an archer's start-of-fight shot) leaves
+// the board as the fight starts: no card of a dead unit stays to be aimed at.
+TEST_F(ProgramTrialsTest, AUnitTheFightsOpeningKillsLeavesTheBoard) {
+  start(false);
+  const Dict trial{{"id", "t_volley"},
+                   {"player_board", {"card_hum_archer", "card_hum_archer"}},
+                   {"enemy_board", {"card_und_skeleton", "card_und_skeleton", "card_und_ghoul"}}};
+  bool opening_killed = false;
+  for (int seed = 1; seed <= 12 && !opening_killed; ++seed) {
+    SCOPED_TRACE(seed);
+    Dict config = TrialProgress::match_config(trial);
+    config["match_seed"] = seed;
+    program->scenes().start_game(config);
+    CombatController* driver = program->match().driver();
+    for (int i = 0; i < 600 && !(driver->is_combat_active() && !driver->is_presenting()); ++i) step();
+    ASSERT_TRUE(driver->is_combat_active());
+    GameBoard* board = program->match().board();
+    ASSERT_TRUE(board);
+    std::vector<std::string> living, shown;
+    for (const CombatUnit& u : driver->get_state()->units()) {
+      if (u.side == driver->local_side) continue;
+      if (u.is_alive()) living.push_back(u.instance_key);
+      else opening_killed = true;
+    }
+    for (CardUI* c : board->enemy_zone->get_placed_cards()) shown.push_back(c->id);
+    std::sort(living.begin(), living.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, living) << "the enemy board on screen is not the fight's";
+    ASSERT_TRUE(play_out());
+    Q_EMIT program->match().bus()->match_ended();
+    step(3);
+  }
+  EXPECT_TRUE(opening_killed) << "no seed's opening shot killed an enemy";
 }
 
 }  // namespace

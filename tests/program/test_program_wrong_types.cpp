@@ -3,19 +3,29 @@
 // nested ones included, is given each other kind of value in turn. The
 // program shows the message or ignores what it cannot read; nothing throws.
 #include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "../services/app/journal_player.h"
+#include "model/data/hero_database.h"
+#include "model/data/i18n_manager.h"
 #include "program_fixture.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/table/game_board.h"
 #include "screens/table/match_overlays.h"
+#include "screens/table/opponent_roster_bar.h"
 #include "screens/table/phase_flow_services.h"
+#include "screens/vfx/vfx_overlay.h"
 #include "services/match/game_manager.h"
+#include "services/match/hero_manager.h"
+#include "services/match/phase_timer.h"
+#include "services/match/player_state.h"
 #include "services/online/online_client.h"
 
 namespace {
@@ -86,6 +96,9 @@ std::vector<Sample> samples() {
   const Dict heroes = Dict::array({Dict{{"side", 0}, {"hero_id", "hero_hum_captain"}, {"hp", 40}},
                                    Dict{{"side", 1}, {"hero_id", "hero_hum_captain"}, {"hp", 30}}});
   return {
+      {"online_1v1", "online_match_started",
+       Dict{{"room_id", "room-t"}, {"resume_token", "tok"}, {"side", 0}, {"mode", "online_1v1"}, {"round", 1},
+            {"faction", "humans"}}},
       {"online_1v1", "hero_accepted", Dict{{"hero_id", "hero_hum_captain"}}},
       {"online_1v1", "hero_rejected", Dict{{"hero_id", "hero_hum_captain"}, {"reason", "hero_taken"}}},
       {"online_1v1", "buy_state",
@@ -100,6 +113,18 @@ std::vector<Sample> samples() {
       {"online_1v1", "combat_start",
        Dict{{"round", 1}, {"side", 0}, {"initial_state", Dict::object()}, {"state", Dict::object()},
             {"events", Dict::array()}, {"heroes", heroes}, {"resumed", false}, {"is_ghost", false}}},
+      // A fight's first events: what they count reaches the hero, the gold and the income shown.
+      {"online_1v1", "combat_start",
+       Dict{{"round", 1}, {"side", 0}, {"initial_state", Dict::object()}, {"state", Dict::object()},
+            {"events", Dict::array({Dict{{"type", "hero_damaged"}, {"side", 1}, {"amount", 3}, {"hp", 27}},
+                                    Dict{{"type", "hero_healed"}, {"side", 1}, {"hp", 29}},
+                                    Dict{{"type", "hero_damaged"}, {"side", 0}, {"amount", 2}, {"hp", 38}},
+                                    Dict{{"type", "hero_max_hp_changed"}, {"side", 0}, {"max_hp", 45}, {"hp", 38}},
+                                    Dict{{"type", "gold_granted"}, {"side", 0}, {"amount", 2}},
+                                    Dict{{"type", "gold_spent"}, {"side", 0}, {"amount", 1}},
+                                    Dict{{"type", "income_granted"}, {"side", 0}, {"amount", 1}},
+                                    Dict{{"type", "unit_died"}, {"side", 1}, {"uid", 7}, {"xp_bounty", 2}}})},
+            {"heroes", heroes}, {"resumed", false}, {"is_ghost", false}}},
       {"online_1v1", "combat_events",
        Dict{{"action", Dict{{"type", "END_TURN"}, {"side", 1}}}, {"state", Dict::object()}, {"events", Dict::array()},
             {"client_seq", 2}}},
@@ -220,6 +245,61 @@ TEST_F(ProgramWrongTypes, EveryFieldOfEveryMessageReadsAsAbsentWhenItsTypeIsWron
   EXPECT_TRUE(program->match().match()->match_active());
 }
 
+// Every number of every message at the edges of what a field may hold (the
+// int and 64-bit ranges, 3e9, NaN, a fraction where a whole number belongs)
+// goes through the client's dispatch in a running match: nothing throws, the
+// gold and the round stay within the bounds the game counts in, and no
+// number the screens show is larger.
+TEST_F(ProgramWrongTypes, EveryNumberOfEveryMessageAtTheEdgesOfItsRangeStaysInBounds) {
+  constexpr int64_t BOUND = 1000000000;
+  start_program(options(), 68);
+  const std::vector<Dict> extremes{Dict(std::numeric_limits<int32_t>::min()), Dict(std::numeric_limits<int32_t>::max()),
+                                   Dict(std::numeric_limits<int64_t>::min()), Dict(std::numeric_limits<int64_t>::max()),
+                                   Dict(std::numeric_limits<uint64_t>::max()), Dict(3e9),
+                                   Dict(-9.3e18),                              Dict(std::numeric_limits<double>::quiet_NaN()),
+                                   Dict(2.5),                                  Dict(-1e308)};
+  static const QRegularExpression digits(QStringLiteral("\\d+"));
+  auto shown_in_bounds = [&](const std::string& where) {
+    if (const PlayerState* player = program->match().player()) {
+      ASSERT_LE(std::abs(int64_t{player->gold()}), BOUND) << where;
+    }
+    ASSERT_GE(program->match().match()->match_round(), 0) << where;
+    ASSERT_LE(program->match().match()->match_round(), BOUND) << where;
+    QStringList texts;
+    for (const QLabel* label : program->window().findChildren<QLabel*>())
+      if (label->isVisible()) texts << label->text();
+    for (const VFXOverlay* overlay : program->window().findChildren<VFXOverlay*>())
+      for (const VFXOverlay::FloatingText& t : overlay->texts()) texts << t.text;
+    for (const QString& text : texts)
+      for (const QRegularExpressionMatch& m : digits.globalMatch(text))
+        ASSERT_TRUE(m.capturedLength() <= 10 && m.captured().toLongLong() <= BOUND) << where << ": " << text.toStdString();
+  };
+  int tried = 0;
+  for (const Sample& sample : samples()) {
+    std::vector<std::vector<std::string>> paths;
+    std::vector<std::string> path;
+    paths_of(sample.payload, path, paths);
+    in_match(sample.mode);
+    for (const std::vector<std::string>& p : paths) {
+      Dict probe = sample.payload;
+      if (!at_path(probe, p).is_number()) continue;
+      for (const Dict& value : extremes) {
+        in_match(sample.mode);
+        Dict payload = sample.payload;
+        at_path(payload, p) = value;
+        const std::string where = sample.type + " " + joined(p) + " = " + value.dump();
+        EXPECT_NO_THROW(program->online().dispatch_local(message(sample.type, payload))) << where;
+        EXPECT_NO_THROW(step(2)) << where;
+        shown_in_bounds(where);
+        ++tried;
+      }
+    }
+  }
+  EXPECT_GT(tried, 300);
+  in_match("online_1v1");
+  EXPECT_TRUE(program->match().match()->match_active());
+}
+
 // The rating text of a change whose "placed" is a number: shown, never an end of the game.
 TEST_F(ProgramWrongTypes, APlacedOfOneInTheRatingChangeIsShown) {
   start_program(options(), 66);
@@ -257,3 +337,58 @@ TEST_F(ProgramWrongTypes, TheSpectatorCountAndAPauseRefusalReachTheMatchScreen) 
   EXPECT_GT(program->notifications().active_toasts().size(), toasts) << "the refusal is shown";
   EXPECT_FALSE(board->overlays->asked());
 }
+
+// Another player's pause holds the screen's clocks under its banner until the
+// server lifts it; a vote on a pause shows its banner until the result.
+TEST_F(ProgramWrongTypes, AnotherPlayersPauseAndAPauseVoteShowTheirBanners) {
+  start_program(options(), 68);
+  in_match("online_1v1");
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board && board->overlays);
+  program->online().dispatch_local(
+      message("match_paused", Dict{{"mine", false}, {"by_name", "Rival"}, {"lift_after_sec", 5}, {"max_sec", 60}}));
+  step();
+  ASSERT_NE(board->overlays->pause_banner(), nullptr);
+  EXPECT_TRUE(board->overlays->pause_banner()->isVisibleTo(board));
+  ASSERT_TRUE(program->match().match()->phase_timer());
+  EXPECT_TRUE(program->match().match()->phase_timer()->is_paused());
+  program->online().dispatch_local(message("match_unpaused", Dict{{"deadline_sec", 0}}));
+  step();
+  EXPECT_EQ(board->overlays->pause_banner(), nullptr);
+  EXPECT_FALSE(program->match().match()->phase_timer()->is_paused());
+
+  program->online().dispatch_local(
+      message("pause_vote", Dict{{"mine", false}, {"by_name", "Rival"}, {"sec", 10}, {"yes", 1}, {"need", 2}}));
+  step();
+  ASSERT_NE(board->overlays->vote_banner(), nullptr);
+  program->online().dispatch_local(message("pause_vote_result", Dict{{"passed", false}}));
+  step();
+  EXPECT_EQ(board->overlays->vote_banner(), nullptr);
+}
+
+// The online opponent's gold edge and early tavern, as its buy state sums
+// them up, show on its roster entry: the badge and the summary's lines.
+TEST_F(ProgramWrongTypes, TheOpponentsGoldEdgeAndEarlyTavernShowOnItsEntry) {
+  start_program(options(), 69);
+  in_match("online_1v1");
+  GameBoard* board = program->match().board();
+  ASSERT_TRUE(board && board->roster());
+  const std::string hero = program->content().heroes()->get_all_hero_data().back().id;
+  const Dict opponent{{"hero_id", hero}, {"hero_hp", 30}, {"gold_edge", 1}, {"tavern_early", true}};
+  program->online().dispatch_local(
+      message("buy_state", Dict{{"round", 2}, {"state", buy_snapshot()}, {"opponent", opponent}, {"deadline_sec", 30.0}}));
+  step(3);
+  OpponentRosterBar* roster = board->roster();
+  ASSERT_TRUE(program->match().heroes()->enemy_hero) << "the opponent's hero was not taken";
+  ASSERT_EQ(roster->entries().size(), 1u);
+  RosterEntry* entry = roster->entries().front();
+  EXPECT_FALSE(entry->edge->isHidden());
+  EXPECT_EQ(entry->edge->text().toStdString(), "+1");
+  // The badge's tooltip carries the summary's lines of the edge.
+  const QString summary = entry->edge->toolTip();
+  EXPECT_TRUE(summary.contains(QString::fromStdString(program->content().i18n()->t("ui.rail.gold_edge_plus", Dict{{"n", 1}}))))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QString::fromStdString(program->content().i18n()->t("ui.rail.tavern_early"))))
+      << summary.toStdString();
+}
+

@@ -5,6 +5,7 @@
 
 #include "dev_room_common.h"
 #include "dev_royale_room.h"
+#include "model/bots/ai_policy.h"
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/bots/hosted_duel.h"
 #include "model/bots/royale_fight_sim.h"
@@ -52,6 +53,7 @@ DevDuelRoom::DevDuelRoom(uint64_t seed, std::vector<DevRoomSeat> seats, const Ga
   for (int i = 0; i < _host->seat_count(); ++i) {
     _ports.push_back(_host->port(i));
     _last_seq.push_back(0);
+    _pause_ended_ms.push_back(std::numeric_limits<int64_t>::min() / 2);
     const DevRoomSeat& s = _seats[static_cast<size_t>(i)];
     _buyers.push_back(s.bot ? std::make_unique<BotSeatPlayer>(_host->bot_port(i), s.difficulty) : nullptr);
     _fighters.push_back(s.bot ? std::make_unique<FightSeatPlayer>(_host->bot_port(i), s.difficulty) : nullptr);
@@ -74,7 +76,8 @@ void DevDuelRoom::send_buy_state(int seat, int64_t now_ms) {
   BuyStatePayload p;
   p.round = view.round;
   p.state = BuySnapshot::of(view).to_dict();
-  for (const RivalSeatView& r : view.rivals) p.opponent = OpponentSummary{r.hero_id, r.hp, gold_edge(r.index), false, {}, {}, {}};
+  for (const RivalSeatView& r : view.rivals)
+    p.opponent = OpponentSummary{r.hero_id, r.hp, gold_edge(r.index), AIPolicy::tavern_early(view.round, r.tavern_tier), {}, {}, {}};
   p.deadline_sec = static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0;
   _send(seat, wire::BUY_STATE, p.to_dict());
 }
@@ -95,6 +98,8 @@ void DevDuelRoom::pick_hero(int seat, const Dict& payload, int64_t now_ms) {
 // ---- the buy phase
 
 void DevDuelRoom::open_buy_phase(int64_t now_ms) {
+  // A new phase starts its clocks afresh: a pause does not outlast the phase it was asked in.
+  if (paused()) lift_pause(now_ms);
   _turn_mark_ms = now_ms;
   const int64_t length = _times.buy_ms > 0 ? _times.buy_ms : static_cast<int64_t>(_rules.timers_buy_phase_sec() * 1000.0);
   _deadline_ms = now_ms + length;
@@ -165,6 +170,7 @@ void DevDuelRoom::start_fight(int64_t now_ms) {
   for (const SeatState& s : model.state().seats)
     if (s.alive) alive.push_back(s.index);
   if (alive.size() < 2) return finish_round(now_ms);
+  if (paused()) lift_pause(now_ms);
   const Outcome out = _host->start_fight(alive[0], alive[1]);
   if (!out.ok() || !model.fight()) return finish_match(-1, "server_error");
   _fight_opening = model.fight_opening(alive[0], alive[1], model.fight()->seed).to_dict();
@@ -205,16 +211,16 @@ void DevDuelRoom::broadcast_move(const Dict& action, const Outcome& out, int by_
     if (s == by_seat) p.erase("client_seq");
   }
   ++_fight_moves;
-  _turn_mark_ms = now_ms;
+  _turn_mark_ms = clock_now(now_ms);
 }
 
 void DevDuelRoom::charge_clock(int64_t now_ms) {
   const MatchFight* fight = _host->model().fight();
   if (!fight || fight->over()) return;
-  const int64_t used = std::max<int64_t>(0, now_ms - _turn_mark_ms);
+  const int64_t used = std::max<int64_t>(0, clock_now(now_ms) - _turn_mark_ms);
   const int left = std::max(0, fight->turn_limit_ms() - fight->turn_used_ms());
   const int ms = static_cast<int>(std::min<int64_t>(used, left));
-  _turn_mark_ms = now_ms;
+  _turn_mark_ms = clock_now(now_ms);
   if (ms > 0) _host->fight_clock(ms);
 }
 
@@ -262,7 +268,7 @@ void DevDuelRoom::play_bots_in_fight(int64_t now_ms) {
   const MatchModel& model = _host->model();
   // The match's move cap closes a long fight; one that outlasts it (its
   // closing end turns did not end it) the room closes by its own record.
-  const int bound = std::max(1, model.setup().fight_move_cap) + model.setup().closing_end_turns;
+  const int bound = model.fight_close_after();
   for (const MatchFight* fight = model.fight(); fight && !fight->over(); fight = model.fight()) {
     const int seat = fight->seat_on(fight->side_to_move());
     if (_fight_moves >= bound) {
@@ -332,6 +338,11 @@ void DevDuelRoom::forfeit(int seat, const std::string& reason) {
 
 void DevDuelRoom::tick(int64_t now_ms) {
   if (_result.over) return;
+  // Nothing times out while the match is paused.
+  if (paused()) {
+    if (now_ms - _paused_at_ms < PAUSE_MAX_MS) return;
+    lift_pause(now_ms);
+  }
   const MatchModel& model = _host->model();
   switch (model.state().phase) {
     case MatchPhase::HERO_SELECT: {
@@ -373,17 +384,72 @@ void DevDuelRoom::tick(int64_t now_ms) {
   }
 }
 
+// ---- the pause
+
+bool DevDuelRoom::mode_message(int seat, const std::string& type, const Dict& payload, int64_t now_ms) {
+  if (type == wire::PAUSE_REQUEST) {
+    ask_pause(seat, dict_bool(payload, "pause", false), now_ms);
+    return true;
+  }
+  // A duel puts no pause to a vote: each seat's own request decides.
+  return type == wire::PAUSE_VOTE;
+}
+
+Dict DevDuelRoom::pause_record(int seat, int64_t now_ms) const {
+  const int64_t held = now_ms - _paused_at_ms;
+  const bool mine = seat == _paused_by;
+  return Dict{{"mine", mine},
+              {"by_name", _seats[static_cast<size_t>(_paused_by)].name},
+              {"lift_after_sec", mine ? 0.0 : static_cast<double>(std::max<int64_t>(0, PAUSE_LIFT_AFTER_MS - held)) / 1000.0},
+              {"max_sec", static_cast<double>(std::max<int64_t>(0, PAUSE_MAX_MS - held)) / 1000.0}};
+}
+
+void DevDuelRoom::ask_pause(int seat, bool pause, int64_t now_ms) {
+  if (is_bot(seat)) return;
+  const auto refuse = [&](const char* reason) { _send(seat, wire::PAUSE_REFUSED, Dict{{"reason", reason}}); };
+  if (!pause) {
+    // The asker lifts its pause at once; the other seat once its wait is over.
+    if (paused() && (seat == _paused_by || now_ms - _paused_at_ms >= PAUSE_LIFT_AFTER_MS)) lift_pause(now_ms);
+    return;
+  }
+  const MatchPhase phase = _host->model().state().phase;
+  if (_result.over || (phase != MatchPhase::BUY && phase != MatchPhase::COMBAT)) return refuse("not_now");
+  if (paused()) return seat == _paused_by ? _send(seat, wire::MATCH_PAUSED, pause_record(seat, now_ms)) : refuse("already_paused");
+  if (now_ms - _pause_ended_ms[static_cast<size_t>(seat)] < PAUSE_COOLDOWN_MS) return refuse("cooldown");
+  _paused_at_ms = now_ms;
+  _paused_by = seat;
+  for (int s = 0; s < seat_count(); ++s)
+    if (!is_bot(s)) _send(s, wire::MATCH_PAUSED, pause_record(s, now_ms));
+}
+
+void DevDuelRoom::lift_pause(int64_t now_ms) {
+  if (!paused()) return;
+  // The clocks go on from where they stood: the pause's length is added to each.
+  const int64_t held = std::max<int64_t>(0, now_ms - _paused_at_ms);
+  _deadline_ms += held;
+  _turn_mark_ms += held;
+  _pause_ended_ms[static_cast<size_t>(_paused_by)] = now_ms;
+  _paused_at_ms = -1;
+  _paused_by = -1;
+  const bool buying = _host->model().state().phase == MatchPhase::BUY;
+  const double left = buying ? static_cast<double>(std::max<int64_t>(0, _deadline_ms - now_ms)) / 1000.0 : 0.0;
+  for (int s = 0; s < seat_count(); ++s)
+    if (!is_bot(s)) _send(s, wire::MATCH_UNPAUSED, Dict{{"deadline_sec", left}});
+}
+
 // ---- coming back
 
 void DevDuelRoom::resend_view(int seat, int64_t now_ms) {
   if (is_bot(seat)) return;
   switch (_host->model().state().phase) {
-    case MatchPhase::BUY: return send_buy_state(seat, now_ms);
+    case MatchPhase::BUY: send_buy_state(seat, now_ms); break;
     case MatchPhase::COMBAT:
       if (_host->model().fight()) _send(seat, wire::COMBAT_START, combat_start_payload(seat, true));
-      return;
+      break;
     default: return;
   }
+  // A seat that comes back into a paused match is told of the pause.
+  if (paused()) _send(seat, wire::MATCH_PAUSED, pause_record(seat, now_ms));
 }
 
 // ---- the log

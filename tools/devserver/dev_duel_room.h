@@ -41,6 +41,14 @@ class DevDuelRoom : public DevHostedRoom {
   void forfeit(int seat, const std::string& reason) override;
   // Time-outs the room's clock has reached.
   void tick(int64_t now_ms) override;
+  // "pause_request": a seat's pause stops the room's clocks until it is lifted.
+  bool mode_message(int seat, const std::string& type, const Dict& payload, int64_t now_ms) override;
+  // A pause lifts itself after PAUSE_MAX_MS; the seat that did not ask may lift
+  // it after PAUSE_LIFT_AFTER_MS; a seat pauses again only after PAUSE_COOLDOWN_MS.
+  static constexpr int64_t PAUSE_MAX_MS = 60'000;
+  static constexpr int64_t PAUSE_LIFT_AFTER_MS = 10'000;
+  static constexpr int64_t PAUSE_COOLDOWN_MS = 15'000;
+  bool paused() const { return _paused_at_ms >= 0; }
 
   // What a seat that comes back is sent: "match_resumed" extras and the
   // phase's state ("buy_state", or "combat_start" with resumed).
@@ -91,6 +99,11 @@ class DevDuelRoom : public DevHostedRoom {
   void time_out_fight_turn(int64_t now_ms);
   void finish_round(int64_t now_ms);
   void finish_match(int winner, const std::string& reason);
+  void ask_pause(int seat, bool pause, int64_t now_ms);
+  void lift_pause(int64_t now_ms);
+  Dict pause_record(int seat, int64_t now_ms) const;
+  // The clocks stand at the pause's start while it lasts.
+  int64_t clock_now(int64_t now_ms) const { return paused() ? _paused_at_ms : now_ms; }
   // with_opening: false leaves "initial_state" null, for a caller that puts the opening in itself.
   Dict combat_start_payload(int seat, bool resumed, bool with_opening = true) const;
 
@@ -106,6 +119,9 @@ class DevDuelRoom : public DevHostedRoom {
   std::vector<int> _last_seq;  // the highest action number taken from each seat
   int64_t _deadline_ms = 0;    // of the pick or the buy phase
   int64_t _turn_mark_ms = 0;   // when the fight's clock was last charged
+  int64_t _paused_at_ms = -1;  // the running pause's start; -1: none
+  int _paused_by = -1;
+  std::vector<int64_t> _pause_ended_ms;  // each seat's last pause end, for its cooldown
   int _fight_moves = 0;
   Dict _fight_opening;         // the fight as it began, for a seat that joins it late
   std::vector<Dict> _fight_opening_events;

@@ -27,7 +27,7 @@ constexpr int XP_PER_LEVEL = 1000;  // as the account answer counts levels
 const QStringList ROOM_TYPES{wire::FIND_MATCH,    wire::CANCEL_FIND_MATCH, wire::PICK_HERO,
                              wire::BUY_INTENT,    wire::COMBAT_ACTION,     wire::RESUME_MATCH,
                              wire::LEAVE_MATCH,   wire::GET_FIGHT_LOG,     wire::BOT_FIGHT_RESULT,
-                             wire::STOP_SPECTATING};
+                             wire::STOP_SPECTATING, wire::PAUSE_REQUEST,   wire::PAUSE_VOTE};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 

@@ -78,8 +78,9 @@ int DevRoyaleRoom::place_of(int seat) const { return _host->model().seat(seat).p
 std::string DevRoyaleRoom::phase_name() const { return dev_room::phase_name(_host->model().state().phase, _result.over); }
 
 Dict DevRoyaleRoom::seat_record(int seat) const {
-  // What every seat may see of it: its public row of the seats' views.
-  const RivalSeatView s = SeatView::public_row(_host->model().seat(seat));
+  // What every seat may see of it: its public row of the seats' views (the table they share).
+  const std::shared_ptr<const std::vector<RivalSeatView>> rows = _host->model().public_rows();
+  const RivalSeatView& s = (*rows)[static_cast<size_t>(seat)];
   const int place = s.placement;
   return Dict{{"side", seat},
               {"name", _seats[static_cast<size_t>(seat)].name},
@@ -95,7 +96,7 @@ Dict DevRoyaleRoom::seat_record(int seat) const {
               {"is_bot", is_bot(seat)},
               {"creatures", s.units},
               {"gold_edge", _host->model().setup().seats.at(static_cast<size_t>(seat)).income_edge},
-              {"tavern_early", false}};
+              {"tavern_early", AIPolicy::tavern_early(_host->model().state().round, s.tavern_tier)}};
 }
 
 Dict DevRoyaleRoom::standings() const {
@@ -131,8 +132,13 @@ Dict DevRoyaleRoom::opponent_of(int seat) const {
   const int other = p->a == participant(seat) ? seat_number(p->b_real) : seat_number(p->a);
   if (other < 0) return Dict::object();
   const RivalSeatView o = SeatView::public_row(_host->model().seat(other));
-  OpponentSummary summary{o.hero_id, o.hp, _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge,
-                          false, p->is_ghost, other, std::nullopt};
+  OpponentSummary summary{o.hero_id,
+                          o.hp,
+                          _host->model().setup().seats.at(static_cast<size_t>(other)).income_edge,
+                          AIPolicy::tavern_early(_host->model().state().round, o.tavern_tier),
+                          p->is_ghost,
+                          other,
+                          std::nullopt};
   if (p->is_ghost) summary.ghost_source = other;
   return summary.to_dict();
 }
@@ -393,7 +399,7 @@ void DevRoyaleRoom::time_out_turn(Fight& f, int64_t now_ms) {
 void DevRoyaleRoom::play_hosted(Fight& f, int64_t now_ms) {
   const MatchModel& model = _host->model();
   // Every move ends a turn or costs the side its move; the model's move cap closes the fight.
-  for (int guard = 0; guard < 4 * FightSides::DEFAULT_MOVE_CAP; ++guard) {
+  for (int guard = 0; guard < 4 * model.fight_close_after(); ++guard) {
     const MatchFight* fight = model.fight_at(f.hosted);
     if (!fight || fight->over()) return;
     const int side = fight->side_to_move();
@@ -595,6 +601,12 @@ void DevRoyaleRoom::answer(int seat, const Dict& payload) {
 }
 
 bool DevRoyaleRoom::mode_message(int seat, const std::string& type, const Dict& payload, int64_t now_ms) {
+  // Eight seats' clocks do not stop for one of them.
+  if (type == wire::PAUSE_REQUEST) {
+    if (dict_bool(payload, "pause", false)) _send(seat, wire::PAUSE_REFUSED, Dict{{"reason", "royale"}});
+    return true;
+  }
+  if (type == wire::PAUSE_VOTE) return true;
   if (type == wire::BOT_FIGHT_RESULT) {
     if (!payload.is_object()) return true;
     answer(seat, payload);

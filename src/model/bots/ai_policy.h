@@ -113,6 +113,9 @@ class AIPolicy {
   static double card_value(const CardData* card, bool smart, const BotTuning& tuning);
   static double card_value(const CardData* card);
   static int tavern_tier_wanted(int round_no, const std::vector<int>& table = TAVERN_TIER_BY_ROUND);
+  // A tavern ahead of the standard schedule: its tier came at least a buy turn
+  // before the schedule wants it at this round (what the rosters call an early tavern).
+  static bool tavern_early(int round_no, int tavern_tier);
   static bool upgrade_first(int round_no, int tavern_tier, int units, int gold, int cost,
                             const std::vector<int>& table = TAVERN_TIER_BY_ROUND, int min_units = UPGRADE_MIN_UNITS);
   static int defenders_wanted(int tavern_tier, int units = 0, bool plan = false);

@@ -98,6 +98,8 @@ int AIPolicy::tavern_tier_wanted(int round_no, const std::vector<int>& table) {
   return table[static_cast<size_t>(std::clamp(round_no, 1, n) - 1)];
 }
 
+bool AIPolicy::tavern_early(int round_no, int tavern_tier) { return tavern_tier > tavern_tier_wanted(round_no); }
+
 bool AIPolicy::upgrade_first(int round_no, int tavern_tier, int units, int gold, int cost,
                              const std::vector<int>& table, int min_units) {
   const int wanted = tavern_tier_wanted(round_no, table);

@@ -53,7 +53,7 @@ void play_fight_of(Owner& owner, const MatchModel& model, std::vector<FightSeatP
   int moves = 0;
   // The match's cap closes a fight after its moves; past it (closing end
   // turns that did not end it) the owner closes it once more, then gives up.
-  const int bound = std::max(1, model.setup().fight_move_cap) + model.setup().closing_end_turns;
+  const int bound = model.fight_close_after();
   for (const MatchFight* fight = model.fight(); fight && !fight->over(); fight = model.fight()) {
     const int seat = fight->seat_on(fight->side_to_move());
     const int index = moves++;

@@ -1,6 +1,8 @@
 #include "model/combat/kill_bounty.h"
 
 #include "core/dict.h"
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_state.h"
 
@@ -12,7 +14,9 @@ KillBounty::Credit KillBounty::credit(const Dict& event, bool in_end_step) {
   if (type != CombatEvent::UNIT_DIED && type != CombatEvent::CREATURES_LOST) return {};
   const int64_t side = dict_int64(event, "side", -1);
   if (side != CombatState::SIDE_A && side != CombatState::SIDE_B) return {};
-  return Credit{CombatState::opponent(static_cast<int>(side)), dict_int64(event, "xp_bounty", 0)};
+  // An event from outside (the server's fight) is held to what a count of the game holds.
+  return Credit{CombatState::opponent(static_cast<int>(side)),
+                dict::whole_in(dict::get(event, "xp_bounty"), -sat::LIMIT, sat::LIMIT).value_or(0)};
 }
 
 KillBounty::Credit KillBounty::take(const Dict& event) {

@@ -1000,10 +1000,16 @@ MatchError MatchModel::dry_run_seat(const Command& c) {
   seat_mut(c.seat) = std::move(seat_before);
   _state.pool = std::move(pool_before);
   _log.resize(logged);
+  forget_rows_past(logged);
   if (out.ok())
     for (const MatchEvent& e : out.events)
       if (e.seat >= 0 && e.seat < seat_count() && e.seat != c.seat) --seat_mut(e.seat).revision;
   return out.error;
+}
+
+void MatchModel::forget_rows_past(size_t logged) {
+  // Rows built while a dry run had its record logged are of a state put back.
+  if (_public_rows_at > logged) _public_rows.reset();
 }
 
 MatchError MatchModel::dry_run_fight(const Command& c) {
@@ -1015,6 +1021,7 @@ MatchError MatchModel::dry_run_fight(const Command& c) {
   const MatchError error = apply_fight_move(c).error;
   _hosted[static_cast<size_t>(index)] = std::move(fight_before);
   _log.resize(logged);
+  forget_rows_past(logged);
   return error;
 }
 

@@ -13,6 +13,7 @@
 //
 // Fights are resolved through the FightResolver the owner gives: the headless
 // fight of the bots' model, or a test's own.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,7 @@ class HeroDatabase;
 class MatchFight;
 class SideFight;
 class CombatAction;
+struct RivalSeatView;
 
 
 // Read-only catalogues a match reads; loaded before the first match starts.
@@ -248,6 +250,10 @@ class MatchModel {
   // The owner closes a fight that will not end (its own bound on a stuck
   // fight): the closing end turns for the side to move, logged as its record.
   Outcome close_fight(int fight = 0);
+  // The moves after which an owner playing a fight out closes it: the
+  // match's move cap and its closing end turns, past which the fight would
+  // have closed itself.
+  int fight_close_after() const { return std::max(1, _setup.fight_move_cap) + std::max(0, _setup.closing_end_turns); }
   // A seat that left the match (its player gave up or went away) is out at
   // once, with the place below every seat still standing; the match ends when one stands.
   Outcome retire_seat(int seat);
@@ -293,6 +299,12 @@ class MatchModel {
   const MatchFight* fight_of(int seat) const { return fight_at(fight_index_of(seat)); }
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
+  // Every seat's public row, as the views list their rivals (SeatView::public_row):
+  // built by the first view after a record of the log and shared by the views
+  // taken until the next one. The seats change only by the log's records (a
+  // refused command and a dry run change nothing), so a table built at this
+  // length of the log holds the seats as they stand.
+  std::shared_ptr<const std::vector<RivalSeatView>> public_rows() const;
 
   // What a fight the owner played did to its seat, read from the seat as it stands.
   SeatFightResult fought_result(const FoughtSide& fought) const;
@@ -349,6 +361,7 @@ class MatchModel {
   // check()'s dry runs: the command applied, then what it touched put back.
   MatchError dry_run_seat(const Command& c);
   MatchError dry_run_fight(const Command& c);
+  void forget_rows_past(size_t logged);
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();
@@ -443,4 +456,9 @@ class MatchModel {
   // A story battle: the player's board as the round's fight began, and the tavern's offers at their prices.
   std::vector<CombatUnit> _story_fought;
   std::vector<CardPtr> _story_cards;
+  // public_rows()'s table and the length of the log it was built at. Built
+  // from a const model: the model is read from one thread at a time (as
+  // check()'s dry run also relies on).
+  mutable std::shared_ptr<const std::vector<RivalSeatView>> _public_rows;
+  mutable size_t _public_rows_at = 0;
 };

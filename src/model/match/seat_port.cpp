@@ -58,14 +58,17 @@ bool about_a_fight(MatchEventKind kind) {
 }  // namespace
 
 Outcome SeatPort::seen(Outcome outcome) const {
-  const MatchFight* hosted = _model->fight();
-  const bool in_hosted = hosted && hosted->settles(_seat);
+  // Of the round's hosted fights (a royale hosts one per pair it shows), the seat's own.
+  const MatchFight* own = _model->fight_of(_seat);
+  const auto in_own = [own](int seat) { return own && seat >= 0 && own->side_of(seat) >= 0; };
   std::erase_if(outcome.events, [&](const MatchEvent& e) {
     if (about_a_fight(e.kind)) {
-      // The two seats a resolved or started fight names; the hosted fight's turns for its seats.
+      // The two seats a resolved or started fight names; the turns, time-ups
+      // and end of the seat's own fight (an end names its loser, or none for a draw).
       if (e.kind == MatchEventKind::FIGHT_RESOLVED || e.kind == MatchEventKind::FIGHT_STARTED)
         return e.seat != _seat && e.value != _seat;
-      return !in_hosted;
+      if (e.kind == MatchEventKind::FIGHT_ENDED) return !own || (e.value >= 0 && !in_own(e.value));
+      return !in_own(e.seat);
     }
     return e.seat >= 0 && e.seat != _seat && !public_of_other(e.kind);
   });

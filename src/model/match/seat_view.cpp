@@ -182,6 +182,32 @@ SeatQuotes SeatView::quotes_of(const MatchModel& model, const SeatState& seat) {
   return q;
 }
 
+std::vector<RivalSeatView>& RivalRows::own() {
+  if (_table) {
+    const RivalRows& shared = *this;
+    std::vector<RivalSeatView> rows;
+    rows.reserve(shared.size());
+    for (const RivalSeatView& r : shared) rows.push_back(r);
+    _own = std::move(rows);
+    _table.reset();
+    _skip = -1;
+  }
+  return _own;
+}
+
+std::shared_ptr<const std::vector<RivalSeatView>> MatchModel::public_rows() const {
+  // Every change of a seat is a record of the log, so a table of this log's
+  // length still holds the seats as they stand.
+  if (!_public_rows || _public_rows_at != _log.size()) {
+    auto rows = std::make_shared<std::vector<RivalSeatView>>();
+    rows->reserve(_state.seats.size());
+    for (const SeatState& s : _state.seats) rows->push_back(SeatView::public_row(s));
+    _public_rows = std::move(rows);
+    _public_rows_at = _log.size();
+  }
+  return _public_rows;
+}
+
 RivalSeatView SeatView::public_row(const SeatState& s) {
   RivalSeatView r;
   r.index = s.index;
@@ -209,26 +235,24 @@ SeatView SeatView::of(const MatchModel& model, int seat) {
   // The seat's hosted fight shows each of its two seats the other's board.
   const MatchFight* fight = model.fight_of(seat);
   const int opponent = fight && fight->side_of(seat) >= 0 ? fight->seat_on(1 - fight->side_of(seat)) : -1;
-  for (const SeatState& s : st.seats) {
-    if (s.index != seat) {
-      v.rivals.push_back(public_row(s));
-      if (s.index == opponent) v.rivals.back().board = s.board;
-      continue;
-    }
-    OwnSeatView& o = v.own;
-    o.index = s.index;
-    o.name = s.name;
-    o.faction = s.faction;
-    o.alive = s.alive;
-    o.ended_turn = s.ended_turn;
-    o.placement = s.placement;
-    o.economy = s.economy;
-    o.hero = s.hero;
-    o.rows = s.rows;
-    o.board = s.board;
-    o.stats = s.stats;
-    o.pending = s.pending;
-    v.quotes = quotes_of(model, s);
-  }
+  v.rivals = RivalRows(model.public_rows(), seat);
+  if (opponent >= 0)
+    for (RivalSeatView& r : v.rivals)
+      if (r.index == opponent) r.board = model.seat(opponent).board;
+  const SeatState& s = model.seat(seat);
+  OwnSeatView& o = v.own;
+  o.index = s.index;
+  o.name = s.name;
+  o.faction = s.faction;
+  o.alive = s.alive;
+  o.ended_turn = s.ended_turn;
+  o.placement = s.placement;
+  o.economy = s.economy;
+  o.hero = s.hero;
+  o.rows = s.rows;
+  o.board = s.board;
+  o.stats = s.stats;
+  o.pending = s.pending;
+  v.quotes = quotes_of(model, s);
   return v;
 }

@@ -1,6 +1,9 @@
 #include "model/net/online_messages.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "model/net/wire_fields.h"
 
 namespace online {
 
@@ -37,11 +40,12 @@ std::optional<std::string> opt_str(const Dict& d, const char* key) {
   return it->get<std::string>();
 }
 
-std::optional<int> opt_int(const Dict& d, const char* key) {
-  auto it = d.find(key);
-  if (it == d.end() || !it->is_number()) return std::nullopt;
-  return dict_int(d, key, 0);
-}
+constexpr int64_t INT_TOP = std::numeric_limits<int>::max();
+
+// A seat of the room, a round or a sequence number: the arithmetic on them
+// (the other seat, the round before, the next number) stays within an int.
+std::optional<int> seat_of(const Dict& d, const char* key) { return wire::whole(d, key, 0, wire::SEAT_LIMIT - 1); }
+std::optional<int> count_of(const Dict& d, const char* key) { return wire::whole(d, key, 0, INT_TOP); }
 
 }  // namespace
 
@@ -82,8 +86,8 @@ OnlineMatchStart OnlineMatchStart::from_dict(const Dict& p) {
   s.faction = online::text_field(p, "faction");
   s.mode = online::text_field(p, "mode");
   if (s.mode.empty()) s.mode = online::MODE_1V1;
-  s.side = dict_int(p, "side", -1);
-  s.round = dict_int(p, "round", 0);
+  s.side = seat_of(p, "side").value_or(-1);
+  s.round = count_of(p, "round").value_or(0);
   return s;
 }
 
@@ -93,10 +97,9 @@ MatchResumedPayload MatchResumedPayload::from_dict(const Dict& p) {
   r.mode = opt_str(p, "mode");
   r.resume_token = opt_str(p, "resume_token");
   if (r.resume_token && r.resume_token->empty()) r.resume_token.reset();
-  r.side = opt_int(p, "side");
-  r.round = opt_int(p, "round");
-  r.client_seq = opt_int(p, "client_seq");
-  if (r.client_seq && *r.client_seq < 0) r.client_seq.reset();
+  r.side = seat_of(p, "side");
+  r.round = count_of(p, "round");
+  r.client_seq = count_of(p, "client_seq");
   r.phase = dict_str(p, "phase");
   return r;
 }
@@ -106,8 +109,8 @@ SpectateStart SpectateStart::from_dict(const Dict& p) {
   s.room_id = dict_str(p, "room_id");
   s.view = dict_str(p, "view");
   s.friend_username = dict_str(p, "friend_username");
-  s.seat = opt_int(p, "seat");
-  s.delay_sec = dict_int(p, "delay_sec", 0);
+  s.seat = seat_of(p, "seat");
+  s.delay_sec = wire::whole(p, "delay_sec", 0, INT_TOP).value_or(0);
   return s;
 }
 

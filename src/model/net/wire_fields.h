@@ -12,6 +12,8 @@
 namespace wire {
 
 inline constexpr int64_t WHOLE_LIMIT = 1'000'000'000;
+// A room's seats are numbered from 0 below this (a search asks for at most 1,000).
+inline constexpr int64_t SEAT_LIMIT = 1000;
 
 std::optional<std::string> text(const Dict& d, const char* key);
 // A whole number in [lo, hi]; a fraction, a text or a bool reads as absent.

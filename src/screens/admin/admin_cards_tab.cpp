@@ -19,6 +19,7 @@
 
 #include "core/file_io.h"
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "model/data/ability_text.h"
@@ -65,8 +66,7 @@ QLabel* caption(const QString& text, QWidget* parent, int px = 16) {
 
 int list_tier(const Dict& card) {
   const Dict tier = card.is_object() ? card.value("tier", Dict()) : Dict();
-  const int value = tier.is_number() ? static_cast<int>(tier.get<double>()) : 1;
-  return std::clamp(value, 0, 6);
+  return static_cast<int>(dict::whole_in(tier, 0, 6).value_or(1));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "core/file_io.h"
 #include "core/hashing.h"
 #include "core/log.h"
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/combat/combat_rules.h"
 #include "model/data/card_file_form.h"
@@ -86,8 +88,7 @@ constexpr int RANK_TIER_DEFAULTS[] = {0, 1100, 1250, 1400, 1600};
 constexpr int LABEL_WIDTH = 260;
 
 int whole(const Dict& v, int fallback) {
-  if (!v.is_number()) return fallback;
-  return static_cast<int>(std::llround(v.get<double>()));
+  return static_cast<int>(dict::rounded_in(v, -sat::LIMIT, sat::LIMIT).value_or(fallback));
 }
 
 QLabel* section_title(const QString& text, QWidget* parent) {

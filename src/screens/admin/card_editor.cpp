@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/data/card_file_form.h"
 #include "screens/admin/ability_editor_row.h"
@@ -53,8 +55,9 @@ QLabel* section_caption(const QString& text, QWidget* parent) {
 int whole(const Dict& entry, const char* key, int def) {
   if (!entry.is_object()) return def;
   auto it = entry.find(key);
-  if (it == entry.end() || !it->is_number()) return def;
-  return it->is_number_float() ? static_cast<int>(it->get<double>()) : it->get<int>();
+  if (it == entry.end()) return def;
+  // A file's number beyond what a card counts in is held to it (a cast would be undefined).
+  return static_cast<int>(dict::whole_in(*it, -sat::LIMIT, sat::LIMIT).value_or(def));
 }
 
 std::string upper_trimmed(const Dict& v) { return v.is_string() ? text::upper(text::trim(v.get<std::string>())) : ""; }

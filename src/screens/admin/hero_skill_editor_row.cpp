@@ -18,7 +18,9 @@
 #include "screens/admin/admin_glyphs.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "core/paths.h"
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/data/i18n_manager.h"
 #include "screens/admin/audio_editor_block.h"
@@ -261,7 +263,7 @@ void HeroSkillEditorRow::setup(const Dict& skill) {
   fill_list(_phase, words(HeroSkillCatalog::USABLE_PHASES()));
   fill_list(_target, words(HeroSkillCatalog::TARGETS()));
   const Dict* cost = first_present(_loaded, {"cost", "sp_cost"});
-  _cost = cost && cost->is_number() ? cost->get<int>() : 1;
+  _cost = cost ? static_cast<int>(dict::whole_in(*cost, -sat::LIMIT, sat::LIMIT).value_or(1)) : 1;
   _icon_path = text::trim(dict_str(_loaded, "icon_path", ""));
   _type_label->setText(_active ? "ACTIVE" : "PASSIVE");
   _cost_label->setText(QString("Cost: %1").arg(_cost));
@@ -277,15 +279,15 @@ void HeroSkillEditorRow::setup(const Dict& skill) {
     // A status written into the number field by older content.
     if (source->is_string()) {
       if (param.empty()) param = text::trim(source->get<std::string>());
-    } else if (source->is_number()) {
-      value = static_cast<int>(source->get<double>());
+    } else {
+      value = static_cast<int>(dict::whole_in(*source, -sat::LIMIT, sat::LIMIT).value_or(0));
     }
   }
   _value->setValue(value);
   _string->setText(q(param));
   choose_card(param);
   const Dict* value2 = first_present(_loaded, {"value2"});
-  _value2->setValue(value2 && value2->is_number() ? static_cast<int>(value2->get<double>()) : 0);
+  _value2->setValue(value2 ? static_cast<int>(dict::whole_in(*value2, -sat::LIMIT, sat::LIMIT).value_or(0)) : 0);
   const Dict* target = first_present(_loaded, {"target", "target_type"});
   set_by_value(_target, target && target->is_string() ? target->get<std::string>() : "");
   _text->setPlainText(_i18n && !_skill_id.empty() ? q(_i18n->get_text_in(text_language, "skill." + _skill_id + ".text"))

@@ -1,9 +1,6 @@
 #include "screens/menu/menu_background.h"
 
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "core/random_source.h"
 #include "screens/home/menu_backdrop.h"
 #include "screens/home/menu_posters.h"
+#include "screens/theme/backdrop_video.h"
 #include "screens/theme/faction_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/audio_manager.h"
@@ -99,16 +97,10 @@ void MenuBackground::play_video(const QString& path) {
   _backdrop->set_video_image(QImage());
   if (path.isEmpty() || !_links.video) return;
   if (!_video) {
-    // Made only for a background that has a video: most have none.
-    _video = new QMediaPlayer(this);
-    _video_sink = new QVideoSink(this);
-    _video->setVideoSink(_video_sink);
-    _video->setLoops(QMediaPlayer::Infinite);  // no audio output: silent
-    connect(_video_sink, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame& frame) { _backdrop->set_video_image(frame.toImage()); });
+    _video = new BackdropVideo(this);
+    _video->on_frame = [this](const QImage& frame) { _backdrop->set_video_image(frame); };
   }
-  _video->setSource(QUrl::fromLocalFile(QString::fromStdString(Paths::content_path(path.toStdString()))));
-  _video->play();
+  _video->play(QString::fromStdString(Paths::content_path(path.toStdString())), true);
   _video_started = _links.lobby.clock().now_seconds();
   _video_tick = connect(&_links.lobby.frames, &FrameClock::ticked, this, &MenuBackground::step_video_fade);
 }

@@ -10,10 +10,9 @@
 
 #include "screens/menu/main_menu_links.h"
 
+class BackdropVideo;
 class MenuBackdrop;
 class MenuPosters;
-class QMediaPlayer;
-class QVideoSink;
 class RandomSource;
 class UIAssetManager;
 
@@ -59,7 +58,6 @@ class MenuBackground : public QObject {
   std::string _bg_key;
   QString _bg_video_path;
   double _video_started = 0;
-  QMediaPlayer* _video = nullptr;
-  QVideoSink* _video_sink = nullptr;
+  BackdropVideo* _video = nullptr;
   QMetaObject::Connection _video_tick;
 };

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "screens/card/card_text.h"
 #include "screens/result/results_layout.h"
 #include "screens/theme/tween.h"
@@ -181,13 +183,17 @@ void AccountProgressView::show_progress(const Dict& progress) {
   }
   show();
   _xp_box->show();
-  const int level_before = static_cast<int>(dict_int(progress, "level_before", 1));
-  const int level = static_cast<int>(dict_int(progress, "level", level_before));
+  // The server's numbers, held to what the game counts in: a gain is never below none.
+  auto count = [&progress](const char* key, int64_t lo, int fallback) {
+    return static_cast<int>(dict::whole_in(dict::get(progress, key), lo, sat::LIMIT).value_or(fallback));
+  };
+  const int level_before = count("level_before", -sat::LIMIT, 1);
+  const int level = count("level", -sat::LIMIT, level_before);
   const double from = account_ratio(dict_int(progress, "into_before", 0), dict_int(progress, "need_before", 1));
   const double to = account_ratio(dict_int(progress, "into", 0), dict_int(progress, "need", 1));
   _xp_eyebrow->setText(card_t(this, "ui.result.xp", "Account experience").toUpper());
   _xp_level->setText(card_t(this, "ui.result.xp_level", Dict{{"level", level_before}}, "Level {level}"));
-  _xp_gain->setText(card_t(this, "ui.result.xp_gain", Dict{{"n", dict_int(progress, "gained", 0)}}, "+{n} XP"));
+  _xp_gain->setText(card_t(this, "ui.result.xp_gain", Dict{{"n", count("gained", 0, 0)}}, "+{n} XP"));
   _xp_parts->setText(account_parts_line(dict::get(progress, "parts"), this));
   _xp_parts->setVisible(!_xp_parts->text().isEmpty());
   _xp_level_up->setText(card_t(this, "ui.result.xp_level_up", Dict{{"level", level}}, "Level {level} reached!"));

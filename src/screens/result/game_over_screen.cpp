@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_text.h"
@@ -442,10 +444,14 @@ void GameOverScreen::apply_rating_changes(const std::vector<Dict>& changes) {
     return;
   }
   _changes_arrived = true;
-  const int before = int(std::lround(dict_double(changes.front(), "before", 0.0)));
-  const int after = int(std::lround(dict_double(changes.front(), "after", 0.0)));
+  // The server's ratings are held to what the game counts in: the change is their difference.
+  auto rating = [&changes](const char* key) {
+    return static_cast<int>(dict::rounded_in(dict::get(changes.front(), key), -sat::LIMIT, sat::LIMIT).value_or(0));
+  };
+  const int before = rating("before");
+  const int after = rating("after");
   _rating_was->setText(card_t(this, "ui.result.was", Dict{{"n", thousands(before).toStdString()}}, "was {n}"));
-  const int delta = after - before;
+  const int delta = sat::sub(after, before);
   _rating_delta->setText((delta >= 0 ? "+" : "") + QString::number(delta));
   _rating_value->setText(thousands(before));
   show_league(before, after);

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/i18n_manager.h"
 #include "screens/cosmetics/appearance.h"
 #include "screens/cosmetics/look_chip.h"
@@ -237,7 +239,7 @@ void LeaderboardUI::on_live(const Dict& entries) {
       Row r;
       r.place = position;
       r.name = qs(dict_str(e, "username", "?"));
-      r.rating = static_cast<int>(std::lround(dict_double(e, "elo", 0.0)));
+      r.rating = static_cast<int>(dict::rounded_in(dict::get(e, "elo"), -sat::LIMIT, sat::LIMIT).value_or(0));
       const Dict league = _links.ranks.get_league_data(r.rating);
       r.league_id = qs(dict_str(league, "id"));
       r.league_text = qs(dict_str(league, "label"));
@@ -264,7 +266,7 @@ void LeaderboardUI::on_season_board(int season, const QString& mode, const Dict&
       r.name = qs(dict_str(e, "username", "?"));
       r.league_id = qs(dict_str(e, "best_league"));
       if (!r.league_id.isEmpty()) r.league_text = t("ui.league." + r.league_id.toStdString());
-      r.rating = static_cast<int>(std::lround(dict_double(e, "final_mmr", 0.0)));
+      r.rating = static_cast<int>(dict::rounded_in(dict::get(e, "final_mmr"), -sat::LIMIT, sat::LIMIT).value_or(0));
       rows.push_back(r);
       const auto a = e.find("appearance");
       _looks.push_back(a != e.end() ? *a : Dict::object());

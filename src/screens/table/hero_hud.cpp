@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "core/saturating.h"
 #include "model/data/faction_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/card/card_match_hooks.h"
@@ -161,7 +162,7 @@ void HeroHUD::show_hp(int old_val, int new_val, int max_val, bool animate) {
     return;
   }
   ring()->tween_hp(old_val, new_val, m, RING_TWEEN_SEC);
-  int d = new_val - old_val;
+  const int d = sat::sub(new_val, old_val);
   if (d < 0) float_text(QString::number(d), DAMAGE_COLOR);
   else if (d > 0) float_text("+" + QString::number(d), HEAL_COLOR);
   const TableEffects* fx = TableFx::effects_of(this);

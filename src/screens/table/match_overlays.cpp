@@ -293,8 +293,8 @@ void MatchOverlays::default_game_pause(bool paused) {
 std::string MatchOverlays::opponent_name() const {
   std::string name;
   GameManager* gm = match_service();
-  // Online opponents' names come with the online client, which gives none yet.
   if (_online && _online->online_royale_active()) {
+    name = _online->online_royale_opponent();
   } else if (_royale_round && _royale_round->offline_royale_active()) {
     name = _royale_round->offline_royale_opponent();
   } else if (gm && gm->is_online_match()) {
@@ -306,8 +306,7 @@ std::string MatchOverlays::opponent_name() const {
 
 int MatchOverlays::round_number() const {
   GameManager* gm = match_service();
-  // The online royale's rounds are counted by the online client, which reports none yet: the first.
-  if (_online && _online->online_royale_active()) return 1;
+  if (_online && _online->online_royale_active()) return _online->online_royale_round_index() + 1;
   if (_royale_round && _royale_round->offline_royale_active()) return _royale_round->offline_royale_round_index() + 1;
   // An online duel's match counts the rounds the server's room has played.
   if (gm && gm->is_online_match()) return gm->match_round() + 1;

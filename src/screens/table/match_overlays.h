@@ -37,6 +37,9 @@ struct OnlineMatchPause {
   virtual bool online_royale_active() const = 0;   // OnlineRoyaleManager
   virtual void request_pause(bool pause) = 0;      // "pause_request" {pause}
   virtual void send_pause_vote(bool yes) = 0;      // "pause_vote" {yes}
+  // The online royale's round (counted from 0) and the player's opponent of it.
+  virtual int online_royale_round_index() const { return 0; }
+  virtual std::string online_royale_opponent() const { return ""; }
 };
 
 // The offline royale's round, which the round banner names with its opponent

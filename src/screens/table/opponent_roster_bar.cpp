@@ -24,6 +24,7 @@
 #include "screens/table/rail_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
+#include "services/app/frame_clock.h"
 #include "services/app/ui_asset_manager.h"
 #include "screens/theme/clear_scroll.h"
 
@@ -239,8 +240,8 @@ void OpponentRosterBar::set_online_royale(RoyaleStandingsSource* royale) {
 void OpponentRosterBar::follow(RoyaleStandingsSource* royale) {
   if (!royale || !_followed.insert(royale).second) return;
   QPointer<OpponentRosterBar> self(this);
-  auto later = [self] {
-    if (self) self->queue_refresh();
+  auto later = [self, royale] {
+    if (self) self->standings_moved(royale);
   };
   royale->standings_changed.connect(later);
   royale->pairs_changed.connect(later);
@@ -268,6 +269,28 @@ QString OpponentRosterBar::tr(const std::string& key, const Dict& params, const 
   const I18nManager* i18n = ContentScope::of(this).i18n;
   return QString::fromStdString(i18n ? i18n->t(key, params, fallback) : I18nManager::format(fallback, params));
 }
+
+// The server sends the next round's standings once every fight of the round
+// is over, while the screen may still be showing the last moves of the
+// player's own fight: the roster waits for the fight's end, so it does not
+// tell the result before the blows are seen.
+void OpponentRosterBar::standings_moved(RoyaleStandingsSource* from) {
+  FrameClock* frames = FrameClock::of(this);
+  const bool hold = from == _online_source && _online_source && _online_source->is_active() && _match &&
+                    _match->own_fight_shown() && frames;
+  if (!hold) return queue_refresh();
+  if (_fight_hold) return;
+  _fight_hold = true;
+  QPointer<OpponentRosterBar> self(this);
+  _fight_watch = connect(frames, &FrameClock::ticked, this, [self](double) {
+    if (!self || (self->_match && self->_match->own_fight_shown())) return;
+    QObject::disconnect(self->_fight_watch);
+    self->_fight_hold = false;
+    self->refresh();
+  });
+}
+
+bool OpponentRosterBar::held_for_fight() const { return _fight_hold && _match && _match->own_fight_shown(); }
 
 void OpponentRosterBar::queue_refresh() {
   if (_refresh_queued) return;
@@ -583,6 +606,8 @@ void OpponentRosterBar::show_row(RosterEntry* e, const Dict& row) {
 }
 
 void OpponentRosterBar::refresh() {
+  // Every other cause of a refresh waits with the held standings too.
+  if (held_for_fight()) return;
   std::vector<Dict> rows = collect_rows();
   RoyaleStandingsSource* royale = active_royale();
   _royale = royale != nullptr;

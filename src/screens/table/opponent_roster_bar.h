@@ -37,6 +37,8 @@ struct RosterMatch {
   // The duel's opponent row (a StandingRow); null or empty: none.
   virtual Dict duel_row() const = 0;
   virtual bool combat_phase() const = 0;
+  // The player's own fight is still on the screen (its last moves may still be shown).
+  virtual bool own_fight_shown() const { return false; }
 };
 
 class RosterEntry : public QWidget {
@@ -151,6 +153,9 @@ class OpponentRosterBar : public QWidget {
  private:
   std::vector<Dict> collect_rows() const;
   void follow(RoyaleStandingsSource* royale);
+  // A change of the royale's standings or pairs; the online royale's wait while the own fight is shown.
+  void standings_moved(RoyaleStandingsSource* from);
+  bool held_for_fight() const;
   void note_places(const std::vector<Dict>& rows, bool duel);
   void show_row(RosterEntry* entry, const Dict& row);
   RosterEntry* make_entry(bool compact, QWidget* parent);
@@ -186,6 +191,8 @@ class OpponentRosterBar : public QWidget {
   std::set<std::string> _seen_alive;
   std::vector<Dict> _last_rows;
   bool _refresh_queued = false;
+  bool _fight_hold = false;  // standings came while the own fight was still shown
+  QMetaObject::Connection _fight_watch;
   bool _scroll_queued = false;
   bool _range_scroll_queued = false;
   int _wanted_height = 0;

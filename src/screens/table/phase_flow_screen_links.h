@@ -8,6 +8,7 @@
 #include "screens/table/game_board_links.h"
 #include "screens/table/opponent_roster_bar.h"
 
+class CombatController;
 class GameManager;
 class HeroManager;
 class I18nManager;
@@ -34,12 +35,15 @@ class ScreenMatch : public QObject, public BoardMatch, public StoryTavern {
 // The rail's duel row: the enemy hero as the hero state holds it; the match's phase.
 class ScreenRosterMatch : public QObject, public RosterMatch {
  public:
-  ScreenRosterMatch(OpponentRosterBar* rail, HeroManager* heroes, GameManager* match, const I18nManager* texts);
+  ScreenRosterMatch(OpponentRosterBar* rail, HeroManager* heroes, GameManager* match, CombatController* driver,
+                    const I18nManager* texts);
   Dict duel_row() const override;
   bool combat_phase() const override;
+  bool own_fight_shown() const override;
 
  private:
   QPointer<HeroManager> _heroes;
   QPointer<GameManager> _match;
+  QPointer<CombatController> _driver;
   const I18nManager* _texts;
 };

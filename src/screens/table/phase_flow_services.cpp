@@ -396,7 +396,7 @@ GameBoard* PhaseFlowServices::create_board() {
   if (board->overlays) board->overlays->set_action_clock(_screen_parts.get());
   _match->register_game_board(screen);
   // The rail's duel row: the enemy hero as the hero state holds it.
-  new ScreenRosterMatch(board->roster(), _heroes.get(), _match.get(), ContentScope::of(board).i18n);
+  new ScreenRosterMatch(board->roster(), _heroes.get(), _match.get(), _driver.get(), ContentScope::of(board).i18n);
 
   // The combat view is the driver's board and presenter while this screen lives.
   auto* view = new CombatView(board);

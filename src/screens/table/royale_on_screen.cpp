@@ -374,11 +374,12 @@ void RoyaleOnScreen::show_focus_pair() {
     _focus_bot->participant_id = source;
     _focus_bot->display_name = _royale->display_name(source);
     _focus_bot->is_combat_focus = !ghost;
-    _focus_bot->take_view(SeatView::of(_royale->model(), seat_index).own);
-    // The seat's hero skills as its other fights get them (the model's
-    // passives, the comeback among them), so the live fight's enemy is the
-    // seat the royale plans the fight with.
-    _focus_bot->follow_seat(_royale->host().bot_port(seat_index));
+    // Through the seat's bot port: its view, and its hero skills as its other
+    // fights get them (the model's passives, the comeback among them), so the
+    // live fight's enemy is the seat the royale plans the fight with.
+    const SeatPort port = _royale->host().bot_port(seat_index);
+    _focus_bot->take_view(port.view().own);
+    _focus_bot->follow_seat(port);
     gm->set_ai_controller(_focus_bot.data());
   }
   // A watched fight keeps the board and the enemy hero until it is stopped,
@@ -486,7 +487,7 @@ void RoyaleOnScreen::follow_seat_hp() {
   if (!_royale) return;
   PlayerState* p = _match.player();
   // The seat's hit points and blood tally are the settlement's (the fatigue paid among them).
-  if (p) p->take_view_vitals(SeatView::of(_royale->model(), OfflineRoyale::PLAYER_SEAT));
+  if (p) p->take_view_vitals(_royale->host().view_for(OfflineRoyale::PLAYER_SEAT));
 }
 
 void RoyaleOnScreen::tick() {

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/content_canonical.h"
@@ -101,7 +102,8 @@ void PatchLoader::_start(const std::string& info_path) {
   installed = read_json(state_path());
   if (installed.empty()) return;
 
-  const int failed = dict_int(installed, "failed_boots", 0);
+  // A count below zero would let a broken pack load at ever more starts.
+  const int failed = std::max(0, dict_int(installed, "failed_boots", 0));
   if (dict_str(installed, "base", "") != build_id() || failed >= MAX_FAILED_BOOTS) {
     clear_patches();
     return;

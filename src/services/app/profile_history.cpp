@@ -51,6 +51,9 @@ bool ProfileHistory::parse_utc(const std::string& text, int64_t* seconds) {
 }
 
 std::string ProfileHistory::iso_utc(int64_t t) {
+  // A time from a file is held to the years the text has four digits for
+  // (the day count below would overflow near the ends of the range).
+  t = std::clamp<int64_t>(t, -62167219200, 253402300799);
   int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
   const int64_t rest = t - days * 86400;
   days += 719468;

@@ -14,7 +14,9 @@
 
 #include "core/config_file.h"
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "core/random_source.h"
+#include "core/saturating.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/app/net_policy.h"
@@ -482,10 +484,22 @@ void ServerAPI::save_account() {
   _legacy_token_in_file = false;
 }
 
+namespace {
+
+// A rating from the server: a finite number held to what the game counts in
+// (the screens round it to a whole number); anything else keeps the fallback.
+double rating_of(const Dict& d, const char* key, double fallback) {
+  const double v = dict_double(d, key, fallback);
+  return std::isfinite(v) ? std::clamp(v, -static_cast<double>(sat::LIMIT), static_cast<double>(sat::LIMIT)) : fallback;
+}
+
+}  // namespace
+
 void ServerAPI::apply_ratings(const Dict& d) {
-  if (dict::has(d, "br_mmr")) _acc.br_mmr = dict_double(d, "br_mmr", _acc.br_mmr);
-  if (dict::has(d, "solo_mmr")) _acc.solo_mmr = dict_double(d, "solo_mmr", _acc.solo_mmr);
-  if (dict::has(d, "solo_games")) _acc.solo_games = dict_int(d, "solo_games", _acc.solo_games);
+  if (dict::has(d, "br_mmr")) _acc.br_mmr = rating_of(d, "br_mmr", _acc.br_mmr);
+  if (dict::has(d, "solo_mmr")) _acc.solo_mmr = rating_of(d, "solo_mmr", _acc.solo_mmr);
+  if (dict::has(d, "solo_games"))
+    _acc.solo_games = static_cast<int>(dict::whole_in(dict::get(d, "solo_games"), 0, sat::LIMIT).value_or(_acc.solo_games));
   if (dict::has(d, "qualifying_left")) _acc.qualifying_left = std::max(0, dict_int(d, "qualifying_left"));
   if (dict::has(d, "solo_qualifying_left"))
     _acc.solo_qualifying_left = std::max(0, dict_int(d, "solo_qualifying_left"));
@@ -766,14 +780,14 @@ void ServerAPI::apply_rating_changes(const Dict& changes) {
   for (const Dict& c : changes) {
     if (!c.is_object()) continue;
     const std::string kind = dict_str(c, "kind");
-    const double after = dict_double(c, "after", 0.0);
+    const double after = rating_of(c, "after", 0.0);
     if (kind == "duel" || kind == "royale") {
       // Duels and the online royale share one online rating.
       _acc.elo = _acc.br_mmr = after;
       _acc.qualifying_left = std::max(0, dict_int(c, "qualifying_left", 0));
     } else if (kind == "solo") {
       _acc.solo_mmr = after;
-      _acc.solo_games += 1;
+      _acc.solo_games = sat::add(_acc.solo_games, 1);
       _acc.solo_qualifying_left = std::max(0, dict_int(c, "qualifying_left", 0));
     }
   }

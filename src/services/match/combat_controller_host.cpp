@@ -46,8 +46,10 @@ bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
   _state = std::make_unique<CombatState>(host->model().fight()->state);
   _engine = std::make_unique<CombatEngine>(*_state);
   _uid_keys.clear();
-  for (const CombatUnit* u : std::as_const(*_state).all_living_units())
-    if (!u->instance_key.empty()) _uid_keys.emplace_back(u->uid, u->instance_key);
+  // Units the opening already killed (a start-of-fight shot) keep their card,
+  // so the opening's playback shows their death instead of leaving them standing.
+  for (const CombatUnit& u : std::as_const(*_state).units())
+    if (!u.instance_key.empty()) _uid_keys.emplace_back(u.uid, u.instance_key);
   initial = before;
   opening = std::move(started);
   return true;

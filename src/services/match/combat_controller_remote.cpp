@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/log.h"
+#include "core/outside_values.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_rules.h"
@@ -63,7 +64,9 @@ void CombatController::start_remote_combat(const Dict& payload) {
     teardown();
   }
   clear_targeting();
-  local_side = member(payload, "side").is_number_integer() ? member(payload, "side").get<int>() : CombatState::SIDE_A;
+  // A fight has two sides: any other number from outside is none of them.
+  local_side = static_cast<int>(
+      dict::whole_in(member(payload, "side"), CombatState::SIDE_A, CombatState::SIDE_B).value_or(CombatState::SIDE_A));
   std::unique_ptr<CombatState> initial = remote_state(member(payload, "initial_state"));
   // The boards follow the fight's first state: own cards by their keys, the enemy's rebuilt.
   _uid_keys.clear();

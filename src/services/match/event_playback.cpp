@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include "core/saturating.h"
 #include "core/text.h"
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/combat/combat_action.h"
@@ -199,5 +200,5 @@ void CombatController::grant_kill_xp(const Dict& event) {
   const int bounty = static_cast<int>(credit.xp);
   // The model (online the server) counts the kills' experience itself, once:
   // the seat's settlement brings it, and the views show it.
-  if (credit.side != local_side) enemy_combat_xp += bounty;
+  if (credit.side != local_side) enemy_combat_xp = sat::add(enemy_combat_xp, bounty);
 }

@@ -78,6 +78,8 @@ void GameManager::set_online_buy_view(OnlineBuyView* view) { _online_flow->set_b
 void GameManager::set_rating_leagues(const RatingLeagues* leagues) { _online_flow->set_leagues(leagues); }
 void GameManager::set_rating_sink(RatingSink* sink) { _online_flow->set_rating_sink(sink); }
 const std::vector<Dict>& GameManager::last_rating_changes() const { return _online_flow->last_rating_changes(); }
+int GameManager::opponent_gold_edge() const { return _online_flow->opponent().gold_edge; }
+bool GameManager::opponent_tavern_early() const { return _online_flow->opponent().tavern_early; }
 
 void GameManager::set_story_campaign(StoryCampaign* campaign) { _story_flow->set_campaign(campaign); }
 const std::optional<StoryReport>& GameManager::story_report() const { return _story_flow->report(); }
@@ -560,14 +562,6 @@ void GameManager::end_combat_phase() {
 
   if (_duel_flow->settle_fought_round(fatigue)) return;
 
-  if (round_limit_reached()) {
-    _active = false;
-    notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
-    const int enemy_hp = _heroes ? _heroes->enemy_health() : 0;
-    const bool won = _player && _player->current_hp() > enemy_hp;
-    if (_player) Q_EMIT _player->game_over(won);
-    return;
-  }
   start_buy_phase();
 }
 

@@ -141,6 +141,9 @@ class GameManager : public QObject {
   const std::vector<std::string>& picked_heroes() const { return _picked_heroes; }
   // The rating changes the last online match over reported; none before.
   const std::vector<Dict>& last_rating_changes() const;
+  // The opponent as the server's last buy state summed it up.
+  int opponent_gold_edge() const;
+  bool opponent_tavern_early() const;
 
   MatchStats* match_stats() const { return _match_stats; }
   // The id the local history records this match under: the offline entry

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/random_source.h"
+#include "core/saturating.h"
 #include "services/match/event_bus.h"
 #include "services/match/player_state.h"
 
@@ -105,12 +106,12 @@ void HeroManager::apply_damage(bool is_player, int amount) {
   if (amount <= 0) return;
   if (is_player) {
     // The player state ends the match itself when the hero falls.
-    if (_player) _player->show_hp(_player->current_hp() - amount);
+    if (_player) _player->show_hp(sat::sub(_player->current_hp(), amount));
     return;
   }
   if (!enemy_hero || !_player) return;
   const int before = enemy_health();
-  _player->show_opponent_hp(std::max(0, before - amount));
+  _player->show_opponent_hp(std::max(0, sat::sub(before, amount)));
   if (_bus) Q_EMIT _bus->hero_health_changed(false, enemy_health());
   // Only the blow that fells the hero decides the match; hitting a hero
   // already at 0 ends nothing a second time.

@@ -41,11 +41,12 @@ void MatchStats::take_gold_spent(int total) {
 }
 
 void MatchStats::count_hero_damage(int amount) {
-  if (_counting && amount > 0) damage_dealt += amount;
+  if (_counting && amount > 0) damage_dealt = sat::add(damage_dealt, amount);
 }
 
 void MatchStats::count_hp_change(int old_hp, int new_hp, int) {
-  if (_counting && new_hp < old_hp) damage_taken += old_hp - new_hp;
+  // Hit points a server names may swing across the whole range: the count saturates.
+  if (_counting && new_hp < old_hp) damage_taken = sat::add(damage_taken, sat::sub(old_hp, new_hp));
 }
 
 void MatchStats::finish_with_board(const std::vector<Dict>& board) {
@@ -93,14 +94,14 @@ void MatchStats::count_combat_events(const std::vector<Dict>& events, int local_
       // The own hero's losses are counted from its hit points (count_hp_change).
       const int amount = std::max(0, dict_int(e, "amount", 0));
       if (dict_int(e, "side", local_side) != local_side) {
-        damage_dealt += amount;
+        damage_dealt = sat::add(damage_dealt, amount);
         const std::string card = own_card(dict_int(e, "source_uid", -1));
-        if (!card.empty() && amount > 0) tally_of(card).damage += amount;
+        if (!card.empty() && amount > 0) tally_of(card).damage = sat::add(tally_of(card).damage, amount);
       }
     } else if (type == CombatEvent::DAMAGE) {
       const std::string card = own_card(dict_int(e, "source_uid", -1));
       const int dealt = std::max(0, dict_int(e, "dealt", dict_int(e, "amount", 0)));
-      if (!card.empty() && dealt > 0) tally_of(card).damage += dealt;
+      if (!card.empty() && dealt > 0) tally_of(card).damage = sat::add(tally_of(card).damage, dealt);
     } else if (type == CombatEvent::UNIT_DIED) {
       const std::string card = own_card(dict_int(e, "killer_uid", -1));
       if (!card.empty() && dict_int(e, "side", local_side) != local_side) ++tally_of(card).kills;
@@ -126,7 +127,7 @@ std::string MatchStats::best_card() const {
   int best_score = -1;
   for (const std::string& id : card_order) {
     const CardTally& t = by_card.at(id);
-    const int score = t.damage + 10 * t.kills;
+    const int score = sat::add(t.damage, sat::mul(10, t.kills));
     if (score > best_score) {
       best = id;
       best_score = score;

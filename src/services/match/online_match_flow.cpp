@@ -10,6 +10,8 @@
 #include "model/data/i18n_manager.h"
 #include "model/net/match_messages.h"
 #include "model/net/wire_names.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 #include "services/app/ranked_manager.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
@@ -80,6 +82,7 @@ constexpr double MAX_DEADLINE_SEC = 86400.0;
 void OnlineMatchFlow::begin_match() {
   _fight_presented = false;
   _over.reset();
+  _opponent = OpponentSummary{};
   _rating_changes.clear();
   _rating_settled = false;
   _account_progress = Dict::object();
@@ -135,6 +138,8 @@ void OnlineMatchFlow::enter_online_buy_phase() {
 
 void OnlineMatchFlow::apply_online_buy_state() {
   const Dict payload = std::exchange(_pending_buy_state, Dict());
+  // The room's clock ran while the state waited for the fight on the screen to end.
+  const double held = std::max(0.0, FrameClock::wall_of(_gm._frames).now_seconds() - _pending_buy_since);
   if (_buy_view) _buy_view->clear_pending();
   const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
   const BuySnapshot snapshot = buy.snapshot();
@@ -153,13 +158,14 @@ void OnlineMatchFlow::apply_online_buy_state() {
   }
   const double fallback = _gm._player ? _gm._player->rules().timers_buy_phase_sec() : 1.0;
   // A deadline from outside is held to a day: the clock's texts count it in whole seconds.
-  const double seconds = buy.deadline_sec ? std::clamp(*buy.deadline_sec, 1.0, MAX_DEADLINE_SEC) : fallback;
+  const double seconds = buy.deadline_sec ? std::clamp(*buy.deadline_sec - held, 1.0, MAX_DEADLINE_SEC) : fallback;
   _gm._phase_timer->start(std::max(1.0, seconds));
 }
 
 void OnlineMatchFlow::adopt_opponent_summary(const Dict& opponent) {
   const OpponentSummary summary = OpponentSummary::from_dict(opponent);
   if (!opponent.is_object() || summary.hero_id.empty()) return;
+  _opponent = summary;
   mark_online_ghost(opponent);
   Dict entry{{"side", 1 - _gm.local_side()}, {"hero_id", summary.hero_id}, {"hp", summary.hero_hp}};
   sync_heroes(Dict::array({entry}), _gm.local_side());
@@ -169,7 +175,8 @@ void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
   if (!heroes.is_array() || !_gm._heroes) return;
   for (const Dict& entry : heroes) {
     if (!entry.is_object()) continue;
-    const int hp = dict_int(entry, "hp", 0);
+    // Hit points from outside are held to what the game counts in (the screens subtract them).
+    const int hp = static_cast<int>(dict::whole_in(member(entry, "hp"), -sat::LIMIT, sat::LIMIT).value_or(0));
     const std::string id = dict_str(entry, "hero_id");
     HeroDatabase* db = _gm.hero_db();
     if (dict_int(entry, "side", 0) == local) {
@@ -195,6 +202,7 @@ void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
 void OnlineMatchFlow::on_online_buy_state(const Dict& payload) {
   if (!_gm._active || !_gm.is_online_match()) return;
   _pending_buy_state = payload.is_object() ? payload : Dict::object();
+  _pending_buy_since = FrameClock::wall_of(_gm._frames).now_seconds();
   // A fight still being played keeps it: the fight's end enters the buy phase.
   if (_gm._driver && _gm._driver->is_combat_active()) return;
   stop_fight_watch();
@@ -212,9 +220,13 @@ void OnlineMatchFlow::on_online_buy_update(const Dict& payload) {
   const std::string& intent = answer.intent;
   if (!answer.ok) {
     const std::string& error = answer.error;
+    // The online text of the refusal, else the model's own text of its code, else the code itself.
     const std::string key = "ui.online.reject." + error;
+    const std::string model_key = "ui.combat.reject." + error;
     if (_gm._i18n && !error.empty() && _gm._i18n->has_key(key))
       _gm.notify("warning", key, error, Dict{{"error", error}}, WARNING_SEC);
+    else if (_gm._i18n && !error.empty() && _gm._i18n->has_key(model_key))
+      _gm.notify("warning", model_key, error, Dict{{"error", error}}, WARNING_SEC);
     else
       _gm.notify("warning", "ui.online.reject.other", "Refused: {error}", Dict{{"error", error}}, WARNING_SEC);
   } else if (intent == wire::INTENT_ROUND_END && _gm._driver) {

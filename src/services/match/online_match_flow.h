@@ -78,6 +78,8 @@ class OnlineMatchFlow {
   // state that came meanwhile opens the next buy phase.
   void fight_presented();
   bool has_pending_buy_state() const { return !_pending_buy_state.empty(); }
+  // The opponent as the server's last buy state summed it up (its gold edge, an early tavern).
+  const OpponentSummary& opponent() const { return _opponent; }
   // The rating changes and the account progress (experience) the last match over reported; none before.
   const std::vector<Dict>& last_rating_changes() const { return _rating_changes; }
   bool rating_settled() const { return _rating_settled; }
@@ -102,7 +104,9 @@ class OnlineMatchFlow {
   const RatingLeagues* _leagues = nullptr;
   RatingSink* _rating_sink = nullptr;
   Dict _pending_buy_state;  // the last buy state not yet applied; null when none
+  double _pending_buy_since = 0.0;  // when it came (its deadline counts from then)
   bool _adopting_hero = false;
+  OpponentSummary _opponent;
   std::vector<Dict> _rating_changes;
   bool _rating_settled = false;
   Dict _account_progress = Dict::object();

@@ -38,7 +38,8 @@ std::string OnlineRatingTexts::placement_text(const I18nManager* i18n, const Rat
     const std::string league = leagues ? leagues->league_label(rounded(change, "after")) : "";
     return text(i18n, "ui.league.placed", Dict{{"league", league}}, "Placed in {league}");
   }
-  const int left = dict_int(change, "qualifying_left", 0);
+  // The games left are counted on (left + 1): held to what the game counts in.
+  const int left = static_cast<int>(dict::whole_in(dict::get(change, "qualifying_left"), 0, sat::LIMIT).value_or(0));
   if (left <= 0) return "";
   int total = leagues ? leagues->placement_games(kind_of(change)) : 0;
   if (total < left + 1) total = left + 1;
@@ -54,7 +55,7 @@ std::string OnlineRatingTexts::rating_change_text(const I18nManager* i18n, const
   const int before = rounded(change, "before");
   const int after = rounded(change, "after");
   char delta[16];
-  std::snprintf(delta, sizeof delta, "%+d", after - before);
+  std::snprintf(delta, sizeof delta, "%+d", sat::sub(after, before));
   return text(i18n, "ui.rating.change", Dict{{"kind", kind}, {"before", before}, {"after", after}, {"delta", delta}},
               "{kind}: {before} → {after} ({delta})");
 }

@@ -142,25 +142,31 @@ void PlayerState::show_hp(int hp) {
 
 void PlayerState::show_fight_event(const Dict& event) {
   const std::string type = dict_str(event, "type");
-  const int amount = dict_int(event, "amount", 0);
+  // A fight's event may come from the server: its numbers are held to what
+  // the game counts in, and what they add to saturates.
+  auto number = [&event](const char* key, int fallback) {
+    return static_cast<int>(dict::whole_in(dict::get(event, key), -sat::LIMIT, sat::LIMIT).value_or(fallback));
+  };
+  const int amount = number("amount", 0);
   SeatEconomy& e = _view.own.economy;
   if (type == CombatEvent::HERO_DAMAGED || type == CombatEvent::HERO_HEALED) {
-    show_hp(dict_int(event, "hp", current_hp()));
+    show_hp(number("hp", current_hp()));
   } else if (type == CombatEvent::HERO_MAX_HP_CHANGED) {
-    _view.own.hero.max_hp_bonus = dict_int(event, "max_hp", get_max_hp()) - hero_base_max_hp();
-    const int hp = dict_int(event, "hp", current_hp());
+    _view.own.hero.max_hp_bonus = sat::sub(number("max_hp", get_max_hp()), hero_base_max_hp());
+    const int hp = number("hp", current_hp());
     if (hp != current_hp()) show_hp(hp);
     else Q_EMIT hp_changed(hp, hp, get_max_hp());
   } else if (type == CombatEvent::GOLD_GRANTED || type == CombatEvent::GOLD_SPENT) {
-    const int gold_shown = type == CombatEvent::GOLD_GRANTED ? e.gold + amount : std::max(0, e.gold - std::max(0, amount));
+    const int gold_shown =
+        type == CombatEvent::GOLD_GRANTED ? sat::add(e.gold, amount) : std::max(0, sat::sub(e.gold, std::max(0, amount)));
     if (gold_shown != e.gold) {
       e.gold = gold_shown;
       emit_gold();
     }
   } else if (type == CombatEvent::INCOME_GRANTED) {
     if (amount == 0) return;
-    e.income_bonus += amount;
-    e.income += amount;
+    e.income_bonus = sat::add(e.income_bonus, amount);
+    e.income = sat::add(e.income, amount);
     emit_tavern_economy();
   } else if (type == CombatEvent::TALLY_CHANGED) {
     e.tally.set(dict_str(event, "key"), dict_int(event, "total", 0));

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/outside_values.h"
+#include "core/saturating.h"
 #include "model/data/i18n_manager.h"
 #include "model/net/client_messages.h"
 #include "model/net/match_messages.h"
@@ -425,15 +426,26 @@ void OnlineClient::tournament_hello(const std::string& token) {
 
 void OnlineClient::pick_hero(const std::string& hero_id) { send(wire::PICK_HERO, PickHero{hero_id}.to_dict()); }
 
+namespace {
+
+// The numbers rise over the whole run; at the top of the int range (a resumed
+// room may name any number up to it) the last one is used again.
+int next_seq(int& seq) {
+  if (seq < std::numeric_limits<int>::max()) ++seq;
+  return seq;
+}
+
+}  // namespace
+
 int OnlineClient::send_buy_intent(const std::string& intent, const Dict& payload) {
-  const int seq = ++_seq;
+  const int seq = next_seq(_seq);
   // Written by the record the server reads it with: an argument of another type does not go out.
   send(wire::BUY_INTENT, BuyIntent::of(intent, payload.is_object() ? payload : Dict::object(), seq).to_dict());
   return seq;
 }
 
 int OnlineClient::send_combat_action(const Dict& action) {
-  const int seq = ++_seq;
+  const int seq = next_seq(_seq);
   send(wire::COMBAT_ACTION, CombatActionMessage{action.is_object() ? action : Dict::object(), seq}.to_dict());
   return seq;
 }
@@ -776,7 +788,8 @@ void OnlineClient::on_resume_failed(ServerMessage& m) {
 void OnlineClient::on_pause_refused(ServerMessage& m) { Q_EMIT pause_refused(q(dict_str(m.payload, "reason"))); }
 
 void OnlineClient::on_spectators_update(ServerMessage& m) {
-  spectator_count = dict_int(m.payload, "count", 0);
+  // A count of watchers: never below none, never past what the game counts in.
+  spectator_count = static_cast<int>(dict::whole_in(dict::get(m.payload, "count"), 0, sat::LIMIT).value_or(0));
   Q_EMIT spectators_update(spectator_count);
 }
 

@@ -390,7 +390,8 @@ bool OnlineRoyaleManager::has_won() const {
   if (_placement > 0) return _placement == 1;
   if (!_active || _my_side < 0) return false;
   const Dict* mine = seat(_my_side);
-  return mine && flag(*mine, "alive", false) && get_living_count() == 1;
+  // A seat record without "alive" counts as alive, as in the living count.
+  return mine && flag(*mine, "alive", true) && get_living_count() == 1;
 }
 
 int OnlineRoyaleManager::get_living_count() const {

@@ -14,6 +14,7 @@
 #include "core/random_source.h"
 #include "model/combat/combat_unit.h"
 #include "model/match/match_model.h"
+#include "model/net/wire_fields.h"
 #include "model/replay/replay_format.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
@@ -242,7 +243,8 @@ void LocalHistory::online_message(const std::string& type, const Dict& payload) 
   if (watch_only()) return;
   if (type == "online_match_started") {
     if (_active) abandon();
-    const int side = dict_int(payload, "side", 0);
+    // The seat is held to the room's seats: the other seat of a duel is 1 - side.
+    const int side = static_cast<int>(dict::whole_in(dict::get(payload, "side"), 0, wire::SEAT_LIMIT - 1).value_or(0));
     Dict players = Dict::array();
     const Dict& seats = dict::get(payload, "seats");
     if (seats.is_array() && !seats.empty()) {
@@ -446,14 +448,8 @@ void LocalHistory::game_over(bool won) {
   int placement = 0;
   const bool royale = _royale || (_match && _match->match_config().is_local_royale());
   const MatchModel* m = model();
-  if (royale && m) {
-    placement = m->seat(_seat).placement;
-    if (placement == 0) {
-      int living = 0;
-      for (int i = 0; i < m->seat_count(); ++i) living += m->seat(i).alive ? 1 : 0;
-      placement = won ? 1 : living + 1;
-    }
-  }
+  // The royale's place is its model's: the seat is placed as it falls or as the match ends, before the game is over.
+  if (royale && m) placement = m->seat(_seat).placement;
   const int own_hp = m ? m->seat(_seat).hero.hp : (_player ? _player->current_hp() : 0);
   const int enemy_hp = m && m->seat_count() > 1 ? m->seat(1 - _seat).hero.hp : (_heroes ? _heroes->enemy_health() : 0);
   record("match_over", {{"winner_side", won ? 0 : 1},

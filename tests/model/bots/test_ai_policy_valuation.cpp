@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "ai_test_support.h"
 #include "core/file_io.h"
@@ -226,6 +227,11 @@ TEST(TavernSchedule, WantedTierAndUpgradeFirst) {
   const std::vector<std::pair<int, int>> wanted = {{-3, 1}, {0, 1}, {1, 1}, {4, 2}, {6, 3}, {11, 5}, {12, 6}, {40, 6}};
   for (const auto& [round, tier] : wanted) EXPECT_EQ(AIPolicy::tavern_tier_wanted(round), tier) << round;
   EXPECT_EQ(AIPolicy::tavern_tier_wanted(5, {}), 1);
+  // Early: above the tier the schedule wants at that round; never at the schedule's top.
+  const std::vector<std::tuple<int, int, bool>> early = {{1, 1, false}, {1, 2, true},  {3, 2, true},  {4, 2, false},
+                                                         {5, 3, true},  {6, 3, false}, {12, 6, false}, {30, 6, false}};
+  for (const auto& [round, tier, expected] : early)
+    EXPECT_EQ(AIPolicy::tavern_early(round, tier), expected) << "round " << round << ", tier " << tier;
 
   struct Case {
     const char* name;

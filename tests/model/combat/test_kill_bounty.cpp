@@ -2,6 +2,8 @@
 // match's hosted fight alike.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/dict.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/kill_bounty.h"
@@ -38,4 +40,16 @@ TEST(KillBounty, RunningTotalsStopAtTheEndStep) {
   EXPECT_TRUE(kills.in_end_step);
   EXPECT_EQ(kills.xp[0], 2);
   EXPECT_EQ(kills.xp[1], 3);
+}
+
+// A bounty from outside (the server's fight events) is held to what a count
+// of the game holds, so the running totals of a whole fight never overflow.
+TEST(KillBounty, ABountyAtTheEdgesOfItsRangeIsHeldAndTheTotalsDoNotOverflow) {
+  KillBounty kills;
+  for (const Dict& bounty : {Dict(std::numeric_limits<int64_t>::max()), Dict(std::numeric_limits<uint64_t>::max()), Dict(3e19)})
+    kills.take({{"type", CombatEvent::UNIT_DIED}, {"side", 0}, {"xp_bounty", bounty}});
+  EXPECT_EQ(kills.xp[1], 3'000'000'000);
+  kills.take({{"type", CombatEvent::UNIT_DIED}, {"side", 1}, {"xp_bounty", std::numeric_limits<int64_t>::min()}});
+  EXPECT_EQ(kills.xp[0], -1'000'000'000);
+  EXPECT_EQ(KillBounty::credit({{"type", CombatEvent::UNIT_DIED}, {"side", 0}, {"xp_bounty", 2.5}}, false).xp, 2);
 }

@@ -257,7 +257,8 @@ std::vector<Family> families(const fs::path& root) {
 
   // A refused buy intent is worded by its code where the table has it, else
   // by the generic text with the code.
-  out.push_back({"ui.online.reject.", {"ui.online.reject.other", "ui.online.reject.not_enough_gold"}, ""});
+  out.push_back({"ui.online.reject.",
+                 {"ui.online.reject.other", "ui.online.reject.not_enough_gold", "ui.online.reject.wrong_phase"}, ""});
   // The kinds of rating a match over reports; an unknown kind shows itself.
   out.push_back({"ui.rating.kind.", {"ui.rating.kind.duel", "ui.rating.kind.royale", "ui.rating.kind.solo"}, ""});
 

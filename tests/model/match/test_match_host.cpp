@@ -584,6 +584,77 @@ TEST(MatchHostViews, AHostedFightRevealsTheOpponentsBoardOnly) {
   EXPECT_GE(fights_seen, 2);
 }
 
+// The views of one record share the table of the seats' public rows, so a
+// view must never show a row of an earlier record: after every command of
+// every seat and every owner's record of a four-seat match, each seat's view
+// lists the other seats as they stand. A view whose rows are written to (as
+// the client's player state writes the opponent it is shown) keeps the
+// change to itself.
+TEST(MatchHostViews, EveryViewListsTheSeatsAsTheyStandAfterEachRecord) {
+  MatchSetup setup = duel(46);
+  setup.seats.push_back(SeatSetup{"Third", "", ""});
+  setup.seats.push_back(SeatSetup{"Fourth", "", ""});
+  // The higher seat of a fight loses 15 hit points, so rows change at every settlement.
+  MatchHost host(setup, catalogs(), scripted([](const MatchModel&, const FightRequest& request, FightReport& r) {
+    const int side = request.seat_a > request.seat_b ? 0 : 1;
+    r.hero_hp[side] = std::max(0, r.hero_hp[side] - 15);
+    r.loser_side = side;
+  }));
+  const MatchModel& m = host.model();
+  int compared = 0;
+  auto rows_as_they_stand = [&](const std::string& when) {
+    for (int s = 0; s < host.seat_count(); ++s) {
+      const SeatView view = host.view_for(s);
+      ASSERT_EQ(view.rivals.size(), static_cast<size_t>(host.seat_count() - 1)) << when;
+      size_t next = 0;
+      for (int other = 0; other < host.seat_count(); ++other) {
+        if (other == s) continue;
+        EXPECT_EQ(view.rivals[next++].to_dict(), SeatView::public_row(m.seat(other)).to_dict())
+            << when << ": seat " << s << " sees seat " << other;
+        ++compared;
+      }
+    }
+  };
+  std::vector<std::unique_ptr<BotSeatPlayer>> bots;
+  for (int s = 0; s < host.seat_count(); ++s) {
+    bots.push_back(std::make_unique<BotSeatPlayer>(host.bot_port(s), "hard"));
+    bots.back()->set_observer([&](const Command& c, const Outcome&) { rows_as_they_stand(c.to_dict().dump()); });
+  }
+  std::set<int> hp_seen;
+  for (int round = 0; round < 12 && !m.game_over(); ++round) {
+    rows_as_they_stand("a buy phase opened");
+    for (auto& bot : bots) {
+      bot->play_turn(false);
+      // A dry run logs its command for a moment and puts everything back.
+      SeatPort port = host.port(bot->seat_index());
+      port.check(Command::reroll(bot->seat_index()));
+      port.check(Command::upgrade(bot->seat_index()));
+      rows_as_they_stand("after a seat's dry runs");
+      if (m.seat(bot->seat_index()).alive && !m.game_over()) port.apply(Command::end_turn(bot->seat_index()));
+      rows_as_they_stand("after a turn ended");
+    }
+    for (const SeatState& st : m.state().seats) hp_seen.insert(st.hero.hp);
+  }
+  EXPECT_GT(compared, 500);
+  EXPECT_GE(hp_seen.size(), 3u) << "the settlements moved the rows";
+
+  // Written to, a view's rows are its own: the next view and another seat's are as they were.
+  SeatView written = host.view_for(0);
+  const Dict before_0 = host.view_for(0).to_dict();
+  const Dict before_1 = host.view_for(1).to_dict();
+  written.rivals[0].hp = -99;
+  written.rivals.front().name = "changed";
+  RivalSeatView shown;
+  shown.index = 9;
+  written.rivals.push_back(shown);
+  EXPECT_EQ(written.rivals.size(), static_cast<size_t>(host.seat_count()));
+  EXPECT_EQ(written.rivals[0].hp, -99);
+  EXPECT_EQ(host.view_for(0).to_dict(), before_0);
+  EXPECT_EQ(host.view_for(1).to_dict(), before_1);
+  const SeatView copied = written;
+  EXPECT_EQ(copied.rivals.back().index, 9);
+}
+
 // A view's prices are the ones the model charges: a reroll, an upgrade, an
 // offer and a sale cost what the view said.
 TEST(MatchHostViews, TheQuotesAreWhatTheModelCharges) {
@@ -738,6 +809,58 @@ TEST(MatchHostOwner, ClosingAFightIsTheOwnersLoggedRecord) {
   MatchModel again(host.model().setup(), catalogs(), FightResolver{});
   for (const Command& c : host.model().log()) ASSERT_TRUE(again.replay(c).ok()) << c.to_dict().dump();
   EXPECT_EQ(again.state_fingerprint(), host.model().state_fingerprint());
+}
+
+// A royale hosts a fight for each pair it shows: a seat moving in the
+// second of them is answered with its own fight's turns and end, as a seat
+// of the first is, and with nothing of the other fight.
+TEST(MatchHostPorts, ASeatOfTheRoundsSecondFightHearsItsOwnFightsTurns) {
+  MatchSetup setup = duel(52);
+  setup.external_fights = true;
+  setup.seats.push_back(SeatSetup{"Third", "", ""});
+  setup.seats.push_back(SeatSetup{"Fourth", "", ""});
+  MatchHost host(setup, catalogs(), FightResolver{});
+  const MatchModel& m = host.model();
+  for (int s = 0; s < host.seat_count(); ++s) BotSeatPlayer(host.bot_port(s)).play_turn();
+  ASSERT_EQ(m.state().phase, MatchPhase::COMBAT);
+  ASSERT_TRUE(host.start_fight(0, 1).ok());
+  ASSERT_TRUE(host.start_fight(2, 3).ok());
+  ASSERT_EQ(m.fight_count(), 2);
+  std::vector<FightSeatPlayer> fighters;
+  for (int s = 0; s < host.seat_count(); ++s) fighters.emplace_back(host.bot_port(s));
+  std::map<int, int> turns_heard, ends_heard, ended_by_a_seat;
+  DetRng rng(52);
+  for (int move = 0; move < 2000; ++move) {
+    bool moved = false;
+    for (int f = 0; f < m.fight_count(); ++f) {
+      const MatchFight* fight = m.fight_at(f);
+      if (fight->over()) continue;
+      moved = true;
+      const int seat = fight->seat_on(fight->side_to_move());
+      const std::optional<CombatAction> action = fighters[static_cast<size_t>(seat)].decide(rng);
+      const std::optional<Command> command = action ? FightSeatPlayer::command_for(seat, *action) : std::nullopt;
+      const Outcome out = command ? host.port(seat).apply(*command) : Outcome{};
+      if (!command || !out.ok()) {
+        host.fight_timeout(f);
+        continue;
+      }
+      if (fight->over()) ++ended_by_a_seat[f];
+      for (const MatchEvent& e : out.events) {
+        if (e.kind == MatchEventKind::FIGHT_TURN) {
+          EXPECT_GE(fight->side_of(e.seat), 0) << "a turn of another fight";
+          ++turns_heard[f];
+        }
+        if (e.kind == MatchEventKind::FIGHT_ENDED) ++ends_heard[f];
+      }
+      for (const std::array<int, 2>& sides : out.combat_event_fights) EXPECT_TRUE(sides[0] == seat || sides[1] == seat);
+    }
+    if (!moved) break;
+  }
+  for (int f : {0, 1}) {
+    EXPECT_TRUE(m.fight_at(f)->over()) << f;
+    EXPECT_GT(turns_heard[f], 0) << "fight " << f;
+    EXPECT_EQ(ends_heard[f], ended_by_a_seat[f]) << "fight " << f;
+  }
 }
 
 // In a three-seat match whose fights the model hosts, every outcome a port

@@ -5,6 +5,7 @@
 // view; the buy state the server writes is the seat's view.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -404,4 +405,42 @@ TEST(ServerMessages, TheMatchsAnswersFightsAndEndReadBackAsWritten) {
   EXPECT_FALSE(odd.elo);
   EXPECT_EQ(odd.rating.size(), 1u);
   EXPECT_FALSE(odd.placement);
+}
+
+// The seat, the round and the action number a match's start, a resumed match
+// and a spectated one name are held where they are read: the client takes the
+// other seat as 1 - side, the round before as round - 1 and counts on from the
+// action number, so a number at the edge of the int range (or past it) would
+// overflow there.
+TEST(ServerMessages, TheSessionsSeatRoundAndActionNumberAreHeldToTheirRange) {
+  const int top = std::numeric_limits<int>::max();
+  struct Case {
+    Dict value;
+    std::optional<int> seat, count;
+  };
+  const Case cases[] = {
+      {Dict(1), 1, 1},
+      {Dict(std::numeric_limits<int32_t>::min()), 0, 0},
+      {Dict(std::numeric_limits<int32_t>::max()), 999, top},
+      {Dict(std::numeric_limits<int64_t>::min()), 0, 0},
+      {Dict(std::numeric_limits<uint64_t>::max()), 999, top},
+      {Dict(3e9), 999, top},
+      {Dict(std::numeric_limits<double>::quiet_NaN()), std::nullopt, std::nullopt},
+      {Dict(2.5), std::nullopt, std::nullopt},
+      {Dict("1"), std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    const Dict p{{"side", c.value}, {"round", c.value}, {"client_seq", c.value}, {"seat", c.value}, {"delay_sec", c.value}};
+    const OnlineMatchStart start = OnlineMatchStart::from_dict(p);
+    EXPECT_EQ(start.side, c.seat.value_or(-1));
+    EXPECT_EQ(start.round, c.count.value_or(0));
+    const MatchResumedPayload resumed = MatchResumedPayload::from_dict(p);
+    EXPECT_EQ(resumed.side, c.seat);
+    EXPECT_EQ(resumed.round, c.count);
+    EXPECT_EQ(resumed.client_seq, c.count);
+    const SpectateStart watched = SpectateStart::from_dict(p);
+    EXPECT_EQ(watched.seat, c.seat);
+    EXPECT_EQ(watched.delay_sec, c.count.value_or(0));
+  }
 }

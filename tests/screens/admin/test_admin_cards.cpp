@@ -231,9 +231,21 @@ TEST_F(AdminCardsTest, ValuesBeyondTheirRangeAreWrittenLimitedOnceTheCardIsShown
   wild["copies_per_player"] = 80;
   Dict kept = wild;
   kept["id"] = "kept";
-  AdminPanel* panel = open_with({wild, kept});
+  // Past the int range (a cast of such a double is undefined): held to the field's top as well.
+  Dict huge = card("huge", "humans", 1, "Huge");
+  huge["tier"] = 1e10;
+  huge["cost"] = 3e9;
+  huge["base_attack"] = 1e19;
+  huge["xp_bounty"] = 2.5e9;
+  AdminPanel* panel = open_with({wild, kept, huge});
   click_card(panel, "wild");
+  click_card(panel, "huge");
   click(panel, "SaveCardsButton");
+  const Dict h = written_card("huge");
+  EXPECT_EQ(h["tier"], 6);
+  EXPECT_EQ(h["cost"], 99);
+  EXPECT_EQ(h["attack"], 99);
+  EXPECT_EQ(h["xp_bounty"], 999);
   const Dict w = written_card("wild");
   EXPECT_EQ(w["cost"], 99);
   EXPECT_EQ(w["tier"], 6);

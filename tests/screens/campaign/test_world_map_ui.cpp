@@ -1,13 +1,14 @@
 // The world map over the fixture campaign: marker positions and the
 // creatures' placement, the tile grid, zoom by wheel and double-click with
 // and without tiles, the view across a resize, and a pin's card entering
-// its chapter.
+// its chapter, a landmark's card with and without a picture.
 #include "screens/campaign/world_map_ui.h"
 #include "screens/campaign/campaign_hero_panel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "model/campaign/campaign_rewards.h"
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
+#include "model/data/card_database.h"
 #include "screens/shell/scene_manager.h"
 #include "services/app/frame_clock.h"
 
@@ -251,6 +253,55 @@ TEST(WorldMapUI, APressAfterADragOpensNothingAndAnUnlockRebuildsTheMarkers) {
   const int before = map->rebuilds();
   s.state->location_unlocked.emit("loc_ford");
   EXPECT_EQ(map->rebuilds(), before + 1);
+}
+
+// A landmark's card shows a picture only when the landmark names one (a
+// named picture that fails to load shows the plain medallion), and a faction
+// card's creature pressed while a pan is counted opens nothing, as a pin does.
+TEST(WorldMapUI, ALandmarkCardHasAPictureOnlyWithArtAndCreatureMedallionsIgnoreAPan) {
+  MapScene s;
+  CardDatabase cards;
+  cards.load_database_from_json(std::string(QUORVAL_CONTENT) + "/data/cards.json");
+  std::vector<std::string> inspected;
+  CampaignScreenServices services = s.services();
+  services.cards = &cards;
+  services.inspect_card = [&inspected](const std::string& id) { inspected.push_back(id); };
+  WorldMapUI map(services, s.no_tiles(), &s.window);
+  map.setGeometry(s.window.rect());
+  map.show();
+  QApplication::processEvents();
+  auto landmark = [&map](const char* id) -> MapMarker* {
+    for (const QPointer<MapMarker>& m : map.landmarks())
+      if (m && m->property("landmark_id").toString() == id) return m;
+    return nullptr;
+  };
+  auto pictures = [&map] {
+    int n = 0;
+    if (map.card())
+      for (QLabel* l : map.card()->findChildren<QLabel*>()) n += l->pixmap().isNull() ? 0 : 1;
+    return n;
+  };
+  ASSERT_EQ(map.landmarks().size(), 2u);
+  for (const auto& [id, expected] : {std::pair{"lm_bare", 0}, std::pair{"lm_drawn", 1}}) {
+    MapMarker* m = landmark(id);
+    ASSERT_NE(m, nullptr) << id;
+    QTest::mouseClick(m, Qt::LeftButton, {}, m->face_centre());
+    ASSERT_NE(map.card(), nullptr) << id;
+    EXPECT_EQ(pictures(), expected) << id;
+    map.close_card();
+  }
+
+  map.show_faction_card("humans");
+  ASSERT_NE(map.card(), nullptr);
+  const QList<QAbstractButton*> creatures = map.card()->findChildren<QAbstractButton*>("CreatureMedallion");
+  ASSERT_FALSE(creatures.isEmpty());
+  QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(&map, QPoint(140, 130));
+  Q_EMIT creatures.front()->clicked();
+  EXPECT_TRUE(inspected.empty()) << "a creature opened during a pan";
+  QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(140, 130));
+  Q_EMIT creatures.front()->clicked();
+  EXPECT_EQ(inspected.size(), 1u);
 }
 
 // A touch drag moves the map without counting as a mouse drag, a two-finger

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <limits>
 
 #include "screens/social/leaderboard_ui.h"
 #include "services/app/profile_manager.h"
@@ -75,6 +76,26 @@ TEST_F(LeaderboardUITest, RowsArePlacedColouredRoundedAndPressable) {
   EXPECT_TRUE(p.rows()[0].league_id.isEmpty());
   Q_EMIT api->season_leaderboard_received(3, "1v1", Dict::array());
   EXPECT_EQ(p.status_text().toStdString(), "No one is on this board yet.");
+}
+
+// A rating from the server at the edges of what a number holds is shown held
+// to the bounds the game counts in, never the garbage of an out-of-range
+// conversion; a rating that is no number reads as none.
+TEST_F(LeaderboardUITest, RatingsAtTheEdgesOfTheirRangeAreHeldToTheGamesBounds) {
+  LeaderboardUI& p = make();
+  Dict rows = Dict::array();
+  for (const Dict& elo : {Dict(3e9), Dict(-1e308), Dict(std::numeric_limits<int64_t>::min()),
+                          Dict(std::numeric_limits<uint64_t>::max()), Dict(std::numeric_limits<double>::quiet_NaN()), Dict(1e19)})
+    rows.push_back(Dict{{"username", "X"}, {"elo", elo}});
+  Q_EMIT api->leaderboard_received(rows);
+  ASSERT_EQ(p.rows().size(), 6u);
+  const int expected[] = {1000000000, -1000000000, -1000000000, 1000000000, 0, 1000000000};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(p.rows()[i].rating, expected[i]) << rows[i].dump();
+  Q_EMIT api->past_seasons_received(Dict::array({3}));
+  p.select_view(2);
+  Q_EMIT api->season_leaderboard_received(3, "1v1", Dict::array({Dict{{"place", 1}, {"username", "Old"}, {"final_mmr", -3e9}}}));
+  ASSERT_EQ(p.rows().size(), 1u);
+  EXPECT_EQ(p.rows()[0].rating, -1000000000);
 }
 
 TEST_F(LeaderboardUITest, TheOwnRowIsLitOnlyWithAnAccount) {

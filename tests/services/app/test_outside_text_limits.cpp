@@ -4,10 +4,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "core/log.h"
+#include "services/app/clock.h"
+#include "services/app/frame_clock.h"
 #include "services/app/profile_manager.h"
+#include "services/app/secret_store.h"
 #include "services/app/server_api.h"
 
 namespace {
@@ -73,4 +78,23 @@ TEST(OutsideTextLimits, AProfileOfTooManyKeysIsNotRead) {
   ProfileManager read(QString::fromStdString(path));
   EXPECT_EQ(read.player_name, "Ann");
   EXPECT_EQ(read.mmr, 1500);
+}
+
+// The server's rating changes at the edges of what a number holds: the
+// account keeps a rating the screens can round to a whole number.
+TEST(OutsideTextLimits, RatingsFromTheServerAreHeldToTheGamesBounds) {
+  QTemporaryDir dir;
+  LogCapture quiet;
+  MemorySecretStore secrets;
+  ProfileManager names(dir.filePath("profile.save"));
+  ManualClock clock(100.0);
+  FrameClock frames;
+  ServerAPI api("http://127.0.0.1:1", dir.filePath("account.cfg"), secrets, names, clock, frames);
+  api.apply_rating_changes(Dict::array({Dict{{"kind", "duel"}, {"after", 3e9}}, Dict{{"kind", "solo"}, {"after", -1e308}}}));
+  EXPECT_EQ(api.account().elo, 1e9);
+  EXPECT_EQ(api.account().br_mmr, 1e9);
+  EXPECT_EQ(api.account().solo_mmr, -1e9);
+  EXPECT_EQ(api.account().solo_games, 1);
+  api.apply_rating_changes(Dict::array({Dict{{"kind", "duel"}, {"after", std::numeric_limits<double>::infinity()}}}));
+  EXPECT_EQ(api.account().elo, 0.0) << "a rating that is no finite number reads as an absent one";
 }

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <fstream>
+#include <limits>
 
 #include "core/gzip.h"
 #include "services/app/profile_history.h"
@@ -50,6 +51,27 @@ TEST(ProfileHistory, DeviceGamesInterleaveByEndTimeAndOnlineOnesStayOut) {
   EXPECT_EQ(h.cursor(), "");
   // No cursor: scrolling to the end asks for nothing more.
   EXPECT_FALSE(h.wants_more(1000, 1000));
+}
+
+// The end time of a game the history file holds may be any number: its text
+// stays a date of four-digit years, never the overflow of the day count.
+TEST(ProfileHistory, AnEndTimeAtTheEdgesOfItsRangeIsShownAsTheNearestDate) {
+  struct Case {
+    int64_t t;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {std::numeric_limits<int64_t>::min(), "0000-01-01T00:00:00Z"},
+      {std::numeric_limits<int64_t>::min() + 1, "0000-01-01T00:00:00Z"},
+      {std::numeric_limits<int64_t>::max(), "9999-12-31T23:59:59Z"},
+      {-9223372036854775807 + 86398, "0000-01-01T00:00:00Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProfileHistory::iso_utc(c.t), c.text) << c.t;
+  ProfileHistory h;
+  ASSERT_TRUE(h.begin_request(false));
+  EXPECT_TRUE(h.apply_page(Dict{{"items", Dict::array()}}, {device_entry("d_min", std::numeric_limits<int64_t>::min())}));
+  ASSERT_EQ(h.rows().size(), 1u);
+  EXPECT_EQ(dict_str(h.rows()[0].item, "ended_at"), "0000-01-01T00:00:00Z");
 }
 
 TEST(ProfileHistory, OneRequestInFlightAndNearTheEndOnly) {

@@ -14,7 +14,11 @@
 #include "model/match/match_model.h"
 
 struct MatchModelTestAccess {
-  static SeatState& seat(MatchModel& model, int index) { return model.seat_mut(index); }
+  // An arrangement is no record of the log: the views' shared rows are built anew.
+  static SeatState& seat(MatchModel& model, int index) {
+    model._public_rows.reset();
+    return model.seat_mut(index);
+  }
   // The engine of the fight the model hosts, to act on it as a fight effect would.
   static CombatEngine& fight_engine(MatchModel& model) { return *model._hosted.front()->engine; }
   // The unit joins the seat's board in its first free slot; false when the board is full.

@@ -2,6 +2,8 @@
 // the match's clock.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model/combat/combat_event.h"
 #include "services/match/match_stats.h"
 
@@ -43,6 +45,29 @@ TEST(MatchStatsTest, MinutesRoundToTheNearestAndAreAtLeastOne) {
     now = 500.0 + c.seconds;
     EXPECT_EQ(stats.minutes(), c.minutes) << c.seconds << " s";
   }
+}
+
+// Hit points and damage a server names may sit anywhere in the int range: the
+// counts of a whole match saturate at the game's bound instead of overflowing.
+TEST(MatchStatsTest, CountsOfHitPointsAndDamageAtTheEdgesOfTheRangeSaturate) {
+  constexpr int TOP = std::numeric_limits<int>::max();
+  MatchStats stats(nullptr);
+  stats.begin();
+  for (int i = 0; i < 4; ++i) {
+    stats.count_hp_change(TOP, -TOP, 40);
+    stats.count_hero_damage(TOP);
+  }
+  EXPECT_EQ(stats.damage_taken, 1000000000);
+  EXPECT_EQ(stats.damage_dealt, 1000000000);
+  std::vector<Dict> events = {{{"type", CombatEvent::COMBAT_STARTED}, {"units", Dict::array({unit(1, "archer", 0)})}}};
+  for (int i = 0; i < 3; ++i) {
+    events.push_back({{"type", CombatEvent::HERO_DAMAGED}, {"side", 1}, {"source_uid", 1}, {"amount", TOP}});
+    events.push_back({{"type", CombatEvent::DAMAGE}, {"source_uid", 1}, {"dealt", TOP}});
+  }
+  stats.count_combat_events(events, 0);
+  EXPECT_EQ(stats.damage_dealt, 1000000000);
+  EXPECT_EQ(stats.by_card.at("archer").damage, 1000000000);
+  EXPECT_EQ(stats.best_card(), "archer");
 }
 
 }  // namespace

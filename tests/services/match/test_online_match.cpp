@@ -117,6 +117,10 @@ TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
        },
        {"warning ui.online.reject.other"}, 1.2},
   };
+  // Before any match runs, the opponent's readiness is nobody's news.
+  ASSERT_FALSE(gm->match_active());
+  gm->on_online_opponent_update(Dict{{"ready", true}});
+  EXPECT_TRUE(keys().empty());
   for (const Case& c : cases) {
     start_online();
     c.send(*gm);
@@ -128,6 +132,28 @@ TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
   start_online();
   gm->on_online_hero_rejected("hero_taken", "witch");
   EXPECT_NE(std::find(gm->picked_heroes().begin(), gm->picked_heroes().end(), "witch"), gm->picked_heroes().end());
+}
+
+// A refused intent is worded by its online text, else by the model's own
+// text of its code, else by the generic text with the code.
+TEST_F(OnlineMatchTest, ARefusedIntentIsWordedByItsCode) {
+  I18nSetup setup;
+  setup.locale_dir = std::string(QUORVAL_CONTENT) + "/data/locale";
+  I18nManager i18n(setup);
+  i18n.switch_language("en", false);
+  gm->set_texts(&i18n);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"wrong_phase", "warning ui.online.reject.wrong_phase"},
+      {"not_enough_gold", "warning ui.online.reject.not_enough_gold"},
+      {"no_offer", "warning ui.combat.reject.no_offer"},
+      {"no_such_code", "warning ui.online.reject.other"},
+  };
+  for (const auto& [code, shown] : cases) {
+    start_online();
+    gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", false}, {"error", code}});
+    EXPECT_EQ(keys(), std::vector<std::string>{shown}) << code;
+  }
+  gm->set_texts(nullptr);
 }
 
 TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {

@@ -1,6 +1,7 @@
 // The connection's state machine: one row per transition, then the timings
 // of the ping, the silence rule, the reconnect and the start-up resume.
 #include <functional>
+#include <limits>
 
 #include "core/log.h"
 #include "online_fixture.h"
@@ -414,6 +415,19 @@ TEST_F(OnlineFixture, SequenceNumbersRiseAcrossIntentsAndActionsAlsoWhenDropped)
   EXPECT_EQ(client->send_combat_action(Dict::object()), 5);
   EXPECT_EQ(sock().sent.size(), 4u);
   EXPECT_EQ(sock().sent.back()["payload"]["client_seq"], 5);
+}
+
+// A resumed room may name any action number up to the top of the int range:
+// the client counts on from it without wrapping around to negative numbers.
+TEST_F(OnlineFixture, ANumberResumedAtTheTopOfTheIntRangeIsNeverCountedPast) {
+  open_connection();
+  for (const Dict& named : {Dict(std::numeric_limits<int32_t>::max()), Dict(std::numeric_limits<int64_t>::max()), Dict(3e9)}) {
+    SCOPED_TRACE(named.dump());
+    client->dispatch_local(msg("match_resumed", Dict{{"room_id", "r"}, {"side", 0}, {"round", 2}, {"client_seq", named}}));
+    EXPECT_EQ(client->send_buy_intent("reroll"), std::numeric_limits<int>::max());
+    EXPECT_EQ(client->send_combat_action(Dict::object()), std::numeric_limits<int>::max());
+  }
+  EXPECT_EQ(sock().sent.back()["payload"]["client_seq"], std::numeric_limits<int>::max());
 }
 
 TEST_F(OnlineFixture, ConnectingWhileConnectingElsewhereOpensNoSecondSocket) {

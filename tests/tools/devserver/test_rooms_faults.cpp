@@ -1,6 +1,7 @@
 // The server drops or silences a client's socket after each of its messages
 // of a scripted duel in turn: the client resumes every time, is sent the
 // server's own view of its seat, and the duel still plays to its end.
+#include "http_raw.h"
 #include "room_player.h"
 #include "model/net/match_messages.h"
 
@@ -32,9 +33,12 @@ DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
     EXPECT_TRUE(rs.server->set_faults({{"GET /ws", QJsonArray{entry}}}, &error));
   }
   DropRun run;
+  // A ranked duel of an account: its rating and history are the room's own end too.
+  const QString token = raw(*rs.server, "POST", "/register", {{"username", "Dropper"}}).body.value("token").toString();
+  EXPECT_FALSE(token.isEmpty());
   auto me = std::make_unique<RoomPlayer>(rs.server->ws_url());
   me->peer.send("find_match", {{"mode", "online_1v1"}, {"name", "Tester"}, {"faction", "humans"}, {"bots_only", true},
-                               {"bot_difficulty", "easy"}});
+                               {"bot_difficulty", "easy"}, {"ranked", true}, {"token", token}});
   const QJsonObject started = me->await("online_match_started");
   const QString room_id = started.value("room_id").toString();
   const QJsonObject resume{{"room_id", room_id}, {"resume_token", started.value("resume_token")}};
@@ -87,9 +91,18 @@ DropRun play_with_drop(int after, Fault fault = Fault::CLOSE) {
   const Dict log = rs.server->rooms().room_log(room_id);
   const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(log, content().rules, content().content.catalogs());
   EXPECT_TRUE(replayed.ok) << replayed.error;
-  // The client's end is the server's: who won.
+  // The client's end is the server's: who won, the rating the account now
+  // has, and one match in its history.
   if (run.over) {
     EXPECT_EQ(me->over.value("you_won").toBool(), dict_int(log["result"], "winner", -1) == 0);
+    const QJsonObject account = raw(*rs.server, "GET", "/me", {}, token).body;
+    const QJsonArray rating = me->over.value("rating").toArray();
+    EXPECT_EQ(rating.size(), 1);
+    if (!rating.isEmpty()) {
+      EXPECT_DOUBLE_EQ(rating.first().toObject().value("after").toDouble(), account.value("elo").toDouble());
+    }
+    EXPECT_DOUBLE_EQ(me->over.value("elo").toDouble(), account.value("elo").toDouble());
+    EXPECT_EQ(rs.server->profiles().match_count(), 1);
   }
   return run;
 }
@@ -111,6 +124,7 @@ TEST(DevRoomsFaults, ADropAfterAnyMessageOfTheDuelIsResumedIntoTheServersView) {
   const DropRun clean = play_with_drop(0);
   ASSERT_TRUE(clean.over);
   EXPECT_EQ(clean.resumes, 0);
+  RecordProperty("client_messages", clean.messages);
   const int count = clean.messages > 0 ? clean.messages : 1;
   for (int n = 1; n <= count; ++n) {
     SCOPED_TRACE("dropped after message " + std::to_string(n));

@@ -354,3 +354,47 @@ TEST(DevRoomsLife, AnEndedTurnAgainstTheBotCannotBeTakenBack) {
   const QString error = undo.value("error").toString();
   EXPECT_TRUE(error == "wrong_phase" || error == "bad_command") << error.toStdString();
 }
+
+// A pause stops the duel room's clocks: the buy phase outlasts its length
+// while paused and goes on with the time it had left; the seat pauses again
+// only after a wait, and a pause nobody lifts lifts itself.
+TEST(DevRoomsLife, APauseStopsTheRoomsClocksUntilItIsLifted) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", bot_search());
+  const QString room_id = me.await("online_match_started").value("room_id").toString();
+  pick(me);
+  const double length = me.await("buy_state").value("deadline_sec").toDouble();
+  ASSERT_GT(length, 20.0);
+  const DevDuelRoom* room = rs.server->rooms().room(room_id);
+  ASSERT_NE(room, nullptr);
+  rs.advance(2'000);
+  me.peer.send("pause_request", {{"pause", true}});
+  const QJsonObject paused = me.await("match_paused");
+  EXPECT_TRUE(paused.value("mine").toBool());
+  EXPECT_EQ(paused.value("by_name").toString(), "Tester");
+  EXPECT_DOUBLE_EQ(paused.value("lift_after_sec").toDouble(), 0.0);
+  EXPECT_DOUBLE_EQ(paused.value("max_sec").toDouble(), DevDuelRoom::PAUSE_MAX_MS / 1000.0);
+  // Longer than the whole buy phase, within the pause's limit: the turn stays open.
+  rs.advance(static_cast<qint64>(length * 1000));
+  EXPECT_EQ(room->model().state().round, 1);
+  EXPECT_EQ(room->model().state().phase, MatchPhase::BUY);
+  EXPECT_FALSE(room->model().seat(0).ended_turn);
+  me.peer.send("pause_request", {{"pause", false}});
+  EXPECT_NEAR(me.await("match_unpaused").value("deadline_sec").toDouble(), length - 2.0, 0.01);
+  // Asked again at once: too soon.
+  me.peer.send("pause_request", {{"pause", true}});
+  EXPECT_EQ(me.await("pause_refused").value("reason").toString(), "cooldown");
+  rs.advance(DevDuelRoom::PAUSE_COOLDOWN_MS);
+  me.peer.send("pause_request", {{"pause", true}});
+  me.await("match_paused");
+  rs.advance(DevDuelRoom::PAUSE_MAX_MS);
+  const double left = me.await("match_unpaused").value("deadline_sec").toDouble();
+  EXPECT_NEAR(left, length - 2.0 - DevDuelRoom::PAUSE_COOLDOWN_MS / 1000.0, 0.01);
+  EXPECT_FALSE(room->model().seat(0).ended_turn);
+  EXPECT_EQ(room->model().state().round, 1);
+  // The clock runs again: the rest of the phase ends the turn (and the round may go on to the next).
+  rs.advance(static_cast<qint64>(left * 1000) + 1'000);
+  EXPECT_TRUE(room->model().seat(0).ended_turn || room->model().state().round > 1);
+}
+

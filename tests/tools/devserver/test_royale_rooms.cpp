@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/bots/fight_run.h"
+#include "http_raw.h"
 #include "room_player.h"
 
 using namespace room_test;
@@ -366,6 +367,78 @@ TEST(DevRoyaleRooms, ADroppedClientResumesWithSeatsPairsAndItsBuyState) {
   const QJsonObject buy = back.await("buy_state");
   EXPECT_EQ(buy.value("round").toInt(), 1);
   EXPECT_EQ(buy.value("pairs").toArray().size(), 2);
+}
+
+// A seat whose tavern is ahead of the standard schedule is said to upgrade
+// early, in every seat record and in the opponent summary of its rival.
+TEST(DevRoyaleRooms, ATavernAheadOfTheScheduleIsSentAsEarly) {
+  DevRoomsOptions options;
+  options.times.bot_jobs_per_client = 0;
+  RoomServer rs(options);
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(4));
+  const QJsonObject started = me.await("online_match_started");
+  const int my_side = started.value("side").toInt();
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  const QJsonObject first = me.await("buy_state");
+  me.state = first.value("state").toObject();
+  for (const QJsonValue& v : first.value("standings").toArray()) {
+    EXPECT_FALSE(v.toObject().value("tavern_early").toBool()) << "round 1 opens with every tavern at tier 1";
+  }
+  // Upgrading in the first round is ahead of the schedule (tier 2 from round 4).
+  ASSERT_GE(me.state.value("gold").toInt(), me.state.value("upgrade_cost").toInt()) << "no gold for the upgrade";
+  ASSERT_TRUE(me.intent("upgrade").value("ok").toBool());
+  me.intent("end_turn");
+  QJsonObject second;
+  for (int step = 0; step < 5'000 && second.isEmpty(); ++step) {
+    QElapsedTimer looked;
+    looked.start();
+    while (me.backlog.empty() && me.peer.inbox.isEmpty() && looked.elapsed() < 200)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (me.backlog.empty() && me.peer.inbox.isEmpty()) {
+      rs.advance(120'000);
+      continue;
+    }
+    const QJsonObject m = me.next();
+    const QString type = WsPeer::type_of(m);
+    const QJsonObject p = m.value("payload").toObject();
+    fight_on(me, type, p);
+    if (type == "buy_state" && p.value("round").toInt() == 2) second = p;
+    ASSERT_NE(type, "match_over");
+  }
+  ASSERT_FALSE(second.isEmpty()) << "round 2 never opened";
+  const DevRoyaleRoom* room = rs.server->rooms().royale(started.value("room_id").toString());
+  ASSERT_NE(room, nullptr);
+  int early = 0;
+  for (const QJsonValue& v : second.value("standings").toArray()) {
+    const QJsonObject seat = v.toObject();
+    const int tier = room->model().seat(seat.value("side").toInt()).economy.tavern_tier;
+    EXPECT_EQ(seat.value("tavern_early").toBool(), tier >= 2) << "seat " << seat.value("side").toInt();
+    if (seat.value("side").toInt() == my_side) {
+      EXPECT_TRUE(seat.value("tavern_early").toBool());
+    }
+    early += seat.value("tavern_early").toBool() ? 1 : 0;
+  }
+  EXPECT_GE(early, 1);
+  // The opponent summary says the same of the rival.
+  const QJsonObject opponent = second.value("opponent").toObject();
+  ASSERT_TRUE(opponent.contains("side"));
+  for (const QJsonValue& v : second.value("standings").toArray())
+    if (v.toObject().value("side") == opponent.value("side")) {
+      EXPECT_EQ(opponent.value("tavern_early").toBool(), v.toObject().value("tavern_early").toBool());
+    }
+}
+
+// A royale's clocks do not stop for one seat: its pause is refused.
+TEST(DevRoyaleRooms, APauseIsRefused) {
+  RoomServer rs;
+  RoomPlayer me(rs.server->ws_url());
+  me.peer.send("find_match", royale_search(4));
+  me.await("online_match_started");
+  me.peer.send("pick_hero", {{"hero_id", QString::fromStdString(first_hero())}});
+  me.await("buy_state");
+  me.peer.send("pause_request", {{"pause", true}});
+  EXPECT_EQ(me.await("pause_refused").value("reason").toString(), "royale");
 }
 
 TEST(DevRoyaleRooms, TheLastClientLeavingEndsTheRoyaleWithEverySeatPlaced) {
@@ -736,6 +809,9 @@ struct RoyaleDrop {
   int messages = 0;  // the client's messages in a royale without a fault
   int seat = -1;
   Dict log;
+  QString token;
+  QJsonObject account;  // the account as the server holds it once the match was over
+  int history = 0;      // matches the server's history holds
 };
 
 // An 8-seat royale of one client and seven bots whose first socket the
@@ -753,8 +829,14 @@ RoyaleDrop play_royale_with_fault(int after, Fault fault) {
     EXPECT_TRUE(rs.server->set_faults({{"GET /ws", QJsonArray{entry}}}, &error));
   }
   RoyaleDrop run;
+  // A royale of an account (the server keeps no royale rating): its rating,
+  // experience and history are the room's own end too.
+  run.token = raw(*rs.server, "POST", "/register", {{"username", "Dropper"}}).body.value("token").toString();
+  EXPECT_FALSE(run.token.isEmpty());
   auto me = std::make_unique<RoomPlayer>(rs.server->ws_url());
-  me->peer.send("find_match", royale_search(8));
+  QJsonObject search = royale_search(8);
+  search["token"] = run.token;
+  me->peer.send("find_match", search);
   const QJsonObject started = me->await("online_match_started");
   const QString room_id = started.value("room_id").toString();
   run.seat = started.value("side").toInt();
@@ -800,6 +882,8 @@ RoyaleDrop play_royale_with_fault(int after, Fault fault) {
   }
   if (run.resumes == 0) run.messages = me->sent;
   run.log = rs.server->rooms().room_log(room_id);
+  run.account = raw(*rs.server, "GET", "/me", {}, run.token).body;
+  run.history = rs.server->profiles().match_count();
   const DevDuelRoom::Replayed replayed = DevDuelRoom::replay(run.log, content().rules, content().content.catalogs());
   EXPECT_TRUE(replayed.ok) << replayed.error;
   if (replayed.ok) {
@@ -817,6 +901,12 @@ void expect_servers_end(const RoyaleDrop& run) {
   EXPECT_EQ(run.over.value("placement").toInt(), place);
   EXPECT_EQ(run.over.value("you_won").toBool(), place == 1);
   EXPECT_EQ(as_dict(run.over.value("placements").toObject()), places);
+  // Its rating and experience are the ones the account now has, and the match is in its history once.
+  EXPECT_DOUBLE_EQ(run.over.value("elo").toDouble(), run.account.value("elo").toDouble());
+  EXPECT_EQ(run.over.value("account").toObject().value("xp_after").toInt(),
+            run.account.value("account").toObject().value("xp").toInt());
+  EXPECT_GT(run.over.value("account").toObject().value("xp_after").toInt(), 0);
+  EXPECT_EQ(run.history, 1);
 }
 
 }  // namespace
@@ -825,6 +915,7 @@ TEST(DevRoyaleRoomsFaults, ADropAfterAnyMessageOfTheRoyaleEndsOnTheServersPlaces
   const RoyaleDrop clean = play_royale_with_fault(0, Fault::CLOSE);
   expect_servers_end(clean);
   ASSERT_GT(clean.messages, 10);
+  RecordProperty("client_messages", clean.messages);
   int resumed = 0;
   for (int n = 1; n <= clean.messages; ++n) {
     SCOPED_TRACE("dropped after message " + std::to_string(n));
