@@ -912,7 +912,7 @@ void Program::wire_match_settings(GameBoard* board) {
   InMatchSettingsHost::CampaignBattle campaign;
   GameManager* match = _match->match();
   PlayerState* player = _match->player();
-  campaign.running = [match] { return match->match_config.is_campaign_combat && match->match_active(); };
+  campaign.running = [match] { return match->match_config().is_campaign_combat && match->match_active(); };
   campaign.surrender = [match, player] {
     match->stop_match();
     Q_EMIT player->game_over(false);

@@ -32,6 +32,6 @@ void Program::wire_trials() {
   TrialProgress* trials = _trials.get();
   if (PlayerState* player = _match->player())
     QObject::connect(player, &PlayerState::game_over, player, [match, trials](bool won) {
-      if (won && match && match->match_config.story_battle) trials->mark_won(match->match_config.trial);
+      if (won && match && match->match_config().story_battle) trials->mark_won(match->match_config().trial);
     });
 }

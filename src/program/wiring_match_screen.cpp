@@ -66,7 +66,7 @@ void ProgramResults::show_results(GameBoard* board, bool victory) {
   // A match the local history recorded shows the board its last fight began
   // with; the history's board of an earlier match is not this one's.
   const GameManager* gm = program.match().match();
-  const MatchConfig& config = gm->match_config;
+  const MatchConfig& config = gm->match_config();
   if (!config.story_battle && !config.tutorial && !config.replay && !program.online().is_watch_only()) {
     LocalHistory* history = &program.replays().history();
     QPointer<const GameManager> match(gm);

@@ -16,6 +16,8 @@ int OnlineClientChannel::send_combat_action(const Dict& action) { return _client
 
 void OnlineClientChannel::leave_match() { _client.leave_match(); }
 
+int OnlineClientChannel::server_round() const { return _client.current_round(); }
+
 bool OnlineClientChannel::watch_only() const { return _client.is_watch_only(); }
 
 bool OnlineMatchPauses::is_online_match() const { return _match.is_online_match(); }

@@ -22,6 +22,7 @@ class OnlineClientChannel : public OnlineMatchChannel, public WatchMode {
   void pick_hero(const std::string& hero_id) override;
   int send_combat_action(const Dict& action) override;
   void leave_match() override;
+  int server_round() const override;
   bool watch_only() const override;
 
  private:

@@ -116,7 +116,7 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
     manager->clear();
   });
   QObject::connect(_match.bus(), &EventBus::phase_changed, manager, [manager, gm](int) {
-    if (manager->is_active() && gm && gm->match_active() && gm->match_config.mode != OnlineRoyaleManager::MODE) {
+    if (manager->is_active() && gm && gm->match_active() && gm->match_config().mode != OnlineRoyaleManager::MODE) {
       manager->stop_watching();
       manager->clear();
     }
@@ -150,7 +150,7 @@ bool ProgramOnlineRoyale::combat_running() const { return _match.driver() && _ma
 
 std::string ProgramOnlineRoyale::configured_mode() const {
   const GameManager* gm = _match.match();
-  return gm ? gm->match_config.mode : std::string();
+  return gm ? gm->match_config().mode : std::string();
 }
 
 void ProgramOnlineRoyale::alert(const std::string&, const std::string& text, double seconds) {

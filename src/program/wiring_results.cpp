@@ -41,7 +41,7 @@ QImage ScreenResults::icon(const std::string& asset_key, int px) const {
 MatchStats* ScreenResults::stats() const { return _match.match() ? _match.match()->match_stats() : nullptr; }
 
 Dict ScreenResults::match_config() const {
-  return _match.match() ? _match.match()->match_config.to_dict() : Dict::object();
+  return _match.match() ? _match.match()->match_config().to_dict() : Dict::object();
 }
 
 int ScreenResults::match_round() const { return _match.match() ? _match.match()->match_round() : 0; }
@@ -69,12 +69,12 @@ std::vector<Dict> ScreenResults::final_board() const {
 }
 
 std::vector<Dict> ScreenResults::rating_changes() const {
-  return _match.match() ? _match.match()->last_rating_changes : std::vector<Dict>{};
+  return _match.match() ? _match.match()->last_rating_changes() : std::vector<Dict>{};
 }
 
 Dict ScreenResults::story_report() const {
   const GameManager* match = _match.match();
-  return match && match->story_report ? match->story_report->to_dict() : Dict::object();
+  return match && match->story_report() ? match->story_report()->to_dict() : Dict::object();
 }
 
 std::pair<int, int> ScreenResults::royale_place(bool) const {

@@ -273,11 +273,11 @@ TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsO
   }
   ASSERT_FALSE(match->match_active());
   EXPECT_TRUE(wave_seen) << "the battle did not reach its second round";
-  ASSERT_TRUE(match->story_report.has_value());
+  ASSERT_TRUE(match->story_report().has_value());
   const bool won = match->last_result().value_or(false);
-  EXPECT_EQ(match->story_report->won, won);
-  for (const ObjectiveLine& line : match->story_report->lines) EXPECT_NE(line.state, "pending") << line.text;
-  EXPECT_EQ(state().get_flag("guardian_fell") == true, !match->story_report->fallen.empty());
+  EXPECT_EQ(match->story_report()->won, won);
+  for (const ObjectiveLine& line : match->story_report()->lines) EXPECT_NE(line.state, "pending") << line.text;
+  EXPECT_EQ(state().get_flag("guardian_fell") == true, !match->story_report()->fallen.empty());
   GameOverScreen* results = nullptr;
   for (int i = 0; i < 600 && !results; ++i) {
     step();

@@ -241,6 +241,12 @@ TEST_F(ProgramOnlineDuel, AWholeDuelAgainstTheRoomsBotEndsOnTheResultsScreen) {
       EXPECT_EQ(match.match_round() + 1, last_round) << "the match counts other rounds than the room";
       play_buy_phase();
     } else if (match.current_phase() == MatchPhase::COMBAT) {
+      // While the fight is on the screen it is the round's, even when the
+      // room's next buy state (naming the next round) already waits; the
+      // match's end counts the rounds its result names.
+      if (match.match_active() && program->match().driver()->is_combat_active()) {
+        EXPECT_EQ(match.match_round() + 1, last_round) << "the round moved on during its fight";
+      }
       act_in_fight();
     }
     frame();

@@ -82,7 +82,7 @@ TEST_F(ProgramRoyaleOnline, TheServersRoyaleIsFollowedAndItsBotFightsAreAnswered
   // The server decides the falls, and the match set up is the royale.
   EXPECT_TRUE(program->match().match_links().online_royale());
   EXPECT_TRUE(program->match().match_links().defers_player_elimination());
-  EXPECT_EQ(program->match().match()->match_config.mode, OnlineRoyaleManager::MODE);
+  EXPECT_EQ(program->match().match()->match_config().mode, OnlineRoyaleManager::MODE);
   EXPECT_TRUE(royale.is_active());  // the royale's own match start leaves it be
 
   // The roster's and the panel's view of it: the same rows, and its changes told.
@@ -402,7 +402,7 @@ TEST_F(ProgramRoyaleServer, TheMenusPlayStartsAnOnlineRoyaleOfTheChosenSeatCount
   ASSERT_TRUE(frames_until([&] { return royale.is_active() && royale.seat_count() == 4 && program->match().board(); }));
   step(5);
   EXPECT_EQ(boards, 1) << "one match screen for the one room";
-  EXPECT_EQ(program->match().match()->match_config.mode, OnlineRoyaleManager::MODE);
+  EXPECT_EQ(program->match().match()->match_config().mode, OnlineRoyaleManager::MODE);
   OpponentRosterBar* roster = program->match().board()->roster();
   ASSERT_TRUE(roster);
   EXPECT_EQ(roster->entries().size(), 4u);

@@ -60,7 +60,7 @@ TEST_F(ProgramPlay, PlayOnAPracticeDuelMountsTheMatchScreen) {
     QWidget* scene = program->scenes().current_scene();
     return scene && scene->objectName() == "GameBoard";
   }));
-  EXPECT_EQ(program->match().match()->match_config.player_faction, "undeads");
+  EXPECT_EQ(program->match().match()->match_config().player_faction, "undeads");
 }
 
 TEST_F(ProgramPlay, ASearchOnAnUnreachableServerEndsIdleWithTheClientsText) {

@@ -85,7 +85,7 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   const QString humans = QString::fromStdString(program->content().factions()->get_display_name("humans"));
   EXPECT_TRUE(controls->meta_text_shown().contains("(" + humans + ")")) << controls->meta_text_shown().toStdString();
   EXPECT_FALSE(controls->meta_text_shown().contains("()"));
-  EXPECT_EQ(program->match().match()->match_config.replay, true);
+  EXPECT_EQ(program->match().match()->match_config().replay, true);
   // The hero strip stands above the transport bar, not under it.
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
   QWidget* hud = board ? board->findChild<QWidget*>("BottomHUD") : nullptr;
@@ -114,14 +114,14 @@ TEST_F(ProgramReplaysTest, APlayedDuelIsInTheHistoryAndWatchLastMatchPlaysItToTh
   side->click();
   step(3);
   EXPECT_EQ(c->player().seat(), 1);
-  EXPECT_EQ(program->match().match()->match_config.player_hero, their_hero);
+  EXPECT_EQ(program->match().match()->match_config().player_hero, their_hero);
   if (const QString shots = qEnvironmentVariable("QUORVAL_SHOTS"); !shots.isEmpty()) {
     QDir().mkpath(shots);
     program->shown_window().grab().save(shots + "/replay_other_side.png");
   }
   side->click();
   step(3);
-  EXPECT_EQ(program->match().match()->match_config.player_hero, own_hero);
+  EXPECT_EQ(program->match().match()->match_config().player_hero, own_hero);
   if (c->paused()) QTest::keyClick(program->scenes().current_scene(), Qt::Key_Space);
 
   step_seconds(20.0);

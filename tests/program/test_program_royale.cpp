@@ -509,7 +509,7 @@ TEST_F(ProgramRoyale, EveryPlayerActionIsACommandOfSeatZeroAndTheScreenShowsTheS
   bool chose = false;
   for (const Command& c : m.log())
     if (c.seat == OfflineRoyale::PLAYER_SEAT && c.kind == CommandKind::CHOOSE_HERO) chose = true;
-  EXPECT_TRUE(chose || !gm().match_config.player_hero.empty());
+  EXPECT_TRUE(chose || !gm().match_config().player_hero.empty());
   EXPECT_EQ(seat().hero.hero_id, program->match().heroes()->player_hero->id);
   shows_seat("the round opened");
   // What the seat holds came out of the royale's one pool: no copy is more than it had.

@@ -130,7 +130,7 @@ TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndCome
   // The match starts through the switcher with the tournament's id.
   ASSERT_TRUE(pump_until([&] { return program->scenes().current_scene() &&
                                       program->scenes().current_scene()->objectName() == "GameBoard"; }));
-  EXPECT_EQ(program->match().match()->match_config.tournament_id, "t1");
+  EXPECT_EQ(program->match().match()->match_config().tournament_id, "t1");
   EXPECT_EQ(program->scenes().return_tournament(), "t1");
   other.await("online_match_started");
   other.peer.send("leave_match");

@@ -48,8 +48,8 @@ TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIs
   press_play(menu());
   step(10);
   GameManager* match = program->match().match();
-  ASSERT_TRUE(match->match_config.tutorial);
-  EXPECT_FALSE(match->match_config.tutorial_skippable);
+  ASSERT_TRUE(match->match_config().tutorial);
+  EXPECT_FALSE(match->match_config().tutorial_skippable);
   TutorialCoach* c = coach();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->step_index(), 0);
@@ -87,7 +87,7 @@ TEST_F(ProgramTutorialTest, FirstDuelOfANewPlayerIsGuidedWithoutSkipAndTheNextIs
 
   program->scenes().start_game(Dict{{"mode", "1v1"}, {"player_faction", "humans"}});
   step(10);
-  EXPECT_FALSE(program->match().match()->match_config.tutorial);
+  EXPECT_FALSE(program->match().match()->match_config().tutorial);
   EXPECT_EQ(coach(), nullptr);
 }
 
@@ -112,7 +112,7 @@ TEST_F(ProgramTutorialTest, HeadlessRunIsNeverGuided) {
   choose_play(menu(), "sp_1v1");
   press_play(menu());
   step(10);
-  EXPECT_FALSE(program->match().match()->match_config.tutorial);
+  EXPECT_FALSE(program->match().match()->match_config().tutorial);
   EXPECT_EQ(coach(), nullptr);
   EXPECT_FALSE(program->tutorial().was_offered());
 }
@@ -196,9 +196,9 @@ TEST_F(ProgramTrialsTest, TheChallengesPosterListsTheGuidedMatchThenThePackagedT
   QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
   step(3);
   GameManager* match = program->match().match();
-  EXPECT_TRUE(match->match_config.story_battle);
-  EXPECT_EQ(match->match_config.trial, dict_str(packaged.front(), "id"));
-  EXPECT_EQ(match->match_config.player_board, dict_str_list(packaged.front(), "player_board"));
+  EXPECT_TRUE(match->match_config().story_battle);
+  EXPECT_EQ(match->match_config().trial, dict_str(packaged.front(), "id"));
+  EXPECT_EQ(match->match_config().player_board, dict_str_list(packaged.front(), "player_board"));
 }
 
 TEST_F(ProgramTrialsTest, AWonTrialIsRememberedAndALostOneIsNot) {
@@ -221,7 +221,7 @@ TEST_F(ProgramTrialsTest, AWonTrialIsRememberedAndALostOneIsNot) {
   ConfigFile cfg;
   ASSERT_EQ(cfg.load(program->trials().save_file()), ConfigFile::LoadStatus::Ok);
   EXPECT_EQ(cfg.keys("won"), std::vector<std::string>{won_id});
-  EXPECT_FALSE(program->match().match()->match_config.tutorial);
+  EXPECT_FALSE(program->match().match()->match_config().tutorial);
   EXPECT_FALSE(program->tutorial().was_offered());
 }
 
@@ -358,7 +358,7 @@ TEST_F(ProgramTrialsTest, TrialBoardAtThreeSizes) {
     step(2);
     program->scenes().start_game(TrialProgress::match_config(trial));
     step(40);
-    EXPECT_TRUE(program->match().match()->match_config.story_battle);
+    EXPECT_TRUE(program->match().match()->match_config().story_battle);
     program->window().grab().save(QString::fromStdString(tutorial_shots()) +
                                   QString("/trial_%1x%2.png").arg(size.width()).arg(size.height()));
     Q_EMIT program->match().bus()->match_ended();

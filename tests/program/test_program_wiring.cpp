@@ -729,7 +729,7 @@ TEST_F(ProgramWiring, TheMenuAfterADuelOffersItsModeAndFactionAgain) {
   step(5);
   auto* board = qobject_cast<GameBoard*>(program->scenes().current_scene());
   ASSERT_TRUE(board) << "Play did not start the duel";
-  EXPECT_EQ(program->match().match()->match_config.player_faction, "undeads");
+  EXPECT_EQ(program->match().match()->match_config().player_faction, "undeads");
 
   Q_EMIT program->match().bus()->match_ended();
   step(5);
@@ -1414,7 +1414,7 @@ TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
   ASSERT_TRUE(board);
   ASSERT_FALSE(place_squad("card_hum_militia", 1).empty());
   GameManager* match = program->match().match();
-  const std::string enemy_faction = match->match_config.enemy_faction;
+  const std::string enemy_faction = match->match_config().enemy_faction;
   MatchStats* stats = match->match_stats();
   ASSERT_TRUE(stats);
   PlayerState* player = program->match().player();
@@ -1456,7 +1456,7 @@ TEST_F(ProgramWiring, ADuelEndsOnTheResultsScreenAndPlayAgainStartsANewOne) {
   ASSERT_TRUE(next) << "play again did not start a new duel";
   step_seconds(3.0);
   EXPECT_TRUE(program->match().match()->match_active());
-  EXPECT_EQ(program->match().match()->match_config.enemy_faction, enemy_faction);
+  EXPECT_EQ(program->match().match()->match_config().enemy_faction, enemy_faction);
   ASSERT_NE(program->match().match()->match_stats(), nullptr);
   EXPECT_FALSE(program->match().match()->match_stats()->is_finished()) << "the new duel counts afresh";
 }

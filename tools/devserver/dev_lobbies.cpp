@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "dev_client_reads.h"
 #include "dev_secrets.h"
 
 namespace {
@@ -45,7 +46,8 @@ QString clean_faction(const QString& raw) {
 
 bool DevLobbies::handles(const QString& type) { return lobby_types().contains(type); }
 
-void DevLobbies::handle(quint64 peer, const QString& type, const QJsonObject& in, const LobbyCaller& caller) {
+void DevLobbies::handle(quint64 peer, const QString& type, const QJsonObject& sent, const LobbyCaller& caller) {
+  const QJsonObject in = dev_read_client_message(type, sent);
   if (type == "create_lobby") return create(peer, in, caller);
   if (type == "join_lobby") return join(peer, in, caller.account);
   if (type == "rejoin_lobby") return rejoin(peer, in);

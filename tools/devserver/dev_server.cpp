@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "dev_client_reads.h"
 #include "dev_option_file.h"
 #include "dev_secrets.h"
 #include "dev_worker.h"
@@ -1195,7 +1196,8 @@ void DevServer::handle_ws(quint64 peer, const QString& type, const QJsonObject& 
         {"message", QStringLiteral("the development server does not handle %1").arg(type)}});
 }
 
-void DevServer::spectate_friend(quint64 peer, const QJsonObject& payload, const QString& account) {
+void DevServer::spectate_friend(quint64 peer, const QJsonObject& sent, const QString& account) {
+  const QJsonObject payload = dev_read_client_message("spectate_friend", sent);
   auto refuse = [&](const QString& code) {
     send(peer, "error", {{"code", code}, {"request", "spectate_friend"}, {"message", QStringLiteral("refused: %1").arg(code)}});
   };

@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 
 #include "core/gzip.h"
+#include "dev_client_reads.h"
 #include "dev_option_file.h"
 
 namespace {
@@ -619,8 +620,9 @@ bool DevTournaments::handles_ws(const QString& type) {
   return type == "tournament_hello" || type == "tournament_ready" || type == "spectate_tournament";
 }
 
-void DevTournaments::handle_ws(quint64 peer, const QString& type, const QJsonObject& payload, const QString& account) {
+void DevTournaments::handle_ws(quint64 peer, const QString& type, const QJsonObject& sent, const QString& account) {
   tick();
+  const QJsonObject payload = dev_read_client_message(type, sent);
   // The hello only names the account behind the connection, which the server has noted by now.
   if (type == "tournament_hello") return;
   if (type == "tournament_ready") return ready(peer, payload, account);

@@ -72,6 +72,7 @@ BuySnapshot BuySnapshot::of(const SeatView& view) {
   s.pending_mutation = pending_mutation_of(o.pending);
   s.pending_play_target = pending_play_target_of(o.pending);
   s.ended_turn = o.ended_turn;
+  s.gold_spent = o.stats.gold_spent;
   s.quotes = view.quotes;
   return s;
 }
@@ -104,6 +105,7 @@ Dict BuySnapshot::to_dict() const {
   s["pending_mutation"] = pending_mutation.is_object() ? pending_mutation : Dict::object();
   s["pending_play_target"] = pending_play_target.is_object() ? pending_play_target : Dict::object();
   wire::put(s, "ended_turn", ended_turn);
+  wire::put(s, "gold_spent", gold_spent);
   if (quotes) s["quotes"] = quotes->to_dict();
   return s;
 }
@@ -139,6 +141,7 @@ BuySnapshot BuySnapshot::from_dict(const Dict& d) {
   s.pending_mutation = wire::object(d, "pending_mutation").value_or(Dict::object());
   s.pending_play_target = wire::object(d, "pending_play_target").value_or(Dict::object());
   s.ended_turn = wire::flag(d, "ended_turn");
+  s.gold_spent = wire::whole(d, "gold_spent", 0);
   if (const std::optional<Dict> q = wire::object(d, "quotes")) s.quotes = SeatQuotes::from_dict(*q);
   return s;
 }

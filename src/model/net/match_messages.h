@@ -30,6 +30,9 @@ struct BuySnapshot {
   Dict pending_mutation = Dict::object();     // {"options", "remaining"} or {}
   Dict pending_play_target = Dict::object();  // {"source_key"} or {}
   std::optional<bool> ended_turn;
+  // Every gold the seat has paid this match, as the model counts it (its
+  // statistics'); absent from a server or recording that does not send it.
+  std::optional<int> gold_spent;
   // The prices and usable skills the seat's screen shows, as the model quotes them.
   std::optional<SeatQuotes> quotes;
 

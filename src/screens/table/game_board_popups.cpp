@@ -131,7 +131,7 @@ void GameBoard::_show_hero_draft() {
   if (FrameClock* clock = FrameClock::of(this); clock && !_draft_on_top)
     _draft_on_top = connect(clock, &FrameClock::ticked, this, [this] { _keep_draft_on_top(); });
   GameManager* gm = _services.match.data();
-  draft->setup_draft(gm ? gm->match_config : MatchConfig{});
+  draft->setup_draft(gm ? gm->match_config() : MatchConfig{});
 }
 
 void GameBoard::_keep_draft_on_top() {

@@ -676,7 +676,7 @@ bool HeroDraftPopup::_is_taken(const std::string& hero_id) const {
   if (_match_config.allow_duplicates) return false;
   GameManager* gm = _services.match.data();
   if (!gm) return false;
-  return std::find(gm->picked_heroes.begin(), gm->picked_heroes.end(), hero_id) != gm->picked_heroes.end();
+  return std::find(gm->picked_heroes().begin(), gm->picked_heroes().end(), hero_id) != gm->picked_heroes().end();
 }
 
 void HeroDraftPopup::_refresh_card_states() {
@@ -722,11 +722,11 @@ void HeroDraftPopup::choose_hero(const HeroData& hero_in) {
   _selection_locked = true;
   _my_pick_id = hero.id;
   GameManager* gm = _services.match.data();
-  if (gm) gm->picked_heroes.push_back(hero.id);
+  if (gm) gm->record_picked_hero(hero.id);
   if (HeroManager* hm = _services.heroes.data()) hm->select_hero(true, hero);
   _refresh_card_states();
 
-  const bool online = gm && gm->current_mode == GameManager::GameMode::MULTIPLAYER;
+  const bool online = gm && gm->current_mode() == GameManager::GameMode::MULTIPLAYER;
   const bool royale = gm && gm->royale() && gm->royale()->active();
   if (!online && royale) {
     // The pick is the player's seat's choose-hero command on the royale's model.
@@ -772,7 +772,7 @@ void HeroDraftPopup::_bot_pick() {
     if (!HeroDatabase::is_drawable(record)) continue;
     if (!_match_config.allow_duplicates) {
       const std::string id = text::trim(dict_str(record, "id"));
-      if (id.empty() || std::find(gm->picked_heroes.begin(), gm->picked_heroes.end(), id) != gm->picked_heroes.end())
+      if (id.empty() || std::find(gm->picked_heroes().begin(), gm->picked_heroes().end(), id) != gm->picked_heroes().end())
         continue;
     }
     pool.push_back(record);
@@ -783,7 +783,7 @@ void HeroDraftPopup::_bot_pick() {
     if (!record.is_object()) continue;
     std::optional<HeroData> hero = HeroDatabase::create_hero_from_dictionary(record, ContentScope::of(this).factions);
     if (!hero) continue;
-    gm->picked_heroes.push_back(hero->id);
+    gm->record_picked_hero(hero->id);
     if (HeroManager* hm = _services.heroes.data()) hm->select_hero(false, *hero);
     return;
   }

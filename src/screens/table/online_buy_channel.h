@@ -22,6 +22,7 @@ class OnlineBuyChannel : public OnlineMatchChannel, public OnlineBuyView {
   void pick_hero(const std::string& hero_id) override { _client.pick_hero(hero_id); }
   int send_combat_action(const Dict& action) override { return _client.send_combat_action(action); }
   void leave_match() override { _client.leave_match(); }
+  int server_round() const override { return _client.server_round(); }
 
   void apply_state(const Dict& state) override { _sync->apply(_board(), state); }
   void apply_answer(const Dict& payload) override { _sync->apply_answer(_board(), payload); }

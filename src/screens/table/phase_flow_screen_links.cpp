@@ -24,8 +24,8 @@ bool ScreenMatch::is_story_battle() const { return _match && _match->is_story_ba
 
 int ScreenMatch::story_tavern_round_gold() const {
   // Without objectives the tavern opens only before the first fight.
-  if (!is_story_tavern() || _match->match_config.objectives.empty()) return -1;
-  return std::max(0, _match->match_config.round_gold);
+  if (!is_story_tavern() || _match->match_config().objectives.empty()) return -1;
+  return std::max(0, _match->match_config().round_gold);
 }
 
 int ScreenMatch::current_phase() const { return _match ? phase_value(_match->current_phase()) : phase_value(MatchPhase::GAME_OVER); }
@@ -59,9 +59,9 @@ Dict ScreenRosterMatch::duel_row() const {
            {"is_ghost", false},
            {"ghost_label", ""},
            {"pair_finished", false},
-           {"gold_edge", bot ? bot->gold_edge() : (_match ? _match->opponent_gold_edge : 0)}};
+           {"gold_edge", bot ? bot->gold_edge() : (_match ? _match->opponent_gold_edge() : 0)}};
   // An opponent on the server: its edge and early tavern as its last buy state summed them up.
-  if (!bot && _match) row["tavern_early"] = _match->opponent_tavern_early;
+  if (!bot && _match) row["tavern_early"] = _match->opponent_tavern_early();
   return row;
 }
 

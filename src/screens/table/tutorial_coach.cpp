@@ -126,7 +126,7 @@ bool TutorialCoach::_online() const { return _links.match && _links.match->is_on
 
 bool TutorialCoach::_skippable() const {
   // A configuration without the key counts as skippable (the record's default).
-  return !_links.match || _links.match->match_config.tutorial_skippable;
+  return !_links.match || _links.match->match_config().tutorial_skippable;
 }
 
 bool TutorialCoach::_active_unlocked() const { return _links.player && !_links.player->unlocked_active_skills().empty(); }

@@ -29,6 +29,7 @@
 #include "services/match/game_manager_adapters.h"
 #include "services/match/hero_manager.h"
 #include "services/match/local_duel_flow.h"
+#include "services/match/offline_royale_flow.h"
 #include "services/match/online_match_flow.h"
 #include "services/match/story_battle_flow.h"
 #include "services/match/match_stats.h"
@@ -48,6 +49,7 @@ GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes
   _duel_flow = std::make_unique<LocalDuelFlow>(*this);
   _story_flow = std::make_unique<StoryBattleFlow>(*this);
   _online_flow = std::make_unique<OnlineMatchFlow>(*this);
+  _royale_flow = std::make_unique<OfflineRoyaleFlow>(*this);
   if (_player) connect(_player, &PlayerState::game_over, this, &GameManager::on_game_over);
   _phase_timer = new PhaseTimer(frames, this);
   connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
@@ -69,7 +71,25 @@ GameManager::~GameManager() {
   _duel_flow->free_duel_bot();
 }
 
-const MatchModel* GameManager::match_model() const { return _host ? &_host->model() : nullptr; }
+const MatchModel* GameManager::match_model() const { return host() ? &host()->model() : nullptr; }
+
+void GameManager::set_online_channel(OnlineMatchChannel* online) { _online_flow->set_channel(online); }
+void GameManager::set_online_buy_view(OnlineBuyView* view) { _online_flow->set_buy_view(view); }
+void GameManager::set_rating_leagues(const RatingLeagues* leagues) { _online_flow->set_leagues(leagues); }
+void GameManager::set_rating_sink(RatingSink* sink) { _online_flow->set_rating_sink(sink); }
+const std::vector<Dict>& GameManager::last_rating_changes() const { return _online_flow->last_rating_changes(); }
+int GameManager::opponent_gold_edge() const { return _online_flow->opponent().gold_edge; }
+bool GameManager::opponent_tavern_early() const { return _online_flow->opponent().tavern_early; }
+
+void GameManager::set_story_campaign(StoryCampaign* campaign) { _story_flow->set_campaign(campaign); }
+const std::optional<StoryReport>& GameManager::story_report() const { return _story_flow->report(); }
+
+void GameManager::set_duel_bots(DuelBotFactory* bots) { _duel_flow->set_bots(bots); }
+MatchHost* GameManager::host() const { return _duel_flow->host(); }
+
+void GameManager::set_royale(RoyaleRounds* royale) { _royale_flow->set_royale(royale); }
+
+RoyaleRounds* GameManager::royale() const { return _royale_flow->royale(); }
 
 DuelBot* GameManager::ai_controller() const { return _ai_controller.data(); }
 
@@ -126,11 +146,9 @@ void GameManager::set_phase(MatchPhase phase) {
   if (_bus) _bus->change_phase(phase);
 }
 
-bool GameManager::royale_active() const { return _royale && _royale->active(); }
+bool GameManager::royale_active() const { return _royale_flow->active(); }
 
-bool GameManager::royale_awaiting() const {
-  return royale_active() && _royale->awaiting_round_end();
-}
+bool GameManager::royale_awaiting() const { return _royale_flow->awaiting(); }
 
 bool GameManager::watch_only() const { return _watch && _watch->watch_only(); }
 
@@ -154,20 +172,20 @@ MatchScreen* GameManager::game_board() const { return _board_object ? _board : n
 
 void GameManager::record_picked_hero(const std::string& hero_id) {
   const std::string id = text::trim(hero_id);
-  if (id.empty() || std::find(picked_heroes.begin(), picked_heroes.end(), id) != picked_heroes.end()) return;
-  picked_heroes.push_back(id);
+  if (id.empty() || std::find(_picked_heroes.begin(), _picked_heroes.end(), id) != _picked_heroes.end()) return;
+  _picked_heroes.push_back(id);
 }
 
 const GameRules* GameManager::match_rules() const {
-  if (_host) return &_host->model().rules();
+  if (host()) return &host()->model().rules();
   if (_local_seat) return &_local_seat->port().rules();
   return nullptr;
 }
 
 int GameManager::match_round() const {
-  if (is_online_match()) return _online_rounds;
-  if (_host && _host->model().story_state()) return _host->model().story_state()->round;
-  if (_host) return _host->model().state().round;
+  if (is_online_match()) return _online_flow->rounds_ended();
+  if (host() && host()->model().story_state()) return host()->model().story_state()->round;
+  if (host()) return host()->model().state().round;
   if (_local_seat) return _local_seat->port().round();
   return 0;
 }
@@ -184,9 +202,8 @@ int GameManager::fatigue_of_round(int round) const {
 }
 
 const MatchModel* GameManager::round_model() const {
-  if (_host) return &_host->model();
-  if (_royale) return _royale->match();
-  return nullptr;
+  if (host()) return &host()->model();
+  return _royale_flow->match();
 }
 
 // ------------------------------------------------------------------ start
@@ -194,28 +211,20 @@ const MatchModel* GameManager::round_model() const {
 void GameManager::start_game(const Dict& config) { start_game(MatchConfig::from_dict(config)); }
 
 void GameManager::start_game(const MatchConfig& config) {
-  match_config = config;
+  _config = config;
   _last_config = config;
   _last_result.reset();
 
   _mode = config.mode.empty() ? MatchConfig::MODE_DUEL : config.mode;
-  current_mode = config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER;
 
   _active = true;
-  _online_rounds = 0;
-  _online_gold = -1;
+  _online_flow->begin_match();
   // No seed given: one from the program's generator (a test seeds it to replay the match), else entropy.
   _seed = config.match_seed > 0 ? static_cast<uint64_t>(config.match_seed)
                                 : ((_seed_source ? _seed_source->next_u64() : MatchStreams::random_seed()) &
                                    0x7FFFFFFFFFFFFFFFull) | 1u;
   _fight_rng = MatchStreams::stream(_seed, StreamKind::FIGHT, 0);
   _hero_rng = MatchStreams::stream(_seed, StreamKind::HEROES, 0);
-  last_rating_changes.clear();
-  rating_settled = false;
-  last_account_progress = Dict::object();
-  _pending_buy_state = Dict();
-  opponent_gold_edge = 0;
-  opponent_tavern_early = false;
   if (_account) _account->clear_account_progress();
 
   if (_match_stats) {
@@ -237,7 +246,7 @@ void GameManager::start_game(const MatchConfig& config) {
     });
   }
 
-  picked_heroes.clear();
+  _picked_heroes.clear();
   if (_player) {
     // The match's one rules table: its screens and its model read it.
     _player->start_match(std::make_shared<const GameRules>(_rules_source.read()));
@@ -246,12 +255,12 @@ void GameManager::start_game(const MatchConfig& config) {
 
   // The local seat of a royale plays on the royale's model: it goes first.
   _local_seat.reset();
-  if (_royale) _royale->clear(false);
+  _royale_flow->forget_last_match();
 
   if (_player) _player->show_faction(config.resolved_player_faction());
   _local_player_ended_turn = false;
   _combat_starting = false;
-  story_report.reset();
+  _story_flow->forget_report();
 
   fill_hero_pool();
   if (_heroes) _heroes->clear_heroes();
@@ -259,8 +268,7 @@ void GameManager::start_game(const MatchConfig& config) {
   const std::string difficulty = config.ai_difficulty.empty() ? MatchConfig::DEFAULT_DIFFICULTY : config.ai_difficulty;
   if (config.is_local_royale()) {
     _duel_flow->free_duel_bot();
-    if (_royale) _royale->setup_match(match_config);
-    open_royale_seat();
+    _royale_flow->set_up(_config);
   } else if (!config.online_server) {
     _duel_flow->create_duel_bot(text::trim(config.enemy_faction), difficulty);
   } else {
@@ -294,7 +302,7 @@ void GameManager::start_game(const MatchConfig& config) {
     set_phase(MatchPhase::HERO_SELECT);
   } else {
     apply_preselected_heroes();
-    if (royale_active()) _royale->prepare_combat();
+    _royale_flow->prepare_first_round();
     start_buy_phase();
   }
 
@@ -316,7 +324,7 @@ void GameManager::fill_hero_pool() {
 bool GameManager::duel_on_model() const {
   // A replay is an online match played back (its starter sets online_server):
   // its seats change on the server, never here.
-  const MatchConfig& c = match_config;
+  const MatchConfig& c = _config;
   return _active && !c.online_server && !c.is_local_royale() && !royale_active();
 }
 
@@ -340,17 +348,10 @@ LocalSeatServices GameManager::seat_services() const {
 }
 
 bool GameManager::is_story_tavern() const {
-  return match_config.story_battle && !match_config.campaign_hero.empty() && !match_config.story_tavern.empty();
+  return _config.story_battle && !_config.campaign_hero.empty() && !_config.story_tavern.empty();
 }
 
-void GameManager::open_royale_seat() {
-  _local_seat.reset();
-  std::optional<SeatPort> port = _royale ? _royale->player_port() : std::nullopt;
-  if (!port || !_player) return;
-  _local_seat = std::make_unique<LocalSeat>(*port, seat_services());
-}
-
-bool GameManager::decide_draft() const { return match_config.opens_with_draft(); }
+bool GameManager::decide_draft() const { return _config.opens_with_draft(); }
 
 bool GameManager::select_configured_hero(bool is_player, const std::string& hero_id) {
   const std::string id = text::trim(hero_id);
@@ -358,16 +359,16 @@ bool GameManager::select_configured_hero(bool is_player, const std::string& hero
   if (id.empty() || !db || !_heroes) return false;
   std::optional<HeroData> hero = db->hero_data(id);
   if (!hero) return false;
-  if (match_config.story_battle) _story_flow->dress_as_story_character(*hero, is_player);
+  if (_config.story_battle) _story_flow->dress_as_story_character(*hero, is_player);
   _heroes->select_hero(is_player, *hero);
   record_picked_hero(hero->id);
   return true;
 }
 
 void GameManager::apply_preselected_heroes() {
-  select_configured_hero(true, match_config.player_hero);
+  select_configured_hero(true, _config.player_hero);
   if (royale_active()) return;
-  select_configured_hero(false, match_config.enemy_hero);
+  select_configured_hero(false, _config.enemy_hero);
 }
 
 // ------------------------------------------------------------------ buy phase
@@ -382,7 +383,7 @@ void GameManager::start_buy_phase() {
   _local_player_ended_turn = false;
   // The local duel's model opens at its first buy phase (after the hero
   // draft); each later buy phase settles the round just fought into it first.
-  if (_host) _duel_flow->close_duel_round();
+  if (host()) _duel_flow->close_duel_round();
   else _duel_flow->open_duel_model();
   set_phase(MatchPhase::BUY);
   // The local seat's round opened in the model (its start, passives and
@@ -392,35 +393,20 @@ void GameManager::start_buy_phase() {
     const std::string hero = _heroes && _heroes->player_hero ? _heroes->player_hero->id : "";
     seat_intent("choose_hero", Dict{{"hero_id", hero.empty() ? _local_seat->seat().hero.offers.front() : hero}});
   }
-  const bool on_model = _local_seat != nullptr;
-  if (on_model && royale_active()) _local_seat->show(_royale->take_opening_events());
-  else if (on_model)
-    _local_seat->show(std::exchange(_opening_events, {}));
+  if (royale_active()) _royale_flow->show_opening();
+  else if (_local_seat)
+    _local_seat->show(_duel_flow->take_opening_events());
   // Online no seat of this machine is on a model: the round opens with no
   // change here; the server's buy state brings the economy.
   if (!_active) return;
   const bool waiting = royale_awaiting();
-  if (royale_active()) _royale->on_buy_phase_started();
+  _royale_flow->buy_phase_started();
   _phase_timer->stop();
   if (!waiting && _player) _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->rules().timers_buy_phase_sec()));
   if (!is_online_match() && _history) _history->buy_started();
 }
 
-void GameManager::on_royale_round_ready() {
-  if (!_active) return;
-  if (_phase == MatchPhase::COMBAT) {
-    start_buy_phase();
-    return;
-  }
-  if (_phase != MatchPhase::BUY) return;
-  if (_local_player_ended_turn) {
-    if (_royale) _royale->complete_bot_buys();
-    start_combat_phase();
-  } else if (_player) {
-    _phase_timer->stop();
-    _phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _player->rules().timers_buy_phase_sec()));
-  }
-}
+void GameManager::on_royale_round_ready() { _royale_flow->round_ready(); }
 
 void GameManager::force_end_buy_phase() {
   if (!_active || _phase != MatchPhase::BUY || _local_player_ended_turn) return;
@@ -430,13 +416,13 @@ void GameManager::force_end_buy_phase() {
     return;
   }
   if (is_online_match()) {
-    if (_online) _online->send_buy_intent("end_turn", Dict::object());
+    _online_flow->send_end_turn();
     notify("info", "ui.online.waiting_opponent", "Waiting for the opponent…", Dict::object(), INFO_SEC);
     return;
   }
   _phase_timer->stop();
   if (royale_active()) {
-    if (_royale) _royale->complete_bot_buys();
+    _royale_flow->finish_bot_buys();
     start_combat_phase();
     return;
   }
@@ -472,7 +458,7 @@ bool GameManager::can_resume_buy_turn() const {
 void GameManager::player_resume_buy_turn() {
   if (!can_resume_buy_turn()) return;
   if (is_online_match()) {
-    if (_online) _online->send_buy_intent("undo_end_turn", Dict::object());
+    _online_flow->send_undo_end_turn();
     return;
   }
   _local_player_ended_turn = false;
@@ -481,12 +467,7 @@ void GameManager::player_resume_buy_turn() {
 std::string GameManager::buy_wait_text() const {
   if (_phase != MatchPhase::BUY) return "";
   const I18nManager* i18n = _i18n;
-  if (royale_awaiting()) {
-    const auto status = _royale ? _royale->fights_status() : std::pair<int, int>{0, 0};
-    const Dict values = {{"done", status.first}, {"total", status.second}};
-    const std::string fallback = "Fights {done}/{total}";
-    return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
-  }
+  if (royale_awaiting()) return _royale_flow->wait_text();
   // Online the server runs the round's other fights and says when they are done.
   const OnlineRoyaleFalls* online = _online_flow->online_royale_link();
   if (is_online_match() && online && online->online_royale_active() && online->waiting_for_fights()) {
@@ -508,15 +489,13 @@ void GameManager::start_combat_phase() {
   if (is_online_match()) {
     if (!_local_player_ended_turn) {
       _local_player_ended_turn = true;
-      if (_online) _online->send_buy_intent("end_turn", Dict::object());
+      _online_flow->send_end_turn();
     }
     return;
   }
   if (royale_active()) {
-    if (_royale && _royale->watching()) _royale->stop_watching();
-    if (_royale) _royale->complete_bot_buys();
-    if (_royale) _royale->prepare_combat();
-  } else if (current_mode == GameMode::SINGLEPLAYER && !match_config.story_battle) {
+    _royale_flow->before_combat();
+  } else if (!_config.story_battle) {
     _duel_flow->bot_complete_buy();
   }
   if (game_board()) game_board()->play_fallen_deaths();
@@ -564,10 +543,7 @@ void GameManager::begin_combat() {
 void GameManager::end_combat_phase() {
   if (!_active) return;
   if (is_online_match()) {
-    ++_online_rounds;
-    if (_pending_buy_state.is_null()) return;
-    if (game_board()) game_board()->clear_enemy_board();
-    _online_flow->enter_online_buy_phase();
+    _online_flow->fight_presented();
     return;
   }
   // The round just fought is the model's current round until the next opens.
@@ -575,47 +551,16 @@ void GameManager::end_combat_phase() {
   if (fatigue > 0) notify("alert", "ui.match.fatigue", "", Dict{{"value", fatigue}}, ALERT_SEC);
 
   if (royale_active()) {
-    const bool royale_finishes = _royale && _royale->handle_combat_ended();
-    if (!royale_finishes) start_buy_phase();
+    _royale_flow->combat_ended();
     return;
   }
-  if (match_config.story_battle && game_board()) {
+  if (_config.story_battle && game_board()) {
     _story_flow->end_story_round();
     return;
   }
   if (game_board()) game_board()->play_fallen_deaths();
 
-  if (_host && _local_seat) {
-    // The round's settlement on the model applies its fatigue and ends the
-    // match at the round limit; the screen shows the hit points and blood
-    // tallies it left, and a hero it fells ends the match.
-    const int round = match_round();
-    _duel_flow->close_duel_round(false, false);
-    _round_settled = true;
-    const SeatState& own = _host->model().seat(LocalSeat::SEAT);
-    const SeatState& foe = _host->model().seat(DUEL_BOT_SEAT);
-    if (fatigue > 0) {
-      if (_player) _player->take_view_vitals(_host->view_for(LocalSeat::SEAT));
-      if (_ai_controller) bot()->take_model_vitals();
-      else if (_heroes) _heroes->show_enemy_health(foe.hero.hp);
-    }
-    if (own.hero.hp <= 0) {
-      if (_player && !_player->links().defers_player_elimination()) Q_EMIT _player->game_over(false);
-      return;
-    }
-    if (_heroes && _heroes->enemy_hero && foe.hero.hp <= 0) {
-      if (_player) Q_EMIT _player->game_over(true);
-      return;
-    }
-    if (!_active) return;
-    if (_host->model().game_over() && _host->model().round_limit_reached(round)) {
-      // The model's places at the round limit: the player wins only with more hit points.
-      _active = false;
-      notify("alert", "ui.online.round_limit", "", Dict::object(), ALERT_SEC);
-      if (_player) Q_EMIT _player->game_over(own.placement == 1);
-      return;
-    }
-  }
+  if (_duel_flow->settle_fought_round(fatigue)) return;
 
   start_buy_phase();
 }
@@ -658,7 +603,7 @@ void GameManager::send_offline_summary(bool won, const std::string& recorded_key
 
 void GameManager::on_match_ended() {
   // Left while it still runs: the room would otherwise play the seat out by its clock.
-  if (_active && is_online_match() && _online) _online->leave_match();
+  if (_active && is_online_match()) _online_flow->leave_match();
   if (_history) _history->abandon();
   _online_flow->stop_fight_watch();
   _active = false;
@@ -671,18 +616,17 @@ void GameManager::on_match_ended() {
   _wait_tick = {};
 
   _phase = MatchPhase::GAME_OVER;
-  match_config = MatchConfig{};
-  _pending_buy_state = Dict();
-  if (_buy_view) _buy_view->clear_pending();
-  picked_heroes.clear();
+  _config = MatchConfig{};
+  _online_flow->end_match();
+  _picked_heroes.clear();
   _recorded_match_key.clear();
 
   register_game_board(nullptr);
   _local_player_ended_turn = false;
-  _round_settled = false;
+  _duel_flow->forget_round();
   _duel_flow->free_duel_bot();
 
-  if (_royale) _royale->clear(true);
+  _royale_flow->end_match();
   if (_heroes) _heroes->clear_heroes();
 
   if (_bus) _bus->change_phase(MatchPhase::GAME_OVER);

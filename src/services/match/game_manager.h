@@ -34,6 +34,7 @@ class RandomSource;
 class LocalDuelFlow;
 class StoryBattleFlow;
 class OnlineMatchFlow;
+class OfflineRoyaleFlow;
 struct OnlineRoyaleFalls;
 class DuelBot;
 class CardDatabase;
@@ -81,24 +82,21 @@ class GameManager : public QObject {
   ~GameManager() override;
 
   // The services around the lifecycle; a null one is not in this program.
-  // wire_combat_driver sets the fight driver.
-  void set_fight_driver(FightDriver* fights) { _fights = fights; }
-  void set_duel_bots(DuelBotFactory* bots) { _duel_bots = bots; }
-  void set_royale(RoyaleRounds* royale) { _royale = royale; }
-  RoyaleRounds* royale() const { return _royale; }
+  void set_duel_bots(DuelBotFactory* bots);
+  void set_royale(RoyaleRounds* royale);
+  RoyaleRounds* royale() const;
   void set_watch_mode(WatchMode* watch) { _watch = watch; }
-  void set_online_channel(OnlineMatchChannel* online) { _online = online; }
+  void set_online_channel(OnlineMatchChannel* online);
   void set_history(MatchHistoryLog* history) { _history = history; }
   void set_account(MatchAccount* account) { _account = account; }
   MatchAccount* account() const { return _account; }
   void set_offline_reports(OfflineMatchReport* reports) { _offline_reports = reports; }
   void set_notices(MatchNotices* notices) { _notices = notices; }
-  void set_story_campaign(StoryCampaign* campaign) { _story_campaign = campaign; }
+  void set_story_campaign(StoryCampaign* campaign);
   // The online match's screen side, leagues and rating (none: not shown, not kept).
-  void set_online_buy_view(OnlineBuyView* view) { _buy_view = view; }
-  void set_rating_leagues(const RatingLeagues* leagues) { _leagues = leagues; }
-  const RatingLeagues* rating_leagues() const { return _leagues; }
-  void set_rating_sink(RatingSink* sink) { _rating_sink = sink; }
+  void set_online_buy_view(OnlineBuyView* view);
+  void set_rating_leagues(const RatingLeagues* leagues);
+  void set_rating_sink(RatingSink* sink);
   MatchNotices* notices() const { return _notices; }
   // The catalogues and texts of this match (none until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
@@ -121,8 +119,10 @@ class GameManager : public QObject {
   // ---- state of the match
   // The match's phase, moved only by its own flow (the model's, online the server's).
   MatchPhase current_phase() const { return _phase; }
-  GameMode current_mode = GameMode::SINGLEPLAYER;
-  MatchConfig match_config;
+  // MULTIPLAYER exactly when the running match's configuration is online.
+  GameMode current_mode() const { return _config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER; }
+  // The running match's configuration; empty between matches.
+  const MatchConfig& match_config() const { return _config; }
   bool match_active() const { return _active; }
   // The match stops taking the player's actions (a surrender, a playback
   // left); its end then comes by the usual signals.
@@ -132,24 +132,23 @@ class GameManager : public QObject {
   // before the first round opens.
   int match_round() const;
   // A story battle: fixed boards, objectives, no shop but its own tavern.
-  bool is_story_battle() const { return _active && match_config.story_battle; }
+  bool is_story_battle() const { return _active && _config.story_battle; }
   // It has a story tavern (a campaign hero and offers).
   bool is_story_tavern() const;
   // The outcome of the last story battle, from its end until the next match starts.
-  std::optional<StoryReport> story_report;
-  std::vector<std::string> picked_heroes;
-  std::vector<Dict> last_rating_changes;
-  bool rating_settled = false;
-  // The account progress (experience) the last online match over reported; {} before.
-  Dict last_account_progress = Dict::object();
-  // The opponent as the last buy state summed it up (gold_edge, tavern_early).
-  int opponent_gold_edge = 0;
-  bool opponent_tavern_early = false;
+  const std::optional<StoryReport>& story_report() const;
+  // The heroes taken in this match (the draft shows them taken).
+  const std::vector<std::string>& picked_heroes() const { return _picked_heroes; }
+  // The rating changes the last online match over reported; none before.
+  const std::vector<Dict>& last_rating_changes() const;
+  // The opponent as the server's last buy state summed it up.
+  int opponent_gold_edge() const;
+  bool opponent_tavern_early() const;
 
   MatchStats* match_stats() const { return _match_stats; }
   // The id the local history records this match under: the offline entry
   // this run started, or the online room; "" for a match it does not record.
-  std::string history_key() const { return match_config.online_server ? match_config.room_id : _recorded_match_key; }
+  std::string history_key() const { return _config.online_server ? _config.room_id : _recorded_match_key; }
   PhaseTimer* phase_timer() const { return _phase_timer; }
   DuelBot* ai_controller() const;
   // A royale's opponent of the round; the royale owns it.
@@ -173,13 +172,11 @@ class GameManager : public QObject {
   const LocalSeat* local_seat() const { return _local_seat.get(); }
   // The services the local seat draws on (the program's match services).
   void set_local_seat_services(LocalSeatServices services) { _seat_services = services; }
-  bool duel_on_model() const;
   // Carries out one of the screen's intents on the local seat: "" or the refusal code.
   std::string seat_intent(const std::string& intent, const Dict& payload);
   // A uniform whole number in [lo, hi] from the match's hero stream (the
   // draft's shuffle and its random pick).
   int64_t hero_pick(int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); }
-  // The same from the match's mutation stream (a draft drawn off the match model).
   // Where a match given no seed takes its seed from: the program's generator;
   // entropy when none.
   void set_seed_source(RandomSource* random) { _seed_source = random; }
@@ -187,7 +184,7 @@ class GameManager : public QObject {
   // The configuration of the running match, or of the last one after its
   // teardown (until the next start). Listeners of match_ended read what they
   // need here (a tournament's id), so none depends on running before the
-  // teardown empties match_config.
+  // teardown empties the configuration.
   const MatchConfig& last_match_config() const { return _last_config; }
   // The last game-over result of the current or last match; none before it.
   std::optional<bool> last_result() const { return _last_result; }
@@ -199,21 +196,15 @@ class GameManager : public QObject {
   void start_game(const Dict& config);
   void start_buy_phase();
   void force_end_buy_phase();
-  void start_combat_phase();
   void end_combat_phase();
   void on_royale_round_ready();
-  // The match's round limit and fatigue come from its model's rules (online, from the rules the player state read).
-  bool round_limit_reached() const;
   bool can_resume_buy_turn() const;
   void player_resume_buy_turn();
   bool has_local_player_ended_turn() const { return _local_player_ended_turn; }
   std::string buy_wait_text() const;
-  bool is_online_match() const { return match_config.online_server; }
+  bool is_online_match() const { return _config.online_server; }
   // Trimmed; an empty or already recorded id is ignored.
   void record_picked_hero(const std::string& hero_id);
-  bool is_combat_starting() const { return _combat_starting; }
-  // The mode key of the running match ("1v1" when absent).
-  const std::string& mode_key() const { return _mode; }
 
   // ---- the online match: each server message the online client raises (OnlineMatchFlow)
   void on_online_hero_accepted(const std::string& hero_id);
@@ -236,7 +227,6 @@ class GameManager : public QObject {
   // with its you_won while it still runs.
   void on_online_royale_eliminated(int placement);
   void on_online_royale_result(const Dict& payload);
-  bool has_pending_buy_state() const { return !_pending_buy_state.empty(); }
   // The configuration that resumes an online match after a restart.
   static MatchConfig resumed_config(const Dict& payload);
 
@@ -245,16 +235,25 @@ class GameManager : public QObject {
 
  private:
   friend struct GameManagerTestAccess;
-  // Each mode's part of the lifecycle reads and moves the match's state here.
+  // Each mode's part holds its own state; it reads and moves the shared match
+  // state here (the phase, whether the match runs, the screen, the local seat).
   friend class LocalDuelFlow;
   friend class StoryBattleFlow;
   friend class OnlineMatchFlow;
+  friend class OfflineRoyaleFlow;
   struct Wait;
 
   MatchPhase _phase = MatchPhase::GAME_OVER;
   bool _active = false;
 
   void set_phase(MatchPhase phase);
+  void start_combat_phase();
+  // The match's round limit comes from its model's rules; online it is the server's.
+  bool round_limit_reached() const;
+  // A local duel (or story battle) whose seats change on this machine's model.
+  bool duel_on_model() const;
+  // The duel's (or story battle's) model host; none online or in a royale.
+  MatchHost* host() const;
   // The rules of the model the local seat plays on; none online.
   const GameRules* match_rules() const;
   int fatigue_of_round(int round) const;
@@ -269,12 +268,7 @@ class GameManager : public QObject {
   const CardDatabase* cards() const;
   HeroDatabase* hero_db() const;
 
-  // The player's seat of the offline royale: seat 0 of the royale's model,
-  // played through the local seat as in a duel.
-  void open_royale_seat();
   LocalSeatServices seat_services() const;
-  // The round just fought is settled and its next round not yet opened.
-  bool _round_settled = false;
   bool decide_draft() const;
   void apply_preselected_heroes();
   bool select_configured_hero(bool is_player, const std::string& hero_id);
@@ -305,7 +299,6 @@ class GameManager : public QObject {
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
   class BotMatch;
-  std::unique_ptr<BotMatch> _bot_match;  // the duel bot's view of this match
   class ShopRerolls;
   std::unique_ptr<ShopRerolls> _shop_stats;  // the shop's view of this match's statistics
   class SeatLinks;
@@ -314,22 +307,11 @@ class GameManager : public QObject {
   FightDriver* _fights = nullptr;
   class DriverFights;
   std::unique_ptr<DriverFights> _driver_fights;  // wire_combat_driver's
-  DuelBotFactory* _duel_bots = nullptr;
-  int _online_rounds = 0;  // the fights of an online match the server has ended
-  RoyaleRounds* _royale = nullptr;
   WatchMode* _watch = nullptr;
-  OnlineMatchChannel* _online = nullptr;
   MatchHistoryLog* _history = nullptr;
   MatchAccount* _account = nullptr;
   OfflineMatchReport* _offline_reports = nullptr;
   MatchNotices* _notices = nullptr;
-  OnlineBuyView* _buy_view = nullptr;
-  const RatingLeagues* _leagues = nullptr;
-  RatingSink* _rating_sink = nullptr;
-  Dict _pending_buy_state;  // the last buy state not yet applied; null when none
-  double _pending_buy_since = 0.0;  // when it came (its deadline counts from then)
-  int _online_gold = -1;    // the gold of the last online state adopted; -1 before the first
-  bool _adopting_hero = false;
 
   PhaseTimer* _phase_timer = nullptr;
   QPointer<MatchStats> _match_stats;
@@ -339,15 +321,14 @@ class GameManager : public QObject {
   QPointer<QObject> _board_object;
 
   uint64_t _seed = 0;
-  std::unique_ptr<MatchHost> _host;  // the duel's; outlives the duel bot and the local seat that hold its ports
   std::unique_ptr<LocalSeat> _local_seat;  // goes before the model
   LocalSeatServices _seat_services;
-  std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
-  StoryCampaign* _story_campaign = nullptr;
   QPointer<CombatController> _driver;
   DetRng _fight_rng;
   DetRng _hero_rng;
   RandomSource* _seed_source = nullptr;
+  MatchConfig _config;
+  std::vector<std::string> _picked_heroes;
   MatchConfig _last_config;
   std::optional<bool> _last_result;
   std::string _mode = MatchConfig::MODE_DUEL;
@@ -358,6 +339,7 @@ class GameManager : public QObject {
   std::unique_ptr<LocalDuelFlow> _duel_flow;
   std::unique_ptr<StoryBattleFlow> _story_flow;
   std::unique_ptr<OnlineMatchFlow> _online_flow;
+  std::unique_ptr<OfflineRoyaleFlow> _royale_flow;
 
   std::vector<std::unique_ptr<Wait>> _waits;
   QPointer<FrameClock> _frames;

@@ -44,7 +44,7 @@ class GameManager::DriverFights : public FightDriver, public ShopBoard {
 class GameManager::DuelFight : public HostedFight {
  public:
   explicit DuelFight(GameManager& gm) : _gm(gm) {}
-  MatchHost* fight_host() override { return _gm._host.get(); }
+  MatchHost* fight_host() override { return _gm.host(); }
   int seat_of_side(int side) const override {
     const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
     return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
@@ -66,7 +66,7 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   HostedFight* hosted_fight() override {
     RoyaleRounds* royale = _gm.royale();
     if (HostedFight* live = royale && royale->active() ? royale->live_fight() : nullptr) return live;
-    return _gm._host && _gm.duel_on_model() ? &_duel : nullptr;
+    return _gm.host() && _gm.duel_on_model() ? &_duel : nullptr;
   }
 
  private:
@@ -80,7 +80,7 @@ class GameManager::BotMatch : public DuelBotMatch {
   explicit BotMatch(GameManager& gm) : _gm(gm) {}
   int current_phase() const override { return phase_value(_gm._phase); }
   bool match_active() const override { return _gm._active; }
-  BotScreen* screen() override { return _gm._duel_bots ? _gm._duel_bots->bot_screen() : nullptr; }
+  BotScreen* screen() override;
 
  private:
   GameManager& _gm;

@@ -2,16 +2,41 @@
 // The local duel's part of the match lifecycle (GameManager): the duel's
 // match model, opened at the first buy phase with the local seat on seat 0
 // and the duel bot on seat 1, its rounds settled into the model and its turns
-// ended on it. A story battle runs on the same model with fixed boards.
+// ended on it. A story battle runs on the same model with fixed boards. It
+// holds the duel's model (its host), the bot maker and what the round's
+// opening did on the player's board.
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/dict.h"
 #include "model/match/match_command.h"
+#include "services/match/game_manager.h"
 
-class GameManager;
+class MatchHost;
+class BotScreen;
+struct DuelBotFactory;
 
 class LocalDuelFlow {
  public:
-  explicit LocalDuelFlow(GameManager& gm) : _gm(gm) {}
+  explicit LocalDuelFlow(GameManager& gm);
+  // The duel bot and the local seat go before the model whose ports they hold.
+  ~LocalDuelFlow();
+
+  // How duel bots are made (none: a duel without a bot).
+  void set_bots(DuelBotFactory* bots) { _bots = bots; }
+  BotScreen* bot_screen() const;
+  // The duel's (or a story battle's) model; none before it opens, online or in a royale.
+  MatchHost* host() const { return _host.get(); }
+  // What the round's opening did on the player's board, once.
+  std::vector<Dict> take_opening_events() { return std::exchange(_opening_events, {}); }
+  // After the fight: the round is settled into the model, which applies its
+  // fatigue and may end the match (a fallen hero, the round limit). true:
+  // the match ended, nothing more follows.
+  bool settle_fought_round(int fatigue);
+  // The match screen goes: no round is left settled.
+  void forget_round() { _round_settled = false; }
 
   // The duel's model, built from the match seed as the first buy phase opens
   // (after the hero draft), with the local seat that plays seat 0; the bot is
@@ -35,4 +60,9 @@ class LocalDuelFlow {
 
  private:
   GameManager& _gm;
+  DuelBotFactory* _bots = nullptr;
+  std::unique_ptr<GameManager::BotMatch> _bot_match;  // the duel bot's view of this match
+  std::unique_ptr<MatchHost> _host;  // outlives the duel bot and the local seat that hold its ports
+  std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
+  bool _round_settled = false;  // the round just fought is settled and its next round not yet opened
 };

@@ -1,5 +1,6 @@
 #include "services/match/match_stats.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/saturating.h"
@@ -33,6 +34,10 @@ void MatchStats::count_reroll() {
 
 void MatchStats::count_gold_spent(int amount) {
   if (_counting) gold_spent = sat::add(gold_spent, amount);
+}
+
+void MatchStats::take_gold_spent(int total) {
+  if (_counting) gold_spent = std::max(0, total);
 }
 
 void MatchStats::count_hero_damage(int amount) {

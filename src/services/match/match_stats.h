@@ -32,6 +32,9 @@ class MatchStats : public QObject {
 
   void count_reroll();
   void count_gold_spent(int amount);
+  // The whole match's gold spent as the server's model counts it (online):
+  // it replaces the sum, since the server's tally covers every payment.
+  void take_gold_spent(int total);
   // Damage the combat driver dealt to an enemy hero.
   void count_hero_damage(int amount);
   // A change of the own hero's hit points: every fall is damage taken,

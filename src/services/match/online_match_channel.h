@@ -18,6 +18,9 @@ struct OnlineMatchChannel {
   }
   // The player gave the running match up here: the server's room ends the seat.
   virtual void leave_match() {}
+  // The round the server last named for the running match (the online
+  // client's current round); 0 before it names one and after the match.
+  virtual int server_round() const { return 0; }
 };
 
 // A client watching a match it does not play: it sends nothing and never

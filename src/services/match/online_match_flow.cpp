@@ -44,8 +44,8 @@ bool flag(const Dict& payload, const char* key, bool fallback = false) {
 // ---------------------------------------------------------------- heroes
 
 void OnlineMatchFlow::on_hero_selected(bool is_player, const std::string& hero_id) {
-  if (!is_player || _gm._adopting_hero || _gm.watch_only() || !_gm._active || !_gm.is_online_match() || !_gm._online) return;
-  _gm._online->pick_hero(hero_id);
+  if (!is_player || _adopting_hero || _gm.watch_only() || !_gm._active || !_gm.is_online_match() || !_online) return;
+  _online->pick_hero(hero_id);
 }
 
 void OnlineMatchFlow::on_online_hero_accepted(const std::string& hero_id) {
@@ -54,9 +54,9 @@ void OnlineMatchFlow::on_online_hero_accepted(const std::string& hero_id) {
   HeroDatabase* db = _gm.hero_db();
   std::optional<HeroData> hero = db ? db->hero_data(hero_id) : std::nullopt;
   if (!hero) return;
-  _gm._adopting_hero = true;
+  _adopting_hero = true;
   _gm._heroes->select_hero(true, *hero);
-  _gm._adopting_hero = false;
+  _adopting_hero = false;
   _gm.record_picked_hero(hero_id);
   if (_gm.game_board()) _gm.game_board()->close_hero_draft();
 }
@@ -79,43 +79,76 @@ constexpr double MAX_DEADLINE_SEC = 86400.0;
 
 // ---------------------------------------------------------------- buy phase
 
-// The server's room numbers its rounds from 1; the match counts the rounds played.
-void OnlineMatchFlow::adopt_online_round(const Dict& payload) {
-  // A round from outside is held to what a match can count.
-  const auto round = dict::whole_in(member(payload, "round"), 0, sat::LIMIT);
-  if (round && *round >= 1) _gm._online_rounds = static_cast<int>(*round) - 1;
+void OnlineMatchFlow::begin_match() {
+  _fight_presented = false;
+  _over.reset();
+  _opponent = OpponentSummary{};
+  _rating_changes.clear();
+  _rating_settled = false;
+  _account_progress = Dict::object();
+  _pending_buy_state = Dict();
 }
 
-void OnlineMatchFlow::adopt_online_gold(const Dict& state, bool spent) {
-  const auto gold = dict::whole_in(member(state, "gold"), -sat::LIMIT, sat::LIMIT);
-  if (!gold) return;
-  const int now = static_cast<int>(*gold);
-  if (spent && _gm._online_gold > now && _gm._match_stats) _gm._match_stats->count_gold_spent(sat::sub(_gm._online_gold, now));
-  _gm._online_gold = now;
+void OnlineMatchFlow::end_match() {
+  _pending_buy_state = Dict();
+  if (_buy_view) _buy_view->clear_pending();
+}
+
+void OnlineMatchFlow::send_end_turn() {
+  if (_online) _online->send_buy_intent(wire::INTENT_END_TURN, Dict::object());
+}
+
+void OnlineMatchFlow::send_undo_end_turn() {
+  if (_online) _online->send_buy_intent(wire::INTENT_UNDO_END_TURN, Dict::object());
+}
+
+void OnlineMatchFlow::leave_match() {
+  if (_online) _online->leave_match();
+}
+
+void OnlineMatchFlow::fight_presented() {
+  _fight_presented = true;
+  if (_pending_buy_state.is_null()) return;
+  if (_gm.game_board()) _gm.game_board()->clear_enemy_board();
+  enter_online_buy_phase();
+}
+
+int OnlineMatchFlow::rounds_ended() const {
+  if (_over) return std::clamp(_over->round.value_or(0), 0, static_cast<int>(sat::LIMIT));
+  // A round from outside is held to what a match can count.
+  int named = std::clamp(_online ? _online->server_round() : 0, 0, static_cast<int>(sat::LIMIT));
+  // A buy state held while its fight is still presented names the round after that fight.
+  const bool held = _gm._phase == MatchPhase::COMBAT && !_pending_buy_state.is_null();
+  if (held && BuyStatePayload::from_dict(_pending_buy_state).round) --named;
+  return std::max(0, _fight_presented ? named : named - 1);
+}
+
+void OnlineMatchFlow::take_gold_spent(const Dict& state) {
+  const std::optional<int> spent = BuySnapshot::from_dict(state).gold_spent;
+  if (spent && _gm._match_stats) _gm._match_stats->take_gold_spent(*spent);
 }
 
 void OnlineMatchFlow::enter_online_buy_phase() {
   _gm._local_player_ended_turn = false;
-  adopt_online_round(_gm._pending_buy_state);
+  _fight_presented = false;
   if (_gm._phase != MatchPhase::BUY) _gm.set_phase(MatchPhase::BUY);
   _gm._phase_timer->stop();
-  if (!_gm._pending_buy_state.is_null()) apply_online_buy_state();
+  if (!_pending_buy_state.is_null()) apply_online_buy_state();
 }
 
 void OnlineMatchFlow::apply_online_buy_state() {
-  const Dict payload = std::exchange(_gm._pending_buy_state, Dict());
+  const Dict payload = std::exchange(_pending_buy_state, Dict());
   // The room's clock ran while the state waited for the fight on the screen to end.
-  const double held = std::max(0.0, FrameClock::wall_of(_gm._frames).now_seconds() - _gm._pending_buy_since);
-  adopt_online_round(payload);
-  if (_gm._buy_view) _gm._buy_view->clear_pending();
+  const double held = std::max(0.0, FrameClock::wall_of(_gm._frames).now_seconds() - _pending_buy_since);
+  if (_buy_view) _buy_view->clear_pending();
   const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
   const BuySnapshot snapshot = buy.snapshot();
   if (snapshot.ended_turn) _gm._local_player_ended_turn = *snapshot.ended_turn;
-  adopt_online_gold(buy.state, false);
+  take_gold_spent(buy.state);
   // The room's hero for this seat: a client that missed the pick (a match
   // resumed after a restart) shows it from the first buy state it gets.
   on_online_hero_accepted(snapshot.hero_id.value_or(""));
-  if (_gm._buy_view) _gm._buy_view->apply_state(buy.state);
+  if (_buy_view) _buy_view->apply_state(buy.state);
   else if (_gm._player)
     _gm._player->apply_server_state(buy.state);
   adopt_opponent_summary(member(payload, "opponent"));
@@ -132,8 +165,7 @@ void OnlineMatchFlow::apply_online_buy_state() {
 void OnlineMatchFlow::adopt_opponent_summary(const Dict& opponent) {
   const OpponentSummary summary = OpponentSummary::from_dict(opponent);
   if (!opponent.is_object() || summary.hero_id.empty()) return;
-  _gm.opponent_gold_edge = summary.gold_edge;
-  _gm.opponent_tavern_early = summary.tavern_early;
+  _opponent = summary;
   mark_online_ghost(opponent);
   Dict entry{{"side", 1 - _gm.local_side()}, {"hero_id", summary.hero_id}, {"hp", summary.hero_hp}};
   sync_heroes(Dict::array({entry}), _gm.local_side());
@@ -150,9 +182,9 @@ void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
     if (dict_int(entry, "side", 0) == local) {
       if (_gm.watch_only() && !id.empty() && (!_gm._heroes->player_hero || _gm._heroes->player_hero->id != id) && db) {
         if (auto hero = db->hero_data(id)) {
-          _gm._adopting_hero = true;
+          _adopting_hero = true;
           _gm._heroes->select_hero(true, *hero);
-          _gm._adopting_hero = false;
+          _adopting_hero = false;
         }
       }
       if (!_gm._player) continue;
@@ -169,8 +201,8 @@ void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
 
 void OnlineMatchFlow::on_online_buy_state(const Dict& payload) {
   if (!_gm._active || !_gm.is_online_match()) return;
-  _gm._pending_buy_state = payload.is_object() ? payload : Dict::object();
-  _gm._pending_buy_since = FrameClock::wall_of(_gm._frames).now_seconds();
+  _pending_buy_state = payload.is_object() ? payload : Dict::object();
+  _pending_buy_since = FrameClock::wall_of(_gm._frames).now_seconds();
   // A fight still being played keeps it: the fight's end enters the buy phase.
   if (_gm._driver && _gm._driver->is_combat_active()) return;
   stop_fight_watch();
@@ -200,10 +232,9 @@ void OnlineMatchFlow::on_online_buy_update(const Dict& payload) {
   } else if (intent == wire::INTENT_ROUND_END && _gm._driver) {
     _gm._driver->present_buy_events(answer.events);
   }
-  // What the player's own accepted intents paid; the round's closing steps are not spending.
-  adopt_online_gold(answer.state, answer.ok && intent != wire::INTENT_ROUND_END);
+  take_gold_spent(answer.state);
   if (_gm._phase != MatchPhase::BUY) return;
-  if (_gm._buy_view) _gm._buy_view->apply_answer(payload);
+  if (_buy_view) _buy_view->apply_answer(payload);
   if (const std::optional<bool> ended = BuySnapshot::from_dict(answer.state).ended_turn)
     _gm._local_player_ended_turn = *ended;
 }
@@ -217,7 +248,7 @@ void OnlineMatchFlow::on_online_opponent_update(const Dict& payload) {
 
 void OnlineMatchFlow::on_online_combat_started(const Dict& payload) {
   if (!_gm._active || !_gm.is_online_match() || !payload.is_object()) return;
-  adopt_online_round(payload);
+  _fight_presented = false;
   if (_gm._phase != MatchPhase::COMBAT) _gm.set_phase(MatchPhase::COMBAT);
   _gm._phase_timer->stop();
   stop_fight_watch();
@@ -251,20 +282,20 @@ void OnlineMatchFlow::on_online_match_over(const Dict& payload) {
   }
   // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
   const MatchOverPayload over = MatchOverPayload::from_dict(payload);
-  if (_gm._active) _gm._online_rounds = std::max(_gm._online_rounds, over.round.value_or(0));
+  _over = over;
   const std::vector<Dict>& changes = over.rating;
-  _gm.last_account_progress = over.account;
-  if (_gm._account) _gm._account->apply_server_progress(changes, _gm.last_account_progress);
+  _account_progress = over.account;
+  if (_gm._account) _gm._account->apply_server_progress(changes, _account_progress);
   const auto elo_value = dict::rounded_in(member(payload, "elo"), -sat::LIMIT, sat::LIMIT);
-  if (elo_value && _gm._rating_sink) _gm._rating_sink->apply_server_elo(static_cast<int>(*elo_value));
-  _gm.last_rating_changes = changes;
-  _gm.rating_settled = true;
+  if (elo_value && _rating_sink) _rating_sink->apply_server_elo(static_cast<int>(*elo_value));
+  _rating_changes = changes;
+  _rating_settled = true;
   Q_EMIT _gm.rating_changes_received(changes);
 
   const std::string& mode = over.mode;
   if (!changes.empty()) {
     _gm.notify("info", "ui.online.rating_result", "{text}",
-           Dict{{"text", OnlineRatingTexts::rating_change_text(_gm._i18n, _gm._leagues, changes.front())}}, 4.0);
+           Dict{{"text", OnlineRatingTexts::rating_change_text(_gm._i18n, _leagues, changes.front())}}, 4.0);
   } else if (elo_value) {
     _gm.notify("info", "ui.online.rating", "Rating: {elo}", Dict{{"elo", *elo_value}}, 3.0);
   }
@@ -304,7 +335,7 @@ bool OnlineMatchFlow::on_online_match_resumed(const Dict& payload) {
   auto clean_up = [&] {
     if (_gm._fights) _gm._fights->abort_combat();
     if (!buy) return;
-    _gm._pending_buy_state = Dict();
+    _pending_buy_state = Dict();
     clean_up_for_buy();
   };
   if (_gm.watch_only()) {
@@ -323,12 +354,11 @@ bool OnlineMatchFlow::on_online_match_resumed(const Dict& payload) {
   if (dict_str(payload, "phase") == "pick" && _gm._heroes) {
     const std::string room_hero = dict_str(payload, "hero_id");
     if (!room_hero.empty()) on_online_hero_accepted(room_hero);
-    else if (_gm._heroes->player_hero && _gm._online)
-      _gm._online->pick_hero(_gm._heroes->player_hero->id);
+    else if (_gm._heroes->player_hero && _online)
+      _online->pick_hero(_gm._heroes->player_hero->id);
   }
-  // A fight that ended while the socket was down is counted by the server's round.
-  const int round = static_cast<int>(dict::whole_in(member(payload, "round"), 0, sat::LIMIT).value_or(0));
-  if (round >= 1) _gm._online_rounds = std::max(_gm._online_rounds, round - 1);
+  // A fight that ended while the socket was down is counted by the round the resume names.
+  _fight_presented = false;
   return true;
 }
 
@@ -339,11 +369,11 @@ OnlineRoyaleFalls* OnlineMatchFlow::online_royale_link() const {
 
 void OnlineMatchFlow::stop_fight_watch() {
   OnlineRoyaleFalls* online = online_royale_link();
-  const bool offline_watch = _gm._royale && _gm._royale->watching();
+  const bool offline_watch = _gm.royale() && _gm.royale()->watching();
   // The online watch stops the viewer it plays on; without one the offline viewer stops itself.
   if (online && (offline_watch || online->fight_watching())) online->stop_fight_watch();
   else if (offline_watch)
-    _gm._royale->stop_watching();
+    _gm.royale()->stop_watching();
 }
 
 void OnlineMatchFlow::on_online_royale_eliminated(int) {

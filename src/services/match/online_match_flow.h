@@ -4,18 +4,34 @@
 // says (phase, heroes, buy states, fights, result) and sends only the
 // player's own decisions back. The same handlers serve a replay and a
 // watched match, where nothing is sent and the match never ends by game
-// over. It keeps no state of its own: the match's is the lifecycle's.
+// over. The round and the gold spent are the server's word: it counts
+// neither itself.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dict.h"
+#include "model/net/match_messages.h"
 
 class GameManager;
 struct MatchConfig;
+struct OnlineBuyView;
+struct OnlineMatchChannel;
 struct OnlineRoyaleFalls;
+struct RatingLeagues;
+class RatingSink;
 
 class OnlineMatchFlow {
  public:
   explicit OnlineMatchFlow(GameManager& gm) : _gm(gm) {}
+
+  // ---- what it is wired to (none: not in this program)
+  // The online client's messages this match sends.
+  void set_channel(OnlineMatchChannel* online) { _online = online; }
+  // The buy phase on the match screen, the leagues of the rating texts and where the server's rating goes.
+  void set_buy_view(OnlineBuyView* view) { _buy_view = view; }
+  void set_leagues(const RatingLeagues* leagues) { _leagues = leagues; }
+  void set_rating_sink(RatingSink* sink) { _rating_sink = sink; }
 
   // ---- each server message the online client raises
   void on_online_hero_accepted(const std::string& hero_id);
@@ -50,12 +66,32 @@ class OnlineMatchFlow {
   OnlineRoyaleFalls* online_royale_link() const;
   // A recorded fight on the board (either royale's) stops before the own match goes on.
   void stop_fight_watch();
+  // A new match: the server has said nothing of it yet.
+  void begin_match();
+  // The match screen goes: a buy state not yet applied and the intents predicted go with it.
+  void end_match();
+  // The player's own turn: ended, taken back, or the match left while it runs.
+  void send_end_turn();
+  void send_undo_end_turn();
+  void leave_match();
+  // The fight of the round the server named has been presented here; a buy
+  // state that came meanwhile opens the next buy phase.
+  void fight_presented();
+  bool has_pending_buy_state() const { return !_pending_buy_state.empty(); }
+  // The opponent as the server's last buy state summed it up (its gold edge, an early tavern).
+  const OpponentSummary& opponent() const { return _opponent; }
+  // The rating changes and the account progress (experience) the last match over reported; none before.
+  const std::vector<Dict>& last_rating_changes() const { return _rating_changes; }
+  bool rating_settled() const { return _rating_settled; }
+  const Dict& last_account_progress() const { return _account_progress; }
+  // The fights of the match the server has ended: the rounds before the one
+  // it names (that one too once its fight has been presented here), and
+  // after its end the rounds its result counts.
+  int rounds_ended() const;
 
  private:
-  // The server's room numbers its rounds from 1; the match counts the rounds played.
-  void adopt_online_round(const Dict& payload);
-  // The gold the server's state says; an accepted intent that lowered it counts as spent.
-  void adopt_online_gold(const Dict& state, bool spent);
+  // The seat's gold spent, as the server's state counts it, goes to the statistics.
+  void take_gold_spent(const Dict& state);
   void apply_online_buy_state();
   void adopt_opponent_summary(const Dict& opponent);
   void mark_online_ghost(const Dict& payload);
@@ -63,4 +99,18 @@ class OnlineMatchFlow {
   void clean_up_for_buy();
 
   GameManager& _gm;
+  OnlineMatchChannel* _online = nullptr;
+  OnlineBuyView* _buy_view = nullptr;
+  const RatingLeagues* _leagues = nullptr;
+  RatingSink* _rating_sink = nullptr;
+  Dict _pending_buy_state;  // the last buy state not yet applied; null when none
+  double _pending_buy_since = 0.0;  // when it came (its deadline counts from then)
+  bool _adopting_hero = false;
+  OpponentSummary _opponent;
+  std::vector<Dict> _rating_changes;
+  bool _rating_settled = false;
+  Dict _account_progress = Dict::object();
+  bool _fight_presented = false;
+  // The server's result of the match, from its end until the next match.
+  std::optional<MatchOverPayload> _over;
 };

@@ -19,7 +19,7 @@
 #include "services/match/story_objective_lines.h"
 
 void StoryBattleFlow::begin_story_battle() {
-  if (!_gm._active || !_gm.game_board() || !_gm._host || !_gm._local_seat) return;
+  if (!_gm._active || !_gm.game_board() || !_gm.host() || !_gm._local_seat) return;
   _gm._local_seat->show_without_tavern();
   if (_gm._ai_controller) _gm.bot()->show_model_seat();
   show_story_objectives(0);
@@ -28,8 +28,8 @@ void StoryBattleFlow::begin_story_battle() {
 }
 
 void StoryBattleFlow::open_story_tavern() {
-  const int campaign_gold = _gm._story_campaign ? _gm._story_campaign->campaign_gold() : 0;
-  const Outcome opened = _gm._host->open_story_tavern(campaign_gold);
+  const int campaign_gold = _campaign ? _campaign->campaign_gold() : 0;
+  const Outcome opened = _gm.host()->open_story_tavern(campaign_gold);
   if (!opened.ok()) {
     _gm.start_combat_phase();
     return;
@@ -40,34 +40,34 @@ void StoryBattleFlow::open_story_tavern() {
   if (_gm._ai_controller) _gm.bot()->show_model_seat();
   // No countdown: the tavern ends by End Turn alone.
   _gm._phase_timer->stop();
-  if (_gm._bus) Q_EMIT _gm._bus->gold_changed(PlayerState::PLAYER_ID, _gm._host->model().seat(LocalSeat::SEAT).economy.gold);
+  if (_gm._bus) Q_EMIT _gm._bus->gold_changed(PlayerState::PLAYER_ID, _gm.host()->model().seat(LocalSeat::SEAT).economy.gold);
 }
 
 void StoryBattleFlow::close_story_tavern() {
-  if (!_gm._host || !_gm._host->model().story_state() || !_gm._host->model().story_state()->tavern_open) return;
-  if (!_gm._host->close_story_tavern().ok()) return;
-  if (!_gm._story_campaign) return;
-  _gm._story_campaign->set_campaign_gold(_gm._host->model().story_state()->campaign_gold);
-  _gm._story_campaign->save_progress();
+  if (!_gm.host() || !_gm.host()->model().story_state() || !_gm.host()->model().story_state()->tavern_open) return;
+  if (!_gm.host()->close_story_tavern().ok()) return;
+  if (!_campaign) return;
+  _campaign->set_campaign_gold(_gm.host()->model().story_state()->campaign_gold);
+  _campaign->save_progress();
 }
 
 void StoryBattleFlow::show_story_objectives(int outcome) {
-  if (!_gm.game_board() || !_gm._host || !_gm._host->model().story_state()) return;
-  const StoryState& st = *_gm._host->model().story_state();
+  if (!_gm.game_board() || !_gm.host() || !_gm.host()->model().story_state()) return;
+  const StoryState& st = *_gm.host()->model().story_state();
   StoryBattleProgress progress;
   progress.round = st.round;
   progress.outcome = outcome;
   progress.fallen = st.fallen;
-  for (const CombatUnit& u : _gm._host->model().seat(GameManager::DUEL_BOT_SEAT).board)
+  for (const CombatUnit& u : _gm.host()->model().seat(GameManager::DUEL_BOT_SEAT).board)
     if (u.health > 0) progress.enemy_cards.push_back(u.card_id);
   progress.enemies_left = !progress.enemy_cards.empty();
-  _gm.game_board()->show_story_objectives(story_objective_lines(_gm.match_config, progress, _gm.cards(), _gm._i18n));
+  _gm.game_board()->show_story_objectives(story_objective_lines(_gm._config, progress, _gm.cards(), _gm._i18n));
 }
 
 void StoryBattleFlow::end_story_round() {
   _gm._duel_flow->close_duel_round(false, false);
-  if (!_gm._host) return;
-  const Outcome decided = _gm._host->end_story_round();
+  if (!_gm.host()) return;
+  const Outcome decided = _gm.host()->end_story_round();
   if (_gm.game_board()) _gm.game_board()->play_fallen_deaths();
   const int outcome = story_outcome();
   show_story_objectives(outcome);
@@ -82,13 +82,13 @@ void StoryBattleFlow::end_story_round() {
     QPointer<GameManager> self(&_gm);
     QTimer::singleShot(0, &_gm, [self] {
       if (!self || !self->_active || !self->game_board()) return;
-      if (self->is_story_tavern() && !self->match_config.objectives.empty()) self->_story_flow->open_story_tavern();
+      if (self->is_story_tavern() && !self->_config.objectives.empty()) self->_story_flow->open_story_tavern();
       else self->begin_combat();
     });
     return;
   }
   // The round is settled already: the match closes with the seats as they are.
-  _gm._host->close_match();
+  _gm.host()->close_match();
   _gm._active = false;
   finish_story_battle(outcome > 0);
   if (_gm._player) Q_EMIT _gm._player->game_over(outcome > 0);
@@ -97,42 +97,42 @@ void StoryBattleFlow::end_story_round() {
 void StoryBattleFlow::finish_story_battle(bool won) {
   StoryReport report;
   report.won = won;
-  const StoryState* st = _gm._host ? _gm._host->model().story_state() : nullptr;
+  const StoryState* st = _gm.host() ? _gm.host()->model().story_state() : nullptr;
   const std::vector<std::string> fallen = st ? st->fallen : std::vector<std::string>{};
   for (const std::string& id : fallen) {
     const CardPtr card = _gm.cards() ? _gm.cards()->get_card(id) : nullptr;
     report.fallen.push_back(card ? card->get_display_name(_gm._i18n) : id);
-    const Dict& effects = dict::get(_gm.match_config.fallen_effects, id);
-    if (_gm._story_campaign && effects.is_object() && !effects.empty()) _gm._story_campaign->apply_effects(effects);
+    const Dict& effects = dict::get(_gm._config.fallen_effects, id);
+    if (_campaign && effects.is_object() && !effects.empty()) _campaign->apply_effects(effects);
   }
-  if (_gm._story_campaign && _gm.match_config.is_campaign_combat) _gm._story_campaign->save_progress();
+  if (_campaign && _gm._config.is_campaign_combat) _campaign->save_progress();
   StoryBattleProgress progress;
   progress.round = st ? st->round : 1;
   progress.outcome = won ? 1 : -1;
   progress.fallen = fallen;
-  if (_gm._host)
-    for (const CombatUnit& u : _gm._host->model().seat(GameManager::DUEL_BOT_SEAT).board)
+  if (_gm.host())
+    for (const CombatUnit& u : _gm.host()->model().seat(GameManager::DUEL_BOT_SEAT).board)
       if (u.health > 0) progress.enemy_cards.push_back(u.card_id);
   progress.enemies_left = !progress.enemy_cards.empty();
-  report.lines = settled_objective_lines(story_objective_lines(_gm.match_config, progress, _gm.cards(), _gm._i18n), won);
-  _gm.story_report = std::move(report);
+  report.lines = settled_objective_lines(story_objective_lines(_gm._config, progress, _gm.cards(), _gm._i18n), won);
+  _report = std::move(report);
 }
 
 int StoryBattleFlow::story_outcome() const {
-  const StoryState* st = _gm._host ? _gm._host->model().story_state() : nullptr;
+  const StoryState* st = _gm.host() ? _gm.host()->model().story_state() : nullptr;
   return st ? st->outcome : 0;
 }
 
 void StoryBattleFlow::dress_as_story_character(HeroData& hero, bool is_player) const {
-  const std::string character = text::trim(is_player ? _gm.match_config.player_character : _gm.match_config.enemy_character);
+  const std::string character = text::trim(is_player ? _gm._config.player_character : _gm._config.enemy_character);
   if (character.empty()) return;
   const std::string key = "story.char." + character;
   hero.name_override = _gm._i18n ? _gm._i18n->t(key, Dict::object(), character) : character;
-  hero.portrait_override = text::trim(is_player ? _gm.match_config.player_portrait : _gm.match_config.enemy_portrait);
+  hero.portrait_override = text::trim(is_player ? _gm._config.player_portrait : _gm._config.enemy_portrait);
 }
 
 StorySetup StoryBattleFlow::model_setup() const {
-  const MatchConfig& c = _gm.match_config;
+  const MatchConfig& c = _gm._config;
   StorySetup story;
   story.seat = LocalSeat::SEAT;
   story.enemy = GameManager::DUEL_BOT_SEAT;
@@ -149,7 +149,7 @@ StorySetup StoryBattleFlow::model_setup() const {
   if (story.own_loadout) story.skills = CompiledSkill::compile_all(c.story_skills);
   if (!c.campaign_hero.empty()) {
     story.comeback_off = true;
-    if (_gm._story_campaign) story.loadout = CompiledSkill::compile_all(_gm._story_campaign->equipped_skills(c.campaign_hero));
+    if (_campaign) story.loadout = CompiledSkill::compile_all(_campaign->equipped_skills(c.campaign_hero));
   }
   if (_gm.is_story_tavern())
     for (const StoryTavernOffer& offer : c.story_tavern) story.tavern.push_back(StoryOffer{offer.card, offer.cost ? std::max(0, *offer.cost) : -1});

@@ -2,16 +2,26 @@
 // A story battle's part of the match lifecycle (GameManager): both boards
 // come from the configuration, the optional story tavern draws its gold from
 // the campaign, and the battle lasts its rounds and is won or lost by its
-// objectives, which the match model decides. It keeps no state of its own:
-// the match's is the lifecycle's and the model's.
+// objectives, which the match model decides. It holds the campaign it is
+// wired to and the last battle's report; the battle's state is the model's.
+#include <optional>
+
 #include "model/match/story_battle.h"
+#include "services/match/story_objective_lines.h"
 
 class GameManager;
 class HeroData;
+struct StoryCampaign;
 
 class StoryBattleFlow {
  public:
   explicit StoryBattleFlow(GameManager& gm) : _gm(gm) {}
+
+  // The campaign a story battle's tavern draws its gold from; none: no campaign here.
+  void set_campaign(StoryCampaign* campaign) { _campaign = campaign; }
+  // The outcome of the last story battle, from its end until the next match starts.
+  const std::optional<StoryReport>& report() const { return _report; }
+  void forget_report() { _report.reset(); }
 
   // The story part of the duel model's set-up, from the configuration.
   StorySetup model_setup() const;
@@ -36,4 +46,6 @@ class StoryBattleFlow {
   int story_outcome() const;
 
   GameManager& _gm;
+  StoryCampaign* _campaign = nullptr;
+  std::optional<StoryReport> _report;
 };

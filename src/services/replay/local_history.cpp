@@ -201,7 +201,7 @@ void LocalHistory::record_opponent_twin(const std::string& type, const Dict& pay
     twin = payload;
     twin["side"] = other;
     twin["opponent_name"] = _links.display_name ? _links.display_name() : "";
-    twin["faction"] = _match ? _match->match_config.enemy_faction : "";
+    twin["faction"] = _match ? _match->match_config().enemy_faction : "";
   } else if (type == "hero_accepted") {
     const Dict state = buy_snapshot_of(other);
     if (dict_str(state, "hero_id", "").empty()) return;
@@ -293,7 +293,7 @@ std::string LocalHistory::match_started(bool royale) {
   const std::string id = "local-" + std::to_string(unix_now) + "-" + std::to_string(rng.range(0, MAX_RANDOM_ID));
   const std::string opponent = text("ui.history.ai_opponent", "AI opponent");
   const std::string faction = _player ? _player->faction() : "";
-  const std::string enemy_faction = _match ? _match->match_config.enemy_faction : "";
+  const std::string enemy_faction = _match ? _match->match_config().enemy_faction : "";
   Dict players = Dict::array();
   players.push_back({{"seat", 0},
                      {"name", _links.display_name ? _links.display_name() : ""},
@@ -446,7 +446,7 @@ void LocalHistory::offline_combat_events(const Dict& action, const std::vector<D
 void LocalHistory::game_over(bool won) {
   if (!_active || !_offline) return;
   int placement = 0;
-  const bool royale = _royale || (_match && _match->match_config.is_local_royale());
+  const bool royale = _royale || (_match && _match->match_config().is_local_royale());
   const MatchModel* m = model();
   // The royale's place is its model's: the seat is placed as it falls or as the match ends, before the game is over.
   if (royale && m) placement = m->seat(_seat).placement;

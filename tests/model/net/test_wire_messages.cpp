@@ -315,9 +315,12 @@ TEST(BuyStates, TheBuyStateIsTheSeatsViewWithItsQuotesAndReadsBackWhole) {
   setup.seed = 7;
   setup.seats = {SeatSetup{"Ann", "humans", ""}, SeatSetup{"Bob", "", ""}};
   MatchModel model(setup, catalogs(), FightResolver{});
+  // A paid reroll: the state carries the seat's gold spent, the model's count.
+  model.apply(Command::reroll(0));
   const SeatView view = SeatView::of(model, 0);
   const Dict sent = BuySnapshot::of(view).to_dict();
   const SeatState& seat = model.seat(0);
+  EXPECT_EQ(sent["gold_spent"], seat.stats.gold_spent);
   EXPECT_EQ(sent["gold"], seat.economy.gold);
   EXPECT_EQ(sent["tavern_tier"], seat.economy.tavern_tier);
   EXPECT_EQ(sent["hero_hp"], seat.hero.hp);
@@ -348,6 +351,7 @@ TEST(BuyStates, AnAbsentOrMistypedFieldKeepsTheClientsValue) {
                                                     {"board", Dict::array({Dict{{"slot", 0}}, "junk"})},
                                                     {"tally", Dict{{"a", 2}, {"b", "x"}}},
                                                     {"ended_turn", true},
+                                                    {"gold_spent", -2},
                                                     {"quotes", "cheap"}});
   EXPECT_FALSE(s.gold);
   EXPECT_EQ(s.tavern_tier, 1);  // a tier is held to 1 at least
@@ -358,6 +362,7 @@ TEST(BuyStates, AnAbsentOrMistypedFieldKeepsTheClientsValue) {
   EXPECT_EQ(s.board.size(), 1u);
   EXPECT_EQ(s.tally, (Dict{{"a", 2}}));
   EXPECT_EQ(s.ended_turn, true);
+  EXPECT_EQ(s.gold_spent, 0) << "a count is held to 0 at least";
   EXPECT_FALSE(s.quotes);
 }
 

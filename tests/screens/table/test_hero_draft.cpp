@@ -88,13 +88,13 @@ TEST_F(HeroDraft, OfflineDuelByMouseThenBotPickThenBuyPhase) {
   EXPECT_EQ(b->text(), "Your pick");
   ASSERT_TRUE(hero_manager->player_hero);
   EXPECT_EQ(hero_manager->player_hero->id, "hero_und_shadow");
-  EXPECT_EQ(game->picked_heroes, (std::vector<std::string>{"hero_und_shadow"}));
+  EXPECT_EQ(game->picked_heroes(), (std::vector<std::string>{"hero_und_shadow"}));
   // Further presses and the random button change nothing.
   QTest::mouseClick(button_of("hero_hum_king"), Qt::LeftButton);
   d->pick_random();
   d->choose_hero(*heroes.hero_data("hero_ele_archmage"));
   EXPECT_EQ(hero_manager->player_hero->id, "hero_und_shadow");
-  EXPECT_EQ(game->picked_heroes.size(), 1u);
+  EXPECT_EQ(game->picked_heroes().size(), 1u);
   EXPECT_FALSE(hero_manager->enemy_hero);
 
   step_seconds(0.3);
@@ -138,10 +138,10 @@ TEST_F(HeroDraft, KeyboardArrowsAndReturnChooseTheFocusedHero) {
 TEST_F(HeroDraft, TakenHeroesAreRefusedAndAllTakenDisablesEverything) {
   start();
   HeroDraftPopup* d = draft();
-  for (const std::string& id : grid_ids()) game->picked_heroes.push_back(id);
-  game->picked_heroes.erase(game->picked_heroes.begin());  // one stays free
-  const std::string free_id = grid_ids()[0];
-  d->setup_draft(game->match_config);
+  const std::string free_id = grid_ids()[0];  // one stays free
+  for (const std::string& id : grid_ids())
+    if (id != free_id) game->record_picked_hero(id);
+  d->setup_draft(game->match_config());
   for (const std::string& id : grid_ids()) {
     EXPECT_EQ(d->card_state(id), id == free_id ? State::FREE : State::TAKEN) << id;
     EXPECT_EQ(button_of(id)->isEnabled(), id == free_id);
@@ -149,8 +149,8 @@ TEST_F(HeroDraft, TakenHeroesAreRefusedAndAllTakenDisablesEverything) {
   EXPECT_EQ(button_of(grid_ids()[1])->text(), "Taken");
   d->choose_hero(*heroes.hero_data(grid_ids()[1]));
   EXPECT_FALSE(hero_manager->player_hero) << "a taken hero is refused";
-  game->picked_heroes.push_back(free_id);
-  d->setup_draft(game->match_config);
+  game->record_picked_hero(free_id);
+  d->setup_draft(game->match_config());
   for (const std::string& id : grid_ids()) EXPECT_FALSE(button_of(id)->isEnabled());
   d->pick_random();
   EXPECT_FALSE(hero_manager->player_hero) << "nothing is free";
@@ -163,8 +163,8 @@ TEST_F(HeroDraft, DuplicatesAllowedKeepEveryCardFreeAndTheBotMayShare) {
   ASSERT_TRUE(heroes.save_heroes_array({heroes.get_hero("hero_hum_king")}, (dir.path() + "/h.json").toStdString()));
   start(Dict{{"allow_duplicates", true}});
   HeroDraftPopup* d = draft();
-  game->picked_heroes.push_back("hero_hum_king");
-  d->setup_draft(game->match_config);
+  game->record_picked_hero("hero_hum_king");
+  d->setup_draft(game->match_config());
   EXPECT_EQ(d->card_state("hero_hum_king"), State::FREE);
   d->pick_random();
   EXPECT_EQ(d->card_state("hero_hum_king"), State::MINE);
@@ -214,7 +214,7 @@ TEST_F(HeroDraft, OnlineClosesAtOnceAndARefusalReopensWithTheHeroTaken) {
   EXPECT_FALSE(draft()->isVisible());
   EXPECT_FALSE(hero_manager->enemy_hero);
   // The server refuses it: the match flow records it and the screen reopens the draft.
-  game->picked_heroes = {"hero_evo_kzarr"};
+  game->record_picked_hero("hero_evo_kzarr");
   board->_show_hero_draft();
   EXPECT_TRUE(draft()->isVisible());
   EXPECT_TRUE(board->draft_overlay()->isVisible());

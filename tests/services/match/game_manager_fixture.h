@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/game_manager_access.h"
 #include "match_fixture.h"
 #include "model/data/card_database.h"
 #include "services/app/clock.h"
@@ -174,6 +175,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
       return static_cast<int>(f.intents.size());
     }
     bool watch_only() const override { return f.watching; }
+    int server_round() const override { return f.server_round; }
     std::string match_started(bool) override { return f.history.start(); }
     void buy_started() override { ++f.history.buy_starts; }
     void game_over(bool) override {
@@ -198,7 +200,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
 
   // Every neighbour of the lifecycle is the fixture's stand-in.
   void attach_services() {
-    gm->set_fight_driver(&fights);
+    GameManagerTestAccess::set_fight_driver(*gm, &fights);
     gm->set_duel_bots(&bots);
     gm->set_royale(&royale_rounds);
     links->offline_royale_falls = &royale_rounds;
@@ -257,6 +259,7 @@ class GameManagerFixture : public match_test::TimedMatchFixture {
   bool royale_finishes_round = true;
   bool account = true;
   bool watching = false;
+  int server_round = 0;  // the online client's current round, as the server named it
 };
 
 }  // namespace gm_test

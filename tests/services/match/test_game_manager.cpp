@@ -1,5 +1,6 @@
 // The match lifecycle: start, draft decision, buy and combat phases on the
 // manual clock, fatigue and the round limit, End Turn and the effect hold.
+#include "../../support/game_manager_access.h"
 #include "shown_seat.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -42,10 +43,10 @@ TEST_F(GameManagerTest, StartSetsUpTheDuelAndOpensTheBuyPhase) {
   gm->start_game(duel());
   EXPECT_TRUE(gm->match_active());
   EXPECT_EQ(gm->match_round(), 1) << "the model's first round is open";
-  EXPECT_EQ(gm->current_mode, GameManager::GameMode::SINGLEPLAYER);
+  EXPECT_EQ(gm->current_mode(), GameManager::GameMode::SINGLEPLAYER);
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(phases, std::vector<int>{BUY});
-  EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
+  EXPECT_EQ(gm->picked_heroes(), (std::vector<std::string>{"knight", "witch"}));
   ASSERT_TRUE(hero_manager->player_hero && hero_manager->enemy_hero);
   EXPECT_EQ(hero_manager->player_hero->id, "knight");
   EXPECT_EQ(hero_manager->enemy_health(), 30);
@@ -313,7 +314,7 @@ TEST_F(GameManagerTest, AStoryTavernSpendsTheCampaignsGoldAndAFallenCardReachesT
   EXPECT_EQ(gm->local_seat()->seat().rows.racial[1], "human_1");
   EXPECT_EQ(gm->seat_intent("buy", Dict{{"row", "racial"}, {"index", 0}}), "");
   EXPECT_EQ(gm->local_seat()->seat().economy.gold, 5);
-  gm->start_combat_phase();
+  GameManagerTestAccess::start_combat_phase(*gm);
   QCoreApplication::processEvents();
   ASSERT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   EXPECT_EQ(campaign.gold, 5) << "the 9 spent leave the campaign's 10";
@@ -325,7 +326,7 @@ TEST_F(GameManagerTest, AStoryTavernSpendsTheCampaignsGoldAndAFallenCardReachesT
   EXPECT_EQ(gm->local_seat()->seat().economy.gold, 5 + 2);
   EXPECT_EQ(gm->match_round(), 2);
   // The last round: the player's scout falls and the enemy stands, a loss.
-  gm->start_combat_phase();
+  GameManagerTestAccess::start_combat_phase(*gm);
   QCoreApplication::processEvents();
   ASSERT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   MatchModelTestAccess::seat(*const_cast<MatchModel*>(gm->match_model()), 0).board.front().health = 0;
@@ -334,10 +335,10 @@ TEST_F(GameManagerTest, AStoryTavernSpendsTheCampaignsGoldAndAFallenCardReachesT
   ASSERT_EQ(results, std::vector<bool>{false});
   ASSERT_EQ(campaign.effects.size(), 1u);
   EXPECT_EQ(campaign.effects[0], (Dict{{"set", Dict{{"lost_scout", true}}}}));
-  ASSERT_TRUE(gm->story_report.has_value());
-  EXPECT_FALSE(gm->story_report->won);
-  EXPECT_EQ(gm->story_report->fallen, std::vector<std::string>{"neutral_1"});
-  for (const ObjectiveLine& line : gm->story_report->lines) EXPECT_NE(line.state, "pending") << line.text;
+  ASSERT_TRUE(gm->story_report().has_value());
+  EXPECT_FALSE(gm->story_report()->won);
+  EXPECT_EQ(gm->story_report()->fallen, std::vector<std::string>{"neutral_1"});
+  for (const ObjectiveLine& line : gm->story_report()->lines) EXPECT_NE(line.state, "pending") << line.text;
   Q_EMIT bus->match_ended();
   gm->register_game_board(nullptr);
   gm->set_story_campaign(nullptr);
@@ -425,7 +426,7 @@ TEST_F(GameManagerTest, DraftDecisionFollowsTheConfiguration) {
 TEST_F(GameManagerTest, HeroDraftPicksLeadToTheBuyPhase) {
   gm->start_game(duel("", ""));
   ASSERT_EQ(gm->current_phase(), MatchPhase::HERO_SELECT);
-  EXPECT_TRUE(gm->picked_heroes.empty());
+  EXPECT_TRUE(gm->picked_heroes().empty());
   EXPECT_FALSE(gm->phase_timer()->is_running());
   // What the draft popup does: record both picks (twice and blank are ignored), then the buy phase.
   gm->record_picked_hero(" knight ");
@@ -435,7 +436,7 @@ TEST_F(GameManagerTest, HeroDraftPicksLeadToTheBuyPhase) {
   gm->record_picked_hero("witch");
   hero_manager->select_hero(false, hero("witch"));
   gm->start_buy_phase();
-  EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"knight", "witch"}));
+  EXPECT_EQ(gm->picked_heroes(), (std::vector<std::string>{"knight", "witch"}));
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_TRUE(gm->phase_timer()->is_running());
 }
@@ -524,7 +525,7 @@ TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   fx_hold = 0.5;
   gm->start_game(duel());
   expire_buy_timer();  // the timer starts the combat: the hold begins
-  EXPECT_TRUE(gm->is_combat_starting());
+  EXPECT_TRUE(GameManagerTestAccess::is_combat_starting(*gm));
   EXPECT_TRUE(screen.blocked);
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   gm->force_end_buy_phase();  // a late End Turn during the hold
@@ -536,7 +537,7 @@ TEST_F(GameManagerTest, EffectHoldDelaysTheFightAndSwallowsASecondStart) {
   frames.step();
   EXPECT_EQ(combats, 1);
   EXPECT_FALSE(screen.blocked);
-  EXPECT_FALSE(gm->is_combat_starting());
+  EXPECT_FALSE(GameManagerTestAccess::is_combat_starting(*gm));
   EXPECT_EQ(gm->current_phase(), MatchPhase::COMBAT);
 }
 
@@ -614,7 +615,7 @@ TEST_F(GameManagerTest, RoundLimitDecidesByHitPointsWithATieLost) {
     gm->end_combat_phase();
     EXPECT_EQ(results, std::vector<bool>{c.won});
     EXPECT_FALSE(gm->match_active());
-    EXPECT_TRUE(gm->round_limit_reached());
+    EXPECT_TRUE(GameManagerTestAccess::round_limit_reached(*gm));
     EXPECT_TRUE(gm->match_model()->game_over());
     EXPECT_EQ(gm->match_model()->seat(LocalSeat::SEAT).placement, c.won ? 1 : 2);
     EXPECT_TRUE(noticed("ui.online.round_limit"));
@@ -636,7 +637,7 @@ TEST_F(GameManagerTest, TheRoundLimitAndFatigueAreTheMatchsOwnRules) {
   reach_round(3);
   results.clear();
   gm->end_combat_phase();
-  EXPECT_TRUE(gm->round_limit_reached());
+  EXPECT_TRUE(GameManagerTestAccess::round_limit_reached(*gm));
   EXPECT_EQ(results.size(), 1u) << "the limit of 3 rounds ended the match";
   EXPECT_FALSE(noticed("ui.match.fatigue")) << "no fatigue before round 50";
   Q_EMIT bus->match_ended();
@@ -649,7 +650,7 @@ TEST_F(GameManagerTest, NoRoundLimitWhenItIsZero) {
   reach_round(130);
   gm->end_combat_phase();
   EXPECT_TRUE(results.empty());
-  EXPECT_FALSE(gm->round_limit_reached());
+  EXPECT_FALSE(GameManagerTestAccess::round_limit_reached(*gm));
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
 }
 
@@ -736,7 +737,7 @@ TEST_F(GameManagerTest, OnlineMatchSendsEndTurnAndWaitsForTheServer) {
   config.online_server = true;
   config.mode = "online_1v1";
   gm->start_game(config);
-  EXPECT_EQ(gm->current_mode, GameManager::GameMode::MULTIPLAYER);
+  EXPECT_EQ(gm->current_mode(), GameManager::GameMode::MULTIPLAYER);
   EXPECT_EQ(gm->ai_controller(), nullptr);
   EXPECT_TRUE(history.recording.empty());
   gm->force_end_buy_phase();

@@ -1,4 +1,5 @@
 // Game over, the offline match summary and the teardown back to the lobby.
+#include "../../support/game_manager_access.h"
 #include "shown_seat.h"
 #include <QCoreApplication>
 
@@ -32,7 +33,7 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   EXPECT_EQ(gm->last_result(), std::optional<bool>(false));
   // The phase, the configuration and the model with its pool stay for the results screen.
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
-  EXPECT_EQ(gm->match_config.player_hero, "knight");
+  EXPECT_EQ(gm->match_config().player_hero, "knight");
   ASSERT_NE(gm->match_model(), nullptr);
   EXPECT_FALSE(gm->match_model()->state().pool.empty());
   EXPECT_TRUE(summaries.empty());  // a deferred call
@@ -117,8 +118,8 @@ TEST_F(GameOverTest, TeardownLeavesNothingOfTheMatch) {
   Q_EMIT bus->match_ended();
   EXPECT_EQ(phases, std::vector<int>{phase_value(MatchPhase::GAME_OVER)});
   EXPECT_EQ(gm->current_phase(), MatchPhase::GAME_OVER);
-  EXPECT_EQ(gm->match_config, MatchConfig{});
-  EXPECT_TRUE(gm->picked_heroes.empty());
+  EXPECT_EQ(gm->match_config(), MatchConfig{});
+  EXPECT_TRUE(gm->picked_heroes().empty());
   EXPECT_EQ(gm->match_model(), nullptr);
   EXPECT_EQ(gm->game_board(), nullptr);
   EXPECT_TRUE(bot.isNull());
@@ -141,7 +142,7 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   first_stats->count_gold_spent(9);
   gm->record_picked_hero("extra");
   gm->force_end_buy_phase();  // the effect hold is running
-  ASSERT_TRUE(gm->is_combat_starting());
+  ASSERT_TRUE(GameManagerTestAccess::is_combat_starting(*gm));
   Q_EMIT bus->match_ended();  // the player leaves mid-hold
 
   gm->register_game_board(&screen);
@@ -151,11 +152,11 @@ TEST_F(GameOverTest, SecondMatchStartsCleanAfterAFirstEndedMidHold) {
   frames.step(3);
   // The first match's hold is gone: no fight starts for it.
   EXPECT_EQ(combats, 0);
-  EXPECT_FALSE(gm->is_combat_starting());
+  EXPECT_FALSE(GameManagerTestAccess::is_combat_starting(*gm));
   EXPECT_FALSE(gm->has_local_player_ended_turn());
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(gm->match_round(), 1) << "a fresh model at its first round";
-  EXPECT_EQ(gm->picked_heroes, (std::vector<std::string>{"witch", "knight"}));
+  EXPECT_EQ(gm->picked_heroes(), (std::vector<std::string>{"witch", "knight"}));
   // A fresh model with a fresh pool.
   ASSERT_NE(gm->match_model(), nullptr);
   EXPECT_EQ(gm->match_model()->state().pool_capacity, ShopRules::initial_pool(cards.all_cards(), 2));
@@ -191,7 +192,7 @@ TEST_F(GameOverTest, TournamentReturnDoesNotDependOnListenerOrder) {
   attach_services();
   QObject::connect(bus.get(), &EventBus::match_ended, [&] {
     seen.push_back(manager->last_match_config().tournament_id);
-    EXPECT_TRUE(manager->match_config.tournament_id.empty());  // the teardown already ran
+    EXPECT_TRUE(manager->match_config().tournament_id.empty());  // the teardown already ran
   });
   MatchConfig config = duel();
   config.tournament_id = "cup-7";

@@ -3,6 +3,7 @@
 // buys, sells, rerolls, freezes and upgrades in the buy phases and attacks
 // in the fights (the first ready unit at its first legal target); the bot
 // plays its own side. Time runs on the manual clock and the frame clock.
+#include "../../support/game_manager_access.h"
 #include "model/combat/combat_engine.h"
 #include "shown_seat.h"
 #include <QCoreApplication>
@@ -202,7 +203,7 @@ TEST_F(LocalDuelTest, DuelRunsFromTheConfigurationToGameOver) {
   // The match ended once, by a fallen hero or the round limit.
   ASSERT_EQ(t.results.size(), 1u);
   EXPECT_FALSE(gm->match_active());
-  EXPECT_TRUE(t.player_hp == 0 || t.enemy_hp == 0 || gm->round_limit_reached());
+  EXPECT_TRUE(t.player_hp == 0 || t.enemy_hp == 0 || GameManagerTestAccess::round_limit_reached(*gm));
   EXPECT_EQ(t.results[0], t.enemy_hp == 0 || (t.player_hp > 0 && t.player_hp > t.enemy_hp));
   // Buy and combat phases alternated, one fight per finished round.
   ASSERT_GE(t.phases.size(), 2u);

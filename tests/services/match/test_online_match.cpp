@@ -6,6 +6,7 @@
 #include "game_manager_fixture.h"
 #include "model/data/i18n_manager.h"
 #include "services/match/online_rating_texts.h"
+#include "../../support/game_manager_access.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
   }
   start_online();
   gm->on_online_hero_rejected("hero_taken", "witch");
-  EXPECT_NE(std::find(gm->picked_heroes.begin(), gm->picked_heroes.end(), "witch"), gm->picked_heroes.end());
+  EXPECT_NE(std::find(gm->picked_heroes().begin(), gm->picked_heroes().end(), "witch"), gm->picked_heroes().end());
 }
 
 // A refused intent is worded by its online text, else by the model's own
@@ -180,7 +181,7 @@ TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
     EXPECT_EQ(keys(), c.shown) << c.payload;
     ASSERT_EQ(results.size(), 1u) << c.payload;
     EXPECT_EQ(results[0], c.won) << c.payload;
-    EXPECT_TRUE(gm->rating_settled);
+    EXPECT_TRUE(GameManagerTestAccess::rating_settled(*gm));
   }
   start_online();
   gm->on_online_match_over(Dict::parse(
@@ -188,8 +189,8 @@ TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(dict_str(notices[0].values, "text"), "duel: 1000 → 1016 (+16)");
   EXPECT_DOUBLE_EQ(notices[0].seconds, 4.0);
-  EXPECT_EQ(dict_int(gm->last_account_progress, "xp_gained"), 40);
-  ASSERT_EQ(gm->last_rating_changes.size(), 1u);
+  EXPECT_EQ(dict_int(GameManagerTestAccess::account_progress(*gm), "xp_gained"), 40);
+  ASSERT_EQ(gm->last_rating_changes().size(), 1u);
 }
 
 TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
@@ -214,6 +215,40 @@ TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
   EXPECT_FALSE(gm->phase_timer()->is_running());
 }
 
+// The client counts neither the rounds nor the gold spent: both are what the
+// server last said, and a message without them keeps what it said before.
+TEST_F(OnlineMatchTest, TheRoundsAndTheGoldSpentAreTheServersWord) {
+  start_online();
+  EXPECT_EQ(gm->match_round(), 0);
+  server_round = 3;
+  gm->on_online_buy_state(Dict{{"round", 3}, {"state", Dict{{"gold", 5}, {"gold_spent", 4}}}});
+  EXPECT_EQ(gm->match_round(), 2) << "the fights before the round the server named";
+  EXPECT_EQ(gm->match_stats()->gold_spent, 4);
+  gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 2}, {"gold_spent", 7}}}});
+  EXPECT_EQ(gm->match_stats()->gold_spent, 7);
+  // A sale raises the gold and spends nothing; a state without the tally keeps it.
+  gm->on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 3}, {"gold_spent", 7}}}});
+  gm->on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 4}}}});
+  gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 1}, {"gold_spent", "9"}}}});
+  EXPECT_EQ(gm->match_stats()->gold_spent, 7) << "a tally of the wrong type reads as absent";
+
+  gm->on_online_combat_started(Dict{{"round", 3}, {"side", 0}});
+  EXPECT_EQ(gm->match_round(), 2) << "the fight runs";
+  gm->end_combat_phase();
+  EXPECT_EQ(gm->match_round(), 3) << "the named round's fight was presented";
+  server_round = 4;
+  gm->on_online_buy_state(Dict{{"round", 4}, {"state", Dict{{"gold", 6}}}});
+  EXPECT_EQ(gm->match_round(), 3);
+
+  // The match's end resets the online client's round; the result's count holds.
+  server_round = 0;
+  gm->on_online_match_over(Dict{{"you_won", true}, {"reason", "round_limit"}, {"round", 4}});
+  EXPECT_FALSE(gm->match_active());
+  EXPECT_EQ(gm->match_round(), 4);
+  start_online();
+  EXPECT_EQ(gm->match_round(), 0) << "a new match starts from what the server says of it";
+}
+
 TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   start_online();
   gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
@@ -224,7 +259,7 @@ TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   // No fight driver runs a fight here, so it is applied at once.
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   ASSERT_EQ(buys.states.size(), 1u);
-  EXPECT_FALSE(gm->has_pending_buy_state());
+  EXPECT_FALSE(GameManagerTestAccess::has_pending_buy_state(*gm));
 }
 
 TEST_F(OnlineMatchTest, TheHeroSyncMovesTheOwnHeroAndAFallEndsTheDuel) {

@@ -40,6 +40,7 @@ struct ClientChannel : OnlineMatchChannel, WatchMode {
   }
   int send_combat_action(const Dict& action) override { return client->send_combat_action(action); }
   bool watch_only() const override { return client->is_watch_only(); }
+  int server_round() const override { return client->current_round(); }
 };
 
 Dict unit(const std::string& key, const std::string& card, int slot, int attack, int health) {
@@ -75,9 +76,10 @@ struct ScriptedDuel {
                       {"general_row", Dict::array({"card_f"})},
                       {"board", Dict::array({unit("k1", "card_a", 0, 3, 3)})}};
     steps = {
-        {msg("buy_state", Dict{{"state", first}, {"deadline_sec", 30}}), "buy"},
+        {msg("buy_state", Dict{{"round", 1}, {"state", first}, {"deadline_sec", 30}}), "buy"},
         {msg("buy_update", Dict{{"intent", "buy"}, {"ok", true}, {"client_seq", 1}, {"state", bought}}), "buy"},
-        {msg("combat_start", Dict{{"side", 0},
+        {msg("combat_start", Dict{{"round", 1},
+                                  {"side", 0},
                                   {"initial_state", empty_fight},
                                   {"state", fight_state},
                                   {"events", Dict::array()},
@@ -89,8 +91,9 @@ struct ScriptedDuel {
                                                            Dict{{"type", "combat_ended"}, {"reason", "done"}}})},
                                    {"state", fight_state}}),
          "buy"},
-        {msg("buy_state", Dict{{"state", second}, {"deadline_sec", 30}}), "buy"},
-        {msg("match_over", Dict{{"you_won", true}, {"reason", "disconnect"}, {"mode", "online_1v1"}}), "over"},
+        {msg("buy_state", Dict{{"round", 2}, {"state", second}, {"deadline_sec", 30}}), "buy"},
+        {msg("match_over", Dict{{"you_won", true}, {"reason", "disconnect"}, {"mode", "online_1v1"}, {"round", 1}}),
+         "over"},
     };
     last_buy = second;
     fight = fight_state;
@@ -113,7 +116,7 @@ struct ScriptedDuel {
       // The seat's buy state as it stands: the last one sent or answered.
       Dict state = i >= 3 ? last_buy : dict::get(dict::get(steps[i].message, "payload"), "state");
       if (i == 3) state = last_buy;
-      out.push_back(msg("buy_state", Dict{{"state", state}, {"deadline_sec", 30}}));
+      out.push_back(msg("buy_state", Dict{{"round", i >= 3 ? 2 : 1}, {"state", state}, {"deadline_sec", 30}}));
     }
     return out;
   }
@@ -186,6 +189,8 @@ class MatchReliabilityTest : public ::testing::TestWithParam<std::tuple<int, Fau
         h.sock().push(script.steps[i].message);
         deliver();
       }
+      // The fights ended as the server counts them, before its result says so.
+      if (i + 2 == script.steps.size()) rounds_before_the_end = gm->match_round();
       if (i != at) continue;
       // After the match is over there is nothing to resume.
       if (fault == Fault::DROP_AFTER && script.steps[i].phase == "over") {
@@ -212,6 +217,7 @@ class MatchReliabilityTest : public ::testing::TestWithParam<std::tuple<int, Fau
       EXPECT_EQ(dict_str(h.sock().sent.front(), "type"), "resume_match");
       for (const Dict& m : script.view_after(i)) h.sock().push(m);
       deliver();
+      if (i + 2 == script.steps.size()) rounds_before_the_end = gm->match_round();
     }
   }
 
@@ -228,6 +234,7 @@ class MatchReliabilityTest : public ::testing::TestWithParam<std::tuple<int, Fau
   AdoptedBuys buys;
   ScriptedDuel script;
   std::vector<bool> results;
+  int rounds_before_the_end = -1;
 };
 
 TEST_P(MatchReliabilityTest, ADropAfterAnyMessageEndsInTheServersState) {
@@ -238,7 +245,8 @@ TEST_P(MatchReliabilityTest, ADropAfterAnyMessageEndsInTheServersState) {
   EXPECT_EQ(buys.general, Dict::array({"card_f"}));
   ASSERT_EQ(buys.board.size(), 1u);
   EXPECT_EQ(dict_int(buys.board[0], "attack"), 3);
-  EXPECT_EQ(gm->match_round(), 1) << "the one fight ends once";
+  EXPECT_EQ(rounds_before_the_end, 1) << "the one fight ends once, in the round before the last buy state's";
+  EXPECT_EQ(gm->match_round(), 1) << "the result's count of the rounds";
   EXPECT_EQ(results, std::vector<bool>{true});
   EXPECT_FALSE(gm->match_active());
   EXPECT_FALSE(driver->is_combat_active());

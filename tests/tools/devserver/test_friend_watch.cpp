@@ -1,6 +1,8 @@
 // Friends' presence and watching a friend's running match over the real
 // socket: the friends list tells who plays and who may be watched, and a
 // late watcher catches up from the friend's last buy state.
+#include <QJsonArray>
+
 #include "http_raw.h"
 #include "room_player.h"
 
@@ -103,19 +105,24 @@ TEST(DevFriendWatch, RefusalsNameWhyAFriendCannotBeWatched) {
   ann.await("online_match_started");
 
   struct Case {
-    QString watcher_token, target, code;
+    QString watcher_token;
+    QJsonValue target;
+    QString code;
   };
   const Case cases[] = {
       {f.cid, "Ann", "not_friends"},          // Cid and Ann are not friends
       {{}, "Ann", "not_friends"},             // no account
       {f.bob, "Cid", "friend_not_in_match"},  // Cid plays nothing
       {f.bob, "Nobody", "not_friends"},
+      // A name of another type reads as absent: nobody is named.
+      {f.bob, QJsonArray{"Ann"}, "not_friends"},
+      {f.bob, QJsonObject{{"username", "Ann"}}, "not_friends"},
   };
   for (const Case& c : cases) {
     RoomPlayer w(f.rs.server->ws_url());
     w.peer.send("spectate_friend", {{"username", c.target}, {"token", c.watcher_token}});
     const QJsonObject err = w.await("error");
-    EXPECT_EQ(err.value("code").toString(), c.code) << c.target.toStdString();
+    EXPECT_EQ(err.value("code").toString(), c.code) << c.target.toVariant().toString().toStdString();
     EXPECT_EQ(err.value("request").toString(), "spectate_friend");
   }
   // A player seated in a match cannot watch another one.

@@ -144,6 +144,66 @@ TEST_F(LobbyTest, CreateJoinChangeAndLeaveEachSendTheStateToEveryMember) {
   EXPECT_TRUE(a->drain().isEmpty());
 }
 
+// A field of the wrong type reads as absent, as the message module reads it:
+// each message then does what it does without that field.
+TEST_F(LobbyTest, AMistypedFieldReadsAsAbsent) {
+  auto a = peer();
+  auto b = peer();
+  const Joined host = create(*a);
+  const Joined guest = join(*b, host.code, "player", {a.get()});
+  const QJsonObject options{{"mode", "online_1v1"}, {"spectators_allowed", true}, {"max_spectators", 8},
+                            {"spectator_delay_sec", 0}};
+  struct Case {
+    WsPeer* who;
+    const char* type;
+    QJsonObject payload;
+    const char* refusal;  // "": every member gets the new state
+    std::function<void(const QJsonObject&)> check;
+  } cases[] = {
+      {b.get(), "set_ready", {{"ready", "true"}}, "",
+       [&](const QJsonObject& s) { EXPECT_FALSE(member_of(s, guest.key).value("ready").toBool()); }},
+      {b.get(), "set_faction", {{"faction", 5}}, "",
+       [&](const QJsonObject& s) { EXPECT_EQ(member_of(s, guest.key).value("faction").toString(), "random"); }},
+      {b.get(), "set_role", {{"role", true}}, "bad_role", nullptr},
+      {a.get(), "set_lobby_options",
+       {{"mode", 1}, {"player_count", "4"}, {"max_spectators", "3"}, {"spectator_delay_sec", true},
+        {"spectators_allowed", 1}},
+       "", [&](const QJsonObject& s) { EXPECT_EQ(s.value("options").toObject(), options); }},
+      {a.get(), "queue_party", {{"size", "4"}}, "party_too_big", nullptr},
+      // A ranked flag of another type is absent: the search is ranked, and guests cannot join one.
+      {a.get(), "queue_party", {{"size", 4}, {"ranked", "no"}}, "party_needs_accounts", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    c.who->send(c.type, c.payload);
+    if (*c.refusal) {
+      EXPECT_EQ(c.who->expect("error").value("code").toString(), c.refusal);
+      continue;
+    }
+    for (WsPeer* p : {a.get(), b.get()}) c.check(p->expect("lobby_state"));
+  }
+  // A kick naming nobody only refreshes the host's view.
+  a->send("kick", {{"member_key", QJsonArray{guest.key}}});
+  EXPECT_EQ(a->expect("lobby_state").value("members").toArray().size(), 2);
+  EXPECT_TRUE(b->drain().isEmpty());
+
+  // A code or a token of another type names no lobby.
+  auto c = peer();
+  c->send("join_lobby", QJsonObject{{"code", 123456}, {"role", "player"}, {"name", "Cy"}});
+  EXPECT_EQ(c->expect("error").value("code").toString(), "lobby_not_found");
+  c->send("rejoin_lobby", QJsonObject{{"code", host.code}, {"member_token", 5}});
+  EXPECT_EQ(c->expect("error").value("code").toString(), "lobby_not_found");
+  // A name, faction and role of another type: the defaults (the guest's seat is free again).
+  b->send("leave_lobby");
+  a->expect("lobby_state");
+  c->send("join_lobby", QJsonObject{{"code", host.code}, {"role", 7}, {"name", QJsonArray{"Cy"}}, {"faction", 3}});
+  const Joined third = joined(*c);
+  const QJsonObject state = c->expect("lobby_state");
+  EXPECT_EQ(member_of(state, third.key).value("name").toString(), "Player");
+  EXPECT_EQ(member_of(state, third.key).value("role").toString(), "player");
+  EXPECT_EQ(member_of(state, third.key).value("faction").toString(), "random");
+}
+
 TEST_F(LobbyTest, ADroppedMemberRejoinsWithItsTokenAndBothGetTheNewState) {
   auto a = peer();
   auto b = peer();

@@ -2,6 +2,7 @@
 // clock, the entry actions and their refusals, the draw with its byes, ready
 // and the hosted game, live watching, series, walkovers and game replays.
 #include <QDateTime>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -206,6 +207,39 @@ TEST_F(TournamentsTest, ReadyPlayersGetTheirGameAWatcherSeesItLiveAndItsReplaySt
   EXPECT_EQ(raw(*rs.server, "GET", "/tournaments/t1/matches/r1m1/replay?game=0").code, 400);
   EXPECT_EQ(raw(*rs.server, "GET", "/tournaments/t1/matches/nope/replay").code, 404);
   (void)eve;
+}
+
+// A field of the wrong type reads as absent: it names no tournament or match,
+// and it changes no pick the player made at the entry.
+TEST_F(TournamentsTest, AMistypedFieldOfASocketMessageReadsAsAbsent) {
+  add("t1", 900);
+  const Entrant bob = sign_up("Bob"), cid = sign_up("Cid");
+  start_with("t1", {bob, cid});
+  RoomPlayer b(rs.server->ws_url());
+  struct Case {
+    const char* type;
+    QJsonObject payload;
+    const char* answer;
+    const char* code;
+  } cases[] = {
+      {"tournament_ready", {{"tournament_id", 1}, {"token", bob.token}}, "tournament_error", "not_found"},
+      {"spectate_tournament", {{"tournament_id", true}, {"match_id", "r1m1"}}, "tournament_error", "not_found"},
+      {"spectate_tournament", {{"tournament_id", "t1"}, {"match_id", QJsonArray{"r1m1"}}}, "tournament_error",
+       "not_found"},
+      {"tournament_ready", {{"tournament_id", "t1"}, {"token", bob.token}, {"faction", 5}, {"hero", QJsonObject{}}},
+       "tournament_waiting", ""},
+  };
+  for (const Case& c : cases) {
+    b.peer.send(c.type, c.payload);
+    const QJsonObject answer = b.await(c.answer);
+    ASSERT_FALSE(answer.isEmpty()) << c.type << " got no " << c.answer;
+    if (*c.code) {
+      EXPECT_EQ(answer.value("code").toString(), c.code) << c.type;
+    }
+  }
+  const QJsonObject me = detail("t1", &bob).body.value("me").toObject();
+  EXPECT_EQ(me.value("faction").toString(), "humans") << "a mistyped faction keeps the entry's";
+  EXPECT_TRUE(bracket_match("t1", 0, 0).value("ready_a").toBool());
 }
 
 TEST_F(TournamentsTest, ASeriesReopensAfterEachGameUntilOneSideHasItsWins) {
