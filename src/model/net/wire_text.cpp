@@ -331,6 +331,8 @@ void buy_snapshot(WireText& w, const SeatState& own, const SeatQuotes& quotes) {
   }
   w.put(",\"ended_turn\":");
   w.boolean(own.ended_turn);
+  w.put(",\"gold_spent\":");
+  w.integer(own.stats.gold_spent);
   // SeatQuotes::to_dict's order.
   w.put(",\"quotes\":{\"reroll\":");
   w.integer(quotes.reroll);
