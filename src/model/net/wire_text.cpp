@@ -44,31 +44,16 @@ void WireText::real(double v) { value(Dict(v)); }
 
 void WireText::value(const Dict& v) { serializer().s.dump(v, false, false, 0); }
 
-void WireText::texts(const std::vector<std::string>& list) {
-  put('[');
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i) put(',');
-    text(list[i]);
-  }
-  put(']');
+void WireText::texts(const std::vector<std::string>& items) {
+  list(items, [this](const std::string& t) { text(t); });
 }
 
-void WireText::integers(const std::vector<int>& list) {
-  put('[');
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i) put(',');
-    integer(list[i]);
-  }
-  put(']');
+void WireText::integers(const std::vector<int>& items) {
+  list(items, [this](int v) { integer(v); });
 }
 
-void WireText::dicts(const std::vector<Dict>& list) {
-  put('[');
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i) put(',');
-    value(list[i]);
-  }
-  put(']');
+void WireText::dicts(const std::vector<Dict>& items) {
+  list(items, [this](const Dict& d) { value(d); });
 }
 
 namespace wire_text {
@@ -132,15 +117,10 @@ void unit(WireText& w, const CombatUnit& u) {
   w.integer(u.stack_count);
   w.put(",\"xp_bounty\":");
   w.integer(u.xp_bounty);
-  w.put(",\"tags\":[");
+  w.put(",\"tags\":");
+  w.list(u.tags(), [&w](std::string_view tag) { w.text(tag); });
+  w.put(",\"statuses\":{");
   bool first = true;
-  for (const std::string_view tag : u.tags()) {
-    if (!first) w.put(',');
-    first = false;
-    w.text(tag);
-  }
-  w.put("],\"statuses\":{");
-  first = true;
   for (const auto& [key, status] : u.statuses()) {
     if (!first) w.put(',');
     first = false;
@@ -151,16 +131,15 @@ void unit(WireText& w, const CombatUnit& u) {
     else
       w.integer(status.value);
   }
-  w.put("},\"poison_stacks\":[");
-  for (size_t i = 0; i < u.poison_stacks.size(); ++i) {
-    if (i) w.put(',');
+  w.put("},\"poison_stacks\":");
+  w.list(u.poison_stacks, [&w](const auto& stack) {
     w.put("{\"amount\":");
-    w.integer(u.poison_stacks[i].amount);
+    w.integer(stack.amount);
     w.put(",\"turns_left\":");
-    w.integer(u.poison_stacks[i].turns_left);
+    w.integer(stack.turns_left);
     w.put('}');
-  }
-  w.put("],\"is_dead\":");
+  });
+  w.put(",\"is_dead\":");
   w.boolean(u.is_dead);
   w.put(",\"instance_key\":");
   w.text(u.instance_key);
@@ -169,19 +148,11 @@ void unit(WireText& w, const CombatUnit& u) {
 
 // Keys in CombatState::to_dict's order.
 void combat_state(WireText& w, const CombatState& s) {
-  w.put("{\"units\":[");
-  bool first = true;
-  for (const CombatUnit& u : s.units()) {
-    if (!first) w.put(',');
-    first = false;
-    unit(w, u);
-  }
-  w.put("],\"slots\":[");
-  for (size_t side = 0; side < s.slots.size(); ++side) {
-    if (side) w.put(',');
-    w.integers(s.slots[side]);
-  }
-  w.put("],\"hero_hp\":");
+  w.put("{\"units\":");
+  w.list(s.units(), [&w](const CombatUnit& u) { unit(w, u); });
+  w.put(",\"slots\":");
+  w.list(s.slots, [&w](const std::vector<int>& side) { w.integers(side); });
+  w.put(",\"hero_hp\":");
   int_pair(w, s.hero_hp);
   w.put(",\"hero_max_hp\":");
   int_pair(w, s.hero_max_hp);
@@ -306,12 +277,9 @@ void buy_snapshot(WireText& w, const SeatState& own, const SeatQuotes& quotes) {
   w.put(",\"general_row\":");
   w.texts(own.rows.general);
   // A board unit's snapshot names its slot and key already: setting them again keeps their place.
-  w.put(",\"board\":[");
-  for (size_t i = 0; i < own.board.size(); ++i) {
-    if (i) w.put(',');
-    unit(w, own.board[i]);
-  }
-  w.put("],\"pending_mutation\":");
+  w.put(",\"board\":");
+  w.list(own.board, [&w](const CombatUnit& u) { unit(w, u); });
+  w.put(",\"pending_mutation\":");
   if (own.pending && own.pending->kind == PendingChoice::Kind::MUTATION) {
     w.put("{\"options\":");
     w.texts(own.pending->options);
@@ -412,18 +380,17 @@ void combat_start(std::string& out, std::optional<int> round, int side, const Di
     w.put("{}");
   w.put(",\"events\":");
   w.dicts(events);
-  w.put(",\"heroes\":[");
-  for (size_t i = 0; i < heroes.size(); ++i) {
-    if (i) w.put(',');
+  w.put(",\"heroes\":");
+  w.list(heroes, [&w](const FightHero& hero) {
     w.put("{\"side\":");
-    w.integer(heroes[i].side);
+    w.integer(hero.side);
     w.put(",\"hero_id\":");
-    w.text(heroes[i].hero_id);
+    w.text(hero.hero_id);
     w.put(",\"hp\":");
-    w.integer(heroes[i].hp);
+    w.integer(hero.hp);
     w.put('}');
-  }
-  w.put("],\"resumed\":");
+  });
+  w.put(",\"resumed\":");
   w.boolean(resumed);
   w.put('}');
 }

@@ -43,6 +43,18 @@ class WireText {
   void text(std::string_view s);
   void real(double v);
   void value(const Dict& v);
+  // A JSON list of the items, each written by each(item), commas between.
+  template <class Items, class Each>
+  void list(const Items& items, Each each) {
+    put('[');
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) put(',');
+      first = false;
+      each(item);
+    }
+    put(']');
+  }
   void texts(const std::vector<std::string>& list);
   void integers(const std::vector<int>& list);
   void dicts(const std::vector<Dict>& list);
