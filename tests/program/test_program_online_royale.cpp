@@ -13,6 +13,8 @@
 #include "screens/lobby/lobby_setup_ui.h"
 #include "menu_drive.h"
 #include "screens/shell/scene_manager.h"
+#include "model/data/i18n_manager.h"
+#include "screens/shell/notification_manager.h"
 #include <functional>
 #include <QComboBox>
 #include "model/bots/fight_result.h"
@@ -170,8 +172,14 @@ TEST_F(ProgramRoyaleOnline, APlayerWhoIsOutWatchesARecordedFightAndOneReplayingD
   online.dispatch_local(message("fight_log", Dict{{"fights", Dict::array({record, forged})}}));
   ASSERT_EQ(royale.fight_records().size(), 2u);
 
-  int differs = 0;
-  QObject::connect(&royale, &OnlineRoyaleManager::fight_differs, [&differs](const QString&) { ++differs; });
+  // The player is told a watched fight differs by a warning on the window.
+  const QString differs_text = QString::fromStdString(program->content().i18n()->t("ui.royale.fight_differs"));
+  const auto differs = [&] {
+    int shown = 0;
+    for (ToastHolder* toast : program->window().findChildren<ToastHolder*>())
+      if (toast->isVisible() && toast->label()->text() == differs_text) ++shown;
+    return shown;
+  };
   std::vector<bool> answers;
   const auto watch = [&](const std::string& id) {
     royale.watch_fight(id, 1, [&answers](bool ok) { answers.push_back(ok); });
@@ -181,13 +189,13 @@ TEST_F(ProgramRoyaleOnline, APlayerWhoIsOutWatchesARecordedFightAndOneReplayingD
   };
   watch("r1-f1");
   EXPECT_EQ(answers, std::vector<bool>{true});
-  EXPECT_EQ(differs, 0);
+  EXPECT_EQ(differs(), 0);
   royale.stop_watching();
   step(2);
 
   watch("r1-f2");
   EXPECT_EQ(answers, (std::vector<bool>{true, true}));
-  EXPECT_EQ(differs, 1);
+  EXPECT_EQ(differs(), 1);
   step(5);
   // A look at the board with the warning, when a folder for it is given.
   if (const char* shots = std::getenv("QUORVAL_SHOT_DIR"))

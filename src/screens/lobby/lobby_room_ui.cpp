@@ -539,7 +539,6 @@ void LobbyRoomUI::on_match_found(const Dict& info) {
     config["max_players"] = seats > 0 ? seats : (lobby_seats > 0 ? lobby_seats : 10);
   }
   hide();
-  Q_EMIT match_requested(config);
   if (_links.scenes) _links.scenes->start_game(config);
 }
 

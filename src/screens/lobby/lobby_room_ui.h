@@ -68,8 +68,6 @@ class LobbyRoomUI : public QWidget {
 
  Q_SIGNALS:
   void back_pressed();
-  // A lobby match handed to the screen switcher (or, without one, only here).
-  void match_requested(const Dict& config);
 
  private:
   void build();

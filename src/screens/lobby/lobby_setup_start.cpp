@@ -209,7 +209,6 @@ Dict LobbySetupUI::_build_local_match_config(const std::string& engine_mode) {
 
 void LobbySetupUI::hand_over(const Dict& config) {
   hide();
-  Q_EMIT match_requested(config);
   // The switcher replaces the home screen, this form with it.
   if (_links.scenes) _links.scenes->start_game(config);
 }

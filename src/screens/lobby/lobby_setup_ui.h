@@ -107,8 +107,6 @@ class LobbySetupUI : public QWidget {
   void back_pressed();
   void search_changed(bool active, const QString& status);
   void friend_lobby_requested(const QString& lobby_mode, int size, bool ranked);
-  // A configuration handed to the screen switcher (or, without one, only here).
-  void match_requested(const Dict& config);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

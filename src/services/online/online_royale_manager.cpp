@@ -594,7 +594,6 @@ void OnlineRoyaleManager::play(const std::string& fight_id, int view_side, int g
       self->_match.alert("ui.royale.fight_differs",
                          self->text("ui.royale.fight_differs", {}, "This replay differs from the recorded fight"),
                          DIFFERS_ALERT_SEC);
-      Q_EMIT self->fight_differs(QString::fromStdString(fight_id));
     }
     self->_watching = false;
     Q_EMIT self->fight_watch_ended();

@@ -133,8 +133,6 @@ class OnlineRoyaleManager : public QObject {
   void fight_watch_started();
   void fight_watch_ended();
   void fight_log_ready(const QString& fight_id, const Dict& record);
-  // A watched fight re-simulated to another fingerprint than its record's.
-  void fight_differs(const QString& fight_id);
 
  private:
   bool is_royale_start(const Dict& payload) const;

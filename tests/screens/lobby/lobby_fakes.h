@@ -15,6 +15,8 @@
 #include "model/data/hero_database.h"
 #include "model/data/i18n_manager.h"
 #include "screens/lobby/lobby_links.h"
+#include "screens/shell/scene_manager.h"
+#include "screens/shell/scene_services.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
 #include "services/app/game_version.h"
@@ -120,6 +122,18 @@ class FakePlayAccount : public PlayAccount {
 };
 
 // The packaged catalogues and English texts, a manual clock and a seeded generator.
+// The screen switcher a lobby screen hands its match to, as the program has
+// it, with a match flow that records every configuration it is asked to start.
+struct StartedMatches : MatchStarter {
+  SceneManager scenes;
+  std::vector<Dict> configs;
+  StartedMatches() { scenes.set_match_starter(this); }
+  void start_match(const Dict& config) override { configs.push_back(config); }
+  int size() const { return static_cast<int>(configs.size()); }
+  bool isEmpty() const { return configs.empty(); }
+  Dict last() const { return configs.empty() ? Dict() : configs.back(); }
+};
+
 struct LobbyEnv {
   QTemporaryDir tmp;
   std::unique_ptr<I18nManager> i18n;
@@ -131,6 +145,7 @@ struct LobbyEnv {
   GameVersion version;
   FakeLobbyLink online;
   FakePlayAccount account{clock};
+  StartedMatches started;
 
   LobbyEnv() {
     i18n = packaged_english_texts(tmp);
@@ -146,6 +161,7 @@ struct LobbyEnv {
     l.factions = &factions;
     l.heroes = &heroes;
     l.version = &version;
+    l.scenes = &started.scenes;
     return l;
   }
   std::string t(const std::string& key, const Dict& params = Dict::object()) const { return i18n->t(key, params); }

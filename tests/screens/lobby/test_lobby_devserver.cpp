@@ -42,6 +42,7 @@ struct Player : LobbyEnv {
   GameVersion client_version{"1.2.3"};
   OnlineClient client;
   OnlineLobbyLink link{client};
+  StartedMatches started;
   LobbyLinks lobby_links;
   explicit Player(const std::string& url, const std::string& name)
       : client({sockets, clock, frames, secrets, gate, client_version, tmp.path(), {"--online-server=" + url}, {}, nullptr}),
@@ -54,6 +55,7 @@ struct Player : LobbyEnv {
     l.factions = &factions;
     l.heroes = &heroes;
     l.version = &client_version;
+    l.scenes = &started.scenes;
     return l;
   }
 };
@@ -86,7 +88,7 @@ TEST(LobbyDevServer, AJoinByCodeAndTwoReadyPlayersStartALobbyMatchForBoth) {
       r->open_from_client();
     });
   }
-  QSignalSpy ann_match(&ann_room, &LobbyRoomUI::match_requested), bob_match(&bob_room, &LobbyRoomUI::match_requested);
+  StartedMatches &ann_match = ann.started, &bob_match = bob.started;
 
   ann_entry.open();
   QTest::mouseClick(ann_entry.create_button(), Qt::LeftButton);
@@ -103,8 +105,8 @@ TEST(LobbyDevServer, AJoinByCodeAndTwoReadyPlayersStartALobbyMatchForBoth) {
   ASSERT_TRUE(run_until(ann, bob, [&] { return ann_room.start_button()->isEnabled(); }));
   QTest::mouseClick(ann_room.start_button(), Qt::LeftButton);
   ASSERT_TRUE(run_until(ann, bob, [&] { return ann_match.size() == 1 && bob_match.size() == 1; }));
-  for (QSignalSpy* spy : {&ann_match, &bob_match}) {
-    const Dict config = spy->last()[0].value<Dict>();
+  for (StartedMatches* spy : {&ann_match, &bob_match}) {
+    const Dict config = spy->last();
     EXPECT_EQ(config["play_mode_id"], "mp_lobby");
     EXPECT_EQ(config["from_lobby"], true);
     EXPECT_EQ(config["mode"], "online_1v1");
@@ -119,15 +121,15 @@ TEST(LobbyDevServer, TwoCasualSearchesBothStartTheMatchTheServerAnswers) {
   ASSERT_TRUE(server.start(QJsonObject{{"ws_script", QJsonObject{{"answers", QJsonObject{{"find_match", QJsonArray{started}}}}}}}));
   Player ann(server.ws_url().toStdString(), "Ann"), bob(server.ws_url().toStdString(), "Bob");
   LobbySetupUI ann_form(ann.lobby_links), bob_form(bob.lobby_links);
-  QSignalSpy ann_match(&ann_form, &LobbySetupUI::match_requested), bob_match(&bob_form, &LobbySetupUI::match_requested);
+  StartedMatches &ann_match = ann.started, &bob_match = bob.started;
   for (LobbySetupUI* form : {&ann_form, &bob_form}) {
     form->open_lobby("mp_casual");
     QTest::mouseClick(form->start_button(), Qt::LeftButton);
     EXPECT_TRUE(form->is_searching());
   }
   ASSERT_TRUE(run_until(ann, bob, [&] { return ann_match.size() == 1 && bob_match.size() == 1; }));
-  for (QSignalSpy* spy : {&ann_match, &bob_match}) {
-    const Dict config = spy->last()[0].value<Dict>();
+  for (StartedMatches* spy : {&ann_match, &bob_match}) {
+    const Dict config = spy->last();
     EXPECT_EQ(config["play_mode_id"], "mp_casual");
     EXPECT_EQ(config["online_server"], true);
     EXPECT_EQ(config["room_id"], "room-7");

@@ -33,7 +33,6 @@ Dict lobby(const std::string& mode, int seats, Dict members, const std::string& 
 
 struct RoomEnv : LobbyEnv {
   LobbyRoomUI room{links()};
-  QSignalSpy started{&room, &LobbyRoomUI::match_requested};
   RoomEnv() {
     online.in_lobby = true;
     online.code = "ABCDE2";
@@ -199,7 +198,7 @@ TEST(LobbyRoom, ALobbyMatchConfigurationHasExactlyItsKeys) {
     env.open(lobby(c.mode, 8, Dict{member("a", "player", true, true, "random")}));
     Q_EMIT env.online.match_found(c.info);
     ASSERT_EQ(env.started.size(), 1);
-    const Dict cfg = env.started.last()[0].value<Dict>();
+    const Dict cfg = env.started.last();
     std::vector<std::string> keys;
     for (const auto& [k, v] : cfg.items()) keys.push_back(k);
     std::vector<std::string> want{"mode",         "play_mode_id", "online_server", "is_ranked",  "is_multiplayer",

@@ -18,9 +18,8 @@ namespace {
 
 struct SetupEnv : LobbyEnv {
   LobbySetupUI form{links()};
-  QSignalSpy started{&form, &LobbySetupUI::match_requested};
   QSignalSpy search{&form, &LobbySetupUI::search_changed};
-  Dict last_config() const { return started.isEmpty() ? Dict() : started.last()[0].value<Dict>(); }
+  Dict last_config() const { return started.last(); }
   // The heroes a match may hand out (the story-only ones never are).
   int heroes_total() const { return static_cast<int>(heroes.drawable_hero_data().size()); }
 };

@@ -1,6 +1,7 @@
 // The online royale as the server's messages draw it: which messages it takes
 // and what each changes, the standings and fight rows for the screens, and
 // watching a recorded fight with its wait for the record on the manual clock.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -79,7 +80,6 @@ struct RoyaleSet {
     QObject::connect(&manager, &OnlineRoyaleManager::eliminated, [this](int place) { places.push_back(place); });
     QObject::connect(&manager, &OnlineRoyaleManager::match_finished, count("match_finished"));
     QObject::connect(&manager, &OnlineRoyaleManager::fight_log_ready, count("fight_log_ready"));
-    QObject::connect(&manager, &OnlineRoyaleManager::fight_differs, count("fight_differs"));
   }
   int sig(const std::string& name) const {
     const auto it = signals.find(name);
@@ -448,7 +448,8 @@ TEST(OnlineRoyaleManager, AWatchOutsideTheBuyPhaseIsRefusedUnlessThePlayerIsOut)
   EXPECT_FALSE(s.manager.watching());
   EXPECT_EQ(s.sig("fight_watch_started"), 1);
   EXPECT_EQ(s.sig("fight_watch_ended"), 1);
-  EXPECT_EQ(s.sig("fight_differs"), 0);
+  // A fight that re-simulates to its own fingerprint raises no warning.
+  EXPECT_EQ(std::count(s.match.alerts.begin(), s.match.alerts.end(), "ui.royale.fight_differs"), 0);
 }
 
 TEST(OnlineRoyaleManager, AMissingRecordIsAskedForAndPolledForThreeSecondsThenNotReady) {
@@ -506,7 +507,6 @@ TEST(OnlineRoyaleManager, AReSimulationWithAnotherFingerprintIsReportedNotPassed
   s.manager.on_fight_log(playable("f1", "recorded"));
   s.manager.watch_fight("f1", 0);
   s.viewer.finish("something else");
-  EXPECT_EQ(s.sig("fight_differs"), 1);
   EXPECT_EQ(s.match.alerts, std::vector<std::string>{"ui.royale.fight_differs"});
   EXPECT_FALSE(s.manager.watching());
 }
