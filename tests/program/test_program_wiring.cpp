@@ -33,6 +33,7 @@
 
 #include "../services/app/journal_player.h"
 #include "../services/match/model_seat_access.h"
+#include "../support/game_manager_access.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "screens/table/online_buy_channel.h"
@@ -642,8 +643,8 @@ TEST_F(ProgramWiring, TheMatchServicesReachTheProgramsScreenAndServices) {
   driver->presentation()->show_info("The driver speaks", 1.0);
   EXPECT_TRUE(toasted("The driver speaks")) << "the driver's message";
   program->notifications().clear_all_toasts();
-  ASSERT_TRUE(gm->notices());
-  gm->notices()->notify("alert", "ui.board.resume_buy", "", Dict::object(), 1.0);
+  ASSERT_TRUE(GameManagerTestAccess::notices(*gm));
+  GameManagerTestAccess::notices(*gm)->notify("alert", "ui.board.resume_buy", "", Dict::object(), 1.0);
   EXPECT_TRUE(toasted(resume)) << "the match's notice";
 }
 
