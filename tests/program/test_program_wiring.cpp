@@ -2927,8 +2927,8 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   for (int seat : {0, 1}) fallen += 2 - model->seat(seat).unit_count();
   EXPECT_GT(fallen, 0) << "the fights left both fixed boards whole";
   EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp());
-  ASSERT_TRUE(match->last_result().has_value());
-  EXPECT_EQ(*match->last_result(), foe <= 0 || own > foe);
+  ASSERT_TRUE(GameManagerTestAccess::last_result(*match).has_value());
+  EXPECT_EQ(*GameManagerTestAccess::last_result(*match), foe <= 0 || own > foe);
   step(90);
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_after.png");
 }
