@@ -1,8 +1,9 @@
 #pragma once
 // The match lifecycle's (GameManager) answers to the services it is wired to:
-// the combat driver, the duel bot, the shared links and the shop each see the
-// match through one of these small adapters, which read the lifecycle's state
-// and call back into it. Included only by the lifecycle's own files.
+// the combat driver, the shared links and the shop each see the match through
+// one of these small adapters, which read the lifecycle's state and call back
+// into it (the duel bot's view is the duel flow's). Included only by the
+// lifecycle's own files.
 #include <QPointer>
 #include <optional>
 #include <string>
