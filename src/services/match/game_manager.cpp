@@ -536,13 +536,13 @@ void GameManager::start_combat_phase() {
   const MatchPhase phase_before = _phase;
   const double until = FrameClock::wall_of(_frames).now_seconds() + hold;
   _waits->wait_until([frames = _frames, until] { return FrameClock::wall_of(frames).now_seconds() >= until; },
-             [this, screen, had_screen, phase_before] {
-               if (_board_object != screen || (had_screen && screen.isNull())) return;
-               _combat_starting = false;
-               if (game_board()) game_board()->set_input_blocked(false);
-               if (!_active || _phase != phase_before) return;
-               begin_combat();
-             });
+                     [this, screen, had_screen, phase_before] {
+                       if (_board_object != screen || (had_screen && screen.isNull())) return;
+                       _combat_starting = false;
+                       if (game_board()) game_board()->set_input_blocked(false);
+                       if (!_active || _phase != phase_before) return;
+                       begin_combat();
+                     });
 }
 
 void GameManager::begin_combat() {
