@@ -92,6 +92,7 @@
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
 #include "services/match/game_manager_links.h"
+#include "services/match/online_match_flow.h"
 #include "model/match/match_phase.h"
 #include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
@@ -668,29 +669,31 @@ void Program::wire_online_match() {
   CombatController& driver = *_match->driver();
   gm.set_rating_leagues(_rating_leagues.get());
   gm.set_rating_sink(_ranked.get());
-  QObject::connect(&online, &OnlineClient::buy_state_received, &gm, &GameManager::on_online_buy_state);
-  QObject::connect(&online, &OnlineClient::buy_update_received, &gm, &GameManager::on_online_buy_update);
-  QObject::connect(&online, &OnlineClient::opponent_updated, &gm, &GameManager::on_online_opponent_update);
-  QObject::connect(&online, &OnlineClient::combat_started, &gm, &GameManager::on_online_combat_started);
-  QObject::connect(&online, &OnlineClient::match_over, &gm, &GameManager::on_online_match_over);
-  QObject::connect(&online, &OnlineClient::opponent_connection_changed, &gm,
-                   &GameManager::on_online_opponent_connection);
-  QObject::connect(&online, &OnlineClient::bot_said, &gm, &GameManager::on_online_bot_said);
-  QObject::connect(&online, &OnlineClient::hero_accepted, &gm,
-                   [&gm](const QString& hero) { gm.on_online_hero_accepted(hero.toStdString()); });
-  QObject::connect(&online, &OnlineClient::hero_rejected, &gm, [&gm, &online](const QString& reason) {
-    gm.on_online_hero_rejected(reason.toStdString(), online.rejected_hero_id);
+  // The server's messages go to the match's online flow.
+  OnlineMatchFlow& flow = gm.online_match();
+  QObject::connect(&online, &OnlineClient::buy_state_received, &flow, &OnlineMatchFlow::on_online_buy_state);
+  QObject::connect(&online, &OnlineClient::buy_update_received, &flow, &OnlineMatchFlow::on_online_buy_update);
+  QObject::connect(&online, &OnlineClient::opponent_updated, &flow, &OnlineMatchFlow::on_online_opponent_update);
+  QObject::connect(&online, &OnlineClient::combat_started, &flow, &OnlineMatchFlow::on_online_combat_started);
+  QObject::connect(&online, &OnlineClient::match_over, &flow, &OnlineMatchFlow::on_online_match_over);
+  QObject::connect(&online, &OnlineClient::opponent_connection_changed, &flow,
+                   &OnlineMatchFlow::on_online_opponent_connection);
+  QObject::connect(&online, &OnlineClient::bot_said, &flow, &OnlineMatchFlow::on_online_bot_said);
+  QObject::connect(&online, &OnlineClient::hero_accepted, &flow,
+                   [&flow](const QString& hero) { flow.on_online_hero_accepted(hero.toStdString()); });
+  QObject::connect(&online, &OnlineClient::hero_rejected, &flow, [&flow, &online](const QString& reason) {
+    flow.on_online_hero_rejected(reason.toStdString(), online.rejected_hero_id);
   });
-  QObject::connect(&online, &OnlineClient::connection_lost, &gm, [&gm] { gm.on_online_connection_lost(); });
+  QObject::connect(&online, &OnlineClient::connection_lost, &flow, [&flow] { flow.on_online_connection_lost(); });
   // A royale the player has already won stays won when the connection goes for good.
   OnlineRoyaleManager& royale = _online_royale->manager();
-  const auto connection_final = [&gm, &royale] {
+  const auto connection_final = [&gm, &flow, &royale] {
     const bool won = royale.has_won();
     if (won && gm.match_active() && gm.is_online_match() && royale.is_active()) royale.count_won_place();
-    gm.on_online_connection_final(won);
+    flow.on_online_connection_final(won);
   };
-  QObject::connect(&online, &OnlineClient::disconnected, &gm, connection_final);
-  QObject::connect(&online, &OnlineClient::resume_failed, &gm, connection_final);
+  QObject::connect(&online, &OnlineClient::disconnected, &flow, connection_final);
+  QObject::connect(&online, &OnlineClient::resume_failed, &flow, connection_final);
   // The match screen's pause, its votes, its refusal and the spectator badge (its overlays own them).
   OnlineRoyaleManager& royale_manager = _online_royale->manager();
   _online_pauses = std::make_unique<OnlineMatchPauses>(online, gm, royale_manager);
@@ -728,9 +731,9 @@ void Program::wire_online_match() {
   QObject::connect(&online, &OnlineClient::combat_events, &driver, &CombatController::on_remote_events);
   QObject::connect(&online, &OnlineClient::action_rejected, &driver, &CombatController::on_remote_rejected);
   // A resume with no match running here (a restart) starts the match screen on the server's state.
-  QObject::connect(&online, &OnlineClient::match_resumed, &gm, [this, &gm](const Dict& payload) {
-    if (gm.on_online_match_resumed(payload)) return;
-    _scenes.start_game(GameManager::resumed_config(payload).to_dict());
+  QObject::connect(&online, &OnlineClient::match_resumed, &flow, [this, &flow](const Dict& payload) {
+    if (flow.on_online_match_resumed(payload)) return;
+    _scenes.start_game(OnlineMatchFlow::resumed_config(payload).to_dict());
     _notifications.show_info(QString::fromStdString(_content.i18n() ? _content.i18n()->t("ui.online.reconnected")
                                                                      : std::string("Reconnected")),
                              2.0);

@@ -22,6 +22,7 @@
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
+#include "services/match/online_match_flow.h"
 #include "services/match/player_state.h"
 #include "services/match/task_pool.h"
 #include "services/online/bot_fight_worker.h"
@@ -93,10 +94,9 @@ ProgramOnlineRoyale::ProgramOnlineRoyale(const Deps& deps)
   OnlineRoyaleManager* manager = _manager.get();
   // The match flow ends the local match on the own seat's fall and on the local player's result.
   GameManager* gm = _match.match();
-  QObject::connect(manager, &OnlineRoyaleManager::eliminated, gm,
-                   [gm](int place) { gm->on_online_royale_eliminated(place); });
-  QObject::connect(&_online, &OnlineClient::royale_result_decided, gm,
-                   [gm](const Dict& payload) { gm->on_online_royale_result(payload); });
+  OnlineMatchFlow* flow = &gm->online_match();
+  QObject::connect(manager, &OnlineRoyaleManager::eliminated, flow, &OnlineMatchFlow::on_online_royale_eliminated);
+  QObject::connect(&_online, &OnlineClient::royale_result_decided, flow, &OnlineMatchFlow::on_online_royale_result);
   // The board follows the royale: its fights panel and opener come and go with it.
   QObject::connect(manager, &OnlineRoyaleManager::standings_changed, manager, [this] { show_on_board(); });
   // The royale's end takes an eliminated player watching the remaining fights

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../services/app/journal_player.h"
+#include "../support/game_manager_access.h"
 #include "../tools/devserver/event_wait.h"
 #include "core/paths.h"
 #include "dev_server.h"
@@ -125,7 +126,7 @@ TEST_F(ProgramAccount, FirstRunRegistersAGuestAndTheNextReusesIt) {
     EXPECT_EQ(program.server().account().player_id, first_id);
 
     // The match asks the program's client: it has the account, and a new match clears its XP record.
-    MatchAccount* account = program.match().match()->account();
+    MatchAccount* account = GameManagerTestAccess::account(*program.match().match());
     ASSERT_TRUE(account);
     EXPECT_TRUE(account->has_account());
     program.server().apply_account_progress(Dict{{"xp_after", 10}, {"gained", 10}});

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "../support/game_manager_access.h"
 #include "core/paths.h"
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_engine.h"
@@ -116,7 +117,7 @@ class ProgramCampaignTest : public ProgramFixture {
       step();
     }
     EXPECT_FALSE(match->match_active()) << "the story battle did not end";
-    return match->last_result().value_or(false);
+    return GameManagerTestAccess::last_result(*match).value_or(false);
   }
 };
 
@@ -274,7 +275,7 @@ TEST_F(ProgramCampaignTest, AHeldBattleOpensItsTavernBringsItsWaveAndReportsItsO
   ASSERT_FALSE(match->match_active());
   EXPECT_TRUE(wave_seen) << "the battle did not reach its second round";
   ASSERT_TRUE(match->story_report().has_value());
-  const bool won = match->last_result().value_or(false);
+  const bool won = GameManagerTestAccess::last_result(*match).value_or(false);
   EXPECT_EQ(match->story_report()->won, won);
   for (const ObjectiveLine& line : match->story_report()->lines) EXPECT_NE(line.state, "pending") << line.text;
   EXPECT_EQ(state().get_flag("guardian_fell") == true, !match->story_report()->fallen.empty());
@@ -503,7 +504,7 @@ TEST_P(ProgramPrologueWalk, FromTheMenuThroughTheGateBattleBackToTheStory) {
     step();
   }
   ASSERT_FALSE(match->match_active()) << "the gate battle did not end";
-  const bool won = match->last_result().value_or(false);
+  const bool won = GameManagerTestAccess::last_result(*match).value_or(false);
   ASSERT_TRUE(won) << "the gate battle is won on this seed";
   GameOverScreen* results = nullptr;
   for (int i = 0; i < 600 && !results; ++i) {

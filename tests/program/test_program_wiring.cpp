@@ -33,6 +33,7 @@
 
 #include "../services/app/journal_player.h"
 #include "../services/match/model_seat_access.h"
+#include "../support/game_manager_access.h"
 #include "core/dict.h"
 #include "core/file_io.h"
 #include "screens/table/online_buy_channel.h"
@@ -642,8 +643,8 @@ TEST_F(ProgramWiring, TheMatchServicesReachTheProgramsScreenAndServices) {
   driver->presentation()->show_info("The driver speaks", 1.0);
   EXPECT_TRUE(toasted("The driver speaks")) << "the driver's message";
   program->notifications().clear_all_toasts();
-  ASSERT_TRUE(gm->notices());
-  gm->notices()->notify("alert", "ui.board.resume_buy", "", Dict::object(), 1.0);
+  ASSERT_TRUE(GameManagerTestAccess::notices(*gm));
+  GameManagerTestAccess::notices(*gm)->notify("alert", "ui.board.resume_buy", "", Dict::object(), 1.0);
   EXPECT_TRUE(toasted(resume)) << "the match's notice";
 }
 
@@ -2926,8 +2927,8 @@ TEST_F(ProgramWiring, AStoryBattleFightsFromItsSeatsFixedBoardsAndSettlesIntoThe
   for (int seat : {0, 1}) fallen += 2 - model->seat(seat).unit_count();
   EXPECT_GT(fallen, 0) << "the fights left both fixed boards whole";
   EXPECT_EQ(model->seat(0).hero.hp, program->match().player()->current_hp());
-  ASSERT_TRUE(match->last_result().has_value());
-  EXPECT_EQ(*match->last_result(), foe <= 0 || own > foe);
+  ASSERT_TRUE(GameManagerTestAccess::last_result(*match).has_value());
+  EXPECT_EQ(*GameManagerTestAccess::last_result(*match), foe <= 0 || own > foe);
   step(90);
   program->window().grab().save(QString::fromStdString(shot_dir()) + "/story_after.png");
 }

@@ -17,4 +17,8 @@ struct GameManagerTestAccess {
   static void show_phase(GameManager& gm, MatchPhase phase) { gm._phase = phase; }
   static bool rating_settled(const GameManager& gm) { return gm._online_flow->rating_settled(); }
   static const Dict& account_progress(const GameManager& gm) { return gm._online_flow->last_account_progress(); }
+  // What the program wired in, and the last game-over result (none before it).
+  static MatchAccount* account(const GameManager& gm) { return gm._account; }
+  static MatchNotices* notices(const GameManager& gm) { return gm._notices; }
+  static std::optional<bool> last_result(const GameManager& gm) { return gm._last_result; }
 };

@@ -26,6 +26,7 @@
 #include "services/match/combat_controller.h"
 #include "services/match/duel_bot.h"
 #include "services/match/event_bus.h"
+#include "services/match/frame_waits.h"
 #include "services/match/game_manager_adapters.h"
 #include "services/match/hero_manager.h"
 #include "services/match/local_duel_flow.h"
@@ -38,18 +39,15 @@
 #include "services/match/player_state.h"
 #include "services/match/shop_controller.h"
 
-struct GameManager::Wait {
-  std::function<bool()> done;
-  std::function<void()> then;
-};
-
 GameManager::GameManager(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames, QObject* parent)
     : QObject(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
   setObjectName("GameManager");
-  _duel_flow = std::make_unique<LocalDuelFlow>(*this);
-  _story_flow = std::make_unique<StoryBattleFlow>(*this);
-  _online_flow = std::make_unique<OnlineMatchFlow>(*this);
-  _royale_flow = std::make_unique<OfflineRoyaleFlow>(*this);
+  MatchFlowHost& host = *this;
+  _duel_flow = std::make_unique<LocalDuelFlow>(host);
+  _story_flow = std::make_unique<StoryBattleFlow>(host, *_duel_flow);
+  _online_flow = std::make_unique<OnlineMatchFlow>(host);
+  _royale_flow = std::make_unique<OfflineRoyaleFlow>(host);
+  _waits = std::make_unique<FrameWaits>(frames);
   if (_player) connect(_player, &PlayerState::game_over, this, &GameManager::on_game_over);
   _phase_timer = new PhaseTimer(frames, this);
   connect(_phase_timer, &PhaseTimer::timeout, this, &GameManager::on_phase_timeout);
@@ -141,9 +139,39 @@ void GameManager::wire_combat_driver(CombatController* driver) {
 
 // ------------------------------------------------------------------ helpers
 
-void GameManager::set_phase(MatchPhase phase) {
+void GameManager::enter_phase(MatchPhase phase) {
   _phase = phase;
   if (_bus) _bus->change_phase(phase);
+}
+
+void GameManager::stop_countdown() { _phase_timer->stop(); }
+
+void GameManager::start_countdown(double seconds) { _phase_timer->start(seconds); }
+
+double GameManager::now_seconds() const { return FrameClock::wall_of(_frames).now_seconds(); }
+
+void GameManager::seat_player(std::optional<SeatPort> port) {
+  _local_seat.reset();
+  if (port) _local_seat = std::make_unique<LocalSeat>(*port, seat_services());
+}
+
+MatchFlowServices GameManager::services() const {
+  MatchFlowServices s;
+  s.bus = _bus;
+  s.player = _player;
+  s.heroes = _heroes;
+  s.driver = _driver;
+  s.fights = _fights;
+  s.cards = _cards;
+  s.hero_db = _hero_db;
+  s.factions = _factions;
+  s.texts = _i18n;
+  s.stats = _match_stats;
+  s.account = _account;
+  s.royale = royale();
+  const MatchLinksPtr links = _links.lock();
+  s.online_royale = links ? links->online_royale_falls : nullptr;
+  return s;
 }
 
 bool GameManager::royale_active() const { return _royale_flow->active(); }
@@ -158,10 +186,6 @@ void GameManager::notify(const std::string& kind, const std::string& key, const 
                          const Dict& values, double seconds) const {
   if (_notices) _notices->notify(kind, key, fallback, values, seconds);
 }
-
-const CardDatabase* GameManager::cards() const { return _cards; }
-
-HeroDatabase* GameManager::hero_db() const { return _hero_db; }
 
 void GameManager::register_game_board(MatchScreen* board) {
   _board = board;
@@ -214,8 +238,6 @@ void GameManager::start_game(const MatchConfig& config) {
   _config = config;
   _last_config = config;
   _last_result.reset();
-
-  _mode = config.mode.empty() ? MatchConfig::MODE_DUEL : config.mode;
 
   _active = true;
   _online_flow->begin_match();
@@ -286,11 +308,11 @@ void GameManager::start_game(const MatchConfig& config) {
   if (recorded && _history) _recorded_match_key = _history->match_started(config.is_local_royale());
 
   if (config.story_battle) {
-    if (_ai_controller) bot()->auto_buy_on_phase = false;
+    if (_ai_controller) _ai_controller->auto_buy_on_phase = false;
     apply_preselected_heroes();
     // Both fixed boards and heroes are the seats' from the start; the screen
     // draws them and the fight begins once the frame that mounts it is done.
-    _duel_flow->open_duel_model();
+    open_duel_model();
     QPointer<GameManager> self(this);
     QTimer::singleShot(0, this, [self] {
       if (self) self->_story_flow->begin_story_battle();
@@ -299,7 +321,7 @@ void GameManager::start_game(const MatchConfig& config) {
   }
 
   if (draft) {
-    set_phase(MatchPhase::HERO_SELECT);
+    enter_phase(MatchPhase::HERO_SELECT);
   } else {
     apply_preselected_heroes();
     _royale_flow->prepare_first_round();
@@ -311,7 +333,7 @@ void GameManager::start_game(const MatchConfig& config) {
 
 void GameManager::fill_hero_pool() {
   if (!_heroes) return;
-  HeroDatabase* db = hero_db();
+  HeroDatabase* db = _hero_db;
   std::vector<HeroData> all;
   if (db) {
     if (db->all_heroes().empty()) db->load_database_from_json(Paths::content_path(HeroDatabase::DEFAULT_PATH));
@@ -321,11 +343,10 @@ void GameManager::fill_hero_pool() {
   _heroes->initialize_pool(all, [this](int64_t lo, int64_t hi) { return _hero_rng.randi_range(lo, hi); });
 }
 
-bool GameManager::duel_on_model() const {
-  // A replay is an online match played back (its starter sets online_server):
-  // its seats change on the server, never here.
-  const MatchConfig& c = _config;
-  return _active && !c.online_server && !c.is_local_royale() && !royale_active();
+void GameManager::open_duel_model() {
+  std::optional<StorySetup> story;
+  if (_config.story_battle) story = _story_flow->model_setup();
+  _duel_flow->open_duel_model(std::move(story));
 }
 
 std::shared_ptr<const BotTuning> GameManager::bot_tuning() {
@@ -347,15 +368,13 @@ LocalSeatServices GameManager::seat_services() const {
   return services;
 }
 
-bool GameManager::is_story_tavern() const {
-  return _config.story_battle && !_config.campaign_hero.empty() && !_config.story_tavern.empty();
-}
+bool GameManager::is_story_tavern() const { return _story_flow->has_tavern(); }
 
 bool GameManager::decide_draft() const { return _config.opens_with_draft(); }
 
 bool GameManager::select_configured_hero(bool is_player, const std::string& hero_id) {
   const std::string id = text::trim(hero_id);
-  HeroDatabase* db = hero_db();
+  HeroDatabase* db = _hero_db;
   if (id.empty() || !db || !_heroes) return false;
   std::optional<HeroData> hero = db->hero_data(id);
   if (!hero) return false;
@@ -384,8 +403,8 @@ void GameManager::start_buy_phase() {
   // The local duel's model opens at its first buy phase (after the hero
   // draft); each later buy phase settles the round just fought into it first.
   if (host()) _duel_flow->close_duel_round();
-  else _duel_flow->open_duel_model();
-  set_phase(MatchPhase::BUY);
+  else open_duel_model();
+  enter_phase(MatchPhase::BUY);
   // The local seat's round opened in the model (its start, passives and
   // income); the screen draws it.
   // A royale's seat still waiting for its hero (no draft pick reached it) takes the screen's.
@@ -431,11 +450,11 @@ void GameManager::force_end_buy_phase() {
     return;
   }
   QPointer<QObject> screen = _board_object;
-  QPointer<DuelBot> seat = bot();
+  QPointer<DuelBot> seat = _ai_controller;
   seat->finish_buy_soon();
   auto frames = std::make_shared<int>(0);
   const bool had_screen = !screen.isNull();
-  wait_until(
+  _waits->wait_until(
       [this, screen, seat, frames, had_screen] {
         const bool screen_changed = _board_object != screen || (had_screen && screen.isNull());
         return (*frames)++ >= BOT_FINISH_WAIT_FRAMES || screen_changed || !seat || !seat->is_buying();
@@ -445,7 +464,7 @@ void GameManager::force_end_buy_phase() {
 
 void GameManager::continue_end_turn(QObject* screen) {
   if (_board_object.data() != screen || !_active || _phase != MatchPhase::BUY) return;
-  if (_ai_controller) bot()->ensure_buy_complete();
+  if (_ai_controller) _ai_controller->ensure_buy_complete();
   start_combat_phase();
 }
 
@@ -516,18 +535,18 @@ void GameManager::start_combat_phase() {
   if (game_board()) game_board()->set_input_blocked(true);
   const MatchPhase phase_before = _phase;
   const double until = FrameClock::wall_of(_frames).now_seconds() + hold;
-  wait_until([frames = _frames, until] { return FrameClock::wall_of(frames).now_seconds() >= until; },
-             [this, screen, had_screen, phase_before] {
-               if (_board_object != screen || (had_screen && screen.isNull())) return;
-               _combat_starting = false;
-               if (game_board()) game_board()->set_input_blocked(false);
-               if (!_active || _phase != phase_before) return;
-               begin_combat();
-             });
+  _waits->wait_until([frames = _frames, until] { return FrameClock::wall_of(frames).now_seconds() >= until; },
+                     [this, screen, had_screen, phase_before] {
+                       if (_board_object != screen || (had_screen && screen.isNull())) return;
+                       _combat_starting = false;
+                       if (game_board()) game_board()->set_input_blocked(false);
+                       if (!_active || _phase != phase_before) return;
+                       begin_combat();
+                     });
 }
 
 void GameManager::begin_combat() {
-  set_phase(MatchPhase::COMBAT);
+  enter_phase(MatchPhase::COMBAT);
   _phase_timer->stop();
   FightDriver::Cards player_cards;
   FightDriver::Cards enemy_cards;
@@ -611,9 +630,7 @@ void GameManager::on_match_ended() {
   _phase_timer->stop();
   _phase_timer->release_all();
   if (_fights) _fights->abort_combat();
-  _waits.clear();
-  if (_wait_tick) disconnect(_wait_tick);
-  _wait_tick = {};
+  _waits->clear();
 
   _phase = MatchPhase::GAME_OVER;
   _config = MatchConfig{};
@@ -630,53 +647,4 @@ void GameManager::on_match_ended() {
   if (_heroes) _heroes->clear_heroes();
 
   if (_bus) _bus->change_phase(MatchPhase::GAME_OVER);
-}
-
-// ------------------------------------------------------------------ the online match's messages
-
-void GameManager::on_online_hero_accepted(const std::string& hero_id) { _online_flow->on_online_hero_accepted(hero_id); }
-void GameManager::on_online_hero_rejected(const std::string& reason, const std::string& hero_id) {
-  _online_flow->on_online_hero_rejected(reason, hero_id);
-}
-void GameManager::on_online_buy_state(const Dict& payload) { _online_flow->on_online_buy_state(payload); }
-void GameManager::on_online_buy_update(const Dict& payload) { _online_flow->on_online_buy_update(payload); }
-void GameManager::on_online_opponent_update(const Dict& payload) { _online_flow->on_online_opponent_update(payload); }
-void GameManager::on_online_combat_started(const Dict& payload) { _online_flow->on_online_combat_started(payload); }
-void GameManager::on_online_match_over(const Dict& payload) { _online_flow->on_online_match_over(payload); }
-bool GameManager::on_online_match_resumed(const Dict& payload) { return _online_flow->on_online_match_resumed(payload); }
-void GameManager::on_online_connection_lost() { _online_flow->on_online_connection_lost(); }
-void GameManager::on_online_connection_final(bool royale_won) { _online_flow->on_online_connection_final(royale_won); }
-void GameManager::on_online_opponent_connection(const Dict& payload) { _online_flow->on_online_opponent_connection(payload); }
-void GameManager::on_online_bot_said(const Dict& payload) { _online_flow->on_online_bot_said(payload); }
-void GameManager::on_online_royale_eliminated(int placement) { _online_flow->on_online_royale_eliminated(placement); }
-void GameManager::on_online_royale_result(const Dict& payload) { _online_flow->on_online_royale_result(payload); }
-MatchConfig GameManager::resumed_config(const Dict& payload) { return OnlineMatchFlow::resumed_config(payload); }
-
-// ------------------------------------------------------------------ waits
-
-void GameManager::wait_until(std::function<bool()> done, std::function<void()> then) {
-  if (done()) {
-    then();
-    return;
-  }
-  _waits.push_back(std::make_unique<Wait>(Wait{std::move(done), std::move(then)}));
-  if (!_wait_tick && _frames)
-    _wait_tick = connect(_frames, &FrameClock::ticked, this, [this](double) { poll_waits(); });
-}
-
-void GameManager::poll_waits() {
-  std::vector<std::unique_ptr<Wait>> ready;
-  for (auto it = _waits.begin(); it != _waits.end();) {
-    if ((*it)->done()) {
-      ready.push_back(std::move(*it));
-      it = _waits.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (_waits.empty() && _wait_tick) {
-    disconnect(_wait_tick);
-    _wait_tick = {};
-  }
-  for (auto& wait : ready) wait->then();
 }

@@ -6,6 +6,10 @@
 // tears everything down back to the lobby. Every phase change goes through
 // EventBus.change_phase.
 //
+// Each mode runs in a flow of its own (LocalDuelFlow, StoryBattleFlow,
+// OnlineMatchFlow, OfflineRoyaleFlow), which holds its mode's state and moves
+// the match's shared state only through MatchFlowHost, which this implements.
+//
 // The services around the lifecycle (match screen, combat driver, royale,
 // story battles, online glue, history, server) are reached through
 // the interfaces of game_manager_links.h, so a match runs headless. Timers and waits read the
@@ -22,6 +26,8 @@
 #include "model/combat/det_rng.h"
 #include "model/match/rules/shop_rules.h"
 #include "services/match/game_manager_links.h"
+#include "services/match/local_duel_flow.h"
+#include "services/match/match_flow_host.h"
 #include "model/match/match_phase.h"
 #include "services/match/local_seat.h"
 #include "services/match/match_config.h"
@@ -31,7 +37,6 @@
 #include "services/match/story_objective_lines.h"
 
 class RandomSource;
-class LocalDuelFlow;
 class StoryBattleFlow;
 class OnlineMatchFlow;
 class OfflineRoyaleFlow;
@@ -49,6 +54,7 @@ struct SeatSetup;
 class CombatController;
 class EventBus;
 class FrameClock;
+class FrameWaits;
 class HeroDatabase;
 class HeroData;
 class HeroManager;
@@ -59,21 +65,18 @@ class ShopController;
 struct RatingLeagues;
 class RatingSink;
 
-class GameManager : public QObject {
+class GameManager : public QObject, private MatchFlowHost {
   Q_OBJECT
  public:
   enum class GameMode { MULTIPLAYER, SINGLEPLAYER };
 
   static constexpr int BOT_FINISH_WAIT_FRAMES = 60;
   static constexpr double ALERT_SEC = 3.0;
-  static constexpr double WAVE_ALERT_SEC = 2.0;
   static constexpr double INFO_SEC = 2.0;
-  static constexpr const char* BOT_NAME = "AIController";
-  static constexpr int DUEL_BOT_SEAT = 1;
+  static constexpr int DUEL_BOT_SEAT = LocalDuelFlow::BOT_SEAT;
   static constexpr const char* EMPTY_HEROES_ERROR =
       "GameManager: HeroDatabase has no heroes — draft pool is empty. "
       "Save heroes in the Admin Panel (data/heroes.json).";
-  static constexpr const char* NO_BOT_MAKER_WARNING = "GameManager: no duel bot maker is wired; the duel has no bot.";
   static constexpr const char* NO_BOARD_WARNING =
       "GameManager: no GameBoard registered; combat starts with empty boards.";
 
@@ -89,7 +92,6 @@ class GameManager : public QObject {
   void set_online_channel(OnlineMatchChannel* online);
   void set_history(MatchHistoryLog* history) { _history = history; }
   void set_account(MatchAccount* account) { _account = account; }
-  MatchAccount* account() const { return _account; }
   void set_offline_reports(OfflineMatchReport* reports) { _offline_reports = reports; }
   void set_notices(MatchNotices* notices) { _notices = notices; }
   void set_story_campaign(StoryCampaign* campaign);
@@ -97,7 +99,6 @@ class GameManager : public QObject {
   void set_online_buy_view(OnlineBuyView* view);
   void set_rating_leagues(const RatingLeagues* leagues);
   void set_rating_sink(RatingSink* sink);
-  MatchNotices* notices() const { return _notices; }
   // The catalogues and texts of this match (none until they are given).
   void set_card_database(const CardDatabase* cards) { _cards = cards; }
   void set_hero_database(HeroDatabase* heroes) { _hero_db = heroes; }
@@ -118,19 +119,19 @@ class GameManager : public QObject {
 
   // ---- state of the match
   // The match's phase, moved only by its own flow (the model's, online the server's).
-  MatchPhase current_phase() const { return _phase; }
+  MatchPhase current_phase() const override { return _phase; }
   // MULTIPLAYER exactly when the running match's configuration is online.
   GameMode current_mode() const { return _config.online_server ? GameMode::MULTIPLAYER : GameMode::SINGLEPLAYER; }
   // The running match's configuration; empty between matches.
-  const MatchConfig& match_config() const { return _config; }
-  bool match_active() const { return _active; }
+  const MatchConfig& match_config() const override { return _config; }
+  bool match_active() const override { return _active; }
   // The match stops taking the player's actions (a surrender, a playback
   // left); its end then comes by the usual signals.
-  void stop_match() { _active = false; }
+  void stop_match() override { _active = false; }
   // The round the match is in, as its model counts it (the duel's, the story
   // battle's or the royale's); online the fights the server has ended; 0
   // before the first round opens.
-  int match_round() const;
+  int match_round() const override;
   // A story battle: fixed boards, objectives, no shop but its own tavern.
   bool is_story_battle() const { return _active && _config.story_battle; }
   // It has a story tavern (a campaign hero and offers).
@@ -150,14 +151,14 @@ class GameManager : public QObject {
   // this run started, or the online room; "" for a match it does not record.
   std::string history_key() const { return _config.online_server ? _config.room_id : _recorded_match_key; }
   PhaseTimer* phase_timer() const { return _phase_timer; }
-  DuelBot* ai_controller() const;
+  DuelBot* ai_controller() const override;
   // A royale's opponent of the round; the royale owns it.
-  void set_ai_controller(DuelBot* bot);
+  void set_ai_controller(DuelBot* bot) override;
 
   // The seed of the running match: the configuration's, or a random one when
   // it gives none. The pool draws, the hero shuffle, the fight seeds and the
   // duel bot's generator come from streams derived from it.
-  uint64_t match_seed() const { return _seed; }
+  uint64_t match_seed() const override { return _seed; }
   // The match model of a local duel: both seats change only through its
   // commands, the duel bot's (seat 1) through its seat player and the
   // player's (seat 0) through the local seat, which carries out the
@@ -168,7 +169,7 @@ class GameManager : public QObject {
   const MatchModel* match_model() const;
   // The bots' tuning tables of the matches this lifecycle starts: the
   // packaged files (a patch pack's where it has them), read at the first ask.
-  std::shared_ptr<const BotTuning> bot_tuning();
+  std::shared_ptr<const BotTuning> bot_tuning() override;
   const LocalSeat* local_seat() const { return _local_seat.get(); }
   // The services the local seat draws on (the program's match services).
   void set_local_seat_services(LocalSeatServices services) { _seat_services = services; }
@@ -186,72 +187,56 @@ class GameManager : public QObject {
   // need here (a tournament's id), so none depends on running before the
   // teardown empties the configuration.
   const MatchConfig& last_match_config() const { return _last_config; }
-  // The last game-over result of the current or last match; none before it.
-  std::optional<bool> last_result() const { return _last_result; }
 
   // ---- interfaces
   void register_game_board(MatchScreen* board);
-  MatchScreen* game_board() const;
+  MatchScreen* game_board() const override;
   void start_game(const MatchConfig& config = MatchConfig{});
   void start_game(const Dict& config);
-  void start_buy_phase();
+  void start_buy_phase() override;
   void force_end_buy_phase();
   void end_combat_phase();
   void on_royale_round_ready();
   bool can_resume_buy_turn() const;
   void player_resume_buy_turn();
-  bool has_local_player_ended_turn() const { return _local_player_ended_turn; }
+  bool has_local_player_ended_turn() const override { return _local_player_ended_turn; }
   std::string buy_wait_text() const;
-  bool is_online_match() const { return _config.online_server; }
+  bool is_online_match() const override { return _config.online_server; }
   // Trimmed; an empty or already recorded id is ignored.
-  void record_picked_hero(const std::string& hero_id);
-
-  // ---- the online match: each server message the online client raises (OnlineMatchFlow)
-  void on_online_hero_accepted(const std::string& hero_id);
-  // hero_id: the refused hero the online client kept.
-  void on_online_hero_rejected(const std::string& reason, const std::string& hero_id);
-  void on_online_buy_state(const Dict& payload);
-  void on_online_buy_update(const Dict& payload);
-  void on_online_opponent_update(const Dict& payload);
-  void on_online_combat_started(const Dict& payload);
-  void on_online_match_over(const Dict& payload);
-  // false: no match runs here to resume into; the caller starts one from the payload.
-  bool on_online_match_resumed(const Dict& payload);
-  void on_online_connection_lost();
-  // The socket closed with no match to resume, or the resume failed.
-  void on_online_connection_final(bool royale_won = false);
-  void on_online_opponent_connection(const Dict& payload);
-  void on_online_bot_said(const Dict& payload);
-  // The online royale: the own seat knocked out ends the local match as a
-  // defeat; "royale_result" hands the royale the place and ends the match
-  // with its you_won while it still runs.
-  void on_online_royale_eliminated(int placement);
-  void on_online_royale_result(const Dict& payload);
-  // The configuration that resumes an online match after a restart.
-  static MatchConfig resumed_config(const Dict& payload);
+  void record_picked_hero(const std::string& hero_id) override;
+  // The online match's flow: the program connects each server message the
+  // online client raises to its handlers.
+  OnlineMatchFlow& online_match() { return *_online_flow; }
 
  Q_SIGNALS:
   void rating_changes_received(const std::vector<Dict>& changes);
 
  private:
   friend struct GameManagerTestAccess;
-  // Each mode's part holds its own state; it reads and moves the shared match
-  // state here (the phase, whether the match runs, the screen, the local seat).
-  friend class LocalDuelFlow;
-  friend class StoryBattleFlow;
-  friend class OnlineMatchFlow;
-  friend class OfflineRoyaleFlow;
-  struct Wait;
 
   MatchPhase _phase = MatchPhase::GAME_OVER;
   bool _active = false;
 
-  void set_phase(MatchPhase phase);
-  void start_combat_phase();
+  // ---- what the mode flows ask of the match (MatchFlowHost)
+  void enter_phase(MatchPhase phase) override;
+  bool watch_only() const override;
+  void set_local_player_ended_turn(bool ended) override { _local_player_ended_turn = ended; }
+  void stop_countdown() override;
+  void start_countdown(double seconds) override;
+  double now_seconds() const override;
+  int local_side() const override;
+  void notify(const std::string& kind, const std::string& key, const std::string& fallback,
+              const Dict& values = Dict::object(), double seconds = 2.0) const override;
+  LocalSeat* player_seat() override { return _local_seat.get(); }
+  void seat_player(std::optional<SeatPort> port) override;
+  QObject* match_object() override { return this; }
+  void start_combat_phase() override;
+  void begin_combat() override;
+  void report_rating_changes(const std::vector<Dict>& changes) override { Q_EMIT rating_changes_received(changes); }
+  MatchFlowServices services() const override;
+
   // The match's round limit comes from its model's rules; online it is the server's.
   bool round_limit_reached() const;
-  // A local duel (or story battle) whose seats change on this machine's model.
-  bool duel_on_model() const;
   // The duel's (or story battle's) model host; none online or in a royale.
   MatchHost* host() const;
   // The rules of the model the local seat plays on; none online.
@@ -261,29 +246,20 @@ class GameManager : public QObject {
   const MatchModel* round_model() const;
   bool royale_active() const;
   bool royale_awaiting() const;
-  bool watch_only() const;
-  int local_side() const;
-  void notify(const std::string& kind, const std::string& key, const std::string& fallback,
-              const Dict& values = Dict::object(), double seconds = 2.0) const;
-  const CardDatabase* cards() const;
-  HeroDatabase* hero_db() const;
+  // The duel's model, with the story battle's part when the match is one.
+  void open_duel_model();
 
   LocalSeatServices seat_services() const;
   bool decide_draft() const;
   void apply_preselected_heroes();
   bool select_configured_hero(bool is_player, const std::string& hero_id);
   void continue_end_turn(QObject* screen);
-  void begin_combat();
   void fill_hero_pool();
 
   void on_game_over(bool won);
   void send_offline_summary(bool won, const std::string& recorded_key);
   void on_match_ended();
   void on_phase_timeout();
-
-  // Frame-polled waits, dropped whole at the teardown.
-  void wait_until(std::function<bool()> done, std::function<void()> then);
-  void poll_waits();
 
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;
@@ -298,7 +274,6 @@ class GameManager : public QObject {
   class DuelFight;
   class DriverLifecycle;
   std::unique_ptr<DriverLifecycle> _driver_lifecycle;  // the driver's view of this match
-  class BotMatch;
   class ShopRerolls;
   std::unique_ptr<ShopRerolls> _shop_stats;  // the shop's view of this match's statistics
   class SeatLinks;
@@ -315,7 +290,6 @@ class GameManager : public QObject {
 
   PhaseTimer* _phase_timer = nullptr;
   QPointer<MatchStats> _match_stats;
-  DuelBot* bot() const { return ai_controller(); }
   QPointer<DuelBot> _ai_controller;
   MatchScreen* _board = nullptr;
   QPointer<QObject> _board_object;
@@ -331,7 +305,6 @@ class GameManager : public QObject {
   std::vector<std::string> _picked_heroes;
   MatchConfig _last_config;
   std::optional<bool> _last_result;
-  std::string _mode = MatchConfig::MODE_DUEL;
   std::string _recorded_match_key;  // the history entry this run recorded for the match
   bool _local_player_ended_turn = false;
   bool _combat_starting = false;
@@ -341,7 +314,6 @@ class GameManager : public QObject {
   std::unique_ptr<OnlineMatchFlow> _online_flow;
   std::unique_ptr<OfflineRoyaleFlow> _royale_flow;
 
-  std::vector<std::unique_ptr<Wait>> _waits;
+  std::unique_ptr<FrameWaits> _waits;  // frame-polled, dropped whole at the teardown
   QPointer<FrameClock> _frames;
-  QMetaObject::Connection _wait_tick;
 };

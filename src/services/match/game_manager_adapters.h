@@ -1,8 +1,9 @@
 #pragma once
 // The match lifecycle's (GameManager) answers to the services it is wired to:
-// the combat driver, the duel bot, the shared links and the shop each see the
-// match through one of these small adapters, which read the lifecycle's state
-// and call back into it. Included only by the lifecycle's own files.
+// the combat driver, the shared links and the shop each see the match through
+// one of these small adapters, which read the lifecycle's state and call back
+// into it (the duel bot's view is the duel flow's). Included only by the
+// lifecycle's own files.
 #include <QPointer>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "model/combat/combat_state.h"
 #include "services/match/combat_controller.h"
 #include "services/match/game_manager.h"
+#include "services/match/local_duel_flow.h"
 #include "services/match/local_seat.h"
 #include "services/match/match_stats.h"
 #include "services/match/shop_controller.h"
@@ -47,7 +49,7 @@ class GameManager::DuelFight : public HostedFight {
   MatchHost* fight_host() override { return _gm.host(); }
   int seat_of_side(int side) const override {
     const int local = _gm._driver ? _gm._driver->local_side : CombatState::SIDE_A;
-    return side == local ? LocalSeat::SEAT : DUEL_BOT_SEAT;
+    return side == local ? LocalSeat::SEAT : LocalDuelFlow::BOT_SEAT;
   }
 
  private:
@@ -66,24 +68,12 @@ class GameManager::DriverLifecycle : public CombatLifecycle {
   HostedFight* hosted_fight() override {
     RoyaleRounds* royale = _gm.royale();
     if (HostedFight* live = royale && royale->active() ? royale->live_fight() : nullptr) return live;
-    return _gm.host() && _gm.duel_on_model() ? &_duel : nullptr;
+    return _gm.host() && _gm._duel_flow->plays_on_model() ? &_duel : nullptr;
   }
 
  private:
   GameManager& _gm;
   DuelFight _duel;
-};
-
-// What the duel bot asks of this match.
-class GameManager::BotMatch : public DuelBotMatch {
- public:
-  explicit BotMatch(GameManager& gm) : _gm(gm) {}
-  int current_phase() const override { return phase_value(_gm._phase); }
-  bool match_active() const override { return _gm._active; }
-  BotScreen* screen() override;
-
- private:
-  GameManager& _gm;
 };
 
 // The phase, the online flag and the local seat's intents, as the player

@@ -3,16 +3,19 @@
 // match model, opened at the first buy phase with the local seat on seat 0
 // and the duel bot on seat 1, its rounds settled into the model and its turns
 // ended on it. A story battle runs on the same model with fixed boards. It
-// holds the duel's model (its host), the bot maker and what the round's
-// opening did on the player's board.
+// holds the duel's model (its host), the bot maker, the bot's view of the
+// match and what the round's opening did on the player's board; the match's
+// shared state it moves through its host.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/dict.h"
 #include "model/match/match_command.h"
-#include "services/match/game_manager.h"
+#include "model/match/story_battle.h"
+#include "services/match/match_flow_host.h"
 
 class MatchHost;
 class BotScreen;
@@ -20,7 +23,13 @@ struct DuelBotFactory;
 
 class LocalDuelFlow {
  public:
-  explicit LocalDuelFlow(GameManager& gm);
+  // The duel bot's seat on the duel's model (the player's is LocalSeat::SEAT).
+  static constexpr int BOT_SEAT = 1;
+  static constexpr const char* BOT_NAME = "AIController";
+  static constexpr const char* NO_BOT_MAKER_WARNING = "GameManager: no duel bot maker is wired; the duel has no bot.";
+  static constexpr double ROUND_LIMIT_ALERT_SEC = 3.0;
+
+  explicit LocalDuelFlow(MatchFlowHost& host);
   // The duel bot and the local seat go before the model whose ports they hold.
   ~LocalDuelFlow();
 
@@ -29,6 +38,8 @@ class LocalDuelFlow {
   BotScreen* bot_screen() const;
   // The duel's (or a story battle's) model; none before it opens, online or in a royale.
   MatchHost* host() const { return _host.get(); }
+  // The match is a local duel (or story battle) whose seats change on this machine's model.
+  bool plays_on_model() const;
   // What the round's opening did on the player's board, once.
   std::vector<Dict> take_opening_events() { return std::exchange(_opening_events, {}); }
   // After the fight: the round is settled into the model, which applies its
@@ -40,8 +51,8 @@ class LocalDuelFlow {
 
   // The duel's model, built from the match seed as the first buy phase opens
   // (after the hero draft), with the local seat that plays seat 0; the bot is
-  // given seat 1.
-  void open_duel_model();
+  // given seat 1. story: a story battle's part of the set-up.
+  void open_duel_model(std::optional<StorySetup> story = std::nullopt);
   // Ends both seats' turns, settles the round just fought into the duel's
   // model, then opens the next one (unless open_next is false), or closes the
   // match when it was the last. The settlement applies the round's fatigue
@@ -59,9 +70,11 @@ class LocalDuelFlow {
   void bot_complete_buy();
 
  private:
-  GameManager& _gm;
+  class BotMatch;
+
+  MatchFlowHost& _match;
   DuelBotFactory* _bots = nullptr;
-  std::unique_ptr<GameManager::BotMatch> _bot_match;  // the duel bot's view of this match
+  std::unique_ptr<BotMatch> _bot_match;  // the duel bot's view of this match
   std::unique_ptr<MatchHost> _host;  // outlives the duel bot and the local seat that hold its ports
   std::vector<Dict> _opening_events;  // the local seat's board steps as the round opened
   bool _round_settled = false;  // the round just fought is settled and its next round not yet opened

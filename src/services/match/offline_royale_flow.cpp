@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "model/data/i18n_manager.h"
-#include "services/match/game_manager.h"
+#include "services/match/game_manager_links.h"
 #include "services/match/local_seat.h"
-#include "services/match/phase_timer.h"
+#include "services/match/match_flow_host.h"
 #include "services/match/player_state.h"
 
 bool OfflineRoyaleFlow::active() const { return _royale && _royale->active(); }
@@ -24,10 +24,8 @@ void OfflineRoyaleFlow::set_up(const MatchConfig& config) {
 }
 
 void OfflineRoyaleFlow::open_player_seat() {
-  _gm._local_seat.reset();
   std::optional<SeatPort> port = _royale ? _royale->player_port() : std::nullopt;
-  if (!port || !_gm._player) return;
-  _gm._local_seat = std::make_unique<LocalSeat>(*port, _gm.seat_services());
+  _match.seat_player(_match.services().player ? port : std::nullopt);
 }
 
 void OfflineRoyaleFlow::prepare_first_round() {
@@ -35,7 +33,8 @@ void OfflineRoyaleFlow::prepare_first_round() {
 }
 
 void OfflineRoyaleFlow::show_opening() {
-  if (active() && _gm._local_seat) _gm._local_seat->show(_royale->take_opening_events());
+  LocalSeat* seat = _match.player_seat();
+  if (active() && seat) seat->show(_royale->take_opening_events());
 }
 
 void OfflineRoyaleFlow::buy_phase_started() {
@@ -55,22 +54,22 @@ void OfflineRoyaleFlow::before_combat() {
 
 void OfflineRoyaleFlow::combat_ended() {
   const bool royale_finishes = _royale && _royale->handle_combat_ended();
-  if (!royale_finishes) _gm.start_buy_phase();
+  if (!royale_finishes) _match.start_buy_phase();
 }
 
 void OfflineRoyaleFlow::round_ready() {
-  if (!_gm._active) return;
-  if (_gm._phase == MatchPhase::COMBAT) {
-    _gm.start_buy_phase();
+  if (!_match.match_active()) return;
+  if (_match.current_phase() == MatchPhase::COMBAT) {
+    _match.start_buy_phase();
     return;
   }
-  if (_gm._phase != MatchPhase::BUY) return;
-  if (_gm._local_player_ended_turn) {
+  if (_match.current_phase() != MatchPhase::BUY) return;
+  if (_match.has_local_player_ended_turn()) {
     finish_bot_buys();
-    _gm.start_combat_phase();
-  } else if (_gm._player) {
-    _gm._phase_timer->stop();
-    _gm._phase_timer->start(std::max(GameRules::MIN_BUY_PHASE_SEC, _gm._player->rules().timers_buy_phase_sec()));
+    _match.start_combat_phase();
+  } else if (PlayerState* player = _match.services().player) {
+    _match.stop_countdown();
+    _match.start_countdown(std::max(GameRules::MIN_BUY_PHASE_SEC, player->rules().timers_buy_phase_sec()));
   }
 }
 
@@ -79,7 +78,7 @@ std::string OfflineRoyaleFlow::wait_text() const {
   const auto status = _royale->fights_status();
   const Dict values = {{"done", status.first}, {"total", status.second}};
   const std::string fallback = "Fights {done}/{total}";
-  const I18nManager* i18n = _gm._i18n;
+  const I18nManager* i18n = _match.services().texts;
   return i18n ? i18n->t("ui.board.waiting_fights", values, fallback) : I18nManager::format(fallback, values);
 }
 

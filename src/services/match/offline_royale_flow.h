@@ -5,17 +5,17 @@
 // here through the local seat, as in a duel. This flow holds the royale and
 // carries out each step of the lifecycle for it: the match's set-up, the buy
 // phase's opening and end, the fight's start and end, and the wait for the
-// round's other fights.
+// round's other fights. The match's shared state it moves through its host.
 #include <string>
 
-class GameManager;
+class MatchFlowHost;
 class MatchModel;
 struct MatchConfig;
 struct RoyaleRounds;
 
 class OfflineRoyaleFlow {
  public:
-  explicit OfflineRoyaleFlow(GameManager& gm) : _gm(gm) {}
+  explicit OfflineRoyaleFlow(MatchFlowHost& host) : _match(host) {}
 
   void set_royale(RoyaleRounds* royale) { _royale = royale; }
   RoyaleRounds* royale() const { return _royale; }
@@ -52,6 +52,6 @@ class OfflineRoyaleFlow {
  private:
   void open_player_seat();
 
-  GameManager& _gm;
+  MatchFlowHost& _match;
   RoyaleRounds* _royale = nullptr;
 };

@@ -11,15 +11,16 @@
 #include "model/net/match_messages.h"
 #include "model/net/wire_names.h"
 #include "services/app/clock.h"
-#include "services/app/frame_clock.h"
 #include "services/app/ranked_manager.h"
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
-#include "services/match/game_manager.h"
+#include "services/match/game_manager_links.h"
+#include "services/match/local_seat.h"
+#include "services/match/match_config.h"
+#include "services/match/match_flow_host.h"
 #include "services/match/hero_manager.h"
 #include "services/match/match_stats.h"
 #include "services/match/online_rating_texts.h"
-#include "services/match/phase_timer.h"
 #include "services/match/player_state.h"
 
 namespace {
@@ -44,33 +45,38 @@ bool flag(const Dict& payload, const char* key, bool fallback = false) {
 // ---------------------------------------------------------------- heroes
 
 void OnlineMatchFlow::on_hero_selected(bool is_player, const std::string& hero_id) {
-  if (!is_player || _adopting_hero || _gm.watch_only() || !_gm._active || !_gm.is_online_match() || !_online) return;
+  if (!is_player || _adopting_hero || _match.watch_only() || !_match.match_active() || !_match.is_online_match()) return;
+  if (!_online) return;
   _online->pick_hero(hero_id);
 }
 
 void OnlineMatchFlow::on_online_hero_accepted(const std::string& hero_id) {
-  if (!_gm._active || !_gm.is_online_match() || _gm.watch_only() || hero_id.empty() || !_gm._heroes) return;
-  if (_gm._heroes->player_hero && _gm._heroes->player_hero->id == hero_id) return;
-  HeroDatabase* db = _gm.hero_db();
+  const MatchFlowServices services = _match.services();
+  if (!_match.match_active() || !_match.is_online_match() || _match.watch_only()) return;
+  if (hero_id.empty() || !services.heroes) return;
+  if (services.heroes->player_hero && services.heroes->player_hero->id == hero_id) return;
+  HeroDatabase* db = services.hero_db;
   std::optional<HeroData> hero = db ? db->hero_data(hero_id) : std::nullopt;
   if (!hero) return;
   _adopting_hero = true;
-  _gm._heroes->select_hero(true, *hero);
+  services.heroes->select_hero(true, *hero);
   _adopting_hero = false;
-  _gm.record_picked_hero(hero_id);
-  if (_gm.game_board()) _gm.game_board()->close_hero_draft();
+  _match.record_picked_hero(hero_id);
+  if (_match.game_board()) _match.game_board()->close_hero_draft();
 }
 
 void OnlineMatchFlow::on_online_hero_rejected(const std::string& reason, const std::string& hero_id) {
-  if (!_gm.is_online_match() || reason == "hero_locked") return;
+  if (!_match.is_online_match() || reason == "hero_locked") return;
   if (reason == "hero_taken") {
-    if (_gm.watch_only()) return;
-    _gm.notify("warning", "ui.online.hero_taken", "That hero was taken. Choose another.", Dict::object(), WARNING_SEC);
-    _gm.record_picked_hero(hero_id);
-    if (_gm.game_board()) _gm.game_board()->reopen_hero_draft();
+    if (_match.watch_only()) return;
+    _match.notify("warning", "ui.online.hero_taken", "That hero was taken. Choose another.", Dict::object(),
+                  WARNING_SEC);
+    _match.record_picked_hero(hero_id);
+    if (_match.game_board()) _match.game_board()->reopen_hero_draft();
     return;
   }
-  _gm.notify("warning", "ui.online.hero_rejected", "Hero not accepted: {reason}", Dict{{"reason", reason}}, WARNING_SEC);
+  _match.notify("warning", "ui.online.hero_rejected", "Hero not accepted: {reason}", Dict{{"reason", reason}},
+                WARNING_SEC);
 }
 
 namespace {
@@ -109,7 +115,7 @@ void OnlineMatchFlow::leave_match() {
 void OnlineMatchFlow::fight_presented() {
   _fight_presented = true;
   if (_pending_buy_state.is_null()) return;
-  if (_gm.game_board()) _gm.game_board()->clear_enemy_board();
+  if (_match.game_board()) _match.game_board()->clear_enemy_board();
   enter_online_buy_phase();
 }
 
@@ -118,48 +124,50 @@ int OnlineMatchFlow::rounds_ended() const {
   // A round from outside is held to what a match can count.
   int named = std::clamp(_online ? _online->server_round() : 0, 0, static_cast<int>(sat::LIMIT));
   // A buy state held while its fight is still presented names the round after that fight.
-  const bool held = _gm._phase == MatchPhase::COMBAT && !_pending_buy_state.is_null();
+  const bool held = _match.current_phase() == MatchPhase::COMBAT && !_pending_buy_state.is_null();
   if (held && BuyStatePayload::from_dict(_pending_buy_state).round) --named;
   return std::max(0, _fight_presented ? named : named - 1);
 }
 
 void OnlineMatchFlow::take_gold_spent(const Dict& state) {
+  const MatchFlowServices services = _match.services();
   const std::optional<int> spent = BuySnapshot::from_dict(state).gold_spent;
-  if (spent && _gm._match_stats) _gm._match_stats->take_gold_spent(*spent);
+  if (spent && services.stats) services.stats->take_gold_spent(*spent);
 }
 
 void OnlineMatchFlow::enter_online_buy_phase() {
-  _gm._local_player_ended_turn = false;
+  _match.set_local_player_ended_turn(false);
   _fight_presented = false;
-  if (_gm._phase != MatchPhase::BUY) _gm.set_phase(MatchPhase::BUY);
-  _gm._phase_timer->stop();
+  if (_match.current_phase() != MatchPhase::BUY) _match.enter_phase(MatchPhase::BUY);
+  _match.stop_countdown();
   if (!_pending_buy_state.is_null()) apply_online_buy_state();
 }
 
 void OnlineMatchFlow::apply_online_buy_state() {
+  const MatchFlowServices services = _match.services();
   const Dict payload = std::exchange(_pending_buy_state, Dict());
   // The room's clock ran while the state waited for the fight on the screen to end.
-  const double held = std::max(0.0, FrameClock::wall_of(_gm._frames).now_seconds() - _pending_buy_since);
+  const double held = std::max(0.0, _match.now_seconds() - _pending_buy_since);
   if (_buy_view) _buy_view->clear_pending();
   const BuyStatePayload buy = BuyStatePayload::from_dict(payload);
   const BuySnapshot snapshot = buy.snapshot();
-  if (snapshot.ended_turn) _gm._local_player_ended_turn = *snapshot.ended_turn;
+  if (snapshot.ended_turn) _match.set_local_player_ended_turn(*snapshot.ended_turn);
   take_gold_spent(buy.state);
   // The room's hero for this seat: a client that missed the pick (a match
   // resumed after a restart) shows it from the first buy state it gets.
   on_online_hero_accepted(snapshot.hero_id.value_or(""));
   if (_buy_view) _buy_view->apply_state(buy.state);
-  else if (_gm._player)
-    _gm._player->apply_server_state(buy.state);
+  else if (services.player)
+    services.player->apply_server_state(buy.state);
   adopt_opponent_summary(member(payload, "opponent"));
-  if (_gm.watch_only() || buy.waiting_fights.value_or(false)) {
-    _gm._phase_timer->stop();
+  if (_match.watch_only() || buy.waiting_fights.value_or(false)) {
+    _match.stop_countdown();
     return;
   }
-  const double fallback = _gm._player ? _gm._player->rules().timers_buy_phase_sec() : 1.0;
+  const double fallback = services.player ? services.player->rules().timers_buy_phase_sec() : 1.0;
   // A deadline from outside is held to a day: the clock's texts count it in whole seconds.
   const double seconds = buy.deadline_sec ? std::clamp(*buy.deadline_sec - held, 1.0, MAX_DEADLINE_SEC) : fallback;
-  _gm._phase_timer->start(std::max(1.0, seconds));
+  _match.start_countdown(std::max(1.0, seconds));
 }
 
 void OnlineMatchFlow::adopt_opponent_summary(const Dict& opponent) {
@@ -167,55 +175,59 @@ void OnlineMatchFlow::adopt_opponent_summary(const Dict& opponent) {
   if (!opponent.is_object() || summary.hero_id.empty()) return;
   _opponent = summary;
   mark_online_ghost(opponent);
-  Dict entry{{"side", 1 - _gm.local_side()}, {"hero_id", summary.hero_id}, {"hp", summary.hero_hp}};
-  sync_heroes(Dict::array({entry}), _gm.local_side());
+  Dict entry{{"side", 1 - _match.local_side()}, {"hero_id", summary.hero_id}, {"hp", summary.hero_hp}};
+  sync_heroes(Dict::array({entry}), _match.local_side());
 }
 
 void OnlineMatchFlow::sync_heroes(const Dict& heroes, int local) {
-  if (!heroes.is_array() || !_gm._heroes) return;
+  const MatchFlowServices services = _match.services();
+  if (!heroes.is_array() || !services.heroes) return;
   for (const Dict& entry : heroes) {
     if (!entry.is_object()) continue;
     // Hit points from outside are held to what the game counts in (the screens subtract them).
     const int hp = static_cast<int>(dict::whole_in(member(entry, "hp"), -sat::LIMIT, sat::LIMIT).value_or(0));
     const std::string id = dict_str(entry, "hero_id");
-    HeroDatabase* db = _gm.hero_db();
+    HeroDatabase* db = services.hero_db;
     if (dict_int(entry, "side", 0) == local) {
-      if (_gm.watch_only() && !id.empty() && (!_gm._heroes->player_hero || _gm._heroes->player_hero->id != id) && db) {
+      if (_match.watch_only() && !id.empty() &&
+          (!services.heroes->player_hero || services.heroes->player_hero->id != id) && db) {
         if (auto hero = db->hero_data(id)) {
           _adopting_hero = true;
-          _gm._heroes->select_hero(true, *hero);
+          services.heroes->select_hero(true, *hero);
           _adopting_hero = false;
         }
       }
-      if (!_gm._player) continue;
+      if (!services.player) continue;
       // A fall to 0 ends an online duel as a loss (the player state's game over).
-      _gm._player->show_hp(hp);
+      services.player->show_hp(hp);
       continue;
     }
-    if ((!_gm._heroes->enemy_hero || _gm._heroes->enemy_hero->id != id) && db) {
-      if (auto hero = db->hero_data(id)) _gm._heroes->select_hero(false, *hero);
+    if ((!services.heroes->enemy_hero || services.heroes->enemy_hero->id != id) && db) {
+      if (auto hero = db->hero_data(id)) services.heroes->select_hero(false, *hero);
     }
-    _gm._heroes->move_enemy_health(hp);
+    services.heroes->move_enemy_health(hp);
   }
 }
 
 void OnlineMatchFlow::on_online_buy_state(const Dict& payload) {
-  if (!_gm._active || !_gm.is_online_match()) return;
+  const MatchFlowServices services = _match.services();
+  if (!_match.match_active() || !_match.is_online_match()) return;
   _pending_buy_state = payload.is_object() ? payload : Dict::object();
-  _pending_buy_since = FrameClock::wall_of(_gm._frames).now_seconds();
+  _pending_buy_since = _match.now_seconds();
   // A fight still being played keeps it: the fight's end enters the buy phase.
-  if (_gm._driver && _gm._driver->is_combat_active()) return;
+  if (services.driver && services.driver->is_combat_active()) return;
   stop_fight_watch();
-  if (_gm._phase == MatchPhase::BUY) {
+  if (_match.current_phase() == MatchPhase::BUY) {
     apply_online_buy_state();
     return;
   }
-  if (_gm._phase == MatchPhase::COMBAT && _gm.game_board()) _gm.game_board()->clear_enemy_board();
+  if (_match.current_phase() == MatchPhase::COMBAT && _match.game_board()) _match.game_board()->clear_enemy_board();
   enter_online_buy_phase();
 }
 
 void OnlineMatchFlow::on_online_buy_update(const Dict& payload) {
-  if (!_gm._active || !_gm.is_online_match() || !payload.is_object()) return;
+  const MatchFlowServices services = _match.services();
+  if (!_match.match_active() || !_match.is_online_match() || !payload.is_object()) return;
   const BuyAnswer answer = BuyAnswer::from_dict(payload);
   const std::string& intent = answer.intent;
   if (!answer.ok) {
@@ -223,61 +235,65 @@ void OnlineMatchFlow::on_online_buy_update(const Dict& payload) {
     // The online text of the refusal, else the model's own text of its code, else the code itself.
     const std::string key = "ui.online.reject." + error;
     const std::string model_key = "ui.combat.reject." + error;
-    if (_gm._i18n && !error.empty() && _gm._i18n->has_key(key))
-      _gm.notify("warning", key, error, Dict{{"error", error}}, WARNING_SEC);
-    else if (_gm._i18n && !error.empty() && _gm._i18n->has_key(model_key))
-      _gm.notify("warning", model_key, error, Dict{{"error", error}}, WARNING_SEC);
+    if (services.texts && !error.empty() && services.texts->has_key(key))
+      _match.notify("warning", key, error, Dict{{"error", error}}, WARNING_SEC);
+    else if (services.texts && !error.empty() && services.texts->has_key(model_key))
+      _match.notify("warning", model_key, error, Dict{{"error", error}}, WARNING_SEC);
     else
-      _gm.notify("warning", "ui.online.reject.other", "Refused: {error}", Dict{{"error", error}}, WARNING_SEC);
-  } else if (intent == wire::INTENT_ROUND_END && _gm._driver) {
-    _gm._driver->present_buy_events(answer.events);
+      _match.notify("warning", "ui.online.reject.other", "Refused: {error}", Dict{{"error", error}}, WARNING_SEC);
+  } else if (intent == wire::INTENT_ROUND_END && services.driver) {
+    services.driver->present_buy_events(answer.events);
   }
   take_gold_spent(answer.state);
-  if (_gm._phase != MatchPhase::BUY) return;
+  if (_match.current_phase() != MatchPhase::BUY) return;
   if (_buy_view) _buy_view->apply_answer(payload);
   if (const std::optional<bool> ended = BuySnapshot::from_dict(answer.state).ended_turn)
-    _gm._local_player_ended_turn = *ended;
+    _match.set_local_player_ended_turn(*ended);
 }
 
 void OnlineMatchFlow::on_online_opponent_update(const Dict& payload) {
-  if (_gm._active && _gm.is_online_match() && flag(payload, "ready"))
-    _gm.notify("info", "ui.online.opponent_ready", "The opponent is ready", Dict::object(), 1.5);
+  if (_match.match_active() && _match.is_online_match() && flag(payload, "ready"))
+    _match.notify("info", "ui.online.opponent_ready", "The opponent is ready", Dict::object(), 1.5);
 }
 
 // ---------------------------------------------------------------- fights
 
 void OnlineMatchFlow::on_online_combat_started(const Dict& payload) {
-  if (!_gm._active || !_gm.is_online_match() || !payload.is_object()) return;
+  const MatchFlowServices services = _match.services();
+  if (!_match.match_active() || !_match.is_online_match() || !payload.is_object()) return;
   _fight_presented = false;
-  if (_gm._phase != MatchPhase::COMBAT) _gm.set_phase(MatchPhase::COMBAT);
-  _gm._phase_timer->stop();
+  if (_match.current_phase() != MatchPhase::COMBAT) _match.enter_phase(MatchPhase::COMBAT);
+  _match.stop_countdown();
   stop_fight_watch();
   mark_online_ghost(payload);
   const int side = dict_int(payload, "side", 0);
   sync_heroes(member(payload, "heroes"), side);
-  if (!_gm._active) return;  // the hero sync ended the match
-  if (_gm._driver) _gm._driver->start_remote_combat(payload);
+  if (!_match.match_active()) return;  // the hero sync ended the match
+  if (services.driver) services.driver->start_remote_combat(payload);
 }
 
 // A royale's fight against a copy of another seat's board leaves the shown hero untouched.
 void OnlineMatchFlow::mark_online_ghost(const Dict& payload) {
-  const MatchLinksPtr links = _gm._links.lock();
-  if (_gm._driver && links && links->online_royale()) _gm._driver->pending_enemy_is_ghost = flag(payload, "is_ghost");
+  const MatchFlowServices services = _match.services();
+  OnlineRoyaleFalls* online = services.online_royale;
+  if (services.driver && online && online->online_royale_active())
+    services.driver->pending_enemy_is_ghost = flag(payload, "is_ghost");
 }
 
 void OnlineMatchFlow::clean_up_for_buy() {
-  if (_gm._phase == MatchPhase::BUY || !_gm.game_board()) return;
-  _gm.game_board()->play_fallen_deaths();
-  _gm.game_board()->clear_enemy_board();
+  if (_match.current_phase() == MatchPhase::BUY || !_match.game_board()) return;
+  _match.game_board()->play_fallen_deaths();
+  _match.game_board()->clear_enemy_board();
 }
 
 // ---------------------------------------------------------------- the end
 
 void OnlineMatchFlow::on_online_match_over(const Dict& payload) {
-  if (!_gm.is_online_match()) return;
-  if (_gm.watch_only()) {
-    if (_gm._fights) _gm._fights->abort_combat();
-    if (_gm._active && _gm._bus) Q_EMIT _gm._bus->replay_finished(payload);
+  const MatchFlowServices services = _match.services();
+  if (!_match.is_online_match()) return;
+  if (_match.watch_only()) {
+    if (services.fights) services.fights->abort_combat();
+    if (_match.match_active() && services.bus) Q_EMIT services.bus->replay_finished(payload);
     return;
   }
   // A fight that ended the match ends no combat phase here: the room's count of the rounds played holds it.
@@ -285,29 +301,30 @@ void OnlineMatchFlow::on_online_match_over(const Dict& payload) {
   _over = over;
   const std::vector<Dict>& changes = over.rating;
   _account_progress = over.account;
-  if (_gm._account) _gm._account->apply_server_progress(changes, _account_progress);
+  if (services.account) services.account->apply_server_progress(changes, _account_progress);
   const auto elo_value = dict::rounded_in(member(payload, "elo"), -sat::LIMIT, sat::LIMIT);
   if (elo_value && _rating_sink) _rating_sink->apply_server_elo(static_cast<int>(*elo_value));
   _rating_changes = changes;
   _rating_settled = true;
-  Q_EMIT _gm.rating_changes_received(changes);
+  _match.report_rating_changes(changes);
 
   const std::string& mode = over.mode;
   if (!changes.empty()) {
-    _gm.notify("info", "ui.online.rating_result", "{text}",
-           Dict{{"text", OnlineRatingTexts::rating_change_text(_gm._i18n, _leagues, changes.front())}}, 4.0);
+    _match.notify("info", "ui.online.rating_result", "{text}",
+                  Dict{{"text", OnlineRatingTexts::rating_change_text(services.texts, _leagues, changes.front())}},
+                  4.0);
   } else if (elo_value) {
-    _gm.notify("info", "ui.online.rating", "Rating: {elo}", Dict{{"elo", *elo_value}}, 3.0);
+    _match.notify("info", "ui.online.rating", "Rating: {elo}", Dict{{"elo", *elo_value}}, 3.0);
   }
   const Dict& br = member(payload, "br_mmr");
   const auto br_value = dict::rounded_in(br, -sat::LIMIT, sat::LIMIT);
   if (changes.empty() && br_value && mode == ROYALE_MODE)
-    _gm.notify("info", "ui.online.br_rating", "Battle royale MMR: {mmr}", Dict{{"mmr", *br_value}}, 3.0);
+    _match.notify("info", "ui.online.br_rating", "Battle royale MMR: {mmr}", Dict{{"mmr", *br_value}}, 3.0);
   const int placement = over.placement.value_or(-1);
   if (placement > 0 && mode == ROYALE_MODE)
-    _gm.notify("alert", "ui.royale.placement", "Place #{place}", Dict{{"place", placement}}, 3.0);
+    _match.notify("alert", "ui.royale.placement", "Place #{place}", Dict{{"place", placement}}, 3.0);
 
-  if (!_gm._active) return;
+  if (!_match.match_active()) return;
   const bool won = over.you_won;
   const std::string& reason = over.reason;
   std::string alert;
@@ -316,8 +333,8 @@ void OnlineMatchFlow::on_online_match_over(const Dict& payload) {
     alert = won ? "ui.online.opponent_left" : "ui.online.defeat";
   else if (reason == "surrender")
     alert = won ? "ui.online.opponent_surrendered" : "ui.online.defeat";
-  if (!alert.empty()) _gm.notify("alert", alert, "", Dict::object(), 2.0);
-  if (_gm._player) Q_EMIT _gm._player->game_over(won);
+  if (!alert.empty()) _match.notify("alert", alert, "", Dict::object(), 2.0);
+  if (services.player) Q_EMIT services.player->game_over(won);
 }
 
 MatchConfig OnlineMatchFlow::resumed_config(const Dict& payload) {
@@ -331,89 +348,92 @@ MatchConfig OnlineMatchFlow::resumed_config(const Dict& payload) {
 }
 
 bool OnlineMatchFlow::on_online_match_resumed(const Dict& payload) {
+  const MatchFlowServices services = _match.services();
   const bool buy = dict_str(payload, "phase") == "buy";
   auto clean_up = [&] {
-    if (_gm._fights) _gm._fights->abort_combat();
+    if (services.fights) services.fights->abort_combat();
     if (!buy) return;
     _pending_buy_state = Dict();
     clean_up_for_buy();
   };
-  if (_gm.watch_only()) {
-    if (_gm._active && _gm.is_online_match()) clean_up();
+  if (_match.watch_only()) {
+    if (_match.match_active() && _match.is_online_match()) clean_up();
     return true;
   }
-  if (!_gm._active) {
+  if (!_match.match_active()) {
     // The results of a match just over are still up: nothing starts over them.
-    if (_gm.is_online_match()) return true;
+    if (_match.is_online_match()) return true;
     return false;
   }
-  if (!_gm.is_online_match()) return true;
-  _gm.notify("info", "ui.online.reconnected", "Reconnected", Dict::object(), 2.0);
+  if (!_match.is_online_match()) return true;
+  _match.notify("info", "ui.online.reconnected", "Reconnected", Dict::object(), 2.0);
   clean_up();
   // A pick lost with the old socket is sent again; one the room made meanwhile is adopted.
-  if (dict_str(payload, "phase") == "pick" && _gm._heroes) {
+  if (dict_str(payload, "phase") == "pick" && services.heroes) {
     const std::string room_hero = dict_str(payload, "hero_id");
     if (!room_hero.empty()) on_online_hero_accepted(room_hero);
-    else if (_gm._heroes->player_hero && _online)
-      _online->pick_hero(_gm._heroes->player_hero->id);
+    else if (services.heroes->player_hero && _online)
+      _online->pick_hero(services.heroes->player_hero->id);
   }
   // A fight that ended while the socket was down is counted by the round the resume names.
   _fight_presented = false;
   return true;
 }
 
-OnlineRoyaleFalls* OnlineMatchFlow::online_royale_link() const {
-  const MatchLinksPtr links = _gm._links.lock();
-  return links ? links->online_royale_falls : nullptr;
-}
+OnlineRoyaleFalls* OnlineMatchFlow::online_royale_link() const { return _match.services().online_royale; }
 
 void OnlineMatchFlow::stop_fight_watch() {
+  const MatchFlowServices services = _match.services();
   OnlineRoyaleFalls* online = online_royale_link();
-  const bool offline_watch = _gm.royale() && _gm.royale()->watching();
+  const bool offline_watch = services.royale && services.royale->watching();
   // The online watch stops the viewer it plays on; without one the offline viewer stops itself.
   if (online && (offline_watch || online->fight_watching())) online->stop_fight_watch();
   else if (offline_watch)
-    _gm.royale()->stop_watching();
+    services.royale->stop_watching();
 }
 
 void OnlineMatchFlow::on_online_royale_eliminated(int) {
-  if (!_gm._active || !_gm.is_online_match() || _gm.watch_only()) return;
-  if (_gm._player) Q_EMIT _gm._player->game_over(false);
+  const MatchFlowServices services = _match.services();
+  if (!_match.match_active() || !_match.is_online_match() || _match.watch_only()) return;
+  if (services.player) Q_EMIT services.player->game_over(false);
 }
 
 void OnlineMatchFlow::on_online_royale_result(const Dict& payload) {
-  if (!_gm.is_online_match() || _gm.watch_only() || !payload.is_object()) return;
+  const MatchFlowServices services = _match.services();
+  if (!_match.is_online_match() || _match.watch_only() || !payload.is_object()) return;
   if (OnlineRoyaleFalls* online = online_royale_link()) online->take_result(payload);
-  if (!_gm._active) return;
-  if (_gm._player) Q_EMIT _gm._player->game_over(flag(payload, "you_won"));
+  if (!_match.match_active()) return;
+  if (services.player) Q_EMIT services.player->game_over(flag(payload, "you_won"));
 }
 
 void OnlineMatchFlow::on_online_connection_lost() {
-  if (_gm._active && _gm.is_online_match())
-    _gm.notify("warning", "ui.online.reconnecting", "Reconnecting…", Dict::object(), 3.0);
+  if (_match.match_active() && _match.is_online_match())
+    _match.notify("warning", "ui.online.reconnecting", "Reconnecting…", Dict::object(), 3.0);
 }
 
 void OnlineMatchFlow::on_online_connection_final(bool royale_won) {
-  if (!_gm._active || !_gm.is_online_match()) return;
-  if (_gm._fights) _gm._fights->abort_combat();
-  _gm.notify("warning", "ui.online.connection_lost_final", "The connection to the match was lost", Dict::object(), 3.0);
-  const bool won = _gm._mode == ROYALE_MODE && royale_won;
-  if (_gm._player) Q_EMIT _gm._player->game_over(won);
+  const MatchFlowServices services = _match.services();
+  if (!_match.match_active() || !_match.is_online_match()) return;
+  if (services.fights) services.fights->abort_combat();
+  _match.notify("warning", "ui.online.connection_lost_final", "The connection to the match was lost", Dict::object(),
+                3.0);
+  const bool won = _match.match_config().mode == ROYALE_MODE && royale_won;
+  if (services.player) Q_EMIT services.player->game_over(won);
 }
 
 void OnlineMatchFlow::on_online_opponent_connection(const Dict& payload) {
-  if (!_gm._active || !_gm.is_online_match()) return;
+  if (!_match.match_active() || !_match.is_online_match()) return;
   if (flag(payload, "connected"))
-    _gm.notify("info", "ui.online.opponent_back", "The opponent is back", Dict::object(), 2.0);
+    _match.notify("info", "ui.online.opponent_back", "The opponent is back", Dict::object(), 2.0);
   else
-    _gm.notify("warning", "ui.online.opponent_dropped", "The opponent dropped; waiting {seconds} s",
-           Dict{{"seconds", dict_int(payload, "window_sec", 0)}}, 3.0);
+    _match.notify("warning", "ui.online.opponent_dropped", "The opponent dropped; waiting {seconds} s",
+                  Dict{{"seconds", dict_int(payload, "window_sec", 0)}}, 3.0);
 }
 
 void OnlineMatchFlow::on_online_bot_said(const Dict& payload) {
-  if (!_gm._active || !_gm.is_online_match()) return;
+  if (!_match.match_active() || !_match.is_online_match()) return;
   const std::string said = text::trim(dict_str(payload, "text"));
   if (said.empty()) return;
-  _gm.notify("info", "ui.online.bot_says", "{name}: {text}", Dict{{"name", dict_str(payload, "name")}, {"text", said}},
-         6.0);
+  _match.notify("info", "ui.online.bot_says", "{name}: {text}", Dict{{"name", dict_str(payload, "name")}, {"text", said}},
+                6.0);
 }

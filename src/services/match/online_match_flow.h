@@ -5,7 +5,10 @@
 // player's own decisions back. The same handlers serve a replay and a
 // watched match, where nothing is sent and the match never ends by game
 // over. The round and the gold spent are the server's word: it counts
-// neither itself.
+// neither itself. The program connects the online client's messages to these
+// handlers directly (GameManager::online_match() hands this flow out); the
+// match's shared state it moves through its host.
+#include <QObject>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +16,7 @@
 #include "core/dict.h"
 #include "model/net/match_messages.h"
 
-class GameManager;
+class MatchFlowHost;
 struct MatchConfig;
 struct OnlineBuyView;
 struct OnlineMatchChannel;
@@ -21,9 +24,10 @@ struct OnlineRoyaleFalls;
 struct RatingLeagues;
 class RatingSink;
 
-class OnlineMatchFlow {
+class OnlineMatchFlow : public QObject {
+  Q_OBJECT
  public:
-  explicit OnlineMatchFlow(GameManager& gm) : _gm(gm) {}
+  explicit OnlineMatchFlow(MatchFlowHost& host) : _match(host) {}
 
   // ---- what it is wired to (none: not in this program)
   // The online client's messages this match sends.
@@ -46,7 +50,7 @@ class OnlineMatchFlow {
   bool on_online_match_resumed(const Dict& payload);
   void on_online_connection_lost();
   // The socket closed with no match to resume, or the resume failed.
-  void on_online_connection_final(bool royale_won);
+  void on_online_connection_final(bool royale_won = false);
   void on_online_opponent_connection(const Dict& payload);
   void on_online_bot_said(const Dict& payload);
   // The online royale: the own seat knocked out ends the local match as a
@@ -98,7 +102,7 @@ class OnlineMatchFlow {
   void sync_heroes(const Dict& heroes, int local);
   void clean_up_for_buy();
 
-  GameManager& _gm;
+  MatchFlowHost& _match;
   OnlineMatchChannel* _online = nullptr;
   OnlineBuyView* _buy_view = nullptr;
   const RatingLeagues* _leagues = nullptr;

@@ -2,20 +2,25 @@
 // A story battle's part of the match lifecycle (GameManager): both boards
 // come from the configuration, the optional story tavern draws its gold from
 // the campaign, and the battle lasts its rounds and is won or lost by its
-// objectives, which the match model decides. It holds the campaign it is
-// wired to and the last battle's report; the battle's state is the model's.
+// objectives, which the match model decides. It runs on the local duel's
+// model and holds the campaign it is wired to and the last battle's report;
+// the battle's state is the model's, the match's shared state its host's.
 #include <optional>
 
 #include "model/match/story_battle.h"
 #include "services/match/story_objective_lines.h"
 
-class GameManager;
 class HeroData;
+class LocalDuelFlow;
+class MatchFlowHost;
+class MatchHost;
 struct StoryCampaign;
 
 class StoryBattleFlow {
  public:
-  explicit StoryBattleFlow(GameManager& gm) : _gm(gm) {}
+  static constexpr double WAVE_ALERT_SEC = 2.0;
+
+  StoryBattleFlow(MatchFlowHost& host, LocalDuelFlow& duel) : _match(host), _duel(duel) {}
 
   // The campaign a story battle's tavern draws its gold from; none: no campaign here.
   void set_campaign(StoryCampaign* campaign) { _campaign = campaign; }
@@ -25,6 +30,8 @@ class StoryBattleFlow {
 
   // The story part of the duel model's set-up, from the configuration.
   StorySetup model_setup() const;
+  // The battle has a story tavern (a campaign hero and offers).
+  bool has_tavern() const;
   // The battle's start once its screen is up: both seats drawn, then the
   // story tavern or the fight.
   void begin_story_battle();
@@ -44,8 +51,11 @@ class StoryBattleFlow {
   // The fallen cards' effects, the report and the save of a decided battle.
   void finish_story_battle(bool won);
   int story_outcome() const;
+  // The duel's model the battle runs on; none before it opens.
+  MatchHost* model_host() const;
 
-  GameManager& _gm;
+  MatchFlowHost& _match;
+  LocalDuelFlow& _duel;
   StoryCampaign* _campaign = nullptr;
   std::optional<StoryReport> _report;
 };

@@ -30,7 +30,7 @@ TEST_F(GameOverTest, GameOverStopsTheMatchAndSendsTheRecordedSummary) {
   lose();
   EXPECT_FALSE(gm->match_active());
   EXPECT_FALSE(gm->phase_timer()->is_running());
-  EXPECT_EQ(gm->last_result(), std::optional<bool>(false));
+  EXPECT_EQ(GameManagerTestAccess::last_result(*gm), std::optional<bool>(false));
   // The phase, the configuration and the model with its pool stay for the results screen.
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(gm->match_config().player_hero, "knight");
@@ -200,7 +200,7 @@ TEST_F(GameOverTest, TournamentReturnDoesNotDependOnListenerOrder) {
   Q_EMIT player->game_over(true);
   Q_EMIT bus->match_ended();
   EXPECT_EQ(seen, (std::vector<std::string>{"cup-7", "cup-7"}));
-  EXPECT_EQ(gm->last_result(), std::optional<bool>(true));
+  EXPECT_EQ(GameManagerTestAccess::last_result(*gm), std::optional<bool>(true));
 }
 
 TEST(OfflineMatchSummaryTest, ValuesAreClampedAndDefaulted) {

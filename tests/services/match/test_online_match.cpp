@@ -94,32 +94,32 @@ TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
     std::vector<std::string> shown;  // "kind key"
     double seconds;
   } cases[] = {
-      {"opponent ready", [](GameManager& g) { g.on_online_opponent_update(Dict{{"ready", true}}); },
+      {"opponent ready", [](GameManager& g) { g.online_match().on_online_opponent_update(Dict{{"ready", true}}); },
        {"info ui.online.opponent_ready"}, 1.5},
-      {"opponent not ready", [](GameManager& g) { g.on_online_opponent_update(Dict{{"ready", false}}); }, {}, 0},
-      {"opponent back", [](GameManager& g) { g.on_online_opponent_connection(Dict{{"connected", true}}); },
+      {"opponent not ready", [](GameManager& g) { g.online_match().on_online_opponent_update(Dict{{"ready", false}}); }, {}, 0},
+      {"opponent back", [](GameManager& g) { g.online_match().on_online_opponent_connection(Dict{{"connected", true}}); },
        {"info ui.online.opponent_back"}, 2.0},
       {"opponent dropped",
-       [](GameManager& g) { g.on_online_opponent_connection(Dict{{"connected", false}, {"window_sec", 30}}); },
+       [](GameManager& g) { g.online_match().on_online_opponent_connection(Dict{{"connected", false}, {"window_sec", 30}}); },
        {"warning ui.online.opponent_dropped"}, 3.0},
-      {"bot says", [](GameManager& g) { g.on_online_bot_said(Dict{{"name", "Bot"}, {"text", " hi "}}); },
+      {"bot says", [](GameManager& g) { g.online_match().on_online_bot_said(Dict{{"name", "Bot"}, {"text", " hi "}}); },
        {"info ui.online.bot_says"}, 6.0},
-      {"bot says nothing", [](GameManager& g) { g.on_online_bot_said(Dict{{"name", "Bot"}, {"text", "  "}}); }, {}, 0},
-      {"reconnecting", [](GameManager& g) { g.on_online_connection_lost(); }, {"warning ui.online.reconnecting"}, 3.0},
-      {"hero locked", [](GameManager& g) { g.on_online_hero_rejected("hero_locked", "witch"); }, {}, 0},
-      {"hero taken", [](GameManager& g) { g.on_online_hero_rejected("hero_taken", "witch"); },
+      {"bot says nothing", [](GameManager& g) { g.online_match().on_online_bot_said(Dict{{"name", "Bot"}, {"text", "  "}}); }, {}, 0},
+      {"reconnecting", [](GameManager& g) { g.online_match().on_online_connection_lost(); }, {"warning ui.online.reconnecting"}, 3.0},
+      {"hero locked", [](GameManager& g) { g.online_match().on_online_hero_rejected("hero_locked", "witch"); }, {}, 0},
+      {"hero taken", [](GameManager& g) { g.online_match().on_online_hero_rejected("hero_taken", "witch"); },
        {"warning ui.online.hero_taken"}, 1.2},
-      {"hero refused", [](GameManager& g) { g.on_online_hero_rejected("bad_hero", "witch"); },
+      {"hero refused", [](GameManager& g) { g.online_match().on_online_hero_rejected("bad_hero", "witch"); },
        {"warning ui.online.hero_rejected"}, 1.2},
       {"buy refused",
        [](GameManager& g) {
-         g.on_online_buy_update(Dict{{"intent", "buy"}, {"ok", false}, {"error", "no_such_code"}});
+         g.online_match().on_online_buy_update(Dict{{"intent", "buy"}, {"ok", false}, {"error", "no_such_code"}});
        },
        {"warning ui.online.reject.other"}, 1.2},
   };
   // Before any match runs, the opponent's readiness is nobody's news.
   ASSERT_FALSE(gm->match_active());
-  gm->on_online_opponent_update(Dict{{"ready", true}});
+  gm->online_match().on_online_opponent_update(Dict{{"ready", true}});
   EXPECT_TRUE(keys().empty());
   for (const Case& c : cases) {
     start_online();
@@ -130,7 +130,7 @@ TEST_F(OnlineMatchTest, ServerMessagesRaiseTheirToasts) {
     }
   }
   start_online();
-  gm->on_online_hero_rejected("hero_taken", "witch");
+  gm->online_match().on_online_hero_rejected("hero_taken", "witch");
   EXPECT_NE(std::find(gm->picked_heroes().begin(), gm->picked_heroes().end(), "witch"), gm->picked_heroes().end());
 }
 
@@ -150,7 +150,7 @@ TEST_F(OnlineMatchTest, ARefusedIntentIsWordedByItsCode) {
   };
   for (const auto& [code, shown] : cases) {
     start_online();
-    gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", false}, {"error", code}});
+    gm->online_match().on_online_buy_update(Dict{{"intent", "buy"}, {"ok", false}, {"error", code}});
     EXPECT_EQ(keys(), std::vector<std::string>{shown}) << code;
   }
   gm->set_texts(nullptr);
@@ -177,14 +177,14 @@ TEST_F(OnlineMatchTest, AMatchOverShowsItsRatingAndAlertAndEndsTheMatch) {
   for (const Case& c : cases) {
     start_online();
     results.clear();
-    gm->on_online_match_over(Dict::parse(c.payload));
+    gm->online_match().on_online_match_over(Dict::parse(c.payload));
     EXPECT_EQ(keys(), c.shown) << c.payload;
     ASSERT_EQ(results.size(), 1u) << c.payload;
     EXPECT_EQ(results[0], c.won) << c.payload;
     EXPECT_TRUE(GameManagerTestAccess::rating_settled(*gm));
   }
   start_online();
-  gm->on_online_match_over(Dict::parse(
+  gm->online_match().on_online_match_over(Dict::parse(
       R"({"rating":[{"kind":"duel","before":1000,"after":1016}],"account":{"xp_gained":40},"you_won":true})"));
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(dict_str(notices[0].values, "text"), "duel: 1000 → 1016 (+16)");
@@ -205,13 +205,13 @@ TEST_F(OnlineMatchTest, BuyStatesSetTheTimerFromTheirDeadline) {
   };
   for (const Case& c : cases) {
     start_online();
-    gm->on_online_buy_state(c.payload);
+    gm->online_match().on_online_buy_state(c.payload);
     EXPECT_NEAR(gm->phase_timer()->time_left(), c.seconds, 1e-6);
     ASSERT_FALSE(buys.states.empty());
     EXPECT_EQ(dict_int(buys.states.back(), "gold"), 3);
   }
   start_online();
-  gm->on_online_buy_state(Dict{{"state", Dict::object()}, {"waiting_fights", true}});
+  gm->online_match().on_online_buy_state(Dict{{"state", Dict::object()}, {"waiting_fights", true}});
   EXPECT_FALSE(gm->phase_timer()->is_running());
 }
 
@@ -221,28 +221,28 @@ TEST_F(OnlineMatchTest, TheRoundsAndTheGoldSpentAreTheServersWord) {
   start_online();
   EXPECT_EQ(gm->match_round(), 0);
   server_round = 3;
-  gm->on_online_buy_state(Dict{{"round", 3}, {"state", Dict{{"gold", 5}, {"gold_spent", 4}}}});
+  gm->online_match().on_online_buy_state(Dict{{"round", 3}, {"state", Dict{{"gold", 5}, {"gold_spent", 4}}}});
   EXPECT_EQ(gm->match_round(), 2) << "the fights before the round the server named";
   EXPECT_EQ(gm->match_stats()->gold_spent, 4);
-  gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 2}, {"gold_spent", 7}}}});
+  gm->online_match().on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 2}, {"gold_spent", 7}}}});
   EXPECT_EQ(gm->match_stats()->gold_spent, 7);
   // A sale raises the gold and spends nothing; a state without the tally keeps it.
-  gm->on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 3}, {"gold_spent", 7}}}});
-  gm->on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 4}}}});
-  gm->on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 1}, {"gold_spent", "9"}}}});
+  gm->online_match().on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 3}, {"gold_spent", 7}}}});
+  gm->online_match().on_online_buy_update(Dict{{"intent", "sell"}, {"ok", true}, {"state", Dict{{"gold", 4}}}});
+  gm->online_match().on_online_buy_update(Dict{{"intent", "buy"}, {"ok", true}, {"state", Dict{{"gold", 1}, {"gold_spent", "9"}}}});
   EXPECT_EQ(gm->match_stats()->gold_spent, 7) << "a tally of the wrong type reads as absent";
 
-  gm->on_online_combat_started(Dict{{"round", 3}, {"side", 0}});
+  gm->online_match().on_online_combat_started(Dict{{"round", 3}, {"side", 0}});
   EXPECT_EQ(gm->match_round(), 2) << "the fight runs";
   gm->end_combat_phase();
   EXPECT_EQ(gm->match_round(), 3) << "the named round's fight was presented";
   server_round = 4;
-  gm->on_online_buy_state(Dict{{"round", 4}, {"state", Dict{{"gold", 6}}}});
+  gm->online_match().on_online_buy_state(Dict{{"round", 4}, {"state", Dict{{"gold", 6}}}});
   EXPECT_EQ(gm->match_round(), 3);
 
   // The match's end resets the online client's round; the result's count holds.
   server_round = 0;
-  gm->on_online_match_over(Dict{{"you_won", true}, {"reason", "round_limit"}, {"round", 4}});
+  gm->online_match().on_online_match_over(Dict{{"you_won", true}, {"reason", "round_limit"}, {"round", 4}});
   EXPECT_FALSE(gm->match_active());
   EXPECT_EQ(gm->match_round(), 4);
   start_online();
@@ -251,11 +251,11 @@ TEST_F(OnlineMatchTest, TheRoundsAndTheGoldSpentAreTheServersWord) {
 
 TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
   start_online();
-  gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
+  gm->online_match().on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 1}, {"hero_id", "witch"}, {"hp", 17}}})}});
   EXPECT_EQ(gm->current_phase(), MatchPhase::COMBAT);
   EXPECT_EQ(hero_manager->enemy_health(), 17);
   buys.states.clear();
-  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 7}, {"ended_turn", false}}}});
+  gm->online_match().on_online_buy_state(Dict{{"state", Dict{{"gold", 7}, {"ended_turn", false}}}});
   // No fight driver runs a fight here, so it is applied at once.
   EXPECT_EQ(gm->current_phase(), MatchPhase::BUY);
   ASSERT_EQ(buys.states.size(), 1u);
@@ -265,23 +265,23 @@ TEST_F(OnlineMatchTest, ABuyStateDuringAFightWaitsForItsEnd) {
 TEST_F(OnlineMatchTest, TheHeroSyncMovesTheOwnHeroAndAFallEndsTheDuel) {
   start_online();
   const int hp = player->current_hp();
-  gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", hp - 5}}})}});
+  gm->online_match().on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", hp - 5}}})}});
   EXPECT_EQ(player->current_hp(), hp - 5);
   EXPECT_TRUE(results.empty());
-  gm->on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", 0}}})}});
+  gm->online_match().on_online_combat_started(Dict{{"side", 0}, {"heroes", Dict::array({Dict{{"side", 0}, {"hp", 0}}})}});
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0]);
 }
 
 TEST_F(OnlineMatchTest, AResumeAfterTheMatchEndedStartsNothing) {
   start_online();
-  gm->on_online_match_over(Dict{{"you_won", true}});
+  gm->online_match().on_online_match_over(Dict{{"you_won", true}});
   EXPECT_FALSE(gm->match_active());
-  EXPECT_TRUE(gm->on_online_match_resumed(Dict{{"phase", "buy"}}));
+  EXPECT_TRUE(gm->online_match().on_online_match_resumed(Dict{{"phase", "buy"}}));
   // With no match at all the caller starts one from the payload.
   bus->match_ended();
-  EXPECT_FALSE(gm->on_online_match_resumed(Dict{{"phase", "buy"}, {"faction", "undeads"}, {"hero_id", "witch"}}));
-  const MatchConfig resumed = GameManager::resumed_config(Dict{{"faction", "undeads"}, {"hero_id", "witch"}});
+  EXPECT_FALSE(gm->online_match().on_online_match_resumed(Dict{{"phase", "buy"}, {"faction", "undeads"}, {"hero_id", "witch"}}));
+  const MatchConfig resumed = OnlineMatchFlow::resumed_config(Dict{{"faction", "undeads"}, {"hero_id", "witch"}});
   EXPECT_TRUE(resumed.online_server);
   EXPECT_TRUE(resumed.resumed);
   EXPECT_EQ(resumed.resolved_player_faction(), "undeads");
@@ -302,7 +302,7 @@ TEST_F(OnlineMatchTest, APickedHeroIsSentUnlessItCameFromTheServer) {
   ASSERT_TRUE(hero);
   hero_manager->select_hero(true, *hero);
   EXPECT_EQ(picks.heroes, std::vector<std::string>{"knight"});
-  gm->on_online_hero_accepted("witch");
+  gm->online_match().on_online_hero_accepted("witch");
   EXPECT_EQ(hero_manager->player_hero->id, "witch");
   EXPECT_EQ(picks.heroes, std::vector<std::string>{"knight"});
 }
@@ -335,23 +335,23 @@ class OnlineRoyaleMatchTest : public OnlineMatchTest {
 TEST_F(OnlineRoyaleMatchTest, TheOwnEliminationEndsTheLocalMatchAsADefeatOnlyWhilePlaying) {
   start_royale();
   ASSERT_TRUE(gm->match_active());
-  gm->on_online_royale_eliminated(5);
+  gm->online_match().on_online_royale_eliminated(5);
   ASSERT_EQ(results, std::vector<bool>{false});
   EXPECT_FALSE(gm->match_active());
   // The royale goes on without the player: a second word ends nothing more.
-  gm->on_online_royale_eliminated(5);
+  gm->online_match().on_online_royale_eliminated(5);
   EXPECT_EQ(results.size(), 1u);
 
   start_royale();
   watching = true;  // a spectator's seat falling ends no match here
-  gm->on_online_royale_eliminated(3);
+  gm->online_match().on_online_royale_eliminated(3);
   EXPECT_TRUE(results.empty());
   watching = false;
 
   MatchConfig offline = duel();
   gm->start_game(offline);
   results.clear();
-  gm->on_online_royale_eliminated(3);
+  gm->online_match().on_online_royale_eliminated(3);
   EXPECT_TRUE(results.empty());
 }
 
@@ -370,9 +370,9 @@ TEST_F(OnlineRoyaleMatchTest, TheRoyaleResultIsHandedOverAndEndsARunningMatchWit
   for (const Case& c : cases) {
     start_royale();
     royale_links.results_taken.clear();
-    if (!c.running) gm->on_online_royale_eliminated(6);
+    if (!c.running) gm->online_match().on_online_royale_eliminated(6);
     results.clear();
-    gm->on_online_royale_result(c.payload);
+    gm->online_match().on_online_royale_result(c.payload);
     EXPECT_EQ(results, c.ended) << c.payload.dump();
     ASSERT_EQ(royale_links.results_taken.size(), 1u) << c.payload.dump();
     EXPECT_EQ(royale_links.results_taken[0], c.payload);
@@ -380,14 +380,14 @@ TEST_F(OnlineRoyaleMatchTest, TheRoyaleResultIsHandedOverAndEndsARunningMatchWit
   start_royale();
   royale_links.results_taken.clear();
   watching = true;
-  gm->on_online_royale_result(Dict{{"placement", 1}, {"you_won", true}});
+  gm->online_match().on_online_royale_result(Dict{{"placement", 1}, {"you_won", true}});
   EXPECT_TRUE(results.empty());
   EXPECT_TRUE(royale_links.results_taken.empty());
 }
 
 TEST_F(OnlineRoyaleMatchTest, WaitingForTheServersOtherFightsReplacesTheBuyTimer) {
   start_royale();
-  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 3}}}, {"waiting_fights", true}});
+  gm->online_match().on_online_buy_state(Dict{{"state", Dict{{"gold", 3}}}, {"waiting_fights", true}});
   ASSERT_EQ(gm->current_phase(), MatchPhase::BUY);
   EXPECT_EQ(gm->buy_wait_text(), "");  // the royale has not said so yet
   royale_links.waiting_fights = true;
@@ -407,11 +407,11 @@ TEST_F(OnlineRoyaleMatchTest, WaitingForTheServersOtherFightsReplacesTheBuyTimer
 TEST_F(OnlineRoyaleMatchTest, ANewBuyStateOrFightStopsAWatchedRecordedFight) {
   start_royale();
   royale_links.fight_watched = true;
-  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 3}}}});
+  gm->online_match().on_online_buy_state(Dict{{"state", Dict{{"gold", 3}}}});
   EXPECT_EQ(royale_links.fight_watch_stops, 1);
-  gm->on_online_buy_state(Dict{{"state", Dict{{"gold", 4}}}});
+  gm->online_match().on_online_buy_state(Dict{{"state", Dict{{"gold", 4}}}});
   EXPECT_EQ(royale_links.fight_watch_stops, 1);  // nothing watched any more
   royale_links.fight_watched = true;
-  gm->on_online_combat_started(Dict{{"side", 0}});
+  gm->online_match().on_online_combat_started(Dict{{"side", 0}});
   EXPECT_EQ(royale_links.fight_watch_stops, 2);
 }

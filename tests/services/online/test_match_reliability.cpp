@@ -11,6 +11,7 @@
 #include "services/match/combat_controller.h"
 #include "services/match/event_bus.h"
 #include "services/match/game_manager.h"
+#include "services/match/online_match_flow.h"
 #include "services/match/hero_manager.h"
 #include "services/match/match_links.h"
 #include "services/match/memory_combat_board.h"
@@ -158,12 +159,12 @@ class MatchReliabilityTest : public ::testing::TestWithParam<std::tuple<int, Fau
     buys.player = player.get();
     gm->set_online_buy_view(&buys);
     OnlineClient& c = *h.client;
-    QObject::connect(&c, &OnlineClient::buy_state_received, gm.get(), &GameManager::on_online_buy_state);
-    QObject::connect(&c, &OnlineClient::buy_update_received, gm.get(), &GameManager::on_online_buy_update);
-    QObject::connect(&c, &OnlineClient::combat_started, gm.get(), &GameManager::on_online_combat_started);
-    QObject::connect(&c, &OnlineClient::match_over, gm.get(), &GameManager::on_online_match_over);
-    QObject::connect(&c, &OnlineClient::match_resumed, gm.get(),
-                     [this](const Dict& p) { gm->on_online_match_resumed(p); });
+    OnlineMatchFlow* flow = &gm->online_match();
+    QObject::connect(&c, &OnlineClient::buy_state_received, flow, &OnlineMatchFlow::on_online_buy_state);
+    QObject::connect(&c, &OnlineClient::buy_update_received, flow, &OnlineMatchFlow::on_online_buy_update);
+    QObject::connect(&c, &OnlineClient::combat_started, flow, &OnlineMatchFlow::on_online_combat_started);
+    QObject::connect(&c, &OnlineClient::match_over, flow, &OnlineMatchFlow::on_online_match_over);
+    QObject::connect(&c, &OnlineClient::match_resumed, flow, &OnlineMatchFlow::on_online_match_resumed);
     QObject::connect(&c, &OnlineClient::combat_events, driver.get(), &CombatController::on_remote_events);
     QObject::connect(&c, &OnlineClient::action_rejected, driver.get(), &CombatController::on_remote_rejected);
     QObject::connect(player.get(), &PlayerState::game_over, [this](bool won) { results.push_back(won); });
