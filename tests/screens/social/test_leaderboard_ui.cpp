@@ -139,14 +139,14 @@ TEST_F(LeaderboardUITest, AnswersForAnotherViewAreIgnored) {
 TEST_F(LeaderboardUITest, AFailedBoardSaysTheServerCannotBeReached) {
   LeaderboardUI& p = make();
   ASSERT_TRUE(server.set_faults(QJsonObject{{"GET /leaderboard", QJsonObject{{"status", 503}, {"times", 1}}}}));
-  api->get_leaderboard("1v1");
-  ASSERT_TRUE(wait_until([&] { return api->leaderboard_failed(); }));
+  api->player_data().get_leaderboard("1v1");
+  ASSERT_TRUE(wait_until([&] { return api->player_data().leaderboard_failed(); }));
   EXPECT_TRUE(p.rows().empty());
   EXPECT_EQ(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
   Q_EMIT api->leaderboard_received(Dict::array());  // an answer of the same failed request
   EXPECT_EQ(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
-  api->get_leaderboard("1v1");
-  ASSERT_TRUE(wait_until([&] { return !api->leaderboard_failed() && p.status_text() != QString::fromStdString(i18n->t("ui.friends.error.unreachable")); }));
+  api->player_data().get_leaderboard("1v1");
+  ASSERT_TRUE(wait_until([&] { return !api->player_data().leaderboard_failed() && p.status_text() != QString::fromStdString(i18n->t("ui.friends.error.unreachable")); }));
   EXPECT_NE(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
 }
 

@@ -219,11 +219,11 @@ TEST(SocialDevServer, AFriendInvitedFromALobbyJoinsItByThePrompt) {
   ASSERT_TRUE(ann.sign_up(frames));
   ASSERT_TRUE(bob.sign_up(frames));
   int actions = 0;
-  QObject::connect(&ann.api, &ServerAPI::friend_action_done, [&] { ++actions; });
-  QObject::connect(&bob.api, &ServerAPI::friend_action_done, [&] { ++actions; });
-  ann.api.friend_request("Bob");
+  QObject::connect(&ann.api.social(), &ServerSocial::friend_action_done, [&] { ++actions; });
+  QObject::connect(&bob.api.social(), &ServerSocial::friend_action_done, [&] { ++actions; });
+  ann.api.social().friend_request("Bob");
   ASSERT_TRUE(run_until(frames, [&] { return actions == 1; }));
-  bob.api.friend_accept("Ann");
+  bob.api.social().friend_accept("Ann");
   ASSERT_TRUE(run_until(frames, [&] { return actions == 2; }));
 
   RecordingUi ann_ui, bob_ui;
@@ -243,7 +243,7 @@ TEST(SocialDevServer, AFriendInvitedFromALobbyJoinsItByThePrompt) {
   EXPECT_TRUE(bob_ui.asked.isEmpty());
 
   QStringList sent;
-  QObject::connect(&ann.api, &ServerAPI::lobby_invite_sent, [&](const QString& name, const Dict& inv) {
+  QObject::connect(&ann.api.social(), &ServerSocial::lobby_invite_sent, [&](const QString& name, const Dict& inv) {
     sent << name + ":" + QString::fromStdString(dict_str(inv, "code"));
   });
   ann_social.send_lobby_invite(" Bob ");
