@@ -28,6 +28,7 @@
 #include "program/wiring_scenes.h"
 #include "services/app/trial_progress.h"
 #include "program/wiring_drag_scroll.h"
+#include "program/wiring_error_reports.h"
 #include "program/wiring_settings.h"
 #include "program/wiring_user_files.h"
 
@@ -342,55 +343,18 @@ void Program::wire_mobile() {
   _back_watch = std::make_unique<BackWatch>(&_window, mobile);
 }
 
-namespace {
-
-// Tells the error reports when the window is asked to close.
-class CloseWatch : public QObject {
- public:
-  CloseWatch(QObject* watched, ErrorReports& reports) : _reports(reports) { watched->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close) _reports.on_window_close();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  ErrorReports& _reports;
-};
-
-}  // namespace
-
-// Off with --no-error-reports; a headless run (the offscreen platform) sends
-// them only with --error-reports after "--". The updater is off on a
-// headless run too.
+// The updater is off on a headless run, and so are the error reports unless asked for.
 void Program::wire_error_reports(const Options& options) {
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
-  const bool run = ErrorReports::should_run(options.args, headless);
-  ErrorReports::Launch launch;
-  if (run) {
-    LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
-    launch = {stats.install_id(), LaunchStats::platform(), LaunchStats::channel(_features)};
-  }
   _fetcher = std::make_unique<NetworkUpdateFetcher>(_clock, _frames);
   _updater = std::make_unique<Updater>(_patches, *_fetcher, _clock, _frames, headless);
   Updater& updater = *_updater;
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _updater.get(), [&updater](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) updater.on_app_resumed();
   });
-
-  _posts = std::make_unique<ServerPostSender>(*_server);
-  _errors = std::make_unique<ErrorReports>(run, _posts.get(), &_version, launch);
-  _errors->start(&_frames);
-  if (!run) return;
-  _window_watch = std::make_unique<CloseWatch>(&_window, *_errors);
-  PhaseFlowServices& match = *_match;
-  ErrorReports& reports = *_errors;
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _errors.get(),
-                   [&reports, &match](Qt::ApplicationState state) {
-                     const int phase = phase_value(match.match_links().phase());
-                     if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) reports.on_app_paused(phase);
-                     else if (state == Qt::ApplicationActive) reports.on_app_resumed(phase);
-                   });
+  _errors = std::make_unique<ProgramErrorReports>(ProgramErrorReports::Setup{
+      *_server, _version, _frames, _window, *_match, _features, options.args, headless});
 }
 
 OnlineRoyaleManager& Program::online_royale() { return _online_royale->manager(); }
@@ -426,7 +390,6 @@ Program::~Program() {
   _drag_scroll.reset();
   // The session ends cleanly before the services the reports read go.
   if (_errors) _errors->stop();
-  _window_watch.reset();
   _replays.reset();
   _wiring.reset();
   _online_royale.reset();  // it reads the royale's fight viewer and the match links
@@ -577,7 +540,7 @@ SettingsMenuServices Program::settings_services() {
 
 FeedbackServices Program::feedback_services() {
   FeedbackServices s;
-  s.sender = _posts.get();
+  s.sender = &_errors->posts();
   s.i18n = _content.i18n();
   s.version = &_version;
   s.toasts = &_notifications;
@@ -598,19 +561,7 @@ void Program::wire_online() {
   OnlineClient& online = *_online;
   _frames.call_at_frame_end(&online, [&online] { online.start_up(); });
   wire_online_match();
-  ErrorReports& reports = *_errors;
-  PhaseFlowServices& flow = *_match;
-  const auto game_phase = [&flow] { return std::to_string(phase_value(flow.match_links().phase())); };
-  QObject::connect(&online, &OnlineClient::connection_lost, &reports, [&reports, &flow, game_phase] {
-    const bool active = flow.match() && flow.match()->match_active();
-    reports.note("online connection lost; game_phase=" + game_phase() + "; match_active=" + (active ? "true" : "false"));
-  });
-  QObject::connect(&online, &OnlineClient::match_resumed, &reports, [&reports](const Dict& p) {
-    reports.note("online match resumed; phase=" + dict_str(p, "phase") + "; round=" + std::to_string(dict_int(p, "round")));
-  });
-  QObject::connect(&online, &OnlineClient::resume_failed, &reports, [&reports, game_phase](const QString& reason) {
-    reports.note("online resume failed; reason=" + reason.toStdString() + "; game_phase=" + game_phase());
-  });
+  _errors->watch_online(online);
   QObject::connect(&online, &OnlineClient::connection_lost, &_scenes, [this] { _main_menu->offer_resume(); });
   const auto moot = [this] {
     if (auto* menu = qobject_cast<MainMenuUI*>(_scenes.current_scene())) menu->hide_resume_offer();

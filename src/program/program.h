@@ -14,6 +14,7 @@
 #include "core/random_source.h"
 #include "program/wiring_card_inspection.h"
 #include "program/wiring_cards.h"
+#include "program/wiring_error_reports.h"
 #include "program/wiring_living_art.h"
 #include "program/wiring_trials.h"
 #include "screens/card/card_art_manager.h"
@@ -204,7 +205,7 @@ class Program {
   CardPreviewPopup& preview() { return _card_inspection->preview(); }
   CardHoverTooltip& tooltip() { return _card_inspection->tooltip(); }
   StrategyHints& hints() { return _hints; }
-  ErrorReports& errors() { return *_errors; }
+  ErrorReports& errors() { return _errors->reports(); }
   Updater& updater() { return *_updater; }
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
   MobileRuntime& mobile() { return *_mobile; }
@@ -383,9 +384,7 @@ class Program {
   // The private-window check of web builds, run once when the main menu is up.
   std::unique_ptr<WebStorageGuard> _storage_guard;
   // Error reports and feedback go to the game server through its client.
-  std::unique_ptr<ServerPostSender> _posts;
-  std::unique_ptr<ErrorReports> _errors;
-  std::unique_ptr<QObject> _window_watch;
+  std::unique_ptr<ProgramErrorReports> _errors;
   // The update source's manifest and packs; off on a headless run.
   std::unique_ptr<NetworkUpdateFetcher> _fetcher;
   std::unique_ptr<Updater> _updater;
