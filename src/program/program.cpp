@@ -7,7 +7,7 @@
 #include "program/wiring_main_menu.h"
 #include "program/wiring_match_board.h"
 #include "program/wiring_social.h"
-#include "program/wiring_social_pages.h"
+#include "program/wiring_social_screens.h"
 #include "program/wiring_top_bar_look.h"
 #include "program/wiring_tournaments.h"
 #include "screens/theme/frame_pacer.h"
@@ -21,7 +21,7 @@
 #include "services/app/command_line.h"
 #include "program/wiring_card_inspection.h"
 #include "program/wiring_inspection.h"
-#include "program/wiring_living_art.h"
+#include "program/wiring_living_art_services.h"
 #include "program/wiring_mobile.h"
 #include "program/wiring_results.h"
 #include "program/wiring_campaign.h"
@@ -232,7 +232,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   // A new guest, a sign-in or another account: the look is that account's,
   // read again by the next screen that shows it.
   QObject::connect(_server.get(), &ServerAPI::account_ready, _appearance.get(), [look = _appearance.get()] { look->reset(); });
-  _living_art = std::make_unique<ProgramLivingArt>(ProgramLivingArt::Setup{
+  _living_art = std::make_unique<ProgramLivingArtServices>(ProgramLivingArtServices::Setup{
       _card_art, _frames, _clock, _display, _content, _window,
       AtlasDownloads::live_url(QString::fromStdString(_patches.build_info().manifest_url), _server->base_url()),
       _features.has("mobile"), _features.has("web")});
@@ -274,8 +274,8 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
     _tournaments = std::make_unique<ProgramTournaments>(_scenes, _replays.get());
     _tournaments->register_screen(*this);
   }
-  _social_pages = std::make_unique<ProgramSocialPages>(*this);
-  _social_pages->wire();
+  _social_screens = std::make_unique<ProgramSocialScreens>(*this);
+  _social_screens->wire();
   {
     const QString qpa = QGuiApplication::platformName();
     const bool headless = options.headless.value_or(qpa == "offscreen" || qpa == "minimal");

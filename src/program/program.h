@@ -15,7 +15,7 @@
 #include "program/wiring_card_inspection.h"
 #include "program/wiring_cards.h"
 #include "program/wiring_error_reports.h"
-#include "program/wiring_living_art.h"
+#include "program/wiring_living_art_services.h"
 #include "program/wiring_trials.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/card/card_match_hooks.h"
@@ -71,7 +71,7 @@ class ProgramInviteUi;
 class ProgramFirstRun;
 class ProgramMainMenu;
 class ProgramMatchBoard;
-class ProgramSocialPages;
+class ProgramSocialScreens;
 class ProgramLobbyJoiner;
 class AtlasDownloads;
 class CardCosmetics;
@@ -217,7 +217,7 @@ class Program {
   // The page wiring by area: the main menu, the social pages, the profile
   // screens (none without texts), the trials' tiles, the start's notices.
   ProgramMainMenu& main_menu() { return *_main_menu; }
-  ProgramSocialPages& social_pages() { return *_social_pages; }
+  ProgramSocialScreens& social_screens() { return *_social_screens; }
   ProgramProfile* profile_screens() { return _profile_screen.get(); }
   ProgramTrials& trial_tiles() { return *_trials; }
   ProgramFirstRun& first_run() { return *_first_run; }
@@ -343,7 +343,7 @@ class Program {
   // The own look, mirrored from the server; reset whenever an account becomes ready.
   std::unique_ptr<Appearance> _appearance;
   // Living card art and the looks' pictures; found from the window.
-  std::unique_ptr<ProgramLivingArt> _living_art;
+  std::unique_ptr<ProgramLivingArtServices> _living_art;
   // The editor's image and sound generation: built in every build, used only
   // by the admin panel. Its keys are read only when the editor runs.
   std::unique_ptr<QNetworkAccessManager> _gen_net;
@@ -401,7 +401,7 @@ class Program {
   std::unique_ptr<ProgramResultExits> _result_exits;
   // The page wiring holds references to the services above: it goes first.
   std::unique_ptr<ProgramMainMenu> _main_menu;
-  std::unique_ptr<ProgramSocialPages> _social_pages;
+  std::unique_ptr<ProgramSocialScreens> _social_screens;
   std::unique_ptr<ProgramMatchBoard> _match_board;
   std::unique_ptr<ProgramFirstRun> _first_run;
 };

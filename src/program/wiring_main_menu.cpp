@@ -20,7 +20,7 @@
 #include "program/wiring_first_run.h"
 #include "program/wiring_profile.h"
 #include "program/wiring_replays.h"
-#include "program/wiring_social_pages.h"
+#include "program/wiring_social_screens.h"
 #include "program/wiring_top_bar_look.h"
 #include "screens/campaign/campaign_hero_panel.h"
 #include "screens/card/card_cosmetics.h"
@@ -140,8 +140,8 @@ MainMenuLinks ProgramMainMenu::links() {
     ProgramProfile* screens = p.profile_screens();
     return screens ? screens->make_screen(p, parent) : nullptr;
   };
-  links.make_bestiary = [&p](QWidget* parent) { return p.social_pages().make_bestiary(parent); };
-  links.make_quests = [&p](QWidget* parent) { return p.social_pages().make_quests_card(parent); };
+  links.make_bestiary = [&p](QWidget* parent) { return p.social_screens().make_bestiary(parent); };
+  links.make_quests = [&p](QWidget* parent) { return p.social_screens().make_quests_card(parent); };
   links.make_shop = [&p](QWidget* parent) -> QWidget* {
     Services& content = p.content();
     I18nManager* i18n = content.i18n();

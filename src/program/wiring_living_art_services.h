@@ -20,7 +20,7 @@ class QWidget;
 class Services;
 class TaskPool;
 
-class ProgramLivingArt {
+class ProgramLivingArtServices {
  public:
   struct Setup {
     ArtManager& card_art;
@@ -33,8 +33,8 @@ class ProgramLivingArt {
     bool mobile = false;
     bool web = false;
   };
-  explicit ProgramLivingArt(const Setup& setup);
-  ~ProgramLivingArt();
+  explicit ProgramLivingArtServices(const Setup& setup);
+  ~ProgramLivingArtServices();
 
   AtlasCache& atlases() { return *_atlases; }
   AtlasDownloads& downloads() { return *_downloads; }

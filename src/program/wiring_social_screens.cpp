@@ -1,4 +1,4 @@
-#include "program/wiring_social_pages.h"
+#include "program/wiring_social_screens.h"
 
 #include <QVBoxLayout>
 
@@ -27,7 +27,7 @@ namespace {
 constexpr double WATCH_WARNING_SEC = 3.5;
 }  // namespace
 
-void ProgramSocialPages::wire() {
+void ProgramSocialScreens::wire() {
   Program& p = _program;
   I18nManager* i18n = p.content().i18n();
   if (!i18n) return;
@@ -127,7 +127,7 @@ void ProgramSocialPages::wire() {
   });
 }
 
-BestiaryUI* ProgramSocialPages::make_bestiary(QWidget* parent) {
+BestiaryUI* ProgramSocialScreens::make_bestiary(QWidget* parent) {
   Services& content = _program.content();
   I18nManager* i18n = content.i18n();
   if (!i18n) return nullptr;
@@ -143,7 +143,7 @@ BestiaryUI* ProgramSocialPages::make_bestiary(QWidget* parent) {
   return new BestiaryUI(links, parent);
 }
 
-QuestsPanel* ProgramSocialPages::make_quests_card(QWidget* parent) {
+QuestsPanel* ProgramSocialScreens::make_quests_card(QWidget* parent) {
   Services& content = _program.content();
   I18nManager* i18n = content.i18n();
   if (!i18n) return nullptr;

@@ -1,4 +1,4 @@
-#include "program/wiring_living_art.h"
+#include "program/wiring_living_art_services.h"
 
 #include <QNetworkAccessManager>
 
@@ -10,7 +10,7 @@
 #include "services/app/services.h"
 #include "services/match/task_pool.h"
 
-ProgramLivingArt::ProgramLivingArt(const Setup& s) {
+ProgramLivingArtServices::ProgramLivingArtServices(const Setup& s) {
   _pool = std::make_unique<ThreadTaskPool>(s.mobile);
   _net = std::make_unique<QNetworkAccessManager>();
   _atlases = std::make_unique<AtlasCache>(s.card_art, s.frames, *_pool, s.mobile);
@@ -21,4 +21,4 @@ ProgramLivingArt::ProgramLivingArt(const Setup& s) {
   _look_pictures = std::make_unique<LookPictures>(*s.content.cards(), *s.content.heroes(), s.card_art, s.content.i18n());
 }
 
-ProgramLivingArt::~ProgramLivingArt() = default;
+ProgramLivingArtServices::~ProgramLivingArtServices() = default;

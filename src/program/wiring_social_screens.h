@@ -10,9 +10,9 @@ class Program;
 class QuestsPanel;
 class QWidget;
 
-class ProgramSocialPages {
+class ProgramSocialScreens {
  public:
-  explicit ProgramSocialPages(Program& program) : _program(program) {}
+  explicit ProgramSocialScreens(Program& program) : _program(program) {}
 
   // Registers the pages (none without texts).
   void wire();
