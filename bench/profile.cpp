@@ -91,7 +91,7 @@ void history_page_50(benchmark::State& state) {
   std::unique_ptr<ProfileUI> ui = e.screen();
   ui->set_current_tab(ProfileUI::HISTORY);
   for (auto _ : state) {
-    Q_EMIT e.server.matches_received(Dict{{"items", items}, {"next", nullptr}});
+    Q_EMIT e.server.player_data().matches_received(Dict{{"items", items}, {"next", nullptr}});
     ui->history_scroll()->widget()->layout()->activate();
     QApplication::processEvents();  // the frame after: old rows go, new ones show
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -111,7 +111,7 @@ void match_card_12(benchmark::State& state) {
   const Dict details{{"id", "r1"}, {"rounds", 14}, {"duration_sec", 900}, {"players", players}, {"rounds_log", log}};
   std::unique_ptr<ProfileUI> ui = e.screen();
   for (auto _ : state) {
-    Q_EMIT e.server.match_details_received(details);
+    Q_EMIT e.server.archive().match_details_received(details);
     ui->card()->layout()->activate();
     QApplication::processEvents();  // the frame after: old rows go, new ones show
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -131,7 +131,7 @@ void overview(benchmark::State& state) {
                      {"mmr_history", history}};
   std::unique_ptr<ProfileUI> ui = e.screen();
   for (auto _ : state) {
-    Q_EMIT e.server.profile_received(profile);
+    Q_EMIT e.server.player_data().profile_received(profile);
     qobject_cast<QScrollArea*>(ui->tab_page(ProfileUI::OVERVIEW))->widget()->layout()->activate();
     QApplication::processEvents();  // the frame after: old rows go, new ones show
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

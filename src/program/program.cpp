@@ -3,7 +3,11 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "program/wiring_first_run.h"
+#include "program/wiring_main_menu.h"
+#include "program/wiring_match_board.h"
 #include "program/wiring_social.h"
+#include "program/wiring_social_screens.h"
 #include "program/wiring_top_bar_look.h"
 #include "program/wiring_tournaments.h"
 #include "screens/theme/frame_pacer.h"
@@ -14,15 +18,17 @@
 #include "program/wiring_profile.h"
 #include "program/wiring_online_royale.h"
 #include "program/wiring_replays.h"
-#include "screens/menu/menu_updates.h"
 #include "services/app/command_line.h"
+#include "program/wiring_card_inspection.h"
 #include "program/wiring_inspection.h"
+#include "program/wiring_living_art_services.h"
 #include "program/wiring_mobile.h"
 #include "program/wiring_results.h"
 #include "program/wiring_campaign.h"
 #include "program/wiring_scenes.h"
 #include "services/app/trial_progress.h"
 #include "program/wiring_drag_scroll.h"
+#include "program/wiring_error_reports.h"
 #include "program/wiring_settings.h"
 #include "program/wiring_user_files.h"
 
@@ -178,7 +184,8 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   wire_shop_and_cards();
   wire_scenes();
   wire_campaign();
-  wire_card_inspection();
+  _card_inspection = std::make_unique<ProgramCardInspection>(
+      ProgramCardInspection::Setup{_window, _frames, _display, _content, _hints, *_match});
   wire_results();
   wire_skin_to_match();
   // The effect player, sounds and toasts of the match screen.
@@ -202,7 +209,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
                                             *_profile, *_content.i18n());
   _tutorial = std::make_unique<TutorialState>(user_data + "/" + TutorialState::FILE_NAME);
   wire_tutorial(options);
-  wire_trials();
+  _trials = std::make_unique<ProgramTrials>(*_match, _notifications, _content.i18n());
   auto fallback = std::make_unique<FileSecretStore>(user_data + "/" + ACCOUNT_TOKENS_FILE);
   _secrets = std::make_unique<ProtectedSecretStore>(
       options.keyring ? std::make_unique<KeychainSecretStore>("quorval") : nullptr, std::move(fallback));
@@ -217,8 +224,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
     _hints.now = [wall] { return wall->unix_seconds(); };
     const QString qpa = QGuiApplication::platformName();
     const bool headless = qpa == "offscreen" || qpa == "minimal";
-    _refresh_hints = options.refresh_hints.value_or(!headless && !_features.has("editor"));
-    _headless = options.headless.value_or(headless);
+    _main_menu->set_refresh_hints(options.refresh_hints.value_or(!headless && !_features.has("editor")));
   }
   _server->set_account_files_damaged(_user_files.was_kept(ACCOUNT_FILE) || _user_files.was_kept(ACCOUNT_TOKENS_FILE));
   _profile->set_account(_server.get());
@@ -227,7 +233,10 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   // A new guest, a sign-in or another account: the look is that account's,
   // read again by the next screen that shows it.
   QObject::connect(_server.get(), &ServerAPI::account_ready, _appearance.get(), [look = _appearance.get()] { look->reset(); });
-  wire_living_art();
+  _living_art = std::make_unique<ProgramLivingArtServices>(ProgramLivingArtServices::Setup{
+      _card_art, _frames, _clock, _display, _content, _window,
+      AtlasDownloads::live_url(QString::fromStdString(_patches.build_info().manifest_url), _server->base_url()),
+      _features.has("mobile"), _features.has("web")});
   wire_generation();
   _ranked->set_server(_server.get());
   _sign_in_at_start = options.sign_in_at_start;
@@ -256,10 +265,23 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   }
   _replay_share = std::make_unique<ReplayShare>(_server.get(), nullptr, _features.has("web"), &_clipboard);
   wire_social(user_data, options.args);
-  wire_profile();
-  wire_tournaments();
-  wire_social_pages();
-  wire_user_file_notices();
+  if (_content.i18n()) {
+    OnlineClient* online = _online.get();
+    auto live = [online] { return online->is_in_match() && !online->is_playback(); };
+    // The program's one share service: links go to its clipboard, pasted codes open through it.
+    _profile_screen = std::make_unique<ProgramProfile>(
+        _scenes, _replays.get(), QString::fromStdString(Paths::user_path(ReplayCache::DIR)), *_replay_share, live);
+    _profile_screen->register_screen(*this);
+    _tournaments = std::make_unique<ProgramTournaments>(_scenes, _replays.get());
+    _tournaments->register_screen(*this);
+  }
+  _social_screens = std::make_unique<ProgramSocialScreens>(*this);
+  _social_screens->wire();
+  {
+    const QString qpa = QGuiApplication::platformName();
+    const bool headless = options.headless.value_or(qpa == "offscreen" || qpa == "minimal");
+    _first_run = std::make_unique<ProgramFirstRun>(*this, !headless && _sign_in_at_start && _replay_at_start.empty());
+  }
 
   // A drag of a card or the targeting arrow is never a scroll.
   // On the stage view the view's window takes the input, in window pixels.
@@ -308,7 +330,7 @@ void Program::wire_generation() {
 
 void Program::wire_mobile() {
   _mobile = std::make_unique<MobileRuntime>(&_window, _content.i18n(), _features.has("mobile") || _features.has("android"));
-  _mobile_hooks = std::make_unique<ProgramMobileHooks>(*_match, _preview, &_window, _frames);
+  _mobile_hooks = std::make_unique<ProgramMobileHooks>(*_match, &_card_inspection->preview(), &_window, _frames);
   _mobile->set_back_targets(_mobile_hooks.get());
   _mobile->set_match_pause(_mobile_hooks.get());
   _mobile->set_device_screen(&_device_screen);
@@ -322,55 +344,18 @@ void Program::wire_mobile() {
   _back_watch = std::make_unique<BackWatch>(&_window, mobile);
 }
 
-namespace {
-
-// Tells the error reports when the window is asked to close.
-class CloseWatch : public QObject {
- public:
-  CloseWatch(QObject* watched, ErrorReports& reports) : _reports(reports) { watched->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close) _reports.on_window_close();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  ErrorReports& _reports;
-};
-
-}  // namespace
-
-// Off with --no-error-reports; a headless run (the offscreen platform) sends
-// them only with --error-reports after "--". The updater is off on a
-// headless run too.
+// The updater is off on a headless run, and so are the error reports unless asked for.
 void Program::wire_error_reports(const Options& options) {
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
-  const bool run = ErrorReports::should_run(options.args, headless);
-  ErrorReports::Launch launch;
-  if (run) {
-    LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
-    launch = {stats.install_id(), LaunchStats::platform(), LaunchStats::channel(_features)};
-  }
   _fetcher = std::make_unique<NetworkUpdateFetcher>(_clock, _frames);
   _updater = std::make_unique<Updater>(_patches, *_fetcher, _clock, _frames, headless);
   Updater& updater = *_updater;
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _updater.get(), [&updater](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) updater.on_app_resumed();
   });
-
-  _posts = std::make_unique<ServerPostSender>(*_server);
-  _errors = std::make_unique<ErrorReports>(run, _posts.get(), &_version, launch);
-  _errors->start(&_frames);
-  if (!run) return;
-  _window_watch = std::make_unique<CloseWatch>(&_window, *_errors);
-  PhaseFlowServices& match = *_match;
-  ErrorReports& reports = *_errors;
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _errors.get(),
-                   [&reports, &match](Qt::ApplicationState state) {
-                     const int phase = phase_value(match.match_links().phase());
-                     if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) reports.on_app_paused(phase);
-                     else if (state == Qt::ApplicationActive) reports.on_app_resumed(phase);
-                   });
+  _errors = std::make_unique<ProgramErrorReports>(ProgramErrorReports::Setup{
+      *_server, _version, _frames, _window, *_match, _features, options.args, headless});
 }
 
 OnlineRoyaleManager& Program::online_royale() { return _online_royale->manager(); }
@@ -406,8 +391,6 @@ Program::~Program() {
   _drag_scroll.reset();
   // The session ends cleanly before the services the reports read go.
   if (_errors) _errors->stop();
-  _window_watch.reset();
-  if (I18nManager* i18n = _content.i18n(); i18n && _language_conn) i18n->language_changed.disconnect(_language_conn);
   _replays.reset();
   _wiring.reset();
   _online_royale.reset();  // it reads the royale's fight viewer and the match links
@@ -463,7 +446,7 @@ void Program::wire_campaign() {
   // The inspection popup is made after the campaign; it is looked up when a creature is pressed.
   setup.inspect_card = [this](const std::string& card_id) {
     CardPtr card = _content.cards() ? _content.cards()->get_card(card_id) : nullptr;
-    if (card && _preview) _preview->show_preview(CardPreviewContent::card_to_dictionary(*card), true);
+    if (card && _card_inspection) _card_inspection->preview().show_preview(CardPreviewContent::card_to_dictionary(*card), true);
   };
   _campaign = std::make_unique<ProgramCampaign>(setup);
 }
@@ -484,24 +467,8 @@ void Program::wire_tutorial(const Options& options) {
 void Program::wire_scenes() {
   PhaseFlowServices& match = *_match;
   _scenes.set_root(&_window);
-  _scenes.register_screen("GameBoard", [this, &match] {
-    GameBoard* board = match.create_board();
-    // A confirmed surrender ends the duel the way leaving the results does.
-    if (board && board->overlays) {
-      if (!_leave_match) _leave_match = std::make_unique<LeaveEndsMatch>(match.bus());
-      board->overlays->set_leave(_leave_match.get());
-      // In the offline royale the round banner names the royale's round and the opponent of the round.
-      board->overlays->set_royale_round(_royale->round_source());
-      // Online the menu asks the server for a pause instead of stopping the game here.
-      if (_online_pauses) board->overlays->set_online(_online_pauses.get());
-      wire_match_settings(board);
-    }
-    if (board) wire_tap_tooltips(board);
-    // The rail lists the online royale's seats while the server runs one.
-    if (board && _online_royale) _online_royale->attach_board(board);
-    _mobile->notify_match_active(true);
-    return board;
-  });
+  _match_board = std::make_unique<ProgramMatchBoard>(*this);
+  _scenes.register_screen("GameBoard", [board = _match_board.get()] { return board->create(); });
   _scene_services = std::make_unique<ProgramSceneServices>(match, _features);
   _scenes.set_match_starter(_scene_services.get());
   _scenes.set_admin_gate(_scene_services.get());
@@ -513,9 +480,9 @@ void Program::wire_scenes() {
   QObject::connect(&_scenes, &SceneManager::scene_changed, &_scenes, [this, &patches](QWidget* scene) {
     if (scene && scene->objectName() == "MainMenuUI") {
       patches.mark_boot_ok();
-      tell_kept_files();
+      if (_first_run) _first_run->tell_kept_files();
     }
-    if (auto* menu = qobject_cast<MainMenuUI*>(scene)) wire_main_menu(menu);
+    if (auto* menu = qobject_cast<MainMenuUI*>(scene)) _main_menu->wire(menu);
     // A new match screen's spectator badge starts from the count the client holds.
     if (auto* board = qobject_cast<GameBoard*>(scene); board && board->overlays && _online)
       board->overlays->on_spectators_update(_online->spectator_count);
@@ -523,50 +490,8 @@ void Program::wire_scenes() {
   // The match's banners (its phase, whose turn, a fight's notes) end with it, not over the next screen.
   QObject::connect(match.bus(), &EventBus::match_ended, &_notifications, &NotificationManager::clear_all_toasts);
   QObject::connect(match.bus(), &EventBus::match_ended, &_scenes, &SceneManager::on_match_ended);
-  register_main_menu();
-}
-
-void Program::wire_card_inspection() {
-  PhaseFlowServices& match = *_match;
-  _tooltip = new CardHoverTooltip(&_window);
-  _preview = new CardPreviewPopup(&_window, &_frames);
-  DisplaySettings& display = _display;
-  _inspection_sources = std::make_unique<ProgramInspectionSources>(_hints, match);
-  CardPreviewContent::Context& context = _preview->links.context;
-  context.in_match = false;
-  context.i18n = _content.i18n();
-  context.factions = _content.factions();
-  context.cards = _content.cards();
-  context.tally = _inspection_sources.get();
-  // The touch layout and tap actions follow the display settings; a long
-  // press on a card's small widgets shows their text in the tap tooltip.
-  _touch = std::make_unique<ProgramTouch>(display, &_window, _content);
-  _tooltip->set_touch_layout(_touch.get());
-  match.card_hooks().touch = _touch.get();
-  match.card_hooks().tap_tooltip = _touch.get();
-  const CardStrategyHints* hints = _inspection_sources.get();
-  context.hints = hints;
-  _tooltip->set_strategy_hints(hints);
-
-  // A right click, a long press or a hover on any card reaches these.
-  CardPreviewPopup* popup = _preview;
-  CardHoverTooltip* tooltip = _tooltip;
-  _inspection = std::make_unique<ProgramInspection>(popup, tooltip, match);
-  match.card_hooks().inspection = _inspection.get();
-  // Cards outside a match screen (the menus, the collection) find the same
-  // inspection and touch hooks on the window.
-  CardMatchHooks& outside = _window_card_hooks.hooks;
-  outside.touch = _touch.get();
-  outside.tap_tooltip = _touch.get();
-  outside.inspection = _inspection.get();
-  _window_card_hooks.attach_to(&_window);
-  // A language change refills a shown popup.
-  QPointer<CardPreviewPopup> guard(popup);
-  if (I18nManager* i18n = _content.i18n()) {
-    _language_conn = i18n->language_changed.connect([guard](const std::string&) {
-      if (guard) guard->on_language_changed();
-    });
-  }
+  _main_menu = std::make_unique<ProgramMainMenu>(*this);
+  _main_menu->register_screen();
 }
 
 void Program::wire_results() {
@@ -616,7 +541,7 @@ SettingsMenuServices Program::settings_services() {
 
 FeedbackServices Program::feedback_services() {
   FeedbackServices s;
-  s.sender = _posts.get();
+  s.sender = &_errors->posts();
   s.i18n = _content.i18n();
   s.version = &_version;
   s.toasts = &_notifications;
@@ -637,20 +562,8 @@ void Program::wire_online() {
   OnlineClient& online = *_online;
   _frames.call_at_frame_end(&online, [&online] { online.start_up(); });
   wire_online_match();
-  ErrorReports& reports = *_errors;
-  PhaseFlowServices& flow = *_match;
-  const auto game_phase = [&flow] { return std::to_string(phase_value(flow.match_links().phase())); };
-  QObject::connect(&online, &OnlineClient::connection_lost, &reports, [&reports, &flow, game_phase] {
-    const bool active = flow.match() && flow.match()->match_active();
-    reports.note("online connection lost; game_phase=" + game_phase() + "; match_active=" + (active ? "true" : "false"));
-  });
-  QObject::connect(&online, &OnlineClient::match_resumed, &reports, [&reports](const Dict& p) {
-    reports.note("online match resumed; phase=" + dict_str(p, "phase") + "; round=" + std::to_string(dict_int(p, "round")));
-  });
-  QObject::connect(&online, &OnlineClient::resume_failed, &reports, [&reports, game_phase](const QString& reason) {
-    reports.note("online resume failed; reason=" + reason.toStdString() + "; game_phase=" + game_phase());
-  });
-  QObject::connect(&online, &OnlineClient::connection_lost, &_scenes, [this] { offer_resume(); });
+  _errors->watch_online(online);
+  QObject::connect(&online, &OnlineClient::connection_lost, &_scenes, [this] { _main_menu->offer_resume(); });
   const auto moot = [this] {
     if (auto* menu = qobject_cast<MainMenuUI*>(_scenes.current_scene())) menu->hide_resume_offer();
   };
@@ -756,12 +669,12 @@ void Program::wire_online_match() {
 void Program::wire_social(const QString& user_data, const std::vector<std::string>& args) {
   {
     LaunchStats stats(Paths::user_path(LaunchStats::STATE_PATH));
-    _server->set_install_id(QString::fromStdString(stats.install_id()));
+    _server->archive().set_install_id(QString::fromStdString(stats.install_id()));
   }
   NotificationManager& notifications = _notifications;
   const I18nManager* i18n = _content.i18n();
   // Tournament reminders: a gold alert once per check-in or match in a run.
-  _server->set_alert_sink([&notifications, i18n](const QString& key, const Dict& args) {
+  _server->tournaments().set_alert_sink([&notifications, i18n](const QString& key, const Dict& args) {
     const std::string text = i18n ? i18n->t(key.toStdString(), args) : key.toStdString();
     notifications.show_alert(QString::fromStdString(text), 6.0, UITokens::GOLD);
   });
@@ -794,149 +707,6 @@ void Program::wire_social(const QString& user_data, const std::vector<std::strin
     QObject::connect(player, &PlayerState::game_over, _launch.get(), [l = _launch.get()] { l->note_match_finished(); });
 }
 
-QWidget* Program::open_account_panel(QWidget* host) {
-  QWidget* root = host->window();
-  if (auto* open = root->findChild<QWidget*>("AccountLayer", Qt::FindDirectChildrenOnly)) {
-    open->raise();
-    return open;
-  }
-  const I18nManager* i18n = _content.i18n();
-  // A dimmed layer over the window, closed by its button.
-  auto* layer = new QWidget(root);
-  layer->setObjectName("AccountLayer");
-  layer->setAttribute(Qt::WA_StyledBackground);
-  layer->setStyleSheet("#AccountLayer { background: rgba(6, 6, 12, 225); }");
-  layer->setGeometry(root->rect());
-  auto* outer = new QVBoxLayout(layer);
-  auto* card = new QFrame(layer);
-  card->setObjectName("AccountCard");
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet("#AccountCard { background: #15141c; border: 1px solid #3a3540; border-radius: 14px; }");
-  card->setFixedSize(std::min(560, root->width() - 40), std::min(600, root->height() - 40));
-  auto* col = new QVBoxLayout(card);
-  auto* title = new QLabel(QString::fromStdString(i18n->t("ui.profile.tab.account")), card);
-  title->setProperty(ThemedStyle::VARIATION_PROPERTY, "Eyebrow");
-  col->addWidget(title);
-  col->addWidget(new AccountPanelUI(*_server, _platform.get(), *i18n, _clipboard, card), 1);
-  auto* close = new QPushButton(QString::fromStdString(i18n->t("ui.common.close")), card);
-  close->setObjectName("AccountClose");
-  close->setProperty(ThemedStyle::VARIATION_PROPERTY, "GhostButton");
-  QObject::connect(close, &QPushButton::clicked, layer, &QObject::deleteLater);
-  col->addWidget(close, 0, Qt::AlignRight);
-  outer->addWidget(card, 0, Qt::AlignCenter);
-  layer->show();
-  layer->raise();
-  return layer;
-}
-
-void Program::wire_user_file_notices() {
-  NotificationManager& notifications = _notifications;
-  const I18nManager* i18n = _content.i18n();
-  QObject::connect(_server.get(), &ServerAPI::account_replaced, &notifications,
-                   [&notifications, i18n](const QString& reason, const QString& previous) {
-                     const std::string text = replaced_account_notice(reason.toStdString(), previous.toStdString(), i18n);
-                     notifications.show_alert(QString::fromStdString(text), NOTICE_SEC);
-                   });
-  // A history file damaged while the game ran is kept aside the same way as at start.
-  QObject::connect(&_replays->history(), &LocalHistory::file_kept_aside, &notifications,
-                   [&notifications, i18n](const QString& name) {
-                     const std::string names = name.toStdString();
-                     const std::string fallback = "Damaged files were kept aside as .bad copies: " + names + ".";
-                     const std::string text = i18n ? i18n->t("ui.user_files.kept_aside", Dict{{"files", names}}, fallback) : fallback;
-                     notifications.show_warning(QString::fromStdString(text), NOTICE_SEC);
-                   });
-}
-
-void Program::tell_kept_files() {
-  if (_kept_files_told) return;
-  // The first-run name dialog would cover the notice: it is told once the dialog closes.
-  if (auto* layer = _window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) {
-    QObject::connect(layer, &QObject::destroyed, &_window, [this] { tell_kept_files(); }, Qt::QueuedConnection);
-    return;
-  }
-  if (name_prompt_coming()) return;  // ask_name tells it after the dialog
-  _kept_files_told = true;
-  const std::string text = kept_files_notice(_user_files, _content.i18n());
-  if (!text.empty()) _notifications.show_warning(QString::fromStdString(text), NOTICE_SEC);
-}
-
-void Program::offer_resume() {
-  auto* menu = qobject_cast<MainMenuUI*>(_scenes.current_scene());
-  if (menu && _online && _online->has_pending_resume()) menu->show_resume_offer();
-}
-
-// The main menu's settings never pause anything and offer only resume; its
-// feedback entry opens the form with the context "menu". Accepting the
-// resume offer only tells the player it runs; declining leaves the match.
-void Program::wire_menu_updates(QWidget* menu) {
-  MenuUpdateServices u;
-  u.updater = _updater.get();
-  u.patches = &_patches;
-  u.i18n = _content.i18n();
-  u.toasts = &_notifications;
-  u.frames = &_frames;
-  const QString platform = QGuiApplication::platformName();
-  u.headless = platform == "offscreen" || platform == "minimal";
-  u.desktop = !_features.has("mobile") && !_features.has("android") && !_features.has("web");
-  u.restart_args = QCoreApplication::arguments().mid(1);
-  u.open_link = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
-  auto* updates = new MenuUpdates(menu, u);
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, updates, [updates](Qt::ApplicationState s) {
-    if (s == Qt::ApplicationActive) updates->on_app_active();
-  });
-}
-
-// The skill slots' and the opponent roster's long presses and taps show their
-// text in the tap tooltip; both follow the touch settings.
-void Program::wire_tap_tooltips(GameBoard* board) {
-  if (MatchHUD* hud = board->match_hud(); hud && hud->skill_slots()) {
-    hud->skill_slots()->set_tap_tooltip(_touch.get());
-    hud->skill_slots()->set_touch(_touch.get());
-  }
-  if (OpponentRosterBar* roster = board->roster()) {
-    roster->set_tap_tooltip(_touch.get());
-    roster->set_touch(_touch.get());
-  }
-}
-
-// The in-match menu's Settings opens the settings screen over it, on the same
-// layer. Resuming there resumes the match; surrender and leaving a replay go
-// the menu's own way out; quit closes the window, which ends the program.
-void Program::wire_match_settings(GameBoard* board) {
-  InMatchMenu* menu = board->overlays->settings_menu();
-  auto* settings = new SettingsMenu(board->overlays->settings_layer(), settings_services());
-  // On the touch layout the menu's and the settings screen's buttons keep the touch size.
-  if (TouchHelpers::is_touch_ui(&_display)) {
-    TouchHelpers::ensure_tree_min_size(settings);
-    if (menu) TouchHelpers::ensure_tree_min_size(menu->panel());
-  }
-  QPointer<InMatchMenu> host(menu);
-  // Its Settings button opens this screen over it.
-  InMatchSettingsHost::CampaignBattle campaign;
-  GameManager* match = _match->match();
-  PlayerState* player = _match->player();
-  campaign.running = [match] { return match->match_config().is_campaign_combat && match->match_active(); };
-  campaign.surrender = [match, player] {
-    match->stop_match();
-    Q_EMIT player->game_over(false);
-  };
-  ProgramCampaign* story = _campaign.get();
-  SceneManager* scenes = &_scenes;
-  campaign.leave = [story, scenes] {
-    story->state().abandon_campaign_combat();
-    scenes->return_to_main_menu();
-  };
-  settings->set_host(new InMatchSettingsHost(menu, &_window, _features.has("web"), settings, std::move(campaign)));
-  QObject::connect(settings, &SettingsMenu::closed, menu, [host] {
-    if (host) host->close_menu();
-  });
-  QPointer<SettingsMenu> guard(settings);
-  // The menu closed another way (its button, a match end) takes the screen along.
-  QObject::connect(menu, &InMatchMenu::closed, settings, [guard] {
-    if (guard && guard->is_open()) guard->close_menu();
-  });
-}
-
 // The "auto" skin wears the local player's faction while a match runs. Older
 // defaults spell factions by name ("Humans"): the catalogue gives the id.
 void Program::wire_skin_to_match() {
@@ -966,46 +736,8 @@ void Program::start(bool run_frames) {
   }
 }
 
-bool Program::name_prompt_coming() const {
-  return !_name_prompt_done && !_headless && _sign_in_at_start && _replay_at_start.empty();
-}
+bool Program::open_screen_when_up(const std::string& node_name) { return _main_menu->open_screen_when_up(node_name); }
 
-void Program::ask_name() {
-  // Only a run with a display that signs in asks, and not a run that opened a replay at its start.
-  if (_headless || !_sign_in_at_start || !_replay_at_start.empty()) return;
-  if (_window.findChild<QWidget*>("NameLayer", Qt::FindDirectChildrenOnly)) return;
-  _name_prompt_done = true;
-  if (!NameDialog::should_ask(*_server, *_profile, *_platform)) {
-    if (qobject_cast<MainMenuUI*>(_scenes.current_scene())) tell_kept_files();
-    return;
-  }
-  auto* layer = new QWidget(&_window);
-  layer->setObjectName("NameLayer");
-  layer->setGeometry(_window.rect());
-  auto* dialog = new NameDialog(layer, *_profile, *_server, *_content.i18n());
-  QObject::connect(dialog, &NameDialog::closed, layer, &QObject::deleteLater);
-  // The layer follows the window; the dialog follows its layer.
-  QObject::connect(&_frames, &FrameClock::ticked, layer, [this, layer](double) {
-    if (layer->size() != _window.size()) layer->setGeometry(_window.rect());
-  });
-  layer->show();
-  layer->raise();
-  QObject::connect(layer, &QObject::destroyed, &_window, [this] {
-    if (qobject_cast<MainMenuUI*>(_scenes.current_scene())) tell_kept_files();
-  }, Qt::QueuedConnection);
-}
-
-void Program::wire_living_art() {
-  const bool mobile = _features.has("mobile");
-  _atlas_pool = std::make_unique<ThreadTaskPool>(mobile);
-  _atlas_net = std::make_unique<QNetworkAccessManager>();
-  _atlases = std::make_unique<AtlasCache>(_card_art, _frames, *_atlas_pool, mobile);
-  const QString base = AtlasDownloads::live_url(QString::fromStdString(_patches.build_info().manifest_url),
-                                                _server->base_url());
-  _atlas_downloads =
-      std::make_unique<AtlasDownloads>(*_atlases, *_atlas_net, _frames, _clock, !_features.has("web"), base);
-  _cosmetics = std::make_unique<CardCosmetics>(*_atlases, *_atlas_downloads, &_display, _content.i18n());
-  _cosmetics->attach_to(&_window);
-  _looks_catalog = std::make_unique<CosmeticsCatalog>(*_content.cards());
-  _look_pictures = std::make_unique<LookPictures>(*_content.cards(), *_content.heroes(), _card_art, _content.i18n());
+TournamentsUI* Program::open_tournaments(const QString& tournament_id) {
+  return _tournaments ? _tournaments->open(tournament_id) : nullptr;
 }

@@ -12,12 +12,15 @@
 #include <string>
 
 #include "core/random_source.h"
+#include "program/wiring_card_inspection.h"
 #include "program/wiring_cards.h"
+#include "program/wiring_error_reports.h"
+#include "program/wiring_living_art_services.h"
+#include "program/wiring_trials.h"
 #include "screens/card/card_art_manager.h"
 #include "screens/card/card_match_hooks.h"
 #include "screens/card/card_services.h"
 #include "screens/cosmetics/appearance.h"
-#include "screens/home/menu_card_fan.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/shell/stage_view.h"
@@ -65,7 +68,10 @@ class AtlasCache;
 class BestiaryUI;
 class ProfileUI;
 class ProgramInviteUi;
-class ProgramTopBarLook;
+class ProgramFirstRun;
+class ProgramMainMenu;
+class ProgramMatchBoard;
+class ProgramSocialScreens;
 class ProgramLobbyJoiner;
 class AtlasDownloads;
 class CardCosmetics;
@@ -84,7 +90,6 @@ class PhaseFlowServices;
 class ProgramMatchFeedback;
 class ProgramResults;
 class ProgramBanners;
-class LeaveEndsMatch;
 class RoyaleOnScreen;
 class ServerMatchAccount;
 class DisplayEffectQuality;
@@ -120,8 +125,6 @@ struct HomeTexts;
 
 class Program {
  public:
-  // How long the notices of damaged files and a replaced account stand.
-  static constexpr double NOTICE_SEC = 8.0;
   struct Options {
     std::string lang;           // "ru"/"en" overrides and saves the language
     bool threaded_bots = true;  // tests run the bots' work on the calling thread
@@ -199,10 +202,10 @@ class Program {
   SecretStore& secrets() { return *_secrets; }
   AIGenerator& generator() { return *_generator; }
   ArtGeneration& art_generation() { return *_art_generation; }
-  CardPreviewPopup& preview() { return *_preview; }
-  CardHoverTooltip& tooltip() { return *_tooltip; }
+  CardPreviewPopup& preview() { return _card_inspection->preview(); }
+  CardHoverTooltip& tooltip() { return _card_inspection->tooltip(); }
   StrategyHints& hints() { return _hints; }
-  ErrorReports& errors() { return *_errors; }
+  ErrorReports& errors() { return _errors->reports(); }
   Updater& updater() { return *_updater; }
   TouchDragScroll& drag_scroll() { return *_drag_scroll; }
   MobileRuntime& mobile() { return *_mobile; }
@@ -211,6 +214,13 @@ class Program {
   // The tournaments page ("TournamentsUI"), opened on a tournament or on the list (empty id).
   TournamentsUI* open_tournaments(const QString& tournament_id = {});
   ProgramTournaments* tournaments() { return _tournaments.get(); }
+  // The page wiring by area: the main menu, the social pages, the profile
+  // screens (none without texts), the trials' tiles, the start's notices.
+  ProgramMainMenu& main_menu() { return *_main_menu; }
+  ProgramSocialScreens& social_screens() { return *_social_screens; }
+  ProgramProfile* profile_screens() { return _profile_screen.get(); }
+  ProgramTrials& trial_tiles() { return *_trials; }
+  ProgramFirstRun& first_run() { return *_first_run; }
   // The online battle royale the server's messages draw, with its bot-fight worker.
   OnlineRoyaleManager& online_royale();
   // The same as the roster, feed and fights panel read a royale.
@@ -218,82 +228,24 @@ class Program {
   // The online royale on the match board: its fights panel, place and watch of the remaining fights.
   ProgramOnlineRoyale& online_royale_board() { return *_online_royale; }
   LobbyLink& lobby_link() { return *_lobby_link; }
+  const Features& features() const { return _features; }
+  const SystemClock& system_clock() const { return _clock; }
+  LookPictures* look_pictures() { return _living_art->look_pictures(); }
+  SystemClipboard& clipboard() { return _clipboard; }
+  WebStorageGuard* storage_guard() { return _storage_guard.get(); }
+  ProgramTouch& touch() { return _card_inspection->touch(); }
+  OnlineMatchPauses* online_pauses() { return _online_pauses.get(); }
   PlayAccount& play_account() { return *_play_account; }
   ReplayShare& replay_share() { return *_replay_share; }
   const PlayModeCatalog& play_modes() const { return _play_modes; }
   ProgramReplays& replays() { return *_replays; }
   SocialManager& social() { return *_social; }
   LaunchSummary& launch_summary() { return *_launch; }
-  // The account panel on a layer over the host's window (one at a time).
-  QWidget* open_account_panel(QWidget* host);
-  CardCosmetics& cosmetics() { return *_cosmetics; }
-  AtlasCache& atlases() { return *_atlases; }
-  AtlasDownloads& atlas_downloads() { return *_atlas_downloads; }
-  CosmeticsCatalog& looks_catalog() { return *_looks_catalog; }
-
- private:
-  void wire_match_sounds_and_toasts();
-  void wire_shop_and_cards();
-  void wire_scenes();
-  // The guided first match: the switcher's guide (not on a headless run) and the toast of a failed write.
-  void wire_tutorial(const Options& options);
-  void wire_campaign();
-  void wire_card_inspection();
-  void wire_results();
-  void wire_skin_to_match();
-  // The first-run name prompt over whatever screen is up (its layer is no child of a screen).
-  void ask_name();
-  // Whether the first-run name prompt is still to be asked at this start.
-  bool name_prompt_coming() const;
-  void wire_match_settings(GameBoard* board);
-  void wire_error_reports(const Options& options);
-  // The update questions and progress over a menu.
-  void wire_menu_updates(QWidget* menu);
-  void register_main_menu();
-  void wire_main_menu(MainMenuUI* menu);
-  struct MainMenuLinks main_menu_links();
-  void wire_online();
-  // The server's messages of a match to the match flow and the fight driver.
-  void wire_online_match();
-  // What the local history reads of the offline and the online royale.
-  void wire_history_royales();
-  void wire_social(const QString& user_data, const std::vector<std::string>& args);
-  // The profile screen the main menu's profile link opens.
-  void wire_profile();
-  // The tournaments page and the way back to it after its matches and playbacks.
-  void wire_tournaments();
-  // The friends, leaderboard, quests, bestiary and rating-header pages, each an openable screen.
-  void wire_social_pages();
-  // The quests card over the server's quests (the home screen's and the page's); none without texts or server.
-  QuestsPanel* make_quests_card(QWidget* parent);
-  // The profile screen over the server and the replays (the menu's section and the screen opened alone).
-  ProfileUI* make_profile_screen(QWidget* parent);
-  // The bestiary over the catalogues (the menu's overlay and the screen opened alone).
-  BestiaryUI* make_bestiary(QWidget* parent);
-  // The files kept aside at this start, told once the main menu shows;
-  // a lost account, told before a new guest takes its place.
-  void wire_user_file_notices();
-  void tell_kept_files();
-  void offer_resume();
-  void wire_mobile();
-  void wire_generation();
-  void wire_tap_tooltips(GameBoard* board);
-  void wire_living_art();
-  // The trials: their progress and the win of a trial (program_trials.cpp).
-  void wire_trials();
-
- public:
-  // The card whose art the guided-match tile shows (never sold in the tavern).
-  static constexpr const char* TUTORIAL_TILE_ART = "card_3001";
-  TrialProgress& trials() { return *_trials; }
-  // The trials section's tiles: the guided match, then every packaged trial.
-  Dict trial_tile_entries() const;
-  // The campaign section's tiles: every chapter of the index with its state.
-  static Dict chapter_tile_entries(const StoryEngine& engine, const CampaignState& state, const HomeTexts& texts);
-
- private:
-
- public:
+  CardCosmetics& cosmetics() { return _living_art->cosmetics(); }
+  AtlasCache& atlases() { return _living_art->atlases(); }
+  AtlasDownloads& atlas_downloads() { return _living_art->downloads(); }
+  CosmeticsCatalog& looks_catalog() { return _living_art->looks_catalog(); }
+  TrialProgress& trials() { return _trials->progress(); }
   // What every settings screen changes and shows: the program's own services.
   SettingsMenuServices settings_services();
   // What the feedback form sends with and to.
@@ -306,6 +258,23 @@ class Program {
 #endif
 
  private:
+  void wire_match_sounds_and_toasts();
+  void wire_shop_and_cards();
+  void wire_scenes();
+  // The guided first match: the switcher's guide (not on a headless run) and the toast of a failed write.
+  void wire_tutorial(const Options& options);
+  void wire_campaign();
+  void wire_results();
+  void wire_skin_to_match();
+  void wire_error_reports(const Options& options);
+  void wire_online();
+  // The server's messages of a match to the match flow and the fight driver.
+  void wire_online_match();
+  // What the local history reads of the offline and the online royale.
+  void wire_history_royales();
+  void wire_social(const QString& user_data, const std::vector<std::string>& args);
+  void wire_mobile();
+  void wire_generation();
 
   // Declaration order is build order. An older build's user data is copied
   // before anything reads the user-data folder (the patch folder included);
@@ -315,8 +284,6 @@ class Program {
   // Every user file the game rewrites is checked next: a damaged one is kept
   // aside before any service reads it (and writes over it).
   UserFiles _user_files;
-  bool _kept_files_told = false;
-  bool _name_prompt_done = false;
   PatchLoader _patches;
   GameVersion _version;
   // The general generator: cosmetic draws and the seeds of matches given
@@ -343,22 +310,15 @@ class Program {
   std::unique_ptr<ProgramMatchFeedback> _match_feedback;
   std::unique_ptr<ProgramResults> _results;
   std::unique_ptr<ProgramBanners> _banners;
-  std::unique_ptr<LeaveEndsMatch> _leave_match;
   std::unique_ptr<ProgramVersionLine> _version_line;  // every settings screen's, made with the first
-  // What the cards and the skill slots ask of the program; they outlive every card.
-  std::unique_ptr<ProgramTouch> _touch;
-  std::unique_ptr<ProgramInspection> _inspection;
+  // What the cards and the skill slots ask of the program (the card
+  // inspection and the touch layout); they outlive every card.
+  std::unique_ptr<ProgramCardInspection> _card_inspection;
   std::unique_ptr<DisplayEffectQuality> _effect_quality;  // the driver's view of the display settings
-  // The touch layout and strategy hints the card inspection reads.
-  std::unique_ptr<ProgramInspectionSources> _inspection_sources;
   std::unique_ptr<PhaseFlowServices> _match;
   std::unique_ptr<ProgramMatchFaction> _match_faction;  // what the "auto" skin reads of the match
-  // The inspection and touch hooks of the cards outside a match screen (the
-  // match's own bundle carries the same ones for its cards).
-  CardHooksScope _window_card_hooks;
   // The offline battle royale on the match screen; gone before the match services.
   std::unique_ptr<RoyaleOnScreen> _royale;
-  FanHistory _fan_history;  // the home fan's cards of the last mount, avoided at the next
   std::unique_ptr<ProgramSceneServices> _scene_services;  // the match start and the editor gate the switcher asks
   SceneManager _scenes;
   std::unique_ptr<ProgramCampaign> _campaign;  // the story scene, its progress and the way back after a battle
@@ -374,27 +334,16 @@ class Program {
   std::unique_ptr<RankedManager> _ranked;
   std::unique_ptr<TutorialState> _tutorial;
   std::unique_ptr<ProgramFirstMatch> _first_match;  // the switcher's guide of the first match
-  std::unique_ptr<TrialProgress> _trials;
+  std::unique_ptr<ProgramTrials> _trials;
   std::unique_ptr<SecretStore> _secrets;
   std::unique_ptr<ServerAPI> _server;
   std::unique_ptr<ServerStrategyStats> _strategy_stats;  // the hints' statistics, from the server
-  bool _refresh_hints = false;
-  bool _headless = false;  // a run without a display (or a test saying so)
   std::unique_ptr<ProgramFeedbackAccount> _feedback_account;  // the feedback forms' account, made with the first
   std::unique_ptr<ServerMatchAccount> _match_account;  // the match's view of the account
   // The own look, mirrored from the server; reset whenever an account becomes ready.
   std::unique_ptr<Appearance> _appearance;
-  std::unique_ptr<ProgramTopBarLook> _top_bar_look;  // the home top bar's avatar, made with the first menu
-  // Living card art: atlases decoded on their own worker pool, downloaded
-  // from beside the update manifest or the game server; found from the window.
-  std::unique_ptr<TaskPool> _atlas_pool;
-  std::unique_ptr<QNetworkAccessManager> _atlas_net;
-  std::unique_ptr<AtlasCache> _atlases;
-  std::unique_ptr<AtlasDownloads> _atlas_downloads;
-  std::unique_ptr<CardCosmetics> _cosmetics;
-  // The look picker's frames and avatars, and the pictures its tiles show.
-  std::unique_ptr<CosmeticsCatalog> _looks_catalog;
-  std::unique_ptr<LookPictures> _look_pictures;
+  // Living card art and the looks' pictures; found from the window.
+  std::unique_ptr<ProgramLivingArtServices> _living_art;
   // The editor's image and sound generation: built in every build, used only
   // by the admin panel. Its keys are read only when the editor runs.
   std::unique_ptr<QNetworkAccessManager> _gen_net;
@@ -435,9 +384,7 @@ class Program {
   // The private-window check of web builds, run once when the main menu is up.
   std::unique_ptr<WebStorageGuard> _storage_guard;
   // Error reports and feedback go to the game server through its client.
-  std::unique_ptr<ServerPostSender> _posts;
-  std::unique_ptr<ErrorReports> _errors;
-  std::unique_ptr<QObject> _window_watch;
+  std::unique_ptr<ProgramErrorReports> _errors;
   // The update source's manifest and packs; off on a headless run.
   std::unique_ptr<NetworkUpdateFetcher> _fetcher;
   std::unique_ptr<Updater> _updater;
@@ -450,10 +397,11 @@ class Program {
   std::unique_ptr<ProgramMobileHooks> _mobile_hooks;  // what its back button and background pause reach
   std::unique_ptr<QObject> _back_watch;
   bool _sign_in_at_start = false;
-  // Children of the window, above every screen.
-  CardPreviewPopup* _preview = nullptr;
-  CardHoverTooltip* _tooltip = nullptr;
   // The results screens' way back, their match start and problem report.
   std::unique_ptr<ProgramResultExits> _result_exits;
-  uint64_t _language_conn = 0;
+  // The page wiring holds references to the services above: it goes first.
+  std::unique_ptr<ProgramMainMenu> _main_menu;
+  std::unique_ptr<ProgramSocialScreens> _social_screens;
+  std::unique_ptr<ProgramMatchBoard> _match_board;
+  std::unique_ptr<ProgramFirstRun> _first_run;
 };

@@ -8,7 +8,7 @@
 #include "services/match/player_state.h"
 
 void ServerStrategyStats::fetch(std::function<void(const Dict& answer)> done) {
-  _server.get_strategy_stats([done](const Dict& answer) {
+  _server.player_data().get_strategy_stats([done](const Dict& answer) {
     if (done) done(answer);
   });
 }

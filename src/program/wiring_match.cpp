@@ -16,7 +16,7 @@ void ServerMatchAccount::clear_account_progress() {
 bool ServerMatchAccount::send_offline_match(const Dict& summary) {
   if (!_server.has_account()) return false;
   // The server counts a match key once and answers with the account's new experience.
-  _server.send_offline_match(summary, nullptr);
+  _server.player_data().send_offline_match(summary, nullptr);
   return true;
 }
 

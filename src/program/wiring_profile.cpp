@@ -1,10 +1,16 @@
 #include "program/wiring_profile.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
 
+#include "core/paths.h"
+#include "model/data/i18n_manager.h"
+#include "model/royale/royale_fight_log.h"
+#include "program/program.h"
 #include "program/wiring_replays.h"
+#include "screens/settings/account_panel_ui.h"
 #include "screens/menu/main_menu_ui.h"
 #include "screens/profile/profile_ui.h"
 #include "screens/shell/scene_manager.h"
@@ -33,6 +39,49 @@ ProfileUI* ProgramProfile::open(const QString& player_name, bool from_leaderboar
   }
   if (!menu) return nullptr;
   return menu->show_profile(player_name, from_leaderboard);
+}
+
+void ProgramProfile::register_screen(Program& program) {
+  _scenes.register_screen("ProfileUI", [this, &program] {
+    ProfileUI* screen = make_screen(program, nullptr);
+    if (screen) adopt(screen);
+    return screen;
+  });
+}
+
+ProfileUI* ProgramProfile::make_screen(Program& program, QWidget* parent) {
+  Services& content = program.content();
+  I18nManager* i18n = content.i18n();
+  if (!i18n) return nullptr;
+  HistoryContext rows;
+  rows.i18n = i18n;
+  rows.factions = content.factions();
+  rows.heroes = content.heroes();
+  rows.cards = content.cards();
+  rows.art = &program.card_art();
+  rows.assets = &program.assets();
+  const Clock* clock = &program.system_clock();
+  rows.now_unix = [clock] { return clock->unix_seconds(); };
+  rows.bias_minutes = [] { return QDateTime::currentDateTime().offsetFromUtc() / 60; };
+  ServerAPI* server = &program.server();
+  PlatformServices* platform = &program.platform();
+  ProfileManager* profile = &program.profile();
+  ProfileUI::Links links{*server, *i18n, program.ranked(), rows};
+  links.assets = &program.assets();
+  links.pictures = program.look_pictures();
+  links.local_history = &program.replays().history();
+  links.cache = &cache();
+  links.share = &share();
+  links.replays = this;
+  links.clipboard = this;
+  links.files = this;
+  links.notices = &program.notifications();
+  links.display_name = [profile] { return profile->display_name(); };
+  links.account_panel = [server, platform, i18n, this](QWidget* parent) -> QWidget* {
+    return new AccountPanelUI(*server, platform, *i18n, *this, parent);
+  };
+  links.royale_log_dir = Paths::user_path(RoyaleFightLog::ARCHIVE_DIR);
+  return new ProfileUI(std::move(links), parent);
 }
 
 void ProgramProfile::adopt(ProfileUI* screen) {

@@ -11,6 +11,7 @@
 #include "screens/profile/profile_links.h"
 
 class ProfileUI;
+class Program;
 class ProgramReplays;
 class QFileDialog;
 class ReplayCache;
@@ -20,7 +21,6 @@ class SceneManager;
 class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileClipboard, public ReplayFileChooser {
   Q_OBJECT
  public:
-  // make: builds the screen (the program fills its links).
   // cache_dir: the user-data folder of downloaded replays; share: the program's share links and codes.
   ProgramProfile(SceneManager& scenes, ProgramReplays* replays, const QString& cache_dir, ReplayShare& share,
                  std::function<bool()> live_match);
@@ -32,6 +32,12 @@ class ProgramProfile : public QObject, public ProfileReplayHost, public ProfileC
   ProfileUI* open(const QString& player_name = {}, bool from_leaderboard = false);
   // Makes the screen's back and name presses go where the player expects.
   void adopt(ProfileUI* screen);
+  // The profile screen over the program's server, catalogues and local
+  // history and this host (the menu's section and the screen opened alone);
+  // none without texts.
+  ProfileUI* make_screen(Program& program, QWidget* parent);
+  // Registers "ProfileUI" with the switcher: made and adopted.
+  void register_screen(Program& program);
 
   ReplayCache& cache() { return *_cache; }
   ReplayShare& share() { return _share; }

@@ -11,6 +11,7 @@
 
 #include "screens/tournament/tournaments_ui.h"
 
+class Program;
 class ProgramReplays;
 class SceneManager;
 
@@ -18,6 +19,9 @@ class ProgramTournaments : public QObject, public TournamentLaunch {
   Q_OBJECT
  public:
   ProgramTournaments(SceneManager& scenes, ProgramReplays* replays);
+
+  // Registers "TournamentsUI" with the switcher, over the program's server, online client and catalogues.
+  void register_screen(Program& program);
 
   // The main menu's tournaments section (the menu mounted when another
   // screen is shown), on the tournament or on the list for an empty id.

@@ -398,7 +398,7 @@ TEST_F(ProgramAccount, AFinishedOfflineDuelIsReportedToTheServer) {
   bool ready = false;
   program.server().ensure_account("Offline Player", true, [&ready](const QString&) { ready = true; });
   ASSERT_TRUE(wait_for([&] { return ready && program.server().has_account(); }));
-  QSignalSpy counted(&program.server(), &ServerAPI::offline_match_counted);
+  QSignalSpy counted(&program.server().player_data(), &ServerPlayerData::offline_match_counted);
 
   const auto heroes = program.content().heroes()->get_all_hero_data();
   ASSERT_FALSE(heroes.empty()) << "no heroes under the content root " << Paths::content();
@@ -437,7 +437,7 @@ TEST_F(ProgramAccount, AReplaySharedByOnePlayerOpensByItsCodeOnAnother) {
   const FileReadResult file = FileIO::read(std::string(QUORVAL_FIXTURES) + "/replays/duel_3_rounds.qreplay");
   ASSERT_TRUE(file.ok);
   QString link;
-  other.api.share_replay(QByteArray::fromStdString(file.data),
+  other.api.archive().share_replay(QByteArray::fromStdString(file.data),
                          [&link](const Dict& d) { link = QString::fromStdString(dict_str(d, "url")); });
   ASSERT_TRUE(wait_for([&] { return !link.isEmpty(); }));
   const QString code = ReplayShare::code_from_text(link);

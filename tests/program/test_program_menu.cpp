@@ -14,6 +14,7 @@
 #include "model/campaign/campaign_state.h"
 #include "model/campaign/story_director.h"
 #include "model/campaign/story_engine.h"
+#include "program/wiring_main_menu.h"
 #include "program_fixture.h"
 #include "screens/home/menu_card_fan.h"
 #include "screens/home/menu_hero.h"
@@ -38,7 +39,7 @@ TEST(ProgramMenuTiles, ChapterTilesFollowTheIndexOrFallBackToTheFirstTwo) {
   setup.save_path = dir.filePath("campaign.json").toStdString();
   CampaignState state(setup);
   StoryEngine packaged(StoryEngineSetup{[](const std::string& r) { return Paths::content_path(r); }, &state, i18n.get()});
-  Dict tiles = Program::chapter_tile_entries(packaged, state, texts);
+  Dict tiles = ProgramMainMenu::chapter_tile_entries(packaged, state, texts);
   ASSERT_EQ(tiles.size(), packaged.get_chapter_ids().size());
   const Dict* prologue = tile_of(tiles, "prologue");
   const Dict* later = tile_of(tiles, "chapter_2");
@@ -59,20 +60,20 @@ TEST(ProgramMenuTiles, ChapterTilesFollowTheIndexOrFallBackToTheFirstTwo) {
   // Reaching a packaged chapter's ending finishes it: its tile reads won.
   StoryDirector director(state, packaged, {});
   director.show("prologue_end");
-  tiles = Program::chapter_tile_entries(packaged, state, texts);
+  tiles = ProgramMainMenu::chapter_tile_entries(packaged, state, texts);
   EXPECT_TRUE(dict_bool(*tile_of(tiles, "prologue"), "won"));
   EXPECT_EQ(dict_str(*tile_of(tiles, "prologue"), "state"), i18n->t("ui.trials.won"));
   for (const char* ending : {"ch1_end_held", "ch1_end_abandon"}) {
     state.set_flag("chapter_1_complete", false);
     director.show(ending);
-    tiles = Program::chapter_tile_entries(packaged, state, texts);
+    tiles = ProgramMainMenu::chapter_tile_entries(packaged, state, texts);
     ASSERT_NE(tile_of(tiles, "chapter_1"), nullptr);
     EXPECT_TRUE(dict_bool(*tile_of(tiles, "chapter_1"), "won")) << ending;
   }
 
   // No index at all: the prologue and the first chapter stand in.
   StoryEngine none(StoryEngineSetup{[](const std::string&) { return std::string(); }, &state, i18n.get()});
-  tiles = Program::chapter_tile_entries(none, state, texts);
+  tiles = ProgramMainMenu::chapter_tile_entries(none, state, texts);
   ASSERT_EQ(tiles.size(), 2u);
   EXPECT_EQ(dict_str(tiles[0], "id"), "prologue");
   EXPECT_EQ(dict_str(tiles[1], "id"), "chapter_1");

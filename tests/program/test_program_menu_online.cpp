@@ -78,20 +78,20 @@ TEST_F(ProgramMenuOnline, TheEyebrowCarriesTheSeasonAndThePosterTheTournamentBad
   const QString stage = QString::fromStdString(t("ui.build.stage")).toUpper();
   EXPECT_EQ(eyebrow->text(), stage);
 
-  Q_EMIT program->server().season_received(Dict{{"id", 3}, {"seconds_left", 2 * 86400 - 60}});
+  Q_EMIT program->server().player_data().season_received(Dict{{"id", 3}, {"seconds_left", 2 * 86400 - 60}});
   const QString season = QString::fromStdString(t("ui.season.line", Dict{{"n", 3}, {"days", 2}})).toUpper();
   EXPECT_EQ(eyebrow->text(), stage + QStringLiteral(" · ") + season);
   // A failed request answers an empty record: the stage alone again.
-  Q_EMIT program->server().season_received(Dict::object());
+  Q_EMIT program->server().player_data().season_received(Dict::object());
   EXPECT_EQ(eyebrow->text(), stage);
 
   MenuPosterTile* poster = menu->posters()->tiles.at("tournaments");
   EXPECT_FALSE(poster->badge_shown());
   const Dict due{{"id", "t1"}, {"phase", "checkin"}, {"me", Dict{{"registered", true}, {"checked_in", false}}}};
   const Dict done{{"id", "t1"}, {"phase", "checkin"}, {"me", Dict{{"registered", true}, {"checked_in", true}}}};
-  Q_EMIT program->server().my_tournaments_received(Dict{{"tournaments", Dict::array({done, due})}});
+  Q_EMIT program->server().tournaments().my_tournaments_received(Dict{{"tournaments", Dict::array({done, due})}});
   EXPECT_TRUE(poster->badge_shown());
-  Q_EMIT program->server().my_tournaments_received(Dict{{"tournaments", Dict::array({done})}});
+  Q_EMIT program->server().tournaments().my_tournaments_received(Dict{{"tournaments", Dict::array({done})}});
   EXPECT_FALSE(poster->badge_shown()) << "lost at the next answer that needs nothing";
 }
 

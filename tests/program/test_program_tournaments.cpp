@@ -258,5 +258,5 @@ TEST_F(ProgramTournamentsTest, TheCheckInReminderComesOnItsOwnWhileThePlayerSits
   for (const QPointer<ToastHolder>& t : program->notifications().active_toasts())
     if (t && t->label()) toasts += t->label()->text().toStdString() + "|";
   EXPECT_TRUE(seen) << "no reminder within one period of the poll: badge " << tile->badge_shown() << ", toasts " << toasts
-                    << ", mine " << program->server().my_tournaments().dump();
+                    << ", mine " << program->server().tournaments().my_tournaments().dump();
 }

@@ -186,7 +186,7 @@ TEST_F(ProgramTrialsTest, TheChallengesPosterListsTheGuidedMatchThenThePackagedT
   for (const Dict& trial : packaged)
     for (const char* board : {"player_board", "enemy_board"})
       for (const std::string& id : dict_str_list(trial, board)) EXPECT_TRUE(cards.get_card(id)) << id;
-  CardPtr tile_art = cards.get_card(Program::TUTORIAL_TILE_ART);
+  CardPtr tile_art = cards.get_card(ProgramTrials::TUTORIAL_TILE_ART);
   ASSERT_TRUE(tile_art);
   EXPECT_FALSE(CardDatabase::is_shoppable(tile_art.get()));
 

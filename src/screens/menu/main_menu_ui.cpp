@@ -99,11 +99,11 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
       refresh_rating();
       _admin->setVisible(_links.admin_allowed && _links.admin_allowed());
     });
-    connect(server, &ServerAPI::season_received, this, [this](const Dict& season) {
+    connect(&server->player_data(), &ServerPlayerData::season_received, this, [this](const Dict& season) {
       _season = season.is_object() ? season : Dict::object();
       refresh_eyebrow();
     });
-    connect(server, &ServerAPI::my_tournaments_received, this, &MainMenuUI::refresh_tournament_badge);
+    connect(&server->tournaments(), &ServerTournaments::my_tournaments_received, this, &MainMenuUI::refresh_tournament_badge);
   }
   if (I18nManager* i18n = _links.lobby.i18n) {
     QPointer<MainMenuUI> self(this);
@@ -528,7 +528,7 @@ void MainMenuUI::refresh_rating() {
 void MainMenuUI::refresh_eyebrow() {
   const I18nManager* i18n = _links.lobby.i18n;
   QString line = t("ui.build.stage");
-  const QString season = ServerAPI::season_line(_season, [i18n](const std::string& key, const Dict& params) {
+  const QString season = ServerPlayerData::season_line(_season, [i18n](const std::string& key, const Dict& params) {
     return i18n ? i18n->text(key, params) : std::string();
   });
   if (!season.isEmpty()) line += QStringLiteral(" · ") + season;
@@ -540,7 +540,7 @@ void MainMenuUI::refresh_tournament_badge(const Dict& answer) {
   if (it == _posters->tiles.end()) return;
   bool needed = false;
   for (const Dict& entry : dict_arr(answer, "tournaments"))
-    needed = needed || !ServerAPI::tournament_needs_me(entry).isEmpty();
+    needed = needed || !ServerTournaments::tournament_needs_me(entry).isEmpty();
   it->second->set_badge(needed ? QStringLiteral("!") : QString());
 }
 
@@ -588,7 +588,7 @@ void MainMenuUI::retranslate_home() {
   for (auto& [id, tile] : _posters->tiles)
     tile->set_texts(t("ui.menu.nav." + id.toStdString()), t("ui.menu.poster." + id.toStdString()));
   refresh_eyebrow();
-  if (ServerAPI* server = _links.top_bar.server) refresh_tournament_badge(server->my_tournaments());
+  if (ServerAPI* server = _links.top_bar.server) refresh_tournament_badge(server->tournaments().my_tournaments());
   if (friends_shown()) _friends_title->setText(t("ui.menu.friends"));
   // An open page takes the new language at once too.
   if (_page->is_open() && !_section.isEmpty())

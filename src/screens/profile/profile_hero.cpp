@@ -274,7 +274,7 @@ void ProfileHero::render() {
   _name->setText(QString::fromStdString(username));
   const QString name_q = QString::fromStdString(username);
   _initial = name_q.isEmpty() ? QStringLiteral("?") : name_q.left(1).toUpper();
-  const QString season = ServerAPI::season_line(dict_obj(pr, "season"), [this](const std::string& k, const Dict& v) {
+  const QString season = ServerPlayerData::season_line(dict_obj(pr, "season"), [this](const std::string& k, const Dict& v) {
                            return _links.i18n.has_key(k) ? _links.i18n.t(k, v) : std::string();
                          }).toUpper();
   _season->setText(season);

@@ -95,7 +95,7 @@ QWidget* ProfileReplays::card_actions(const Dict& data, QWidget* parent) {
     share->setEnabled(false);
     _p.set_status(_p.t("ui.replay.downloading"));
     end_superseded_downloads(match_id);
-    _p._links.server.get_replay(match_id);
+    _p._links.server.archive().get_replay(match_id);
   });
   return block;
 }
@@ -145,7 +145,7 @@ void ProfileReplays::start_watch_replay(const QString& match_id) {
   end_superseded_downloads(match_id);
   _pending_replay_match_id = match_id;
   _p.set_status(_p.t("ui.replay.downloading"));
-  _p._links.server.get_replay(match_id);
+  _p._links.server.archive().get_replay(match_id);
 }
 
 void ProfileReplays::on_replay_downloaded(const QString& match_id, const QByteArray& bytes) {
@@ -250,13 +250,13 @@ void ProfileReplays::send_device_game(const std::string& id, QPushButton* button
     guard->setText(self->_p.t(ok ? "ui.profile.send_replay_done" : "ui.profile.send_replay_failed"));
     guard->setEnabled(!ok);
   };
-  _p._links.server.send_replay(bytes, QStringLiteral("replay"), [self, id, finish](bool ok) {
+  _p._links.server.archive().send_replay(bytes, QStringLiteral("replay"), [self, id, finish](bool ok) {
     if (!self) return;
     if (!ok) return finish(false);
     const std::string log = ProfileHistory::royale_log_for(self->_p.device_entries(), id, self->_p._links.royale_log_dir);
     if (log.empty()) return finish(true);
     // The fight log is extra: its upload's outcome changes nothing shown.
-    self->_p._links.server.send_replay(QByteArray::fromStdString(log), QStringLiteral("royale_log"),
+    self->_p._links.server.archive().send_replay(QByteArray::fromStdString(log), QStringLiteral("royale_log"),
                                     [finish](bool) { finish(true); });
   });
 }

@@ -76,12 +76,12 @@ ProfileUI::ProfileUI(Links links, QWidget* parent) : QWidget(parent), _links(std
   build();
   // Every server answer is heard once, from the start.
   ServerAPI& server = _links.server;
-  connect(&server, &ServerAPI::profile_received, this, &ProfileUI::on_profile);
-  connect(&server, &ServerAPI::profile_failed, this, &ProfileUI::on_profile_failed);
-  connect(&server, &ServerAPI::matches_received, this, &ProfileUI::on_matches);
-  connect(&server, &ServerAPI::match_details_received, _match_card, &ProfileMatchCard::on_match_details);
-  connect(&server, &ServerAPI::replay_downloaded, _replays, &ProfileReplays::on_replay_downloaded);
-  connect(&server, &ServerAPI::replay_failed, _replays, &ProfileReplays::on_replay_failed);
+  connect(&server.player_data(), &ServerPlayerData::profile_received, this, &ProfileUI::on_profile);
+  connect(&server.player_data(), &ServerPlayerData::profile_failed, this, &ProfileUI::on_profile_failed);
+  connect(&server.player_data(), &ServerPlayerData::matches_received, this, &ProfileUI::on_matches);
+  connect(&server.archive(), &ServerMatchArchive::match_details_received, _match_card, &ProfileMatchCard::on_match_details);
+  connect(&server.archive(), &ServerMatchArchive::replay_downloaded, _replays, &ProfileReplays::on_replay_downloaded);
+  connect(&server.archive(), &ServerMatchArchive::replay_failed, _replays, &ProfileReplays::on_replay_failed);
   _language_conn = _links.i18n.language_changed.connect([this](const std::string&) { retranslate(); });
   if (_links.local_history) {
     connect(_links.local_history, &LocalHistory::history_changed, this, &ProfileUI::render_device);
@@ -341,9 +341,9 @@ void ProfileUI::reload() {
     return;
   }
   if (own())
-    _links.server.get_my_profile(_filters);
+    _links.server.player_data().get_my_profile(_filters);
   else
-    _links.server.get_player_profile(_viewing_name, _filters);
+    _links.server.player_data().get_player_profile(_viewing_name, _filters);
   fit_head();
 }
 

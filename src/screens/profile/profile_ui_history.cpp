@@ -79,7 +79,7 @@ std::vector<Dict> ProfileUI::device_entries() const {
 void ProfileUI::load_matches(bool append) {
   if (!_history.begin_request(append)) return;
   const QString who = own() ? QStringLiteral("me") : _viewing_name;
-  _links.server.get_matches(who, _filters, QString::fromStdString(_history.request_cursor(append)));
+  _links.server.player_data().get_matches(who, _filters, QString::fromStdString(_history.request_cursor(append)));
 }
 
 void ProfileUI::on_matches(const Dict& data) {
@@ -125,7 +125,7 @@ void ProfileUI::open_row(const Dict& item) {
     _match_card->open_card(ProfileHistory::device_card(local));
     return;
   }
-  _links.server.get_match(QString::fromStdString(dict_str(item, "match_id")));
+  _links.server.archive().get_match(QString::fromStdString(dict_str(item, "match_id")));
 }
 
 // ---- device tab

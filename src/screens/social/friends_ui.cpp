@@ -65,11 +65,11 @@ FriendsUI::FriendsUI(Links links, QWidget* parent) : QWidget(parent), _links(std
     });
   }
   ServerAPI* api = &_links.server;
-  connect(api, &ServerAPI::friends_received, this, [this](const Dict& d) { apply_payload(d); });
-  connect(api, &ServerAPI::friends_failed, this, [this](const QString& r) { _status->setText(error_message(r)); });
-  connect(api, &ServerAPI::friend_action_failed, this,
+  connect(&api->social(), &ServerSocial::friends_received, this, [this](const Dict& d) { apply_payload(d); });
+  connect(&api->social(), &ServerSocial::friends_failed, this, [this](const QString& r) { _status->setText(error_message(r)); });
+  connect(&api->social(), &ServerSocial::friend_action_failed, this,
           [this](const QString&, const QString& r) { _status->setText(error_message(r)); });
-  connect(api, &ServerAPI::friend_action_done, this, [this](const QString&, const QString&) { refresh(); });
+  connect(&api->social(), &ServerSocial::friend_action_done, this, [this](const QString&, const QString&) { refresh(); });
   connect(&_links.frames, &FrameClock::ticked, this, [this] { on_frame(); });
   _language_conn = _links.i18n.language_changed.connect([this](const std::string&) { retranslate(); });
   retranslate();
@@ -220,7 +220,7 @@ void FriendsUI::switch_view() {
 void FriendsUI::refresh() {
   if (!_links.server.has_account()) return;
   _status->setText(t("ui.friends.loading"));
-  _links.server.friends_list();
+  _links.server.social().friends_list();
 }
 
 bool FriendsUI::on_screen() const { return isVisible(); }
@@ -394,8 +394,8 @@ void FriendsUI::rebuild_list() {
     for (const Dict& r : incoming) {
       const QString name = qs(dict_str(r, "username", "?"));
       add_row(name,
-              {{t("ui.friends.accept"), [api, name] { api->friend_accept(name); }},
-               {t("ui.friends.decline"), [api, name] { api->friend_decline(name); }}},
+              {{t("ui.friends.accept"), [api, name] { api->social().friend_accept(name); }},
+               {t("ui.friends.decline"), [api, name] { api->social().friend_decline(name); }}},
               "in:" + name);
     }
   }
@@ -403,7 +403,7 @@ void FriendsUI::rebuild_list() {
     add_heading("ui.friends.section.outgoing");
     for (const Dict& r : outgoing) {
       const QString name = qs(dict_str(r, "username", "?"));
-      add_row(name, {{t("ui.friends.cancel_request"), [api, name] { api->friend_remove(name); }}}, "out:" + name);
+      add_row(name, {{t("ui.friends.cancel_request"), [api, name] { api->social().friend_remove(name); }}}, "out:" + name);
     }
   }
   add_heading("ui.friends.section.friends");
@@ -482,7 +482,7 @@ void FriendsUI::add_friend() {
   const QString name = _add->text().trimmed();
   if (name.isEmpty()) return;
   _add->clear();
-  _links.server.friend_request(name);
+  _links.server.social().friend_request(name);
 }
 
 void FriendsUI::ask_remove(const QString& name) {
@@ -520,7 +520,7 @@ void FriendsUI::ask_remove(const QString& name) {
 
 void FriendsUI::confirm_remove(bool yes) {
   if (yes && !_pending_remove.isEmpty()) {
-    _links.server.friend_remove(_pending_remove);
+    _links.server.social().friend_remove(_pending_remove);
     _pending_remove.clear();
   }
   if (_confirm) {

@@ -47,13 +47,13 @@ LeaderboardUI::LeaderboardUI(Links links, QWidget* parent) : QWidget(parent), _l
   _views = {Dict::object(), Dict{{"live", "solo"}}};
   build();
   ServerAPI* api = &_links.server;
-  connect(api, &ServerAPI::leaderboard_received, this, [this](const Dict& e) { on_live(e); });
-  connect(api, &ServerAPI::season_leaderboard_received, this,
+  connect(&api->player_data(), &ServerPlayerData::leaderboard_received, this, [this](const Dict& e) { on_live(e); });
+  connect(&api->player_data(), &ServerPlayerData::season_leaderboard_received, this,
           [this](int s, const QString& m, const Dict& e) { on_season_board(s, m, e); });
-  connect(api, &ServerAPI::past_seasons_received, this, [this](const Dict& s) { on_past_seasons(s); });
-  connect(api, &ServerAPI::season_received, this, [this](const Dict& s) {
+  connect(&api->player_data(), &ServerPlayerData::past_seasons_received, this, [this](const Dict& s) { on_past_seasons(s); });
+  connect(&api->player_data(), &ServerPlayerData::season_received, this, [this](const Dict& s) {
     const I18nManager* i18n = &_links.i18n;
-    _season->setText(ServerAPI::season_line(
+    _season->setText(ServerPlayerData::season_line(
         s, [i18n](const std::string& k, const Dict& v) { return i18n->has_key(k) ? i18n->t(k, v) : std::string(); }));
   });
   connect(api, &ServerAPI::account_ready, this, [this](const QString&) { rebuild_standing(); });
@@ -177,8 +177,8 @@ void LeaderboardUI::refresh() {
   clear_rows();
   rebuild_standing();
   if (_links.server.has_account()) _links.server.refresh_me();
-  _links.server.get_season();
-  _links.server.get_past_seasons();
+  _links.server.player_data().get_season();
+  _links.server.player_data().get_past_seasons();
   load_view();
 }
 
@@ -188,8 +188,8 @@ void LeaderboardUI::load_view() {
   const int i = selected_view();
   if (i < 0 || i >= static_cast<int>(_views.size())) return;
   const Dict& v = _views[static_cast<size_t>(i)];
-  if (is_live(v)) _links.server.get_leaderboard(qs(dict_str(v, "live", "1v1")));
-  else _links.server.get_season_leaderboard(dict_int(v, "season", 0), qs(dict_str(v, "mode", "1v1")));
+  if (is_live(v)) _links.server.player_data().get_leaderboard(qs(dict_str(v, "live", "1v1")));
+  else _links.server.player_data().get_season_leaderboard(dict_int(v, "season", 0), qs(dict_str(v, "mode", "1v1")));
 }
 
 void LeaderboardUI::on_past_seasons(const Dict& seasons) {
@@ -226,7 +226,7 @@ void LeaderboardUI::on_live(const Dict& entries) {
   if (i < 0 || i >= static_cast<int>(_views.size()) || !is_live(_views[static_cast<size_t>(i)])) return;
   clear_rows();
   // An empty answer of a board the server never gave is no empty board.
-  if (_links.server.leaderboard_failed() && (!entries.is_array() || entries.empty())) {
+  if (_links.server.player_data().leaderboard_failed() && (!entries.is_array() || entries.empty())) {
     _status->setText(t("ui.friends.error.unreachable"));
     return;
   }

@@ -124,7 +124,7 @@ void PathRewardDialog::pick(const QString& item_id) {
   _status->setText(t("ui.path.taking"));
   QPointer<PathRewardDialog> guard(this);
   const int milestone = dict_int(_milestone, "milestone", 0);
-  _links.server.pick_path_reward(milestone, item_id, [guard, item_id](const Dict& answer) {
+  _links.server.player_data().pick_path_reward(milestone, item_id, [guard, item_id](const Dict& answer) {
     if (!guard || guard->_closing) return;
     guard->_busy = false;
     const auto path = answer.find("path");

@@ -135,7 +135,7 @@ QuestsPanel::QuestsPanel(Links links, QWidget* parent) : QWidget(parent), _links
     if (cache().account != account_key()) drop_cache();
     refresh(true);
   });
-  connect(api, &ServerAPI::offline_match_counted, this, [this] {
+  connect(&api->player_data(), &ServerPlayerData::offline_match_counted, this, [this] {
     drop_cache();
     if (_in_tree) refresh(true);
   });
@@ -206,7 +206,7 @@ void QuestsPanel::refresh(bool force) {
   _loading = true;
   QPointer<QuestsPanel> guard(this);
   const QString asked_for = account_key();
-  _links.server.get_quests([guard, asked_for](const Dict& answer) {
+  _links.server.player_data().get_quests([guard, asked_for](const Dict& answer) {
     if (!guard) return;
     guard->_loading = false;
     // An answer for an account no longer held is not this player's board.

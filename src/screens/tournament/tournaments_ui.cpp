@@ -301,7 +301,7 @@ void TournamentsUI::poll() {
 
 void TournamentsUI::load_list() {
   QPointer<TournamentsUI> self(this);
-  _l.server.tournaments_list([self](const Dict& reply) {
+  _l.server.tournaments().tournaments_list([self](const Dict& reply) {
     if (!self) return;
     self->_items.clear();
     if (!dict_bool(reply, "ok", false)) {
@@ -338,7 +338,7 @@ QString TournamentsUI::number_text(const Dict& t) const {
 
 void TournamentsUI::render_list() {
   _list->clear();
-  const Dict& mine = dict::get(_l.server.my_tournaments(), "tournaments");
+  const Dict& mine = dict::get(_l.server.tournaments().my_tournaments(), "tournaments");
   for (const Dict& t : _items) {
     const std::string status = dict_str(t, "status", "");
     QString state;
@@ -361,7 +361,7 @@ void TournamentsUI::render_list() {
     if (mine.is_array())
       for (const Dict& m : mine)
         if (m.is_object() && dict_str(m, "id", "") == id) own = m;
-    if (!ServerAPI::tournament_needs_me(own).isEmpty()) item->setForeground(UITokens::GOLD);
+    if (!ServerTournaments::tournament_needs_me(own).isEmpty()) item->setForeground(UITokens::GOLD);
     _list->addItem(item);
   }
   if (!_list_status_key.isEmpty()) _status->setText(text_of(_list_status_key.toStdString()));
@@ -404,7 +404,7 @@ void TournamentsUI::load_detail() {
   const QString asked = _current_id;
   if (asked.isEmpty()) return;
   QPointer<TournamentsUI> self(this);
-  _l.server.tournament_detail(asked, [self, asked](const Dict& reply) {
+  _l.server.tournaments().tournament_detail(asked, [self, asked](const Dict& reply) {
     if (!self || self->_current_id != asked) return;
     if (!dict_bool(reply, "ok", false)) {
       self->show_error(dict_str(reply, "error", "unreachable"));
@@ -630,7 +630,7 @@ void TournamentsUI::act(const QString& action) {
     if (!self) return;
     Dict body = Dict::object();
     if (action != "unregister") body = Dict{{"faction", self->pick(self->_faction).toStdString()}, {"hero", self->pick(self->_hero).toStdString()}};
-    self->_l.server.tournament_action(id, action, body, [self, id](const Dict& reply) {
+    self->_l.server.tournaments().tournament_action(id, action, body, [self, id](const Dict& reply) {
       if (!self) return;
       self->_busy = false;
       if (!dict_bool(reply, "ok", false)) {
@@ -775,7 +775,7 @@ void TournamentsUI::fetch_replay(const QString& match_id, int game) {
   _busy = true;
   set_error_line(text_of("ui.tournament.replay_loading"));
   QPointer<TournamentsUI> self(this);
-  _l.server.tournament_replay(id, match_id, game, [self, id](const QByteArray& bytes, const QString& error) {
+  _l.server.tournaments().tournament_replay(id, match_id, game, [self, id](const QByteArray& bytes, const QString& error) {
     if (!self) return;
     self->_busy = false;
     if (self->_current_id != id) return;  // another tournament was opened meanwhile

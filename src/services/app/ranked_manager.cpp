@@ -170,7 +170,7 @@ void RankedManager::apply_server_elo(int new_elo) {
 void RankedManager::fetch_player_elo() {
   if (!_server || !_server->has_account()) return;
   if (_fetching) {
-    Log::warning("RankedManager: failed to start ELO fetch (error " + std::to_string(ServerAPI::ERR_BUSY) + ").");
+    Log::warning("RankedManager: failed to start ELO fetch (error " + std::to_string(ServerTransport::ERR_BUSY) + ").");
     return;
   }
   _fetching = true;

@@ -57,7 +57,7 @@ void ReplayShare::share(const QByteArray& gzip_bytes, int seat, std::function<vo
     if (done) done({});
     return;
   }
-  _server->share_replay(gzip_bytes, [seat, done](const Dict& answer) {
+  _server->archive().share_replay(gzip_bytes, [seat, done](const Dict& answer) {
     const QString url = QString::fromStdString(dict_str(answer, "url"));
     if (done) done(url.isEmpty() ? QString() : link_with_seat(url, seat));
   });
@@ -76,7 +76,7 @@ void ReplayShare::open_code(std::shared_ptr<SharedReplayHost> host, const QStrin
   };
   if (!host || code.trimmed().isEmpty() || !_server) return answer(false);
   host->toast("info", "ui.replay.downloading", "Downloading the replay…", DOWNLOADING_SEC);
-  _server->get_shared_replay(code, [host, seat, return_to, answer](const QByteArray& bytes) {
+  _server->archive().get_shared_replay(code, [host, seat, return_to, answer](const QByteArray& bytes) {
     if (bytes.isEmpty() || !host->host_alive()) {
       host->toast("warning", "ui.replay.error.shared_missing", "That shared replay could not be found.", MISSING_SEC);
       return answer(false);

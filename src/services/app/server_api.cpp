@@ -1,16 +1,10 @@
 #include "services/app/server_api.h"
 
-#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/config_file.h"
 #include "core/log.h"
@@ -19,7 +13,6 @@
 #include "core/saturating.h"
 #include "services/app/clock.h"
 #include "services/app/frame_clock.h"
-#include "services/app/net_policy.h"
 #include "services/app/platform_services.h"
 #include "services/app/ranked_manager.h"
 #include "services/app/secret_store.h"
@@ -65,9 +58,7 @@ AccountOutcome fail(const QString& reason, int code = 0) {
   return o;
 }
 
-bool parse_object(const QByteArray& body, Dict& out) {
-  return parse_dict(std::string_view(body.constData(), static_cast<size_t>(body.size())), out) && out.is_object();
-}
+bool parse_object(const QByteArray& body, Dict& out) { return ServerTransport::object_of(body, out); }
 
 // The fields of an account answer the client keeps, each of one type; a
 // field of another type refuses the whole answer rather than being turned
@@ -165,26 +156,19 @@ ServerAPI::ServerAPI(QString base_url, QString account_path, SecretStore& secret
       _platform(platform),
       _ratings(ratings),
       _tutorial(tutorial) {
-  _net = new QNetworkAccessManager(this);
-  _net->setProxy(QNetworkProxy::NoProxy);  // the game server is never reached through a proxy of the environment
+  // The token goes only with an account of this server.
+  _transport = std::make_unique<ServerTransport>(_base, _clock, [this] { return account_token(); });
+  _player_data = std::make_unique<ServerPlayerData>(*_transport, [this](const Dict& p) { apply_account_progress(p); });
+  _social = std::make_unique<ServerSocial>(*_transport);
+  _tournaments = std::make_unique<ServerTournaments>(*_transport, _frames);
+  _archive = std::make_unique<ServerMatchArchive>(*_transport);
   connect(&_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
 }
 
 ServerAPI::~ServerAPI() {
-  _closing = true;
-  // A request still in flight resumes its caller with the failure to connect.
-  auto pending = std::move(_pending);
-  _pending.clear();
-  for (auto& [reply, p] : pending) {
-    if (p.reply) {
-      p.reply->disconnect(this);
-      p.reply->abort();
-      p.reply->deleteLater();
-    }
-    HttpReply r;
-    r.result = HttpReply::Result::CantConnect;
-    if (p.done) p.done(r);
-  }
+  // A request still in flight resumes its caller with the failure to connect,
+  // while the groups it may answer to are still here.
+  _transport->shut_down();
 }
 
 // Two spellings of one server: scheme and host without case, the default
@@ -233,101 +217,24 @@ bool ServerAPI::write_token(const QString& server, const QString& player_id, con
   return player_id.isEmpty() || _secrets.write(last_account_key(server), player_id);
 }
 
-void ServerAPI::send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer,
-                     double timeout_sec, std::function<void(const HttpReply&)> done) {
-  const bool json = !body.isEmpty() || method == "POST" || method == "PATCH";
-  send_typed(method, path, body, json ? QByteArray("application/json") : QByteArray(), bearer, timeout_sec,
-             std::move(done));
-}
-
-void ServerAPI::send_typed(const QByteArray& method, const QString& path, const QByteArray& body,
-                           const QByteArray& content_type, bool bearer, double timeout_sec,
-                           std::function<void(const HttpReply&)> done) {
-  if (_closing) {
-    if (done) done(HttpReply{});
-    return;
-  }
-  QNetworkRequest req(QUrl(_base + path));
-  NetPolicy::apply(req);  // the token goes with a redirect only to the same origin
-  if (!content_type.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, content_type);
-  // The token goes only to the base address that issued it.
-  if (bearer && has_account()) req.setRawHeader("Authorization", "Bearer " + _acc.token.toUtf8());
-  QNetworkReply* reply = _net->sendCustomRequest(req, method, body);
-  if (!reply) {
-    HttpReply r;
-    r.error = ERR_CANT_START;
-    if (done) done(r);
-    return;
-  }
-  const double deadline = timeout_sec > 0.0 ? _clock.now_seconds() + timeout_sec : std::numeric_limits<double>::infinity();
-  _pending[reply] = Pending{QPointer<QNetworkReply>(reply), deadline, std::move(done)};
-  connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
-    HttpReply r;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (NetPolicy::too_large(reply)) {
-      Log::warning(s("ServerAPI: the answer to " + path + " is larger than the cap; cut off unread."));
-      r.result = HttpReply::Result::TooLarge;
-    } else if (status.isValid()) {
-      r.result = HttpReply::Result::Success;
-      r.code = status.toInt();
-      r.body = reply->readAll();
-    } else {
-      const auto e = reply->error();
-      r.result = (e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError)
-                     ? HttpReply::Result::CantConnect
-                     : HttpReply::Result::ConnectionError;
-    }
-    finish(reply, std::move(r));
-  });
-  NetPolicy::cap(reply, MAX_ANSWER_BYTES);
-}
-
-void ServerAPI::finish(QNetworkReply* reply, HttpReply r) {
-  auto it = _pending.find(reply);
-  if (it == _pending.end()) return;
-  auto done = std::move(it->second.done);
-  _pending.erase(it);
-  reply->deleteLater();
-  if (done) done(r);
-}
-
 void ServerAPI::on_frame() {
+  _transport->expire_overdue();
   const double now = _clock.now_seconds();
-  std::vector<QNetworkReply*> expired;
-  for (auto& [reply, p] : _pending)
-    if (now >= p.deadline) expired.push_back(reply);
-  for (QNetworkReply* reply : expired) {
-    reply->disconnect(this);
-    reply->abort();
-    HttpReply r;
-    r.result = HttpReply::Result::Timeout;
-    finish(reply, r);
-  }
   if (_presence_due > 0.0 && now >= _presence_due) {
     _presence_due = now + PRESENCE_INTERVAL_SEC;
     if (has_account()) send("POST", "/presence", {}, true, ACCOUNT_TIMEOUT_SEC, {});
   }
-  // The check-in and match reminders come on their own, without a tournament action
-  // (on the frames' wall clock, which tests move by hand).
-  const double wall = _frames.wall_clock().now_seconds();
-  if (_tournament_due > 0.0 && wall >= _tournament_due) {
-    _tournament_due = wall + TOURNAMENT_POLL_SEC;
-    poll_my_tournaments();
-  }
+  _tournaments->on_frame();
 }
 
+// The heartbeat and the tournament poll run while an account is held.
 void ServerAPI::update_presence_timer() {
   if (has_account()) {
     if (_presence_due <= 0.0) _presence_due = _clock.now_seconds() + PRESENCE_INTERVAL_SEC;
-    if (_tournament_due <= 0.0) {
-      _tournament_due = _frames.wall_clock().now_seconds() + TOURNAMENT_POLL_SEC;
-      // A poll as the timer starts, once the frame is done.
-      QTimer::singleShot(0, this, [this] { poll_my_tournaments(); });
-    }
   } else {
     _presence_due = 0.0;
-    _tournament_due = 0.0;
   }
+  _tournaments->set_polling(has_account());
 }
 
 void ServerAPI::queue(std::function<void(std::function<void()>)> op) {
@@ -336,7 +243,7 @@ void ServerAPI::queue(std::function<void(std::function<void()>)> op) {
 }
 
 void ServerAPI::run_next() {
-  if (_closing || _ops.empty()) {
+  if (_transport->closing() || _ops.empty()) {
     _op_running = false;
     return;
   }
@@ -647,32 +554,18 @@ void ServerAPI::rename_account(const QString& new_name, OutcomeFn done) {
   });
 }
 
-Dict ServerAPI::answer_of(const HttpReply& reply) {
-  if (reply.result == HttpReply::Result::TooLarge) return Dict{{"error", "too_large"}};
-  if (reply.error != 0 || !reply.transport_ok() || reply.code == 0) return Dict{{"error", "offline"}};
-  Dict d;
-  const bool is_object = parse_object(reply.body, d);
-  if (reply.is_2xx()) return is_object ? d : Dict::object();
-  if (is_object && dict::has(d, "detail") && d["detail"].is_string() && !d["detail"].get<std::string>().empty())
-    return Dict{{"error", d["detail"].get<std::string>()}};
-  // A detail that is no text (a validation answer's list of problems) in its text form.
-  if (is_object && dict::has(d, "detail") && !d["detail"].is_null() && !d["detail"].is_string())
-    return Dict{{"error", d["detail"].dump()}};
-  return Dict{{"error", "http_" + std::to_string(reply.code)}};
-}
-
 void ServerAPI::get_appearance(DictFn done) {
   // The look is the account's: nothing is asked without one.
   if (!has_account()) return done(Dict{{"error", "no_account"}});
   send("GET", "/me/appearance", {}, true, ACCOUNT_TIMEOUT_SEC,
-       [done](const HttpReply& reply) { done(answer_of(reply)); });
+       [done](const HttpReply& reply) { done(ServerTransport::answer_of(reply)); });
 }
 
 void ServerAPI::set_appearance(const QString& avatar, const QString& frame, DictFn done) {
   if (!has_account()) return done(Dict{{"error", "no_account"}});
   const Dict body{{"avatar", avatar.toStdString()}, {"frame", frame.toStdString()}};
   send("POST", "/me/appearance", QByteArray::fromStdString(body.dump()), true, ACCOUNT_TIMEOUT_SEC,
-       [done](const HttpReply& reply) { done(answer_of(reply)); });
+       [done](const HttpReply& reply) { done(ServerTransport::answer_of(reply)); });
 }
 
 void ServerAPI::refresh_me(std::function<void()> done) {
@@ -889,5 +782,11 @@ void ServerAPI::store_sign_in(OutcomeFn done) {
         });
       });
     });
+  });
+}
+
+void ServerAPI::post_launch(const Dict& payload, BoolFn done) {
+  send("POST", "/launch", ServerTransport::json_body(payload), false, LAUNCH_TIMEOUT_SEC, [done](const HttpReply& r) {
+    if (done) done(r.error == 0 && r.transport_ok() && r.code == 200);
   });
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The client of the game server's REST side: one base address for every
-// request, the account and its bearer token, which goes only to the server
-// that issued it. Every request is asynchronous on the main thread; results
-// come back through callbacks, failures as values.
+// The client of the game server's REST side and its account: the account's
+// file and token (which goes only to the server that issued it), guest
+// registration, sign-in and linking, the presence heartbeat and the match
+// results' ratings. The endpoint groups (player data, the social requests,
+// tournaments, the match archive) are classes of their own over the one
+// request transport this client holds; the screens reach them through it.
+// Every request is asynchronous on the main thread; results come back
+// through callbacks, failures as values.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,27 +21,19 @@
 #include "core/dict.h"
 #include "core/random_source.h"
 #include "services/app/account_names.h"
+#include "services/app/server_match_archive.h"
+#include "services/app/server_player_data.h"
+#include "services/app/server_social.h"
+#include "services/app/server_tournaments.h"
+#include "services/app/server_transport.h"
 
 class Clock;
 class FrameClock;
-class QNetworkAccessManager;
-class QNetworkReply;
 class SecretStore;
 class PlatformServices;
 class RatingSink;
 class TutorialState;
 struct AuthTicket;
-
-struct HttpReply {
-  // TooLarge: the answer passed ServerAPI::MAX_ANSWER_BYTES and was cut off unread.
-  enum class Result { Success, CantConnect, Timeout, ConnectionError, TooLarge };
-  int error = 0;
-  Result result = Result::CantConnect;
-  int code = 0;
-  QByteArray body;
-  bool transport_ok() const { return result == Result::Success; }
-  bool is_2xx() const { return code >= 200 && code <= 299; }
-};
 
 struct AccountOutcome {
   bool ok = false;
@@ -62,18 +58,10 @@ class ServerAPI : public QObject, public AccountNameSource {
   static constexpr const char* DEFAULT_HTTP_URL = "http://127.0.0.1:8000";
   static constexpr double ACCOUNT_TIMEOUT_SEC = 10.0;
   static constexpr double PRESENCE_INTERVAL_SEC = 60.0;
-  // The own tournaments are asked for this often while an account exists ("TournamentPoll").
-  static constexpr double TOURNAMENT_POLL_SEC = 30.0;
+  static constexpr double LAUNCH_TIMEOUT_SEC = 10.0;
   static constexpr int REGISTER_ATTEMPTS = 3;
   static constexpr int NAME_LIMIT = 24;
-  // No answer of the game server's REST side comes near this; a longer one
-  // is aborted as it arrives.
-  static constexpr qint64 MAX_ANSWER_BYTES = 4 << 20;
   static constexpr size_t MAX_TOKEN_CHARS = 4096;
-  // The numbers of requests that fail to start: the network layer gave no
-  // request / one of its kind is still under way.
-  static constexpr int ERR_CANT_START = 1;
-  static constexpr int ERR_BUSY = 2;
 
   // The built-in server_url: empty, so the development server on the
   // loopback serves until a production address is set.
@@ -95,6 +83,13 @@ class ServerAPI : public QObject, public AccountNameSource {
   // The generator a taken name's number suffix comes from (the program's
   // cosmetic one); a client given none draws from one of its own.
   void set_random(RandomSource* random) { _random = random; }
+
+  // The one request transport and the endpoint groups over it.
+  ServerTransport& transport() { return *_transport; }
+  ServerPlayerData& player_data() { return *_player_data; }
+  ServerSocial& social() { return *_social; }
+  ServerTournaments& tournaments() { return *_tournaments; }
+  ServerMatchArchive& archive() { return *_archive; }
 
   const QString& base_url() const { return _base; }
   const QString& account_path() const { return _account_path; }
@@ -144,7 +139,7 @@ class ServerAPI : public QObject, public AccountNameSource {
   const Dict& last_account_progress() const { return _last_progress; }
   void clear_account_progress() { _last_progress = Dict::object(); }
   bool presence_running() const { return _presence_due > 0.0; }
-  bool tournament_poll_running() const { return _tournament_due > 0.0; }
+  bool tournament_poll_running() const { return _tournaments->polling(); }
   // The league service's own rating request brings fresh placement counts.
   void set_qualifying_left(int online, int solo);
 
@@ -153,80 +148,15 @@ class ServerAPI : public QObject, public AccountNameSource {
   using DictFn = std::function<void(const Dict&)>;
   void get_appearance(DictFn done);
   void set_appearance(const QString& avatar, const QString& frame, DictFn done);
-  // A reply as such an answer; a 2xx body that is no object reads as {}.
-  static Dict answer_of(const HttpReply& reply);
 
-  // The raw request helper; bearer adds the token (only while has_account()).
-  // A time-out of 0 or less leaves the request to the transport's own end.
+  // A request through the transport; bearer adds the token (only while has_account()).
   void send(const QByteArray& method, const QString& path, const QByteArray& body, bool bearer, double timeout_sec,
-            std::function<void(const HttpReply&)> done);
-  // The same with the body's content type named (gzip uploads).
-  void send_typed(const QByteArray& method, const QString& path, const QByteArray& body, const QByteArray& content_type,
-                  bool bearer, double timeout_sec, std::function<void(const HttpReply&)> done);
-
-  // Social, archive and report requests. Lists and downloads a view shows one
-  // at a time drop the answer of a request a newer one of its kind overtook.
-  static constexpr double READ_TIMEOUT_SEC = 15.0;
-  static constexpr double SEND_REPLAY_TIMEOUT_SEC = 40.0;
-  static constexpr double REPLAY_TIMEOUT_SEC = 60.0;
-  static constexpr double LAUNCH_TIMEOUT_SEC = 10.0;
-  // The installation's id that replay uploads and shares carry.
-  void set_install_id(const QString& id) { _install_id = id; }
-  void get_match(const QString& match_id);
-  void get_replay(const QString& match_id);
-  void friends_list();
-  void friend_request(const QString& username);
-  void friend_accept(const QString& username);
-  void friend_decline(const QString& username);
-  void friend_remove(const QString& username);
-  void lobby_invites_list();
-  void lobby_invite_send(const QString& username);
-  void lobby_invite_accept(const QString& invite_id);
-  void lobby_invite_decline(const QString& invite_id);
-  // {ok, code, data, error} of any tournament path; the bearer line only with an account.
-  void tournament_request(const QString& path, const QByteArray& method, const Dict& body, DictFn done);
-  void tournaments_list(DictFn done);
-  void tournament_detail(const QString& tournament_id, DictFn done);
-  void tournament_action(const QString& tournament_id, const QString& action, const Dict& body, DictFn done);
-  // The replay's bytes, or empty bytes and "unreachable", "not_found" or "http_<status>".
-  using BytesFn = std::function<void(const QByteArray& bytes, const QString& error)>;
-  void tournament_replay(const QString& tournament_id, const QString& match_id, int game, BytesFn done);
-  void poll_my_tournaments();
-  const Dict& my_tournaments() const { return _my_tournaments; }
-  // "checkin", "match" or "" for one tournament record.
-  static QString tournament_needs_me(const Dict& t);
+            std::function<void(const HttpReply&)> done) {
+    _transport->send(method, path, body, bearer, timeout_sec, std::move(done));
+  }
+  // The daily launch report; true when the server took it.
   using BoolFn = std::function<void(bool ok)>;
-  void send_replay(const QByteArray& gzip_bytes, const QString& kind, BoolFn done);
-  // The share answer {code, url}, or {} on any failure.
-  void share_replay(const QByteArray& gzip_bytes, DictFn done);
-  // The shared replay's bytes, empty on any failure.
-  void get_shared_replay(const QString& code, std::function<void(const QByteArray&)> done);
   void post_launch(const Dict& payload, BoolFn done);
-  // Player data: boards, seasons, statistics, quests, the offline-match
-  // report, the reward path, profiles and match pages.
-  void get_leaderboard(const QString& mode = "1v1");
-  // The last live board's request failed (its answer was then an empty list).
-  bool leaderboard_failed() const { return _leaderboard_failed; }
-  void get_past_seasons();
-  void get_season_leaderboard(int season, const QString& mode);
-  void get_season();
-  // The season's text ("" without a running season), days rounded up.
-  static QString season_line(const Dict& season, const std::function<std::string(const std::string&, const Dict&)>& text);
-  void get_strategy_stats(DictFn done);
-  void get_quests(DictFn done);
-  // true when the server counted the match; its XP record is then applied.
-  void send_offline_match(const Dict& summary, BoolFn done);
-  void pick_path_reward(int milestone, const QString& item_id, DictFn done);
-  // filters: {queue, period, version}, each "all" when absent.
-  void get_my_profile(const Dict& filters = Dict::object());
-  void get_player_profile(const QString& player_name, const Dict& filters = Dict::object());
-  // name "" or "me": the own history; cursor: the last page's next.
-  void get_matches(const QString& name_or_me, const Dict& filters = Dict::object(), const QString& cursor = {});
-  static QString filters_query(const Dict& filters);
-  // The failure word of a list, invite or friend answer (detail when a string, "unauthorized" for 401).
-  static QString social_failure(const HttpReply& reply);
-  // A toast the service shows (the tournament reminders); none: not shown.
-  void set_alert_sink(std::function<void(const QString& key, const Dict& args)> sink) { _alert = std::move(sink); }
 
  Q_SIGNALS:
   void account_ready(const QString& username);
@@ -235,38 +165,8 @@ class ServerAPI : public QObject, public AccountNameSource {
   // reason "token_missing" or "files_damaged", previous the old name if known.
   void account_replaced(const QString& reason, const QString& previous);
   void account_progress_received(const Dict& progress);
-  void offline_match_counted();
-  void leaderboard_received(const Dict& entries);
-  void season_received(const Dict& season);
-  void past_seasons_received(const Dict& seasons);
-  void season_leaderboard_received(int season, const QString& mode, const Dict& entries);
-  void profile_received(const Dict& data);
-  void profile_failed(const QString& reason);
-  void matches_received(const Dict& data);
-  void match_details_received(const Dict& data);
-  void replay_downloaded(const QString& match_id, const QByteArray& bytes);
-  void replay_failed(const QString& match_id, const QString& code);
-  void friends_received(const Dict& data);
-  void friends_failed(const QString& reason);
-  void friend_action_done(const QString& action, const QString& username);
-  void friend_action_failed(const QString& action, const QString& reason);
-  void lobby_invites_received(const Dict& data);
-  void lobby_invites_failed(const QString& reason);
-  void lobby_invite_sent(const QString& username, const Dict& invite);
-  void lobby_invite_send_failed(const QString& username, const QString& reason);
-  void lobby_invite_accepted(const Dict& result);
-  void lobby_invite_accept_failed(const QString& reason);
-  void lobby_invite_declined(const QString& invite_id);
-  void lobby_invite_decline_failed(const QString& reason);
-  void my_tournaments_received(const Dict& data);
 
  private:
-  struct Pending {
-    QPointer<QNetworkReply> reply;
-    double deadline = 0.0;
-    std::function<void(const HttpReply&)> done;
-  };
-  void finish(QNetworkReply* reply, HttpReply r);
   void on_frame();
   void queue(std::function<void(std::function<void()>)> op);
   void run_next();
@@ -299,16 +199,12 @@ class ServerAPI : public QObject, public AccountNameSource {
   RatingSink* _ratings;
   TutorialState* _tutorial;
   bool _store_link_attempted = false;
-  QNetworkAccessManager* _net = nullptr;
-  std::map<QNetworkReply*, Pending> _pending;
   std::deque<std::function<void(std::function<void()>)>> _ops;
   bool _op_running = false;
   AccountState _acc;
   QString _last_register_reason;
   bool _legacy_token_in_file = false;
   double _presence_due = 0.0;  // 0 = heartbeat stopped
-  double _tournament_due = 0.0;  // 0 = tournament poll stopped
-  bool _closing = false;
   Dict _last_progress = Dict::object();
   QString _recover_name;  // the username of an account parked for another server
   bool _files_damaged = false;
@@ -316,17 +212,10 @@ class ServerAPI : public QObject, public AccountNameSource {
   QString _other_server_account;  // the name of the saved account kept for another server
   std::map<QString, std::pair<QString, QString>> _others;  // server -> (id, username)
 
-  void friend_action(const QString& action, const QString& username, const QByteArray& method, const QString& path,
-                     const QByteArray& body);
-  // Sends an authenticated list/invite request and hands its parsed object or failure word on.
-  void social_object(const QByteArray& method, const QString& path, const QByteArray& body, int* seq,
-                     std::function<void(const Dict&)> on_ok, std::function<void(const QString&)> on_fail);
-  QString _install_id;
-  void profile_request(const QString& path, bool bearer);
-  int _leaderboard_seq = 0, _profile_seq = 0, _matches_seq = 0;
-  bool _leaderboard_failed = false;
-  int _match_seq = 0, _replay_seq = 0, _friends_seq = 0, _lobby_invites_seq = 0;
-  Dict _my_tournaments = Dict::object();
-  QStringList _tournament_alerts_shown;
-  std::function<void(const QString&, const Dict&)> _alert;
+  // Declared last: made after the account's state, gone before it.
+  std::unique_ptr<ServerTransport> _transport;
+  std::unique_ptr<ServerPlayerData> _player_data;
+  std::unique_ptr<ServerSocial> _social;
+  std::unique_ptr<ServerTournaments> _tournaments;
+  std::unique_ptr<ServerMatchArchive> _archive;
 };

@@ -30,12 +30,12 @@ ServerPlayAccount::ServerPlayAccount(ServerAPI& server, ProfileManager& profile,
                                      const Clock& clock, QObject* parent)
     : PlayAccount(clock, parent), _server(server), _profile(profile), _ranked(ranked) {
   // The server's answers are this account's: the lobby screens listen here only.
-  connect(&server, &ServerAPI::friends_received, this, &PlayAccount::friends_received);
-  connect(&server, &ServerAPI::friends_failed, this, &PlayAccount::friends_failed);
-  connect(&server, &ServerAPI::friend_action_done, this, &PlayAccount::friend_action_done);
-  connect(&server, &ServerAPI::friend_action_failed, this, &PlayAccount::friend_action_failed);
-  connect(&server, &ServerAPI::lobby_invite_sent, this, &PlayAccount::lobby_invite_sent);
-  connect(&server, &ServerAPI::lobby_invite_send_failed, this, &PlayAccount::lobby_invite_send_failed);
+  connect(&server.social(), &ServerSocial::friends_received, this, &PlayAccount::friends_received);
+  connect(&server.social(), &ServerSocial::friends_failed, this, &PlayAccount::friends_failed);
+  connect(&server.social(), &ServerSocial::friend_action_done, this, &PlayAccount::friend_action_done);
+  connect(&server.social(), &ServerSocial::friend_action_failed, this, &PlayAccount::friend_action_failed);
+  connect(&server.social(), &ServerSocial::lobby_invite_sent, this, &PlayAccount::lobby_invite_sent);
+  connect(&server.social(), &ServerSocial::lobby_invite_send_failed, this, &PlayAccount::lobby_invite_send_failed);
 }
 
 bool ServerPlayAccount::has_account() const { return _server.has_account(); }
@@ -54,12 +54,12 @@ void ServerPlayAccount::ensure_account(const std::string& display_name, std::fun
 
 void ServerPlayAccount::fetch_player_elo() { _ranked.fetch_player_elo(); }
 
-void ServerPlayAccount::friends_list() { _server.friends_list(); }
+void ServerPlayAccount::friends_list() { _server.social().friends_list(); }
 
 void ServerPlayAccount::friend_request(const std::string& username) {
-  _server.friend_request(QString::fromStdString(username));
+  _server.social().friend_request(QString::fromStdString(username));
 }
 
 void ServerPlayAccount::post_lobby_invite(const std::string& username) {
-  _server.lobby_invite_send(QString::fromStdString(username));
+  _server.social().lobby_invite_send(QString::fromStdString(username));
 }

@@ -29,10 +29,10 @@ SocialManager::SocialManager(ServerAPI& server, QString standard_account_path, O
       _clock(clock),
       _ui(ui),
       _joiner(joiner) {
-  connect(&server, &ServerAPI::lobby_invites_received, this, &SocialManager::on_invites);
-  connect(&server, &ServerAPI::lobby_invite_accepted, this, &SocialManager::on_accepted);
-  connect(&server, &ServerAPI::lobby_invite_accept_failed, this, &SocialManager::on_accept_failed);
-  connect(&server, &ServerAPI::lobby_invite_declined, this, [this](const QString& id) {
+  connect(&server.social(), &ServerSocial::lobby_invites_received, this, &SocialManager::on_invites);
+  connect(&server.social(), &ServerSocial::lobby_invite_accepted, this, &SocialManager::on_accepted);
+  connect(&server.social(), &ServerSocial::lobby_invite_accept_failed, this, &SocialManager::on_accept_failed);
+  connect(&server.social(), &ServerSocial::lobby_invite_declined, this, [this](const QString& id) {
     const auto it = std::find_if(_pending.begin(), _pending.end(), [&](const auto& e) { return e.first == id; });
     if (it != _pending.end()) _pending.erase(it);
     changed();
@@ -40,10 +40,10 @@ SocialManager::SocialManager(ServerAPI& server, QString standard_account_path, O
   // A failed poll keeps the pending list until the next good one; a failed
   // decline keeps the invitation gone here (the next poll lists it again if
   // the server still holds it). Both are only noted.
-  connect(&server, &ServerAPI::lobby_invites_failed, this, [](const QString& reason) {
+  connect(&server.social(), &ServerSocial::lobby_invites_failed, this, [](const QString& reason) {
     Log::info("SocialManager: the invitation poll failed (" + reason.toStdString() + ")");
   });
-  connect(&server, &ServerAPI::lobby_invite_decline_failed, this, [](const QString& reason) {
+  connect(&server.social(), &ServerSocial::lobby_invite_decline_failed, this, [](const QString& reason) {
     Log::info("SocialManager: declining an invitation failed (" + reason.toStdString() + ")");
   });
   connect(&online, &OnlineClient::lobby_invite_received, this, &SocialManager::on_pushed);
@@ -90,7 +90,7 @@ void SocialManager::on_frame() {
 }
 
 void SocialManager::poll() {
-  if (can_poll_invites()) _server.lobby_invites_list();
+  if (can_poll_invites()) _server.social().lobby_invites_list();
 }
 
 void SocialManager::on_invites(const Dict& data) {
@@ -145,7 +145,7 @@ void SocialManager::accept_invite(const QString& invite_id) {
     return;
   }
   _accepting = true;
-  _server.lobby_invite_accept(invite_id.trimmed());
+  _server.social().lobby_invite_accept(invite_id.trimmed());
 }
 
 void SocialManager::on_accepted(const Dict& result) {
@@ -200,7 +200,7 @@ void SocialManager::decline_invite(const QString& invite_id) {
   const auto it = std::find_if(_pending.begin(), _pending.end(), [&](const auto& e) { return e.first == id; });
   if (it != _pending.end()) _pending.erase(it);
   changed();
-  _server.lobby_invite_decline(id);
+  _server.social().lobby_invite_decline(id);
 }
 
 void SocialManager::send_lobby_invite(const QString& username) {
@@ -215,7 +215,7 @@ void SocialManager::send_lobby_invite(const QString& username) {
     return;
   }
   mark_invite_sent(name);
-  _server.lobby_invite_send(name);
+  _server.social().lobby_invite_send(name);
 }
 
 void SocialManager::on_invite_declined_by(const Dict& payload) {

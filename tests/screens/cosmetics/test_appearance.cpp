@@ -174,7 +174,7 @@ TEST(LookAnswers, RepliesReadAsALookOrAnErrorCode) {
     r.result = c.result;
     r.code = c.code;
     r.body = c.body;
-    EXPECT_EQ(ServerAPI::answer_of(r), c.want) << c.code << " " << c.body.toStdString();
+    EXPECT_EQ(ServerTransport::answer_of(r), c.want) << c.code << " " << c.body.toStdString();
   }
 }
 

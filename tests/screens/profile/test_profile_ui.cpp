@@ -245,7 +245,7 @@ struct FitCase {
 TEST_F(ProfileUITest, HeaderAndFiltersFollowTheThresholds) {
   ProfileUI& ui = make_screen();
   ui.show();
-  Q_EMIT api->profile_received(Dict{{"username", "Ann"}, {"mmr", 1000}});
+  Q_EMIT api->player_data().profile_received(Dict{{"username", "Ann"}, {"mmr", 1000}});
   const FitCase cases[] = {
       {{1100, 800}, ProfileUI::OVERVIEW, false, true, true, true},
       {{1039, 800}, ProfileUI::OVERVIEW, true, true, true, true},
@@ -451,7 +451,7 @@ TEST_F(ProfileUITest, WatchPlaysACachedReplayAtOnceAndCachesADownload) {
   ui.show();
   ui.open_me();
   ASSERT_TRUE(wait_for([&] { return !ui.profile().empty(); }));
-  Q_EMIT api->match_details_received(Dict{{"id", "m001"}, {"has_replay", true}, {"players", Dict::array()}});
+  Q_EMIT api->archive().match_details_received(Dict{{"id", "m001"}, {"has_replay", true}, {"players", Dict::array()}});
   ASSERT_TRUE(ui.card_open());
   auto* watch = shown<QPushButton>("WatchReplay");
   ASSERT_NE(watch, nullptr);
@@ -477,23 +477,23 @@ TEST_F(ProfileUITest, WatchPlaysACachedReplayAtOnceAndCachesADownload) {
 TEST_F(ProfileUITest, ShareThenWatchOfOneDownloadDoesBothAndASupersededShareIsFreed) {
   ProfileUI& ui = make_screen();
   ui.show();
-  Q_EMIT api->match_details_received(Dict{{"id", "a"}, {"has_replay", true}});
+  Q_EMIT api->archive().match_details_received(Dict{{"id", "a"}, {"has_replay", true}});
   auto* share_a = shown<QPushButton>("ShareReplay");
   QTest::mouseClick(share_a, Qt::LeftButton);  // no account: the download fails at once
   EXPECT_TRUE(share_a->isEnabled());
   EXPECT_EQ(share_a->text().toStdString(), i18n->t("ui.profile.share_replay_failed"));
   // A failure code without a text of its own shows the generic one.
-  Q_EMIT api->replay_failed("zzz", "http_418");
+  Q_EMIT api->archive().replay_failed("zzz", "http_418");
   EXPECT_EQ(ui.status_text().toStdString(), i18n->t("ui.replay.error.download"));
 
   ASSERT_TRUE(sign_up());
-  Q_EMIT api->match_details_received(Dict{{"id", "a"}, {"has_replay", true}});
+  Q_EMIT api->archive().match_details_received(Dict{{"id", "a"}, {"has_replay", true}});
   share_a = shown<QPushButton>("ShareReplay");
   QTest::mouseClick(share_a, Qt::LeftButton);
   EXPECT_FALSE(share_a->isEnabled());
   EXPECT_EQ(ui.share_pending_match().toStdString(), "a");
   // Watching another match supersedes that download: the share is let go.
-  Q_EMIT api->match_details_received(Dict{{"id", "b"}, {"has_replay", true}});
+  Q_EMIT api->archive().match_details_received(Dict{{"id", "b"}, {"has_replay", true}});
   QTest::mouseClick(shown<QPushButton>("WatchReplay"), Qt::LeftButton);
   EXPECT_TRUE(ui.share_pending_match().isEmpty());
   EXPECT_EQ(ui.pending_replay().toStdString(), "b");
@@ -501,11 +501,11 @@ TEST_F(ProfileUITest, ShareThenWatchOfOneDownloadDoesBothAndASupersededShareIsFr
   // Share and Watch of the same match while it downloads: shared, then played.
   std::string packed;
   ASSERT_TRUE(Gzip::compress("{}", packed));
-  Q_EMIT api->match_details_received(Dict{{"id", "c"}, {"has_replay", true}});
+  Q_EMIT api->archive().match_details_received(Dict{{"id", "c"}, {"has_replay", true}});
   auto* share_c = shown<QPushButton>("ShareReplay");
   QTest::mouseClick(share_c, Qt::LeftButton);
   QTest::mouseClick(shown<QPushButton>("WatchReplay"), Qt::LeftButton);
-  Q_EMIT api->replay_downloaded("c", QByteArray::fromStdString(packed));
+  Q_EMIT api->archive().replay_downloaded("c", QByteArray::fromStdString(packed));
   ASSERT_EQ(replays.launches.size(), 1u);
   ASSERT_TRUE(wait_for([&] { return !clipboard.held.isEmpty(); }));
   EXPECT_NE(ReplayShare::code_from_text(clipboard.held), "");
@@ -535,9 +535,9 @@ TEST_F(ProfileUITest, DeviceRoyaleIsSentWithItsFightLog) {
   QTest::mouseClick(shown<QPushButton>("DeviceWatch"), Qt::LeftButton);
   ASSERT_EQ(replays.launches.size(), 1u);
   EXPECT_EQ(replays.launches[0].bytes.toStdString(), packed);
-  Q_EMIT api->matches_received(Dict::object());  // a stray page off the history tab changes nothing
+  Q_EMIT api->player_data().matches_received(Dict::object());  // a stray page off the history tab changes nothing
   ui.set_current_tab(ProfileUI::HISTORY);
-  Q_EMIT api->matches_received(Dict{{"items", Dict::array()}, {"next", nullptr}});
+  Q_EMIT api->player_data().matches_received(Dict{{"items", Dict::array()}, {"next", nullptr}});
   ASSERT_EQ(history_rows().size(), 1u);
   QTest::mouseClick(history_rows()[0], Qt::LeftButton);
   ASSERT_TRUE(ui.card_open());
@@ -575,10 +575,10 @@ TEST_F(ProfileUITest, OpenersUseTheFileChooserAndTheClipboard) {
 TEST_F(ProfileUITest, OverviewEmptyStreakAndOnePoint) {
   ProfileUI& ui = make_screen();
   ui.show();
-  Q_EMIT api->profile_received(Dict{{"username", "Ann"}, {"totals", Dict{{"games", 0}, {"vs_bot_games", 0}}}});
+  Q_EMIT api->player_data().profile_received(Dict{{"username", "Ann"}, {"totals", Dict{{"games", 0}, {"vs_bot_games", 0}}}});
   EXPECT_NE(ui.findChild<QLabel*>("OverviewEmpty"), nullptr);
   EXPECT_TRUE(ui.tab_page(ProfileUI::OVERVIEW)->findChildren<QWidget*>("StatTile").isEmpty());
-  Q_EMIT api->profile_received(Dict{{"username", "Ann"},
+  Q_EMIT api->player_data().profile_received(Dict{{"username", "Ann"},
                                     {"totals", Dict{{"games", 0}, {"vs_bot_games", 3}, {"current_streak", 5}}},
                                     {"by_queue", Dict{{"ranked", Dict{{"winrate", 57.24}}}}},
                                     {"factions", Dict::array()},
@@ -598,7 +598,7 @@ TEST_F(ProfileUITest, OverviewEmptyStreakAndOnePoint) {
 TEST_F(ProfileUITest, TablesSortByGamesFirstAndMuteSmallSamples) {
   ProfileUI& ui = make_screen();
   ui.show();
-  Q_EMIT api->profile_received(Dict{
+  Q_EMIT api->player_data().profile_received(Dict{
       {"username", "Ann"},
       {"totals", Dict{{"games", 20}}},
       {"factions", Dict::array({Dict{{"id", "undeads"}, {"games", 4}, {"winrate", 66.6}, {"avg_placement", 2}},
@@ -655,7 +655,7 @@ namespace {
 TEST_F(ProfileUITest, ALanguageChangeSetsEveryTextAgain) {
   ProfileUI& ui = make_screen();
   ui.show();
-  Q_EMIT api->profile_received(Dict{{"username", "Ann"}, {"totals", Dict{{"games", 0}}}});
+  Q_EMIT api->player_data().profile_received(Dict{{"username", "Ann"}, {"totals", Dict{{"games", 0}}}});
   i18n->switch_language("ru", false);
   EXPECT_EQ(ui.tab_button(ProfileUI::HISTORY)->text(), QString::fromStdString(i18n->t("ui.profile.tab.history")).toUpper());
   EXPECT_EQ(ui.retry_button()->text().toStdString(), i18n->t("ui.profile.retry"));

@@ -191,7 +191,7 @@ TEST_F(FriendsUITest, TwoPlayersBecomeFriendsThroughThePageAndRemovalAsksFirst) 
   EXPECT_TRUE(p.add_field()->text().isEmpty());
   ASSERT_TRUE(wait_until([&] { return p.list_lines().contains("out:Bob"); }));
 
-  bob.friend_accept("Ann");
+  bob.social().friend_accept("Ann");
   ASSERT_TRUE(wait_until([&] { return seen_count("POST /friends/accept") == 1; }));
   p.refresh();
   ASSERT_TRUE(wait_until([&] { return p.list_lines().contains("friend:Bob"); }));

@@ -46,7 +46,7 @@ class LeaderboardUITest : public SocialPageTest {
 
 TEST_F(LeaderboardUITest, RowsArePlacedColouredRoundedAndPressable) {
   LeaderboardUI& p = make();
-  Q_EMIT api->leaderboard_received(
+  Q_EMIT api->player_data().leaderboard_received(
       live_rows({{"Ann", 1400}, {"Bob", 1300}, {"Cid", 1249.6}, {"Dan", 1200}, {"Eve", 1100}}));
   ASSERT_EQ(p.rows().size(), 5u);
   const QColor colours[] = {UITokens::GOLD, QColor::fromRgbF(0.8f, 0.82f, 0.86f), QColor::fromRgbF(0.8f, 0.52f, 0.3f),
@@ -67,14 +67,14 @@ TEST_F(LeaderboardUITest, RowsArePlacedColouredRoundedAndPressable) {
   EXPECT_EQ(picked.size(), 1);
 
   // A past-season row with place 0 is muted; a failed answer reads as empty.
-  Q_EMIT api->past_seasons_received(Dict::array({3}));
+  Q_EMIT api->player_data().past_seasons_received(Dict::array({3}));
   p.select_view(2);
-  Q_EMIT api->season_leaderboard_received(3, "1v1", Dict::array({Dict{{"place", 0}, {"username", "Old"}, {"final_mmr", 990.4}}}));
+  Q_EMIT api->player_data().season_leaderboard_received(3, "1v1", Dict::array({Dict{{"place", 0}, {"username", "Old"}, {"final_mmr", 990.4}}}));
   ASSERT_EQ(p.rows().size(), 1u);
   EXPECT_EQ(p.rows()[0].place_color, UITokens::TEXT_MUTED);
   EXPECT_EQ(p.rows()[0].rating, 990);
   EXPECT_TRUE(p.rows()[0].league_id.isEmpty());
-  Q_EMIT api->season_leaderboard_received(3, "1v1", Dict::array());
+  Q_EMIT api->player_data().season_leaderboard_received(3, "1v1", Dict::array());
   EXPECT_EQ(p.status_text().toStdString(), "No one is on this board yet.");
 }
 
@@ -87,13 +87,13 @@ TEST_F(LeaderboardUITest, RatingsAtTheEdgesOfTheirRangeAreHeldToTheGamesBounds) 
   for (const Dict& elo : {Dict(3e9), Dict(-1e308), Dict(std::numeric_limits<int64_t>::min()),
                           Dict(std::numeric_limits<uint64_t>::max()), Dict(std::numeric_limits<double>::quiet_NaN()), Dict(1e19)})
     rows.push_back(Dict{{"username", "X"}, {"elo", elo}});
-  Q_EMIT api->leaderboard_received(rows);
+  Q_EMIT api->player_data().leaderboard_received(rows);
   ASSERT_EQ(p.rows().size(), 6u);
   const int expected[] = {1000000000, -1000000000, -1000000000, 1000000000, 0, 1000000000};
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(p.rows()[i].rating, expected[i]) << rows[i].dump();
-  Q_EMIT api->past_seasons_received(Dict::array({3}));
+  Q_EMIT api->player_data().past_seasons_received(Dict::array({3}));
   p.select_view(2);
-  Q_EMIT api->season_leaderboard_received(3, "1v1", Dict::array({Dict{{"place", 1}, {"username", "Old"}, {"final_mmr", -3e9}}}));
+  Q_EMIT api->player_data().season_leaderboard_received(3, "1v1", Dict::array({Dict{{"place", 1}, {"username", "Old"}, {"final_mmr", -3e9}}}));
   ASSERT_EQ(p.rows().size(), 1u);
   EXPECT_EQ(p.rows()[0].rating, -1000000000);
 }
@@ -102,12 +102,12 @@ TEST_F(LeaderboardUITest, TheOwnRowIsLitOnlyWithAnAccount) {
   LeaderboardUI& p = make();
   p.refresh();
   EXPECT_EQ(p.standing_text().toStdString(), "Create an account to appear on the board.");
-  Q_EMIT api->leaderboard_received(live_rows({{"Bob", 1300}, {"Ann", 1200}}));
+  Q_EMIT api->player_data().leaderboard_received(live_rows({{"Bob", 1300}, {"Ann", 1200}}));
   EXPECT_FALSE(p.rows()[1].own);  // the guest's local name is no account
 
   ASSERT_TRUE(sign_up("Ann"));
   p.refresh();
-  Q_EMIT api->leaderboard_received(live_rows({{"Bob", 1300}, {"Ann", 1200}}));
+  Q_EMIT api->player_data().leaderboard_received(live_rows({{"Bob", 1300}, {"Ann", 1200}}));
   EXPECT_FALSE(p.rows()[0].own);
   EXPECT_TRUE(p.rows()[1].own);
   EXPECT_EQ(p.row_widget(1)->objectName(), "OwnRow");
@@ -122,15 +122,15 @@ TEST_F(LeaderboardUITest, TheOwnRowIsLitOnlyWithAnAccount) {
 
 TEST_F(LeaderboardUITest, AnswersForAnotherViewAreIgnored) {
   LeaderboardUI& p = make();
-  Q_EMIT api->past_seasons_received(Dict::array({4, 3}));
+  Q_EMIT api->player_data().past_seasons_received(Dict::array({4, 3}));
   p.select_view(2);  // season 4
-  Q_EMIT api->leaderboard_received(live_rows({{"Live", 1500}}));
+  Q_EMIT api->player_data().leaderboard_received(live_rows({{"Live", 1500}}));
   EXPECT_TRUE(p.rows().empty());
-  Q_EMIT api->season_leaderboard_received(3, "1v1", Dict::array({Dict{{"place", 1}, {"username", "S3"}}}));
+  Q_EMIT api->player_data().season_leaderboard_received(3, "1v1", Dict::array({Dict{{"place", 1}, {"username", "S3"}}}));
   EXPECT_TRUE(p.rows().empty());
-  Q_EMIT api->season_leaderboard_received(4, "solo", Dict::array({Dict{{"place", 1}, {"username", "S4solo"}}}));
+  Q_EMIT api->player_data().season_leaderboard_received(4, "solo", Dict::array({Dict{{"place", 1}, {"username", "S4solo"}}}));
   EXPECT_TRUE(p.rows().empty());
-  Q_EMIT api->season_leaderboard_received(4, "1v1", Dict::array({Dict{{"place", 1}, {"username", "S4"}}}));
+  Q_EMIT api->player_data().season_leaderboard_received(4, "1v1", Dict::array({Dict{{"place", 1}, {"username", "S4"}}}));
   EXPECT_EQ(p.row_names(), QStringList{"S4"});
 }
 
@@ -139,21 +139,21 @@ TEST_F(LeaderboardUITest, AnswersForAnotherViewAreIgnored) {
 TEST_F(LeaderboardUITest, AFailedBoardSaysTheServerCannotBeReached) {
   LeaderboardUI& p = make();
   ASSERT_TRUE(server.set_faults(QJsonObject{{"GET /leaderboard", QJsonObject{{"status", 503}, {"times", 1}}}}));
-  api->get_leaderboard("1v1");
-  ASSERT_TRUE(wait_until([&] { return api->leaderboard_failed(); }));
+  api->player_data().get_leaderboard("1v1");
+  ASSERT_TRUE(wait_until([&] { return api->player_data().leaderboard_failed(); }));
   EXPECT_TRUE(p.rows().empty());
   EXPECT_EQ(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
-  Q_EMIT api->leaderboard_received(Dict::array());  // an answer of the same failed request
+  Q_EMIT api->player_data().leaderboard_received(Dict::array());  // an answer of the same failed request
   EXPECT_EQ(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
-  api->get_leaderboard("1v1");
-  ASSERT_TRUE(wait_until([&] { return !api->leaderboard_failed() && p.status_text() != QString::fromStdString(i18n->t("ui.friends.error.unreachable")); }));
+  api->player_data().get_leaderboard("1v1");
+  ASSERT_TRUE(wait_until([&] { return !api->player_data().leaderboard_failed() && p.status_text() != QString::fromStdString(i18n->t("ui.friends.error.unreachable")); }));
   EXPECT_NE(p.status_text().toStdString(), i18n->t("ui.friends.error.unreachable"));
 }
 
 TEST_F(LeaderboardUITest, ADelayedLiveBoardThenASeasonBoardShowOnlyTheSeason) {
   ASSERT_TRUE(sign_up("Ann"));
   LeaderboardUI& p = make();
-  Q_EMIT api->past_seasons_received(Dict::array({2}));
+  Q_EMIT api->player_data().past_seasons_received(Dict::array({2}));
   ASSERT_TRUE(server.set_faults({{"GET /leaderboard", QJsonObject{{"delay_ms", 300}}}}));
   p.select_view(1);  // the solo board, answered late
   p.select_view(2);  // then season 2
@@ -165,7 +165,7 @@ TEST_F(LeaderboardUITest, ADelayedLiveBoardThenASeasonBoardShowOnlyTheSeason) {
 
 TEST_F(LeaderboardUITest, ANewSeasonListKeepsTheSelectionAndAGoneSeasonLoadsTheClampedView) {
   LeaderboardUI& p = make();
-  Q_EMIT api->past_seasons_received(Dict::array({5, 4}));
+  Q_EMIT api->player_data().past_seasons_received(Dict::array({5, 4}));
   QStringList items;
   for (int i = 0; i < p.selector()->count(); ++i) items << p.selector()->itemText(i);
   EXPECT_EQ(items, (QStringList{"Duel — live", "Solo — live", "Season 5 · Duel", "Season 4 · Duel"}));
@@ -174,9 +174,9 @@ TEST_F(LeaderboardUITest, ANewSeasonListKeepsTheSelectionAndAGoneSeasonLoadsTheC
   settle();
   const int asked = seen_count("GET /leaderboard/season/5");
   EXPECT_EQ(asked, 1);
-  Q_EMIT api->season_leaderboard_received(5, "1v1", Dict::array({Dict{{"place", 1}, {"username", "Top5"}}}));
+  Q_EMIT api->player_data().season_leaderboard_received(5, "1v1", Dict::array({Dict{{"place", 1}, {"username", "Top5"}}}));
 
-  Q_EMIT api->past_seasons_received(Dict::array({6, 5, 4}));
+  Q_EMIT api->player_data().past_seasons_received(Dict::array({6, 5, 4}));
   EXPECT_EQ(p.selected_view(), 3);
   EXPECT_EQ(dict_int(p.views()[3], "season", 0), 5);
   settle();
@@ -184,12 +184,12 @@ TEST_F(LeaderboardUITest, ANewSeasonListKeepsTheSelectionAndAGoneSeasonLoadsTheC
   EXPECT_EQ(p.row_names(), QStringList{"Top5"});
 
   // Season 5 leaves the list: the clamped index is season 4's, and it is loaded.
-  Q_EMIT api->past_seasons_received(Dict::array({4}));
+  Q_EMIT api->player_data().past_seasons_received(Dict::array({4}));
   EXPECT_EQ(p.selected_view(), 2);
   EXPECT_EQ(dict_int(p.views()[2], "season", 0), 4);
   EXPECT_TRUE(p.rows().empty());
   ASSERT_TRUE(wait_until([&] { return seen_count("GET /leaderboard/season/4") == 1; }));
   // A failed list leaves the two live views.
-  Q_EMIT api->past_seasons_received(Dict::array());
+  Q_EMIT api->player_data().past_seasons_received(Dict::array());
   EXPECT_EQ(p.views().size(), 2u);
 }

@@ -50,7 +50,7 @@ class QuestsPanelTest : public SocialPageTest {
   void count_offline_matches(ServerAPI& with, int n) {
     for (int i = 0; i < n; ++i) {
       bool done = false;
-      with.send_offline_match(Dict{{"match_key", "m" + std::to_string(i)}}, [&](bool) { done = true; });
+      with.player_data().send_offline_match(Dict{{"match_key", "m" + std::to_string(i)}}, [&](bool) { done = true; });
       ASSERT_TRUE(wait_until([&] { return done; }));
     }
   }

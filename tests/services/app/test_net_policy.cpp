@@ -146,7 +146,7 @@ TEST(NetPolicy, ARedirectOnTheSameOriginIsFollowed) {
 TEST(NetPolicy, AnAnswerPastItsCapIsCutOffAndReported) {
   HttpTestServer server;
   HostileClient client(server);
-  const QByteArray over(static_cast<int>(ServerAPI::MAX_ANSWER_BYTES) + 4096, ' ');
+  const QByteArray over(static_cast<int>(ServerTransport::MAX_ANSWER_BYTES) + 4096, ' ');
   for (bool announced : {false, true}) {
     SCOPED_TRACE(announced ? "announced" : "sent");
     const auto answer = [&](const QByteArray& path) {

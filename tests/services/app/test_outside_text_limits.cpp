@@ -37,11 +37,11 @@ TEST(OutsideTextLimits, AnswersTheBoundedReaderRefusesAreBadAnswers) {
   for (const std::string& body : {many, deep}) {
     EXPECT_FALSE(ServerAPI::outcome_of(ok_reply(body)).ok);
     EXPECT_EQ(ServerAPI::outcome_of(ok_reply(body)).reason, "bad_response");
-    EXPECT_EQ(ServerAPI::answer_of(ok_reply(body)), Dict::object());
+    EXPECT_EQ(ServerTransport::answer_of(ok_reply(body)), Dict::object());
   }
   // The same account without the excess is read.
   EXPECT_TRUE(ServerAPI::outcome_of(ok_reply(account + "}")).ok);
-  EXPECT_EQ(dict_str(ServerAPI::answer_of(ok_reply(account + "}")), "token"), "t");
+  EXPECT_EQ(dict_str(ServerTransport::answer_of(ok_reply(account + "}")), "token"), "t");
 }
 
 // A refusal's detail is the error word; a detail that is no text (a 422's
@@ -50,7 +50,7 @@ TEST(OutsideTextLimits, ARefusalsDetailIsItsErrorInTextForm) {
   const auto refused = [](int code, const std::string& body) {
     HttpReply r = ok_reply(body);
     r.code = code;
-    return dict_str(ServerAPI::answer_of(r), "error");
+    return dict_str(ServerTransport::answer_of(r), "error");
   };
   EXPECT_EQ(refused(409, R"({"detail": "taken"})"), "taken");
   const std::string listed = refused(422, R"({"detail": [{"loc": ["body", "frame"], "msg": "field required"}]})");

@@ -35,7 +35,7 @@ struct PickClient {
   Dict pick(int milestone, const QString& item) {
     Dict out;
     bool done = false;
-    api.pick_path_reward(milestone, item, [&](const Dict& d) {
+    api.player_data().pick_path_reward(milestone, item, [&](const Dict& d) {
       out = d;
       done = true;
     });

@@ -121,14 +121,14 @@ TEST_F(Offline, OnePromptAtATimeAndEachInvitationOnce) {
 
   ui.answer(InviteUi::Answer::Closed);  // the window's close control: the invitation stays
   EXPECT_EQ(social.pending_list().size(), 3u);
-  Q_EMIT api.lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "bob"), invite("i2", "Alice"),
+  Q_EMIT api.social().lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "bob"), invite("i2", "Alice"),
                                                                    invite("i3", "carol"), Dict{{"from", "noid"}}})}});
   EXPECT_EQ(ui.asked, (QStringList{"bob", "Alice"}));
   ui.answer(InviteUi::Answer::Closed);
-  Q_EMIT api.lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "bob"), invite("i3", "carol")})}});
+  Q_EMIT api.social().lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "bob"), invite("i3", "carol")})}});
   EXPECT_EQ(ui.asked, (QStringList{"bob", "Alice", "carol"}));
   ui.answer(InviteUi::Answer::Closed);
-  Q_EMIT api.lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "bob")})}});
+  Q_EMIT api.social().lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "bob")})}});
   EXPECT_EQ(ui.asked.size(), 3);  // nothing is asked twice in a run
   EXPECT_EQ(senders(), std::vector<std::string>{"bob"});  // a poll replaces the list whole
 }
@@ -139,7 +139,7 @@ TEST_F(Offline, HeldScreensKeepPromptsForTheNextPoll) {
   EXPECT_TRUE(ui.asked.isEmpty());
   EXPECT_EQ(social.pending_list().size(), 1u);
   ui.held = false;
-  Q_EMIT api.lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "ann")})}});
+  Q_EMIT api.social().lobby_invites_received(Dict{{"invites", Dict::array({invite("i1", "ann")})}});
   EXPECT_EQ(ui.asked, QStringList{"ann"});
 }
 
@@ -219,11 +219,11 @@ TEST(SocialDevServer, AFriendInvitedFromALobbyJoinsItByThePrompt) {
   ASSERT_TRUE(ann.sign_up(frames));
   ASSERT_TRUE(bob.sign_up(frames));
   int actions = 0;
-  QObject::connect(&ann.api, &ServerAPI::friend_action_done, [&] { ++actions; });
-  QObject::connect(&bob.api, &ServerAPI::friend_action_done, [&] { ++actions; });
-  ann.api.friend_request("Bob");
+  QObject::connect(&ann.api.social(), &ServerSocial::friend_action_done, [&] { ++actions; });
+  QObject::connect(&bob.api.social(), &ServerSocial::friend_action_done, [&] { ++actions; });
+  ann.api.social().friend_request("Bob");
   ASSERT_TRUE(run_until(frames, [&] { return actions == 1; }));
-  bob.api.friend_accept("Ann");
+  bob.api.social().friend_accept("Ann");
   ASSERT_TRUE(run_until(frames, [&] { return actions == 2; }));
 
   RecordingUi ann_ui, bob_ui;
@@ -243,7 +243,7 @@ TEST(SocialDevServer, AFriendInvitedFromALobbyJoinsItByThePrompt) {
   EXPECT_TRUE(bob_ui.asked.isEmpty());
 
   QStringList sent;
-  QObject::connect(&ann.api, &ServerAPI::lobby_invite_sent, [&](const QString& name, const Dict& inv) {
+  QObject::connect(&ann.api.social(), &ServerSocial::lobby_invite_sent, [&](const QString& name, const Dict& inv) {
     sent << name + ":" + QString::fromStdString(dict_str(inv, "code"));
   });
   ann_social.send_lobby_invite(" Bob ");

@@ -51,15 +51,15 @@ TEST_F(PlayerDataTest, ASeasonBoardAskedAfterALiveBoardIsTheOnlyOneShown) {
       {{"GET /leaderboard", QJsonObject{{"status", 200}, {"body", "[{\"username\":\"live\"}]"}, {"delay_ms", 300}}}}));
   int live = 0;
   std::vector<int> seasons;
-  QObject::connect(api.get(), &ServerAPI::leaderboard_received, [&](const Dict&) { ++live; });
-  QObject::connect(api.get(), &ServerAPI::season_leaderboard_received,
+  QObject::connect(&api->player_data(), &ServerPlayerData::leaderboard_received, [&](const Dict&) { ++live; });
+  QObject::connect(&api->player_data(), &ServerPlayerData::season_leaderboard_received,
                    [&](int season, const QString& mode, const Dict& entries) {
                      EXPECT_EQ(mode, "1v1");
                      EXPECT_TRUE(entries.is_array());
                      seasons.push_back(season);
                    });
-  api->get_leaderboard("1v1");
-  api->get_season_leaderboard(3, "1v1");
+  api->player_data().get_leaderboard("1v1");
+  api->player_data().get_season_leaderboard(3, "1v1");
   ASSERT_TRUE(wait_for([&] { return !seasons.empty(); }));
   settle();
   EXPECT_EQ(live, 0);
@@ -72,9 +72,9 @@ TEST_F(PlayerDataTest, AnotherPlayersProfileOvertakesTheOwnOne) {
       {{"GET /me/profile", QJsonObject{{"status", 200}, {"body", QJsonObject{{"name", "me"}}}, {"delay_ms", 300}}},
        {"GET /players/profile", QJsonObject{{"status", 200}, {"body", QJsonObject{{"name", "Bob"}}}}}}));
   std::vector<std::string> shown;
-  QObject::connect(api.get(), &ServerAPI::profile_received, [&](const Dict& d) { shown.push_back(dict_str(d, "name")); });
-  api->get_my_profile();
-  api->get_player_profile("Bob");
+  QObject::connect(&api->player_data(), &ServerPlayerData::profile_received, [&](const Dict& d) { shown.push_back(dict_str(d, "name")); });
+  api->player_data().get_my_profile();
+  api->player_data().get_player_profile("Bob");
   ASSERT_TRUE(wait_for([&] { return !shown.empty(); }));
   settle();
   EXPECT_EQ(shown, std::vector<std::string>{"Bob"});
@@ -83,8 +83,8 @@ TEST_F(PlayerDataTest, AnotherPlayersProfileOvertakesTheOwnOne) {
 TEST_F(PlayerDataTest, LiveBoardOfTheRatingsAndItsFailures) {
   ASSERT_TRUE(sign_up());
   Dict board;
-  QObject::connect(api.get(), &ServerAPI::leaderboard_received, [&](const Dict& d) { board = d; });
-  api->get_leaderboard("1v1");
+  QObject::connect(&api->player_data(), &ServerPlayerData::leaderboard_received, [&](const Dict& d) { board = d; });
+  api->player_data().get_leaderboard("1v1");
   ASSERT_TRUE(wait_for([&] { return !board.is_null(); }));
   ASSERT_EQ(board.size(), 1u);
   EXPECT_EQ(dict_str(board[0], "username"), "Ann");
@@ -93,7 +93,7 @@ TEST_F(PlayerDataTest, LiveBoardOfTheRatingsAndItsFailures) {
                                    QJsonObject{{"status", 503}, {"body", "{}"}}}) {
     ASSERT_TRUE(server.set_faults({{"GET /leaderboard", fault}}));
     board = Dict();
-    api->get_leaderboard("solo");
+    api->player_data().get_leaderboard("solo");
     ASSERT_TRUE(wait_for([&] { return !board.is_null(); }));
     EXPECT_TRUE(board.is_array() && board.empty());
   }
@@ -102,15 +102,15 @@ TEST_F(PlayerDataTest, LiveBoardOfTheRatingsAndItsFailures) {
 TEST_F(PlayerDataTest, AnOfflineMatchCountsOncePerKeyWithItsXp) {
   int counted_signals = 0;
   Dict progress;
-  QObject::connect(api.get(), &ServerAPI::offline_match_counted, [&] { ++counted_signals; });
+  QObject::connect(&api->player_data(), &ServerPlayerData::offline_match_counted, [&] { ++counted_signals; });
   QObject::connect(api.get(), &ServerAPI::account_progress_received, [&](const Dict& p) { progress = p; });
   int result = -1;
-  api->send_offline_match(Dict{{"match_key", "k1"}}, [&](bool c) { result = c; });
+  api->player_data().send_offline_match(Dict{{"match_key", "k1"}}, [&](bool c) { result = c; });
   EXPECT_EQ(result, 0);  // no account: nothing sent
   ASSERT_TRUE(sign_up());
   for (int want : {1, 0}) {
     result = -1;
-    api->send_offline_match(Dict{{"match_key", "k1"}, {"won", true}}, [&](bool c) { result = c; });
+    api->player_data().send_offline_match(Dict{{"match_key", "k1"}, {"won", true}}, [&](bool c) { result = c; });
     ASSERT_TRUE(wait_for([&] { return result >= 0; }));
     EXPECT_EQ(result, want);
   }
@@ -121,11 +121,11 @@ TEST_F(PlayerDataTest, AnOfflineMatchCountsOncePerKeyWithItsXp) {
 
 TEST_F(PlayerDataTest, SeasonsAndStatisticsAnswerEveryClient) {
   Dict season, seasons, stats;
-  QObject::connect(api.get(), &ServerAPI::season_received, [&](const Dict& d) { season = d; });
-  QObject::connect(api.get(), &ServerAPI::past_seasons_received, [&](const Dict& d) { seasons = d; });
-  api->get_season();
-  api->get_past_seasons();
-  api->get_strategy_stats([&](const Dict& d) { stats = d; });
+  QObject::connect(&api->player_data(), &ServerPlayerData::season_received, [&](const Dict& d) { season = d; });
+  QObject::connect(&api->player_data(), &ServerPlayerData::past_seasons_received, [&](const Dict& d) { seasons = d; });
+  api->player_data().get_season();
+  api->player_data().get_past_seasons();
+  api->player_data().get_strategy_stats([&](const Dict& d) { stats = d; });
   ASSERT_TRUE(wait_for([&] { return !season.is_null() && !seasons.is_null() && !stats.is_null(); }));
   // A fresh server runs its first season, and none has ended yet.
   EXPECT_EQ(dict_int(season, "id", -1), 1);
@@ -150,7 +150,7 @@ TEST_F(PlayerDataTest, TheStrategyStatisticsAnswerTheBuildsTheServerWasGiven) {
   for (const Case& c : cases) {
     server.set_strategy_stats(c.given);
     Dict stats;
-    api->get_strategy_stats([&](const Dict& d) { stats = d; });
+    api->player_data().get_strategy_stats([&](const Dict& d) { stats = d; });
     ASSERT_TRUE(wait_for([&] { return !stats.is_null(); }));
     ASSERT_TRUE(stats.contains("builds")) << stats.dump();
     EXPECT_EQ(stats["builds"], c.want) << stats.dump();
@@ -169,12 +169,12 @@ TEST(SeasonLine, DaysAreRoundedUp) {
       {"{}", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ServerAPI::season_line(Dict::parse(c.season), none).toStdString(), c.want) << c.season;
+    EXPECT_EQ(ServerPlayerData::season_line(Dict::parse(c.season), none).toStdString(), c.want) << c.season;
 }
 
 TEST(FiltersQuery, AbsentFiltersAreAll) {
-  EXPECT_EQ(ServerAPI::filters_query(Dict::object()), "queue=all&period=all&version=all");
-  EXPECT_EQ(ServerAPI::filters_query(Dict{{"queue", "ranked"}, {"version", "1.2 b"}}),
+  EXPECT_EQ(ServerPlayerData::filters_query(Dict::object()), "queue=all&period=all&version=all");
+  EXPECT_EQ(ServerPlayerData::filters_query(Dict{{"queue", "ranked"}, {"version", "1.2 b"}}),
             "queue=ranked&period=all&version=1.2%20b");
 }
 

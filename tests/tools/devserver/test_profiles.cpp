@@ -59,12 +59,12 @@ class ProfilesTest : public ::testing::Test {
   Dict profile_of(const QString& name) {
     Dict got;
     bool done = false;
-    auto c1 = QObject::connect(api.get(), &ServerAPI::profile_received, [&](const Dict& d) { got = d, done = true; });
-    auto c2 = QObject::connect(api.get(), &ServerAPI::profile_failed, [&](const QString& r) {
+    auto c1 = QObject::connect(&api->player_data(), &ServerPlayerData::profile_received, [&](const Dict& d) { got = d, done = true; });
+    auto c2 = QObject::connect(&api->player_data(), &ServerPlayerData::profile_failed, [&](const QString& r) {
       got = Dict{{"failed", r.toStdString()}};
       done = true;
     });
-    name.isEmpty() ? api->get_my_profile() : api->get_player_profile(name);
+    name.isEmpty() ? api->player_data().get_my_profile() : api->player_data().get_player_profile(name);
     EXPECT_TRUE(wait_for([&] { return done; }));
     QObject::disconnect(c1);
     QObject::disconnect(c2);
@@ -73,8 +73,8 @@ class ProfilesTest : public ::testing::Test {
   Dict page_of(const QString& who, const Dict& filters, const QString& cursor) {
     Dict got;
     bool done = false;
-    auto c = QObject::connect(api.get(), &ServerAPI::matches_received, [&](const Dict& d) { got = d, done = true; });
-    api->get_matches(who, filters, cursor);
+    auto c = QObject::connect(&api->player_data(), &ServerPlayerData::matches_received, [&](const Dict& d) { got = d, done = true; });
+    api->player_data().get_matches(who, filters, cursor);
     EXPECT_TRUE(wait_for([&] { return done; }));
     QObject::disconnect(c);
     return got;
@@ -158,8 +158,8 @@ TEST_F(ProfilesTest, MatchDetailsAndReplayBehindTheToken) {
   ASSERT_TRUE(Gzip::compress("{\"replay\":1}", packed));
   ASSERT_TRUE(server.profiles().add_match(royale, QByteArray::fromStdString(packed)));
   Dict details;
-  QObject::connect(api.get(), &ServerAPI::match_details_received, [&](const Dict& d) { details = d; });
-  api->get_match("r1");
+  QObject::connect(&api->archive(), &ServerMatchArchive::match_details_received, [&](const Dict& d) { details = d; });
+  api->archive().get_match("r1");
   ASSERT_TRUE(wait_for([&] { return !details.empty(); }));
   EXPECT_TRUE(dict_bool(details, "has_replay"));
   const Dict players = dict_arr(details, "players");
@@ -171,17 +171,17 @@ TEST_F(ProfilesTest, MatchDetailsAndReplayBehindTheToken) {
 
   QString failure;
   QByteArray bytes;
-  QObject::connect(api.get(), &ServerAPI::replay_failed, [&](const QString&, const QString& code) { failure = code; });
-  QObject::connect(api.get(), &ServerAPI::replay_downloaded, [&](const QString&, const QByteArray& b) { bytes = b; });
-  api->get_replay("r1");
+  QObject::connect(&api->archive(), &ServerMatchArchive::replay_failed, [&](const QString&, const QString& code) { failure = code; });
+  QObject::connect(&api->archive(), &ServerMatchArchive::replay_downloaded, [&](const QString&, const QByteArray& b) { bytes = b; });
+  api->archive().get_replay("r1");
   ASSERT_TRUE(wait_for([&] { return !failure.isEmpty(); }));
   EXPECT_EQ(failure, "unauthorized");
   ASSERT_TRUE(sign_up());
-  api->get_replay("r1");
+  api->archive().get_replay("r1");
   ASSERT_TRUE(wait_for([&] { return !bytes.isEmpty(); }));
   EXPECT_EQ(bytes.toStdString(), packed);
   failure.clear();
-  api->get_replay("nope");
+  api->archive().get_replay("nope");
   ASSERT_TRUE(wait_for([&] { return !failure.isEmpty(); }));
   EXPECT_EQ(failure, "not_found");
 }
@@ -192,9 +192,9 @@ TEST_F(ProfilesTest, SentReplaysAreKeptByKind) {
   ASSERT_TRUE(Gzip::compress("log body", log));
   int answers = 0;
   bool all_ok = true;
-  api->send_replay(QByteArray::fromStdString(replay), "replay", [&](bool ok) { all_ok &= ok, ++answers; });
+  api->archive().send_replay(QByteArray::fromStdString(replay), "replay", [&](bool ok) { all_ok &= ok, ++answers; });
   ASSERT_TRUE(wait_for([&] { return answers == 1; }));
-  api->send_replay(QByteArray::fromStdString(log), "royale_log", [&](bool ok) { all_ok &= ok, ++answers; });
+  api->archive().send_replay(QByteArray::fromStdString(log), "royale_log", [&](bool ok) { all_ok &= ok, ++answers; });
   ASSERT_TRUE(wait_for([&] { return answers == 2; }));
   EXPECT_TRUE(all_ok);
   ASSERT_EQ(server.social().sent_replays("replay").size(), 1);

@@ -64,27 +64,27 @@ QByteArray gz(const QByteArray& text) {
 TEST_F(SocialTest, TwoPlayersBecomeFriendsAndSeeEachOtherOnline) {
   auto ann = player("Ann"), bob = player("Bob");
   QStringList done;
-  QObject::connect(&ann->api, &ServerAPI::friend_action_done, [&](const QString& a, const QString&) { done << a; });
-  QObject::connect(&bob->api, &ServerAPI::friend_action_done, [&](const QString& a, const QString&) { done << a; });
-  ann->api.friend_request("Bob");
+  QObject::connect(&ann->api.social(), &ServerSocial::friend_action_done, [&](const QString& a, const QString&) { done << a; });
+  QObject::connect(&bob->api.social(), &ServerSocial::friend_action_done, [&](const QString& a, const QString&) { done << a; });
+  ann->api.social().friend_request("Bob");
   ASSERT_TRUE(wait_for([&] { return done.size() == 1; }));
 
   Dict bob_view;
-  QObject::connect(&bob->api, &ServerAPI::friends_received, [&](const Dict& d) { bob_view = d; });
-  bob->api.friends_list();
+  QObject::connect(&bob->api.social(), &ServerSocial::friends_received, [&](const Dict& d) { bob_view = d; });
+  bob->api.social().friends_list();
   ASSERT_TRUE(wait_for([&] { return !bob_view.is_null(); }));
   ASSERT_EQ(dict_arr(bob_view, "incoming").size(), 1u);
   EXPECT_EQ(dict_str(dict_arr(bob_view, "incoming")[0], "username"), "Ann");
 
-  bob->api.friend_accept("Ann");
+  bob->api.social().friend_accept("Ann");
   ASSERT_TRUE(wait_for([&] { return done.size() == 2; }));
   bool posted = false;
   bob->api.send("POST", "/presence", {}, true, 10.0, [&](const HttpReply&) { posted = true; });
   ASSERT_TRUE(wait_for([&] { return posted; }));
 
   Dict ann_view;
-  QObject::connect(&ann->api, &ServerAPI::friends_received, [&](const Dict& d) { ann_view = d; });
-  ann->api.friends_list();
+  QObject::connect(&ann->api.social(), &ServerSocial::friends_received, [&](const Dict& d) { ann_view = d; });
+  ann->api.social().friends_list();
   ASSERT_TRUE(wait_for([&] { return !ann_view.is_null(); }));
   const Dict friends = dict_arr(ann_view, "friends");
   ASSERT_EQ(friends.size(), 1u);
@@ -113,9 +113,9 @@ TEST_F(SocialTest, FriendsListFailureWords) {
     fault("GET /friends", c.fault);
     QString reason;
     bool got = false;
-    auto conn = QObject::connect(&ann->api, &ServerAPI::friends_failed, [&](const QString& r) { reason = r; });
-    auto ok = QObject::connect(&ann->api, &ServerAPI::friends_received, [&](const Dict&) { got = true; });
-    ann->api.friends_list();
+    auto conn = QObject::connect(&ann->api.social(), &ServerSocial::friends_failed, [&](const QString& r) { reason = r; });
+    auto ok = QObject::connect(&ann->api.social(), &ServerSocial::friends_received, [&](const Dict&) { got = true; });
+    ann->api.social().friends_list();
     EXPECT_TRUE(wait_for([&] { return !reason.isEmpty() || got; }));
     EXPECT_EQ(reason, c.want);
     QObject::disconnect(conn);
@@ -128,8 +128,8 @@ TEST_F(SocialTest, WritesWantTheirOwnSuccessStatus) {
   // A friend action's body is not read: 204 passes.
   fault("POST /friends/request", {{"status", 204}, {"body", ""}});
   QString done;
-  QObject::connect(&ann->api, &ServerAPI::friend_action_done, [&](const QString& a, const QString&) { done = a; });
-  ann->api.friend_request("Nobody");
+  QObject::connect(&ann->api.social(), &ServerSocial::friend_action_done, [&](const QString& a, const QString&) { done = a; });
+  ann->api.social().friend_request("Nobody");
   ASSERT_TRUE(wait_for([&] { return !done.isEmpty(); }));
   EXPECT_EQ(done, "request");
 
@@ -154,9 +154,9 @@ TEST_F(SocialTest, AnOverTakenFriendsListIsDropped) {
   // The first list is slow and says one thing; the second says another.
   fault("GET /friends", {{"status", 200}, {"body", QJsonObject{{"friends", "first"}}}, {"delay_ms", 300}, {"times", 1}});
   std::vector<Dict> seen;
-  QObject::connect(&ann->api, &ServerAPI::friends_received, [&](const Dict& d) { seen.push_back(d); });
-  ann->api.friends_list();
-  ann->api.friends_list();
+  QObject::connect(&ann->api.social(), &ServerSocial::friends_received, [&](const Dict& d) { seen.push_back(d); });
+  ann->api.social().friends_list();
+  ann->api.social().friends_list();
   ASSERT_TRUE(wait_for([&] { return count("GET /friends bearer") == 2 && !seen.empty(); }));
   // Long enough for the slow one to come in too.
   bool later = false;
@@ -169,13 +169,13 @@ TEST_F(SocialTest, AnOverTakenFriendsListIsDropped) {
 TEST_F(SocialTest, WithoutAnAccountNothingIsSent) {
   auto guest = player("Gus", false);
   QStringList failed;
-  QObject::connect(&guest->api, &ServerAPI::friends_failed, [&](const QString& r) { failed << "friends:" + r; });
-  QObject::connect(&guest->api, &ServerAPI::lobby_invites_failed, [&](const QString& r) { failed << "invites:" + r; });
-  QObject::connect(&guest->api, &ServerAPI::replay_failed,
+  QObject::connect(&guest->api.social(), &ServerSocial::friends_failed, [&](const QString& r) { failed << "friends:" + r; });
+  QObject::connect(&guest->api.social(), &ServerSocial::lobby_invites_failed, [&](const QString& r) { failed << "invites:" + r; });
+  QObject::connect(&guest->api.archive(), &ServerMatchArchive::replay_failed,
                    [&](const QString&, const QString& r) { failed << "replay:" + r; });
-  guest->api.friends_list();
-  guest->api.lobby_invites_list();
-  guest->api.get_replay(" m1 ");
+  guest->api.social().friends_list();
+  guest->api.social().lobby_invites_list();
+  guest->api.archive().get_replay(" m1 ");
   EXPECT_EQ(failed, (QStringList{"friends:no_account", "invites:no_account", "replay:unauthorized"}));
   EXPECT_TRUE(server.request_log().isEmpty());
 }
@@ -196,9 +196,9 @@ TEST_F(SocialTest, ReplayDownloadFailureWords) {
     SCOPED_TRACE(c.want.toStdString());
     fault("GET /matches/m1/replay", c.fault);
     QString reason;
-    auto conn = QObject::connect(&ann->api, &ServerAPI::replay_failed,
+    auto conn = QObject::connect(&ann->api.archive(), &ServerMatchArchive::replay_failed,
                                  [&](const QString& id, const QString& r) { reason = id + ":" + r; });
-    ann->api.get_replay("m1");
+    ann->api.archive().get_replay("m1");
     EXPECT_TRUE(wait_for([&] { return !reason.isEmpty(); }));
     EXPECT_EQ(reason, "m1:" + c.want);
     QObject::disconnect(conn);
@@ -209,7 +209,7 @@ TEST_F(SocialTest, TournamentReplayOfAnEmptyBodyIsNotFound) {
   auto ann = player("Ann");
   fault("GET /tournaments/t1/matches/m1/replay", {{"status", 200}, {"body", ""}});
   QString error = "<none>";
-  ann->api.tournament_replay("t1", "m1", 0, [&](const QByteArray&, const QString& e) { error = e; });
+  ann->api.tournaments().tournament_replay("t1", "m1", 0, [&](const QByteArray&, const QString& e) { error = e; });
   ASSERT_TRUE(wait_for([&] { return error != "<none>"; }));
   EXPECT_EQ(error, "not_found");
 }
@@ -228,28 +228,28 @@ TEST(TournamentNeeds, CheckInComesBeforeAnOpenMatch) {
       {R"({"phase":"checkin"})", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ServerAPI::tournament_needs_me(Dict::parse(c.record)).toStdString(), c.want) << c.record;
+    EXPECT_EQ(ServerTournaments::tournament_needs_me(Dict::parse(c.record)).toStdString(), c.want) << c.record;
 }
 
 TEST_F(SocialTest, AReplaySharedByOneOpensByItsCodeOnAnother) {
   auto ann = player("Ann");
   auto bob = player("Bob", false);  // a shared replay needs no account
-  ann->api.set_install_id("0123456789abcdef0123456789abcdef");
+  ann->api.archive().set_install_id("0123456789abcdef0123456789abcdef");
   const QByteArray replay = gz(QByteArray(5000, 'r') + "end");
   Dict share;
-  ann->api.share_replay(replay, [&](const Dict& d) { share = d; });
+  ann->api.archive().share_replay(replay, [&](const Dict& d) { share = d; });
   ASSERT_TRUE(wait_for([&] { return !share.is_null(); }));
   const QString code = QString::fromStdString(dict_str(share, "code"));
   EXPECT_TRUE(QRegularExpression("^[a-z0-9]{10}$").match(code).hasMatch()) << code.toStdString();
   EXPECT_TRUE(QString::fromStdString(dict_str(share, "url")).endsWith("replay=" + code));
 
   QByteArray got = "<none>";
-  bob->api.get_shared_replay("  " + code.toUpper() + " ", [&](const QByteArray& b) { got = b; });
+  bob->api.archive().get_shared_replay("  " + code.toUpper() + " ", [&](const QByteArray& b) { got = b; });
   ASSERT_TRUE(wait_for([&] { return got != "<none>"; }));
   EXPECT_EQ(got, replay);
 
   got = "<none>";
-  bob->api.get_shared_replay("zzzzzzzzzz", [&](const QByteArray& b) { got = b; });
+  bob->api.archive().get_shared_replay("zzzzzzzzzz", [&](const QByteArray& b) { got = b; });
   ASSERT_TRUE(wait_for([&] { return got != "<none>"; }));
   EXPECT_TRUE(got.isEmpty());
 }
@@ -258,20 +258,20 @@ TEST_F(SocialTest, EmptyOrForeignUploadsAreRefused) {
   auto ann = player("Ann");
   const int before = server.request_log().size();
   Dict share;
-  ann->api.share_replay({}, [&](const Dict& d) { share = d; });
+  ann->api.archive().share_replay({}, [&](const Dict& d) { share = d; });
   EXPECT_TRUE(share.is_object() && share.empty());
   int sent = -1;
-  ann->api.send_replay({}, "replay", [&](bool ok) { sent = ok; });
+  ann->api.archive().send_replay({}, "replay", [&](bool ok) { sent = ok; });
   EXPECT_EQ(sent, 0);
   EXPECT_EQ(server.request_log().size(), before);  // nothing went out
 
   // Bytes that are no gzip are not kept.
   share = Dict();
-  ann->api.share_replay("plain text, not packed", [&](const Dict& d) { share = d; });
+  ann->api.archive().share_replay("plain text, not packed", [&](const Dict& d) { share = d; });
   ASSERT_TRUE(wait_for([&] { return !share.is_null(); }));
   EXPECT_TRUE(share.empty());
   sent = -1;
-  ann->api.send_replay(gz("log"), "royale_log", [&](bool ok) { sent = ok; });
+  ann->api.archive().send_replay(gz("log"), "royale_log", [&](bool ok) { sent = ok; });
   ASSERT_TRUE(wait_for([&] { return sent >= 0; }));
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(server.social().sent_replay_count(), 1);
@@ -280,20 +280,20 @@ TEST_F(SocialTest, EmptyOrForeignUploadsAreRefused) {
 TEST_F(SocialTest, InvitesGoOnlyToFriendsFromALobby) {
   auto ann = player("Ann"), bob = player("Bob");
   QString reason;
-  QObject::connect(&ann->api, &ServerAPI::lobby_invite_send_failed,
+  QObject::connect(&ann->api.social(), &ServerSocial::lobby_invite_send_failed,
                    [&](const QString&, const QString& r) { reason = r; });
-  ann->api.lobby_invite_send("Bob");
+  ann->api.social().lobby_invite_send("Bob");
   ASSERT_TRUE(wait_for([&] { return !reason.isEmpty(); }));
   EXPECT_EQ(reason, "not_friends");
   reason.clear();
-  ann->api.lobby_invite_send("Nobody");
+  ann->api.social().lobby_invite_send("Nobody");
   ASSERT_TRUE(wait_for([&] { return !reason.isEmpty(); }));
   EXPECT_EQ(reason, "not_found");
 
   // Accepting an invitation that is not one's own is not found either.
   QString accept_reason;
-  QObject::connect(&bob->api, &ServerAPI::lobby_invite_accept_failed, [&](const QString& r) { accept_reason = r; });
-  bob->api.lobby_invite_accept("inv_../../x");
+  QObject::connect(&bob->api.social(), &ServerSocial::lobby_invite_accept_failed, [&](const QString& r) { accept_reason = r; });
+  bob->api.social().lobby_invite_accept("inv_../../x");
   ASSERT_TRUE(wait_for([&] { return !accept_reason.isEmpty(); }));
   EXPECT_EQ(accept_reason, "not_found");
 }

@@ -1,12 +1,12 @@
-// The player-data requests of the server client: leaderboards and seasons,
-// the strategy statistics, quests, the offline-match report, the reward
-// path, profiles and match pages.
+#include "services/app/server_player_data.h"
+
+#include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
-#include "core/dict.h"
 #include "core/log.h"
-#include "services/app/server_api.h"
+#include "services/app/server_transport.h"
 
 namespace {
 
@@ -16,11 +16,9 @@ bool parsed(const QByteArray& body, Dict& out) {
   return parse_dict(std::string_view(body.constData(), static_cast<size_t>(body.size())), out);
 }
 
-bool object_of(const QByteArray& body, Dict& out) { return parsed(body, out) && out.is_object(); }
-
-QByteArray json_body(const Dict& d) {
-  return QByteArray::fromStdString(d.dump(-1, ' ', false, Dict::error_handler_t::replace));
-}
+bool object_of(const QByteArray& body, Dict& out) { return ServerTransport::object_of(body, out); }
+QByteArray json_body(const Dict& d) { return ServerTransport::json_body(d); }
+constexpr double READ_TIMEOUT_SEC = ServerTransport::READ_TIMEOUT_SEC;
 
 Dict list_of(const Dict& d, const char* key) {
   const Dict& v = dict::get(d, key);
@@ -31,7 +29,11 @@ bool ok_200(const HttpReply& r) { return r.error == 0 && r.transport_ok() && r.c
 
 }  // namespace
 
-QString ServerAPI::filters_query(const Dict& filters) {
+ServerPlayerData::ServerPlayerData(ServerTransport& transport, std::function<void(const Dict&)> account_progress,
+                                   QObject* parent)
+    : QObject(parent), _net(transport), _account_progress(std::move(account_progress)) {}
+
+QString ServerPlayerData::filters_query(const Dict& filters) {
   QStringList parts;
   for (const char* key : {"queue", "period", "version"}) {
     const Dict& v = dict::get(filters, key);
@@ -42,9 +44,9 @@ QString ServerAPI::filters_query(const Dict& filters) {
   return parts.join('&');
 }
 
-void ServerAPI::get_leaderboard(const QString& mode) {
+void ServerPlayerData::get_leaderboard(const QString& mode) {
   const int mine = ++_leaderboard_seq;
-  send("GET", "/leaderboard?mode=" + enc(mode), {}, false, READ_TIMEOUT_SEC, [this, mine](const HttpReply& r) {
+  _net.send("GET", "/leaderboard?mode=" + enc(mode), {}, false, READ_TIMEOUT_SEC, [this, mine](const HttpReply& r) {
     if (mine != _leaderboard_seq) return;  // a newer board was asked meanwhile
     _leaderboard_failed = r.error != 0 || !r.transport_ok() || !r.is_2xx();
     if (_leaderboard_failed) {
@@ -57,35 +59,35 @@ void ServerAPI::get_leaderboard(const QString& mode) {
   });
 }
 
-void ServerAPI::get_past_seasons() {
-  send("GET", "/leaderboard/seasons", {}, false, READ_TIMEOUT_SEC, [this](const HttpReply& r) {
+void ServerPlayerData::get_past_seasons() {
+  _net.send("GET", "/leaderboard/seasons", {}, false, READ_TIMEOUT_SEC, [this](const HttpReply& r) {
     Dict d;
     const bool good = r.error == 0 && r.transport_ok() && r.is_2xx() && object_of(r.body, d);
     Q_EMIT past_seasons_received(good ? list_of(d, "seasons") : Dict::array());
   });
 }
 
-void ServerAPI::get_season_leaderboard(int season, const QString& mode) {
+void ServerPlayerData::get_season_leaderboard(int season, const QString& mode) {
   const int mine = ++_leaderboard_seq;
-  send("GET", QStringLiteral("/leaderboard/season/%1?mode=").arg(season) + enc(mode), {}, false, READ_TIMEOUT_SEC,
-       [this, mine, season, mode](const HttpReply& r) {
-         if (mine != _leaderboard_seq) return;
-         Dict d;
-         const bool good = r.error == 0 && r.transport_ok() && r.is_2xx() && object_of(r.body, d);
-         Q_EMIT season_leaderboard_received(season, mode, good ? list_of(d, "entries") : Dict::array());
-       });
+  _net.send("GET", QStringLiteral("/leaderboard/season/%1?mode=").arg(season) + enc(mode), {}, false, READ_TIMEOUT_SEC,
+            [this, mine, season, mode](const HttpReply& r) {
+              if (mine != _leaderboard_seq) return;
+              Dict d;
+              const bool good = r.error == 0 && r.transport_ok() && r.is_2xx() && object_of(r.body, d);
+              Q_EMIT season_leaderboard_received(season, mode, good ? list_of(d, "entries") : Dict::array());
+            });
 }
 
-void ServerAPI::get_season() {
-  send("GET", "/season", {}, false, READ_TIMEOUT_SEC, [this](const HttpReply& r) {
+void ServerPlayerData::get_season() {
+  _net.send("GET", "/season", {}, false, READ_TIMEOUT_SEC, [this](const HttpReply& r) {
     Dict d;
     const bool good = r.error == 0 && r.transport_ok() && r.is_2xx() && object_of(r.body, d);
     Q_EMIT season_received(good ? d : Dict::object());
   });
 }
 
-QString ServerAPI::season_line(const Dict& season,
-                               const std::function<std::string(const std::string&, const Dict&)>& text) {
+QString ServerPlayerData::season_line(const Dict& season,
+                                      const std::function<std::string(const std::string&, const Dict&)>& text) {
   const int id = dict_int(season, "id", 0);
   if (!season.is_object() || id <= 0) return {};
   const double left = std::max(0.0, dict_double(season, "seconds_left", 0.0));
@@ -95,51 +97,51 @@ QString ServerAPI::season_line(const Dict& season,
   return QStringLiteral("Season %1 · %2 days left").arg(id).arg(days);
 }
 
-void ServerAPI::get_strategy_stats(DictFn done) {
-  send("GET", "/stats/strategies", {}, false, READ_TIMEOUT_SEC, [done](const HttpReply& r) {
+void ServerPlayerData::get_strategy_stats(DictFn done) {
+  _net.send("GET", "/stats/strategies", {}, false, READ_TIMEOUT_SEC, [done](const HttpReply& r) {
     Dict d;
     const bool good = r.error == 0 && r.transport_ok() && r.is_2xx() && object_of(r.body, d);
     if (done) done(good ? d : Dict::object());
   });
 }
 
-void ServerAPI::get_quests(DictFn done) {
-  if (!has_account()) {
+void ServerPlayerData::get_quests(DictFn done) {
+  if (!_net.signed_in()) {
     if (done) done(Dict::object());
     return;
   }
-  send("GET", "/me/quests", {}, true, READ_TIMEOUT_SEC, [done](const HttpReply& r) {
+  _net.send("GET", "/me/quests", {}, true, READ_TIMEOUT_SEC, [done](const HttpReply& r) {
     Dict d;
     const bool good = ok_200(r) && object_of(r.body, d);
     if (done) done(good ? d : Dict::object());
   });
 }
 
-void ServerAPI::send_offline_match(const Dict& summary, BoolFn done) {
-  if (!has_account()) {
+void ServerPlayerData::send_offline_match(const Dict& summary, BoolFn done) {
+  if (!_net.signed_in()) {
     if (done) done(false);
     return;
   }
-  send("POST", "/me/offline_match", json_body(summary), true, READ_TIMEOUT_SEC, [this, done](const HttpReply& r) {
+  _net.send("POST", "/me/offline_match", json_body(summary), true, READ_TIMEOUT_SEC, [this, done](const HttpReply& r) {
     Dict d;
     const bool counted = ok_200(r) && object_of(r.body, d) && dict_bool(d, "counted");
     if (counted) {
       Q_EMIT offline_match_counted();
       const Dict& progress = dict::get(d, "account");
-      if (progress.is_object() && !progress.empty()) apply_account_progress(progress);
+      if (progress.is_object() && !progress.empty() && _account_progress) _account_progress(progress);
     }
     if (done) done(counted);
   });
 }
 
-void ServerAPI::pick_path_reward(int milestone, const QString& item_id, DictFn done) {
-  if (!has_account()) {
+void ServerPlayerData::pick_path_reward(int milestone, const QString& item_id, DictFn done) {
+  if (!_net.signed_in()) {
     if (done) done(Dict{{"error", "no_account"}});
     return;
   }
   const Dict body{{"milestone", milestone}, {"item_id", item_id.toStdString()}};
-  send("POST", "/me/path/pick", json_body(body), true, READ_TIMEOUT_SEC, [done](const HttpReply& r) {
-    Dict out = answer_of(r);
+  _net.send("POST", "/me/path/pick", json_body(body), true, READ_TIMEOUT_SEC, [done](const HttpReply& r) {
+    Dict out = ServerTransport::answer_of(r);
     // Only exactly 200 is a pick; another 2xx reads as its status.
     if (r.error == 0 && r.transport_ok() && r.code != 200 && r.is_2xx())
       out = Dict{{"error", "http_" + std::to_string(r.code)}};
@@ -147,9 +149,9 @@ void ServerAPI::pick_path_reward(int milestone, const QString& item_id, DictFn d
   });
 }
 
-void ServerAPI::profile_request(const QString& path, bool bearer) {
+void ServerPlayerData::profile_request(const QString& path, bool bearer) {
   const int mine = ++_profile_seq;
-  send("GET", path, {}, bearer, READ_TIMEOUT_SEC, [this, mine](const HttpReply& r) {
+  _net.send("GET", path, {}, bearer, READ_TIMEOUT_SEC, [this, mine](const HttpReply& r) {
     if (mine != _profile_seq) return;  // another profile was asked meanwhile
     if (r.error != 0) return Q_EMIT profile_failed(QStringLiteral("request_error_%1").arg(r.error));
     if (!r.transport_ok()) return Q_EMIT profile_failed(QStringLiteral("unreachable"));
@@ -161,30 +163,30 @@ void ServerAPI::profile_request(const QString& path, bool bearer) {
   });
 }
 
-void ServerAPI::get_my_profile(const Dict& filters) {
-  if (!has_account()) {
+void ServerPlayerData::get_my_profile(const Dict& filters) {
+  if (!_net.signed_in()) {
     Q_EMIT profile_failed(QStringLiteral("no_account"));
     return;
   }
   profile_request("/me/profile?" + filters_query(filters), true);
 }
 
-void ServerAPI::get_player_profile(const QString& player_name, const Dict& filters) {
+void ServerPlayerData::get_player_profile(const QString& player_name, const Dict& filters) {
   profile_request("/players/profile?name=" + enc(player_name.trimmed()) + "&" + filters_query(filters), false);
 }
 
-void ServerAPI::get_matches(const QString& name_or_me, const Dict& filters, const QString& cursor) {
+void ServerPlayerData::get_matches(const QString& name_or_me, const Dict& filters, const QString& cursor) {
   const int mine = ++_matches_seq;
   const QString name = name_or_me.trimmed();
   const bool own = name.isEmpty() || name == "me";
-  if (own && !has_account()) {
+  if (own && !_net.signed_in()) {
     Q_EMIT matches_received(Dict{{"items", Dict::array()}, {"next", nullptr}, {"error", "no_account"}});
     return;
   }
   QString path = own ? "/me/matches?" + filters_query(filters)
                      : "/players/matches?name=" + enc(name) + "&" + filters_query(filters);
   if (!cursor.isEmpty()) path += "&before=" + enc(cursor);
-  send("GET", path, {}, own, READ_TIMEOUT_SEC, [this, mine](const HttpReply& r) {
+  _net.send("GET", path, {}, own, READ_TIMEOUT_SEC, [this, mine](const HttpReply& r) {
     if (mine != _matches_seq) return;
     const auto page_error = [](const std::string& e) {
       return Dict{{"items", Dict::array()}, {"next", nullptr}, {"error", e}};
