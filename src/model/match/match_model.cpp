@@ -17,6 +17,7 @@
 #include "model/data/elemental_fusion.h"
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
+#include "model/match/buy_commands.h"
 #include "model/match/match_fight.h"
 #include "model/match/match_streams.h"
 #include "model/match/tavern/buy_board_ops.h"
@@ -29,15 +30,6 @@
 namespace {
 
 constexpr int SIDE = CombatState::SIDE_A;
-constexpr const char* TIER_KEYS[] = {"tier_1", "tier_2", "tier_3"};
-
-MatchError error_of(const std::string& code) {
-  if (code.empty()) return MatchError::OK;
-  if (code == "not_enough_gold") return MatchError::NOT_ENOUGH_GOLD;
-  if (code == "not_enough_hp") return MatchError::NOT_ENOUGH_HP;
-  if (code == PurchaseRules::BLOOD_PRICE_FATAL) return MatchError::BLOOD_PRICE_FATAL;
-  return MatchError::BOARD_LIMIT;
-}
 
 void emit(Outcome& out, MatchEventKind kind, int seat, int value = 0, std::string id = "") {
   out.events.push_back(MatchEvent{kind, seat, value, std::move(id)});
@@ -45,10 +37,6 @@ void emit(Outcome& out, MatchEventKind kind, int seat, int value = 0, std::strin
 
 void append(std::vector<Dict>& to, std::vector<Dict> from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
-std::vector<std::string>& row_of(SeatState& seat, ShopRowId row) {
-  return row == ShopRowId::RACIAL ? seat.rows.racial : seat.rows.general;
 }
 
 }  // namespace
@@ -668,7 +656,7 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
     out.error = MatchError::WRONG_PHASE;
     return out;
   }
-  if (std::any_of(_hosted.begin(), _hosted.end(), [](const DeepPtr<MatchFight>& f) { return !f->over(); })) {
+  if (_hosted.any_running()) {
     out.error = MatchError::FIGHT_RUNNING;
     return out;
   }
@@ -680,26 +668,20 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
   settlement.spared = given.spared;
   if (from_log) {
     settlement.fought = given.fought;
-  } else if (const MatchError e = read_side_fights(given, settlement.fought); e != MatchError::OK) {
+  } else if (const MatchError e = _hosted.read_side_fights(*this, given, settlement.fought); e != MatchError::OK) {
     out.error = e;
     return out;
   }
-  if (const MatchError e = settlement_check(settlement); e != MatchError::OK) {
+  if (const MatchError e = _hosted.settlement_check(*this, settlement); e != MatchError::OK) {
     out.error = e;
     return out;
   }
-  // Each side fight settles once; those of rounds gone by (superseded, never handed back) go too.
-  const int round = settled_round();
-  std::erase_if(_side_open, [&](const std::pair<uint64_t, int>& t) {
-    if (t.second < round) return true;
-    return std::any_of(given.side_fights.begin(), given.side_fights.end(),
-                       [&t](const std::shared_ptr<const SideFight>& f) { return f->_ticket == t.first; });
-  });
+  _hosted.settle_side_fights(settled_round(), given);
   if (_setup.story) _story_fought = seat(_setup.story->seat).board;
   // The hosted fight's seats are settled from the fight itself.
-  apply_hosted_results(out);
+  _hosted.each_result(*this, [&](const SeatFightResult& r) { apply_fight_result(r, out); });
   for (const SeatFightResult& r : settlement.results)
-    if (!hosted_settles(r.seat)) apply_fight_result(r, out);
+    if (!_hosted.settles(r.seat)) apply_fight_result(r, out);
   for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
   _hosted.clear();
   if (!settlement.partial) settle_round_end(settlement, given, from_log, out);
@@ -973,7 +955,7 @@ MatchError MatchModel::check(const Command& c) const {
   // was (the object itself is never a const one: the owner holds it), so a
   // check costs what the seat costs, not a copy of the whole match.
   MatchModel& self = const_cast<MatchModel&>(*this);
-  if (is_fight_command(c.kind)) return self.dry_run_fight(c);
+  if (HostedFights::is_fight_command(c.kind)) return self._hosted.dry_run(*this, c);
   if (c.by_owner()) return MatchError::BAD_COMMAND;
   if (const MatchError e = check_seat(c); e != MatchError::OK) return e;
   // Ending a turn is never refused once the seat may act (and would run the fights).
@@ -1012,26 +994,17 @@ void MatchModel::forget_rows_past(size_t logged) {
   if (_public_rows_at > logged) _public_rows.reset();
 }
 
-MatchError MatchModel::dry_run_fight(const Command& c) {
-  // A fight's move changes only the seat's own fight and the log.
-  const int index = c.seat >= 0 && c.seat < seat_count() ? fight_index_of(c.seat) : -1;
-  if (index < 0 || index >= static_cast<int>(_hosted.size())) return apply_fight_move(c).error;
-  DeepPtr<MatchFight> fight_before = _hosted[static_cast<size_t>(index)];
-  const size_t logged = _log.size();
-  const MatchError error = apply_fight_move(c).error;
-  _hosted[static_cast<size_t>(index)] = std::move(fight_before);
-  _log.resize(logged);
-  forget_rows_past(logged);
-  return error;
-}
-
 Outcome MatchModel::apply(const Command& c) {
   if (!command_kind_known(c.kind)) {
     Outcome refused;
     refused.error = MatchError::BAD_COMMAND;
     return refused;
   }
-  if (is_fight_command(c.kind)) return apply_fight_move(c);
+  if (HostedFights::is_fight_command(c.kind)) {
+    Outcome out = _hosted.seat_move(*this, c);
+    if (out.ok()) _log.push_back(c);
+    return out;
+  }
   Outcome out;
   out.error = c.by_owner() ? MatchError::BAD_COMMAND : check_seat(c);
   if (!out.ok()) return out;
@@ -1045,25 +1018,26 @@ Outcome MatchModel::apply(const Command& c) {
   std::optional<CardPool> pool_before;
   if (may_refuse) seat_before = s;
   if (draws) pool_before = _state.pool;
+  BuyCommands buy(*this, s, out);
   switch (c.kind) {
-    case CommandKind::BUY: out.error = do_buy(s, c, out); break;
-    case CommandKind::SELL: out.error = do_sell(s, c, out); break;
-    case CommandKind::REROLL: out.error = do_reroll(s, out); break;
+    case CommandKind::BUY: out.error = buy.buy(c); break;
+    case CommandKind::SELL: out.error = buy.sell(c); break;
+    case CommandKind::REROLL: out.error = buy.reroll(); break;
     case CommandKind::FREEZE:
       s.economy.frozen = c.flag;
       emit(out, MatchEventKind::ECONOMY_CHANGED, s.index);
       break;
-    case CommandKind::UPGRADE: out.error = do_upgrade(s, out); break;
+    case CommandKind::UPGRADE: out.error = buy.upgrade(); break;
     case CommandKind::MOVE:
     case CommandKind::SWAP:
     case CommandKind::MERGE:
     case CommandKind::FUSE:
     case CommandKind::GRAFT:
-    case CommandKind::ABSORB: out.error = do_board_pair(s, c, out); break;
-    case CommandKind::SPLIT: out.error = do_split(s, c, out); break;
-    case CommandKind::PLAY: out.error = do_play(s, c, out); break;
-    case CommandKind::CAST_SKILL: out.error = do_cast(s, c, out); break;
-    case CommandKind::CHOOSE_MUTATION: out.error = do_mutation(s, c, out); break;
+    case CommandKind::ABSORB: out.error = buy.board_pair(c); break;
+    case CommandKind::SPLIT: out.error = buy.split(c); break;
+    case CommandKind::PLAY: out.error = buy.play(c); break;
+    case CommandKind::CAST_SKILL: out.error = buy.cast(c); break;
+    case CommandKind::CHOOSE_MUTATION: out.error = buy.mutation(c); break;
     case CommandKind::CHOOSE_HERO: {
       if (!s.hero.hero_id.empty() && s.hero.offers.empty()) {
         out.error = MatchError::HERO_CHOSEN;
@@ -1076,7 +1050,7 @@ Outcome MatchModel::apply(const Command& c) {
       }
       break;
     }
-    case CommandKind::UNLOCK_SKILL: out.error = do_unlock(s, c, out); break;
+    case CommandKind::UNLOCK_SKILL: out.error = buy.unlock(c); break;
     case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
     case CommandKind::UNDO_END_TURN:
       s.ended_turn = false;
@@ -1114,420 +1088,11 @@ Outcome MatchModel::apply(const Command& c) {
   return out;
 }
 
-void MatchModel::pay_gold(SeatState& seat, int amount, Outcome& out) {
-  if (amount <= 0) return;
-  seat.economy.gold -= amount;
-  seat.stats.gold_spent += amount;
-  emit(out, MatchEventKind::GOLD_CHANGED, seat.index, seat.economy.gold);
-}
-
-MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
-  if (const MatchError e = buy_error(seat, c.row, c.index); e != MatchError::OK) return e;
-  std::vector<std::string>& row = row_of(seat, c.row);
-  const CardPtr card_ptr = card(row[static_cast<size_t>(c.index)]);
-  const CardData* cd = card_ptr.get();
-  std::vector<CardPtr> board_cards;
-  for (const CombatUnit& u : seat.board)
-    if (u.card_data) board_cards.push_back(u.card_data);
-  const SkillHandle blood_skill = c.flag ? seat.blood_price_skill() : nullptr;
-
-  // An item is checked before its price, as the screen checks it: a fitting
-  // ally when it aims at one, a free slot when it summons.
-  int aim_uid = -1;
-  CombatState view = board_state(seat);
-  if (cd->is_consumable) {
-    if (BuyBoardOps::needs_play_target(cd)) {
-      CombatEngine engine(view);
-      engine.quiet = true;
-      const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(engine, SIDE, card_ptr);
-      if (fitting.empty()) return MatchError::NO_TARGET;
-      for (const CombatUnit* u : fitting)
-        if (u->slot == c.target) aim_uid = u->slot;
-      if (aim_uid < 0) return MatchError::BAD_TARGET;
-    }
-    if (BuyBoardOps::consumable_needs_slot(cd) && view.first_empty_slot(SIDE) < 0) return MatchError::BOARD_FULL;
-  }
-  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, CompiledSkill::record_of(blood_skill),
-                                               seat.economy.gold, seat.hero.hp);
-  if (!q.ok()) return error_of(q.error);
-
-  // Where a unit goes: a squad of its copies, or a free slot.
-  int squad = -1;
-  int slot = -1;
-  if (!cd->is_consumable) {
-    BoardView bv(static_cast<size_t>(CombatState::DEFAULT_SLOTS));
-    for (const CombatUnit& u : seat.board)
-      if (u.slot >= 0 && u.slot < CombatState::DEFAULT_SLOTS)
-        bv[static_cast<size_t>(u.slot)] = BoardSlot{u.card_data, u.instance_key, u.health, u.stack_count};
-    squad = PurchaseRules::squad_slot(cd, bv, c.slot, {});
-    if (squad < 0) {
-      slot = PurchaseRules::target_slot(bv, c.slot, {});
-      if (slot < 0) return MatchError::BOARD_FULL;
-    }
-  }
-
-  // Payment.
-  pay_gold(seat, q.gold_price, out);
-  if (q.guild_discount > 0) seat.economy.buy_discount_used = true;
-  if (q.blood_discount > 0) ++seat.economy.blood_price_used;
-  if (q.blood_price > 0) {
-    seat.hero.hp -= q.blood_price;
-    seat.economy.tally.add(SeatTally::BLOOD, q.blood_price);
-    seat.stats.blood_paid += q.blood_price;
-    emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-  }
-  ++seat.stats.units_bought;
-  emit(out, MatchEventKind::CARD_BOUGHT, seat.index, 0, cd->id);
-
-  // Blood paid only through the blood price is felt as it is paid, before
-  // the card arrives; a card's own blood cost once the card is on the board.
-  if (q.blood_discount > 0 && !ShopRules::pays_blood(cd))
-    apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
-                         ShopBoardOps::blood_passives(engine, side);
-                       }), out);
-  const bool blood = ShopRules::pays_blood(cd);
-  if (cd->is_consumable) {
-    row[static_cast<size_t>(c.index)].clear();
-    const int aim_slot = aim_uid;
-    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                         const CombatUnit* aim = aim_slot >= 0 ? engine.state.unit_at(side, aim_slot) : nullptr;
-                         BuyBoardOps::consume(engine, side, card_ptr, aim);
-                         if (blood) ShopBoardOps::blood_passives(engine, side);
-                       }), out);
-    emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-    return MatchError::OK;
-  }
-  // A copy of the seat's own faction (and a copy that joins from the racial row) leaves its offer in place.
-  const bool stays = squad >= 0 ? c.row == ShopRowId::RACIAL : PurchaseRules::same_faction(cd, seat.faction);
-  if (!stays || c.row == ShopRowId::GENERAL) row[static_cast<size_t>(c.index)].clear();
-  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-
-  std::string key;
-  if (squad >= 0) {
-    const CombatUnit* target = seat.unit_at(squad);
-    key = target ? target->instance_key : "";
-    bool joined = false;
-    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                         joined = ShopBoardOps::join_bought_copy(engine, side, cd->id, key);
-                         if (joined && blood) ShopBoardOps::blood_passives(engine, side);
-                       }), out);
-    if (!joined) return MatchError::CANNOT_JOIN;
-    return MatchError::OK;
-  }
-  key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
-  bool placed = false;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       placed = ShopBoardOps::land_bought_unit(engine, side, cd->id, slot, key) != nullptr;
-                       if (placed && blood) ShopBoardOps::blood_passives(engine, side);
-                     }), out);
-  if (!placed) return MatchError::BOARD_FULL;
-
-  // What the landed unit still asks for: its play target, then its mutation drafts.
-  if (BuyBoardOps::needs_play_target(cd)) {
-    CombatState st = board_state(seat);
-    CombatEngine engine(st);
-    engine.quiet = true;
-    CombatUnit* source = nullptr;
-    for (CombatUnit* u : st.living_units(SIDE))
-      if (u->instance_key == key) source = u;
-    if (source && !BuyBoardOps::play_targets(engine, source).empty()) {
-      if (c.target >= 0) {
-        const Command play = Command::play(seat.index, source->slot, c.target);
-        seat.pending = PendingChoice{PendingChoice::Kind::PLAY_TARGET, key, {}, 0};
-        if (const MatchError e = do_play(seat, play, out); e != MatchError::OK) return e;
-      } else {
-        seat.pending = PendingChoice{PendingChoice::Kind::PLAY_TARGET, key, {}, 0};
-        emit(out, MatchEventKind::PLAY_TARGET_WANTED, seat.index, source->slot);
-        return MatchError::OK;
-      }
-    }
-  }
-  offer_mutation(seat, key, BuyBoardOps::mutation_drafts(cd), out);
-  return MatchError::OK;
-}
-
-void MatchModel::offer_mutation(SeatState& seat, const std::string& instance_key, int drafts, Outcome& out) {
-  seat.pending.reset();
-  if (drafts <= 0) return;
-  const CombatUnit* unit = nullptr;
-  for (const CombatUnit& u : seat.board)
-    if (u.instance_key == instance_key) unit = &u;
-  if (!unit || !unit->is_alive()) return;
-  DetRng& rng = seat.mutation_rng;
-  const std::vector<Dict> options = MutationManager::get_random_options(
-      _setup.mutation_options, unit->tag_list(), [&rng](int64_t lo, int64_t hi) { return rng.randi_range(lo, hi); });
-  if (options.empty()) return;
-  PendingChoice p{PendingChoice::Kind::MUTATION, instance_key, {}, drafts};
-  for (const Dict& o : options) p.options.push_back(dict_str(o, "id", ""));
-  seat.pending = std::move(p);
-  emit(out, MatchEventKind::MUTATION_OFFERED, seat.index, drafts);
-}
-
-MatchError MatchModel::do_play(SeatState& seat, const Command& c, Outcome& out) {
-  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::PLAY_TARGET) return MatchError::NO_CHOICE_PENDING;
-  const std::string key = seat.pending->instance_key;
-  CombatState st = board_state(seat);
-  CombatUnit* source = nullptr;
-  for (CombatUnit* u : st.living_units(SIDE))
-    if (u->instance_key == key) source = u;
-  if (!source) {
-    seat.pending.reset();
-    return MatchError::NO_UNIT;
-  }
-  if (c.slot >= 0 && c.slot != source->slot) return MatchError::BAD_TARGET;
-  bool valid = false;
-  {
-    CombatEngine engine(st);
-    engine.quiet = true;
-    for (const CombatUnit* u : BuyBoardOps::play_targets(engine, source))
-      if (u->slot == c.target) valid = true;
-  }
-  if (!valid) return MatchError::BAD_TARGET;
-  const int target_slot = c.target;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       CombatUnit* src = nullptr;
-                       for (CombatUnit* u : engine.state.living_units(side))
-                         if (u->instance_key == key) src = u;
-                       CombatUnit* chosen = engine.state.unit_at(side, target_slot);
-                       if (src && chosen) BuyBoardOps::resolve_chosen_play(engine, src, chosen);
-                     }), out);
-  const CardPtr cd = [&]() -> CardPtr {
-    for (const CombatUnit& u : seat.board)
-      if (u.instance_key == key) return u.card_data;
-    return nullptr;
-  }();
-  offer_mutation(seat, key, cd ? BuyBoardOps::mutation_drafts(cd.get()) : 0, out);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_mutation(SeatState& seat, const Command& c, Outcome& out) {
-  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION) return MatchError::NO_CHOICE_PENDING;
-  PendingChoice p = *seat.pending;
-  if (c.index < 0 || c.index >= static_cast<int>(p.options.size())) return MatchError::BAD_CHOICE;
-  const std::string mutation = p.options[static_cast<size_t>(c.index)];
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       for (CombatUnit* u : engine.state.living_units(side))
-                         if (u->instance_key == p.instance_key) CombatEffects::apply_mutation(engine, u, mutation);
-                     }), out);
-  offer_mutation(seat, p.instance_key, p.drafts_left - 1, out);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_sell(SeatState& seat, const Command& c, Outcome& out) {
-  const CombatUnit* unit = seat.unit_at(c.slot);
-  if (!unit) return MatchError::NO_UNIT;
-  const std::string key = unit->instance_key;
-  const std::string card_id = unit->card_id;
-  const int price = ShopRules::sell_price(unit->card_data.get(), seat.modifier("SELL_BONUS"), unit->stack_count);
-  bool sold = false;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       sold = ShopBoardOps::sell_unit(engine, side, key, price);
-                     }), out);
-  if (!sold) return MatchError::NO_UNIT;
-  ++seat.stats.cards_sold;
-  emit(out, MatchEventKind::CARD_SOLD, seat.index, price, card_id);
-  emit(out, MatchEventKind::GOLD_CHANGED, seat.index, seat.economy.gold);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_reroll(SeatState& seat, Outcome& out) {
-  const int cost = seat.reroll_cost();
-  if (seat.economy.gold < cost) return MatchError::NOT_ENOUGH_GOLD;
-  pay_gold(seat, cost, out);
-  if (cost == 0) ++seat.economy.free_rerolls_used;
-  ++seat.stats.rerolls;
-  seat.economy.frozen = false;
-  roll_rows(seat, true);
-  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_upgrade(SeatState& seat, Outcome& out) {
-  if (!seat.may_upgrade(_setup.rules)) return MatchError::MAX_TIER;
-  const int cost = seat.effective_upgrade_cost();
-  if (seat.economy.gold < cost) return MatchError::NOT_ENOUGH_GOLD;
-  pay_gold(seat, cost, out);
-  SeatEconomy& e = seat.economy;
-  ++e.tavern_tier;
-  e.income = _setup.rules.starting_income() + EconomyRules::INCOME_PER_TIER * (e.tavern_tier - 1) + e.income_bonus +
-             e.income_growth;
-  e.upgrade_cost = ShopRules::upgrade_cost_for(_setup.rules.tavern_upgrade_costs(), e.tavern_tier);
-  ++seat.stats.upgrades;
-  update_racial(seat);
-  if (seat.rows.general.empty()) seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
-  std::vector<bool> occupied;
-  for (const std::string& id : seat.rows.general) occupied.push_back(!id.empty());
-  const int slot = ShopRules::general_offer_slot(occupied, ShopRules::general_slot_count(e.tavern_tier));
-  if (slot >= 0) draw_general(seat, slot);
-  emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
-  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_board_pair(SeatState& seat, const Command& sent, Outcome& out) {
-  // A move is read as the join it means; the old joins are checked as sent.
-  Command c = sent;
-  if (sent.kind == CommandKind::MOVE) {
-    const MoveJoin join = move_join(seat, sent.slot, sent.target, sent.flag);
-    if (join.error != MatchError::OK) return join.error;
-    c.kind = join.kind;
-    c.id = join.fused;
-  }
-  if (c.slot < 0 || c.slot >= CombatState::DEFAULT_SLOTS || c.target < 0 || c.target >= CombatState::DEFAULT_SLOTS ||
-      c.slot == c.target)
-    return MatchError::BAD_TARGET;
-  const CombatUnit* a = seat.unit_at(c.slot);
-  const CombatUnit* b = seat.unit_at(c.target);
-  if (!a) return MatchError::NO_UNIT;
-  if (c.kind == CommandKind::MOVE) {
-    if (b) return MatchError::BAD_TARGET;
-    for (CombatUnit& u : seat.board)
-      if (u.slot == c.slot) u.slot = c.target;
-    std::sort(seat.board.begin(), seat.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
-    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
-    return MatchError::OK;
-  }
-  if (!b) return MatchError::NO_UNIT;
-  if (c.kind == CommandKind::SWAP) {
-    for (CombatUnit& u : seat.board) {
-      if (u.instance_key == a->instance_key) u.slot = c.target;
-      else if (u.instance_key == b->instance_key) u.slot = c.slot;
-    }
-    std::sort(seat.board.begin(), seat.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
-    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
-    return MatchError::OK;
-  }
-  const std::string ka = a->instance_key;
-  const std::string kb = b->instance_key;
-  if (c.kind == CommandKind::MERGE && (a->card_id != b->card_id || (a->card_data && a->card_data->is_unique)))
-    return MatchError::CANNOT_JOIN;
-  if (c.kind == CommandKind::GRAFT && !BuyBoardOps::can_graft(a, b)) return MatchError::CANNOT_JOIN;
-  // Only the recipe's card: a fusion into any other card is refused.
-  if (c.kind == CommandKind::FUSE &&
-      (c.id.empty() || !card(c.id) || c.id != ElementalFusion::result_id_for_cards(a->card_id, b->card_id)))
-    return MatchError::CANNOT_JOIN;
-  bool done = false;
-  const CommandKind kind = c.kind;
-  const std::string fused = c.id;
-  const int fuse_slot = c.target;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       CombatUnit* ua = ShopBoardOps::find_unit(engine, side, ka);
-                       CombatUnit* ub = ShopBoardOps::find_unit(engine, side, kb);
-                       if (!ua || !ub) return;
-                       switch (kind) {
-                         case CommandKind::MERGE: BuyBoardOps::merge(engine, ua, ub); done = true; break;
-                         case CommandKind::GRAFT: done = BuyBoardOps::graft(engine, ua, ub); break;
-                         case CommandKind::ABSORB: done = BuyBoardOps::absorb(engine, ua, ub); break;
-                         case CommandKind::FUSE: done = BuyBoardOps::fuse(engine, ua, ub, fused, fuse_slot) != nullptr; break;
-                         default: break;
-                       }
-                     }), out);
-  return done ? MatchError::OK : MatchError::CANNOT_JOIN;
-}
-
-MatchError MatchModel::do_split(SeatState& seat, const Command& c, Outcome& out) {
-  const CombatUnit* unit = seat.unit_at(c.slot);
-  if (!unit) return MatchError::NO_UNIT;
-  if (unit->stack_count < 2) return MatchError::BAD_TARGET;
-  if (seat.unit_count() >= CombatState::DEFAULT_SLOTS) return MatchError::BOARD_FULL;
-  const std::string key = unit->instance_key;
-  bool split = false;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       split = BuyBoardOps::split(engine, ShopBoardOps::find_unit(engine, side, key)) != nullptr;
-                     }), out);
-  return split ? MatchError::OK : MatchError::CANNOT_JOIN;
-}
-
-MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) {
-  // The seat's own entry (the last buy-phase active of the id), compiled once for the cast.
-  SkillHandle skill;
-  for (const SkillHandle& s : seat.actives("BUY_PHASE"))
-    if (s->id_raw == c.id) skill = s;
-  if (!skill || !skill->valid) return MatchError::UNKNOWN_SKILL;
-  if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) != seat.hero.used_skills.end())
-    return MatchError::SKILL_USED;
-  TargetRef target;
-  if (c.target >= 0) {
-    const CombatUnit* u = seat.unit_at(c.target);
-    if (!u) return MatchError::BAD_TARGET;
-  } else if (c.index >= 0 && c.index < CombatState::DEFAULT_SLOTS) {
-    target = CombatAction::target_slot(SIDE, c.index);
-  } else if (c.flag) {
-    target = CombatAction::target_hero(SIDE);
-  }
-  if (c.slot >= 0 && !seat.unit_at(c.slot)) return MatchError::BAD_TARGET;
-  const int unit_slot = c.target;
-  const int copy_slot = c.slot;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       TargetRef t = target;
-                       if (unit_slot >= 0)
-                         if (const CombatUnit* u = engine.state.unit_at(side, unit_slot)) t = CombatAction::target_unit(u->uid);
-                       if (copy_slot >= 0)
-                         if (const CombatUnit* u = engine.state.unit_at(side, copy_slot)) t.source_uid = u->uid;
-                       CombatEffects::execute_hero_skill(engine, side, *skill, t);
-                     }), out);
-  if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) == seat.hero.used_skills.end())
-    seat.hero.used_skills.push_back(c.id);
-  emit(out, MatchEventKind::SKILL_USED, seat.index, 0, c.id);
-  return MatchError::OK;
-}
-
-Dict MatchModel::find_skill(const SeatState& seat, const std::string& skill_id) const {
-  if (!_catalogs.heroes || seat.hero.hero_id.empty()) return Dict::object();
-  const Dict hero = _catalogs.heroes->get_hero(seat.hero.hero_id);
-  const Dict& tiers = dict::get(hero, "skills");
-  for (int t = 0; t < 3; ++t) {
-    const Dict& list = dict::get(tiers, TIER_KEYS[t]);
-    if (!list.is_array()) continue;
-    for (const Dict& skill : list) {
-      if (!skill.is_object() || text::trim(dict_str(skill, "id", "")) != skill_id) continue;
-      Dict found = skill;
-      found["id"] = skill_id;
-      found["tier"] = t + 1;
-      return found;
-    }
-  }
-  return Dict::object();
-}
-
-MatchError MatchModel::do_unlock(SeatState& seat, const Command& c, Outcome& out) {
-  const Dict skill = find_skill(seat, text::trim(c.id));
-  if (skill.empty()) return MatchError::UNKNOWN_SKILL;
-  const std::string id = dict_str(skill, "id", "");
-  if (std::find(seat.hero.unlocked_ids.begin(), seat.hero.unlocked_ids.end(), id) != seat.hero.unlocked_ids.end())
-    return MatchError::UNKNOWN_SKILL;
-  // A negative cost would hand out points; it counts as free.
-  const int cost = std::max(0, dict_int(skill, "cost", 0));
-  if (seat.hero.skill_points < cost) return MatchError::NOT_ENOUGH_POINTS;
-  seat.hero.skill_points -= cost;
-  int actives = 0;
-  for (const SkillHandle& s : seat.hero.skills)
-    if (ShopRules::counts_as_active(s->record())) ++actives;
-  const bool active = text::lower(dict_str(skill, "type", "")) == "active";
-  for (const Dict& entry : ShopRules::unlock_entries(skill)) {
-    const std::string entry_id = text::trim(dict_str(entry, "id", ""));
-    if (entry_id.empty() ||
-        std::find(seat.hero.unlocked_ids.begin(), seat.hero.unlocked_ids.end(), entry_id) != seat.hero.unlocked_ids.end())
-      continue;
-    seat.hero.unlocked_ids.push_back(entry_id);
-    // A fourth counted active keeps its unlock (the points are spent) but gets no slot.
-    if (active && actives >= ShopRules::MAX_ACTIVE_SKILLS) continue;
-    seat.hero.skills.push_back(CompiledSkill::compile(entry));
-  }
-  emit(out, MatchEventKind::SKILL_UNLOCKED, seat.index, 0, id);
-  if (dict_str(skill, "type", "") == "passive") {
-    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                         CombatEffects::on_skill_unlocked(engine, side, skill);
-                       }), out);
-  }
-  return MatchError::OK;
-}
-
 MatchError MatchModel::do_end_turn(SeatState& seat, Outcome& out) {
   // An unanswered choice falls to its first option, so a turn always ends.
   if (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION) {
     while (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION)
-      do_mutation(seat, Command::choose_mutation(seat.index, 0), out);
+      BuyCommands(*this, seat, out).mutation(Command::choose_mutation(seat.index, 0));
   }
   seat.pending.reset();
   seat.ended_turn = true;

@@ -28,6 +28,7 @@
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_timers.h"
 #include "model/match/fight_sides.h"
+#include "model/match/hosted_fights.h"
 #include "model/match/match_phase.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
@@ -267,7 +268,7 @@ class MatchModel {
   // The round the next settlement settles (the one before an early buy phase's).
   int settling_round() const { return settled_round(); }
 
-  // ---- the round's hosted fight (match_model_fight.cpp), for a match whose owner fights its rounds
+  // ---- the round's hosted fight (HostedFights), for a match whose owner fights its rounds
   // The owner starts it in the combat phase from the two seats as they
   // stand (seat_a on side 0); a seed below 0 is drawn from the match's fight
   // stream. The seat to move then gives its moves through apply (attack,
@@ -280,7 +281,9 @@ class MatchModel {
   // plays itself (their moves come through fight_host_move, never a seat's command).
   Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1, FightSides sides = {});
   // The fight's state before its opening, as start_fight builds it from the two seats.
-  CombatState fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b = false) const;
+  CombatState fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b = false) const {
+    return HostedFights::opening(*this, seat(seat_a), seat(seat_b), seed, ghost_b, nullptr);
+  }
   // A royale hosts one such fight for each pair a seat fights live: a seat
   // fights in one of them at most, and the owner's calls below name the
   // fight by its number in the order the fights were started (0: the first).
@@ -292,10 +295,10 @@ class MatchModel {
   Outcome fight_timeout(int fight = 0);
   // The round's first running or finished fight; null when none is hosted.
   const MatchFight* fight() const { return fight_at(0); }
-  int fight_count() const { return static_cast<int>(_hosted.size()); }
-  const MatchFight* fight_at(int index) const;
+  int fight_count() const { return _hosted.count(); }
+  const MatchFight* fight_at(int index) const { return _hosted.at(index); }
   // The hosted fight the seat fights in (not as a ghost's copy); -1 / null for none.
-  int fight_index_of(int seat) const;
+  int fight_index_of(int seat) const { return _hosted.index_of(seat); }
   const MatchFight* fight_of(int seat) const { return fight_at(fight_index_of(seat)); }
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
@@ -307,23 +310,25 @@ class MatchModel {
   std::shared_ptr<const std::vector<RivalSeatView>> public_rows() const;
 
   // What a fight the owner played did to its seat, read from the seat as it stands.
-  SeatFightResult fought_result(const FoughtSide& fought) const;
+  SeatFightResult fought_result(const FoughtSide& fought) const { return HostedFights::fought_result(*this, fought); }
 
-  // ---- the round's side fights (match_model_fight.cpp), for a match whose owner fights its rounds
+  // ---- the round's side fights (HostedFights), for a match whose owner fights its rounds
   // A fight of two seats as they stand (seat_a on side 0; side 1 a ghost when
   // ghost_b: its seat may be out of the match and the fight settles nothing
   // for it), in a buy or combat phase whose seats are all prepared, for the
   // round under way. Null when refused (`error` says why). Nothing is logged:
   // the settlement that takes it logs what it settled.
   std::shared_ptr<SideFight> side_fight(int seat_a, int seat_b, int64_t seed, bool ghost_b = false,
-                                        MatchError* error = nullptr);
+                                        MatchError* error = nullptr) {
+    return _hosted.side_fight(*this, seat_a, seat_b, seed, ghost_b, error);
+  }
   // An earlier side fight of the round (begun or not) stands for a later one
   // of the same seats and seed whose seats still open alike (the buy phase's
   // last steps left what a fight is made of as it was): it settles the seats
   // at their revisions as the later one was issued, and the later one is
   // withdrawn. False (nothing changed) when they differ or either is not the
   // model's own for the round.
-  bool carry_side_fight(SideFight& earlier, const SideFight& later);
+  bool carry_side_fight(SideFight& earlier, const SideFight& later) { return _hosted.carry(*this, earlier, later); }
   // ---- a story battle's records (story_round.cpp), each logged as the owner's record
   // After the round's settlement: notes the watched cards that fell and
   // decides the battle; undecided, the next round's wave joins the enemy.
@@ -351,16 +356,13 @@ class MatchModel {
   std::vector<Dict> pending_mutations(const SeatState& seat) const;
 
  private:
-  struct Board;
-  friend struct Board;
+  // The seat's buy-phase commands run the model's board steps and rows on the seat apply hands them.
+  friend class BuyCommands;
   // Tests arrange a seat as a case needs it (defined by the tests only).
   friend struct MatchModelTestAccess;
-  // A side fight opens through the model's own opening, on whichever thread fights it.
-  friend class SideFight;
 
   // check()'s dry runs: the command applied, then what it touched put back.
   MatchError dry_run_seat(const Command& c);
-  MatchError dry_run_fight(const Command& c);
   void forget_rows_past(size_t logged);
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
@@ -393,48 +395,17 @@ class MatchModel {
   void apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out);
 
   MatchError check_seat(const Command& c) const;
-  static bool is_fight_command(CommandKind kind);
-  Outcome apply_fight_move(const Command& c);
-  MatchError fight_owner_check(int fight) const;
-  MatchFight* hosted(int fight);
-  void report_fight_move(const MatchFight& fight, std::vector<Dict> events, bool new_turn, Outcome& out);
-  // A settled seat the round's hosted fights settle.
-  bool hosted_settles(int seat) const;
   void log_owner(Command record);
-  void apply_hosted_results(Outcome& out);
-  // The opening of two seat copies (the hosted fight's, a side fight's); the
-  // seat records it was made of go to `records` when given. Reads only the
-  // match's rules and catalogues.
-  CombatState opening_of(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
-                         std::array<Dict, 2>* records) const;
-  CombatState side_opening(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
-                           std::array<Dict, 2>& records) const;
+  // The outcome, its record logged as the owner's when it was accepted.
+  Outcome logged(Outcome out, Command record);
   // The round a settlement now settles: the one before an early buy phase's.
   int settled_round() const;
-  // The side fights' seats as the settlement reads them, or why it is refused.
-  MatchError read_side_fights(const RoundSettlement& settlement, std::vector<FoughtSide>& fought) const;
   Outcome settle_now(const RoundSettlement& settlement, bool from_log);
   // Fatigue, deaths, places and the match's end, after the round's fights are settled.
   void settle_round_end(RoundSettlement& settlement, const RoundSettlement& given, bool from_log, Outcome& out);
-  // A settlement's fought sides name known seats, each once, and none a result or the hosted fight names.
-  MatchError settlement_check(const RoundSettlement& settlement) const;
-  MatchError do_buy(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_sell(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_reroll(SeatState& seat, Outcome& out);
-  MatchError do_upgrade(SeatState& seat, Outcome& out);
-  MatchError do_board_pair(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_split(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_play(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_cast(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_mutation(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_unlock(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_end_turn(SeatState& seat, Outcome& out);
-  void offer_mutation(SeatState& seat, const std::string& instance_key, int drafts, Outcome& out);
-
-  void pay_gold(SeatState& seat, int amount, Outcome& out);
   void add_xp(SeatState& seat, int amount, Outcome& out);
   int skill_points_for_level(int level) const;
-  Dict find_skill(const SeatState& seat, const std::string& skill_id) const;
 
   void start_story();
   bool story_rows(SeatState& seat);
@@ -447,12 +418,8 @@ class MatchModel {
   MatchState _state;
   std::vector<Command> _log;
   std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
-  // The round's hosted fights, until the round is settled; held by pointer so
-  // this header names the fight without the combat engine's.
-  std::vector<DeepPtr<MatchFight>> _hosted;
-  // The side fights issued and not yet settled: ticket and round.
-  std::vector<std::pair<uint64_t, int>> _side_open;
-  uint64_t _side_tickets = 0;
+  // The round's hosted fights and the side fights issued for it.
+  HostedFights _hosted;
   // A story battle: the player's board as the round's fight began, and the tavern's offers at their prices.
   std::vector<CombatUnit> _story_fought;
   std::vector<CardPtr> _story_cards;
