@@ -20,6 +20,7 @@
 #include "model/match/buy_commands.h"
 #include "model/match/match_fight.h"
 #include "model/match/match_streams.h"
+#include "model/match/round_settler.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "model/match/tavern/economy_rules.h"
 #include "model/match/tavern/mutation_manager.h"
@@ -33,10 +34,6 @@ constexpr int SIDE = CombatState::SIDE_A;
 
 void emit(Outcome& out, MatchEventKind kind, int seat, int value = 0, std::string id = "") {
   out.events.push_back(MatchEvent{kind, seat, value, std::move(id)});
-}
-
-void append(std::vector<Dict>& to, std::vector<Dict> from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
 }  // namespace
@@ -439,205 +436,15 @@ void MatchModel::begin_combat(Outcome& out) {
     alive.push_back(seat.index);
   }
   if (_setup.external_fights) return;
-  std::vector<int> hit;
-  apply_fatigue(fatigue_of_round(_state.round), true, nullptr, hit, out);
-  // Pairs for the round from the round's own stream; an odd seat out waits.
-  DetRng pairing = MatchStreams::stream(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1);
-  if (alive.size() > 2) {
-    for (size_t i = alive.size(); i > 1; --i)
-      std::swap(alive[i - 1], alive[static_cast<size_t>(pairing.randi_range(0, static_cast<int64_t>(i) - 1))]);
-  }
-  for (size_t p = 0; p + 1 < alive.size(); p += 2) {
-    SeatState& a = seat_mut(alive[p]);
-    SeatState& b = seat_mut(alive[p + 1]);
-    if (a.hero.hp <= 0 || b.hero.hp <= 0) continue;
-    FightRequest request;
-    request.seat_a = a.index;
-    request.seat_b = b.index;
-    request.round = _state.round;
-    request.seed = static_cast<int64_t>(
-        MatchStreams::derive(_state.seed, StreamKind::FIGHT, (static_cast<uint64_t>(_state.round) << 1 | 1) + (p << 20)) &
-        0x7FFFFFFFull);
-    FightReport report = _fights ? _fights(*this, request) : FightReport{};
-    SeatState* sides[2] = {&a, &b};
-    for (int s = 0; s < 2; ++s) {
-      SeatState& seat = *sides[s];
-      SeatState& other = *sides[1 - s];
-      const int before = seat.hero.hp;
-      // The maximum a fight raised stays for the next fight, for either hero.
-      if (report.hero_max_hp[s] > 0) seat.hero.max_hp_bonus = report.hero_max_hp[s] - seat.hero.base_max_hp;
-      seat.hero.hp = std::clamp(report.hero_hp[s], 0, std::max(1, seat.hero.max_hp()));
-      const int lost = std::max(0, before - seat.hero.hp);
-      seat.stats.damage_taken += lost;
-      other.stats.damage_dealt += lost;
-      seat.economy.tally.take(report.tally[s]);
-      add_xp(seat, report.xp[s], out);
-      if (report.loser_side == s) ++seat.stats.fights_lost;
-      if (report.loser_side == 1 - s) ++seat.stats.fights_won;
-      emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-    }
-    emit(out, MatchEventKind::FIGHT_RESOLVED, a.index, b.index);
-    out.combat_event_seats.insert(out.combat_event_seats.end(), report.events.size(), -1);
-    out.combat_event_fights.insert(out.combat_event_fights.end(), report.events.size(),
-                                   std::array<int, 2>{a.index, b.index});
-    append(out.combat_events, std::move(report.events));
-  }
-  std::vector<int> fallen;
-  for (int i : alive)
-    if (seat(i).hero.hp <= 0) fallen.push_back(i);
-  for (int i : fallen) seat_mut(i).alive = false;
-  place_fallen(fallen, out);
-  const int still = static_cast<int>(alive.size() - fallen.size());
-  if (still <= 1 || round_limit_reached(_state.round)) {
-    finish_game(out);
+  RoundSettler settler(*this, out);
+  if (settler.fight_round(std::move(alive))) {
+    settler.finish();
     return;
   }
   begin_buy_phase(out);
 }
 
-int MatchModel::fatigue_of_round(int round) const {
-  const GameRules& r = _setup.rules;
-  return ShopRules::fatigue_damage(round, r.fatigue_from_round(), r.fatigue_step());
-}
-
-int MatchModel::round_limit() const {
-  const int limit = _setup.rules.max_match_rounds();
-  return limit > 0 ? limit : std::max(0, _setup.round_limit_when_unset);
-}
-
-bool MatchModel::round_limit_reached(int round) const {
-  const int limit = round_limit();
-  return limit > 0 && round >= limit;
-}
-
-void MatchModel::apply_fatigue(int fatigue, bool blood, const std::vector<int>* only, std::vector<int>& hit,
-                               Outcome& out) {
-  if (fatigue <= 0) return;
-  for (SeatState& seat : _state.seats) {
-    if (!seat.alive) continue;
-    if (only && std::find(only->begin(), only->end(), seat.index) == only->end()) continue;
-    const int paid = std::min(fatigue, std::max(0, seat.hero.hp));
-    if (blood) seat.economy.tally.add(SeatTally::BLOOD, paid);
-    seat.hero.hp = std::max(0, seat.hero.hp - fatigue);
-    seat.stats.damage_taken += paid;
-    hit.push_back(seat.index);
-    emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-    if (!only && _setup.fatigue_order == FatigueOrder::UNTIL_ONE_FALLS && seat.hero.hp <= 0) break;
-  }
-}
-
-void MatchModel::place_fallen(const std::vector<int>& fallen, Outcome& out) {
-  // The seats are already out: each takes its own place below every seat
-  // still standing, the lower seat first (the player's, seat 0 offline, ranks
-  // above the bots that fell with it).
-  int standing = 0;
-  for (const SeatState& s : _state.seats) standing += s.alive ? 1 : 0;
-  std::vector<int> order = fallen;
-  std::sort(order.begin(), order.end());
-  int next = standing + 1;
-  for (int i : order) {
-    SeatState& seat = seat_mut(i);
-    seat.placement = next++;
-    emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
-  }
-}
-
-void MatchModel::finish_game(Outcome& out) {
-  _state.phase = MatchPhase::GAME_OVER;
-  std::vector<int> alive;
-  for (const SeatState& s : _state.seats)
-    if (s.alive) alive.push_back(s.index);
-  // The seats standing (several only at the round limit, or when the owner
-  // closes the match) rank by hit points; at equal hit points the later seat
-  // ranks higher, so the player's seat (0 offline) yields to a bot as even as it.
-  std::sort(alive.begin(), alive.end(), [this](int x, int y) {
-    const int hx = seat(x).hero.hp, hy = seat(y).hero.hp;
-    return hx != hy ? hx > hy : x > y;
-  });
-  for (size_t k = 0; k < alive.size(); ++k) seat_mut(alive[k]).placement = static_cast<int>(k) + 1;
-  _state.winner = alive.empty() ? -1 : alive.front();
-  emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::GAME_OVER));
-  emit(out, MatchEventKind::GAME_OVER, -1, _state.winner);
-}
-
 // ------------------------------------------------------------------ rounds fought by the owner
-
-void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
-  if (r.seat < 0 || r.seat >= seat_count()) return;
-  SeatState& seat = seat_mut(r.seat);
-  if (!seat.alive) return;
-  const int before = seat.hero.hp;
-  if (r.hero_max_hp > 0) seat.hero.max_hp_bonus = r.hero_max_hp - seat.hero.base_max_hp;
-  seat.hero.hp = std::min(std::max(0, r.hero_hp), std::max(1, seat.hero.max_hp()));
-  seat.stats.damage_taken += std::max(0, before - seat.hero.hp);
-  seat.stats.damage_dealt += std::max(0, r.damage_dealt);
-  if (!r.tally.empty()) seat.economy.tally = r.tally;
-  SeatEconomy& e = seat.economy;
-  if (r.gold >= 0 && r.gold != e.gold) {
-    e.gold = r.gold;
-    emit(out, MatchEventKind::GOLD_CHANGED, seat.index, e.gold);
-  }
-  if (r.income_bonus != 0 || (r.upgrade_cost >= 0 && r.upgrade_cost != e.upgrade_cost)) {
-    e.income_bonus += r.income_bonus;
-    e.income += r.income_bonus;
-    if (r.upgrade_cost >= 0) e.upgrade_cost = r.upgrade_cost;
-    emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
-  }
-  if (r.replace_board) {
-    seat.board = r.survivors;
-    // Units the fight brought in get their keys as any new unit of the seat does.
-    for (CombatUnit& u : seat.board)
-      if (u.instance_key.empty()) u.instance_key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
-    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
-  }
-  add_xp(seat, r.xp, out);
-  if (r.outcome > 0) ++seat.stats.fights_won;
-  if (r.outcome < 0) ++seat.stats.fights_lost;
-  emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-}
-
-void MatchModel::settle_round_end(RoundSettlement& settlement, const RoundSettlement& given, bool from_log,
-                                  Outcome& out) {
-  const int round = settled_round();
-  // A story battle's rounds end by its own records (no fatigue, no round limit).
-  const bool story = _setup.story.has_value();
-  // A log's record replays the fatigue it kept; a live settlement takes the rules'.
-  std::vector<int> hit;
-  if (from_log) {
-    settlement.fatigue = given.fatigue;
-    settlement.fatigue_seats = given.fatigue_seats;
-    apply_fatigue(settlement.fatigue, settlement.fatigue_blood,
-                  settlement.fatigue_seats.empty() ? nullptr : &settlement.fatigue_seats, hit, out);
-  } else {
-    settlement.fatigue = story ? 0 : fatigue_of_round(round);
-    apply_fatigue(settlement.fatigue, settlement.fatigue_blood, nullptr, hit, out);
-    // Kept only where the order stopped short of a seat, so the record names whom it hit.
-    int living = 0;
-    for (const SeatState& s : _state.seats) living += s.alive ? 1 : 0;
-    if (static_cast<int>(hit.size()) < living) settlement.fatigue_seats = hit;
-  }
-  std::vector<int> fallen;
-  int still = 0;
-  for (const SeatState& seat : _state.seats) {
-    if (!seat.alive) continue;
-    if (seat.hero.hp <= 0 &&
-        std::find(settlement.spared.begin(), settlement.spared.end(), seat.index) == settlement.spared.end())
-      fallen.push_back(seat.index);
-    else
-      ++still;
-  }
-  for (int i : fallen) {
-    SeatState& seat = seat_mut(i);
-    seat.hero.hp = 0;
-    release_general(seat);
-    seat.alive = false;
-    seat.ended_turn = true;
-    _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), i), _state.deferred.end());
-  }
-  place_fallen(fallen, out);
-  // A seat spared for now still stands until a later settlement lets it go.
-  if (!story && settlement.spared.empty() && (still <= 1 || round_limit_reached(round))) finish_game(out);
-}
 
 Outcome MatchModel::settle(const RoundSettlement& settlement) {
   // Only the model reads a fought seat's result, from a fight it issued.
@@ -679,12 +486,13 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
   _hosted.settle_side_fights(settled_round(), given);
   if (_setup.story) _story_fought = seat(_setup.story->seat).board;
   // The hosted fight's seats are settled from the fight itself.
-  _hosted.each_result(*this, [&](const SeatFightResult& r) { apply_fight_result(r, out); });
+  RoundSettler settler(*this, out);
+  _hosted.each_result(*this, [&settler](const SeatFightResult& r) { settler.apply_result(r); });
   for (const SeatFightResult& r : settlement.results)
-    if (!_hosted.settles(r.seat)) apply_fight_result(r, out);
-  for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
+    if (!_hosted.settles(r.seat)) settler.apply_result(r);
+  for (const FoughtSide& f : settlement.fought) settler.apply_result(fought_result(f));
   _hosted.clear();
-  if (!settlement.partial) settle_round_end(settlement, given, from_log, out);
+  if (!settlement.partial) settler.round_end(settlement, given, from_log);
   note_revisions(out);
   Command record;
   record.kind = CommandKind::SETTLE;
@@ -763,7 +571,7 @@ Outcome MatchModel::open_round_now(int only_seat) {
 Outcome MatchModel::close_match() {
   Outcome out;
   if (_state.phase == MatchPhase::GAME_OVER) return out;
-  finish_game(out);
+  RoundSettler(*this, out).finish();
   Command record;
   record.kind = CommandKind::CLOSE_MATCH;
   record.seat = -1;
@@ -788,10 +596,11 @@ Outcome MatchModel::retire_seat(int index) {
   s.ended_turn = true;
   _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), index), _state.deferred.end());
   emit(out, MatchEventKind::HP_CHANGED, index, 0);
-  place_fallen({index}, out);
+  RoundSettler settler(*this, out);
+  settler.place_fallen({index});
   int standing = 0;
   for (const SeatState& st : _state.seats) standing += st.alive ? 1 : 0;
-  if (standing <= 1 && !_setup.story) finish_game(out);
+  if (standing <= 1 && !_setup.story) settler.finish();
   note_revisions(out);
   Command record;
   record.kind = CommandKind::RETIRE_SEAT;

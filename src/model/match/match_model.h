@@ -29,6 +29,7 @@
 #include "model/combat/combat_timers.h"
 #include "model/match/fight_sides.h"
 #include "model/match/hosted_fights.h"
+#include "model/match/round_settler.h"
 #include "model/match/match_phase.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
@@ -239,7 +240,7 @@ class MatchModel {
   // the rounds the owner fought.
   // Applies fight results, then the round's fatigue, then deaths, then ends
   // the match when at most one seat stands or the round limit is reached
-  // (see place_fallen and finish_game for the places). In the combat phase,
+  // (RoundSettler gives the places). In the combat phase,
   // or in a buy phase opened early for one seat.
   Outcome settle(const RoundSettlement& settlement);
   // From the combat phase: the next buy phase for every living seat, or for
@@ -261,10 +262,10 @@ class MatchModel {
 
   // ---- the round's end, as the match's rules decide it (one definition for every owner)
   // The fatigue every seat takes at the end of the round.
-  int fatigue_of_round(int round) const;
+  int fatigue_of_round(int round) const { return RoundSettler::fatigue_of_round(_setup, round); }
   // The last round (0: none).
-  int round_limit() const;
-  bool round_limit_reached(int round) const;
+  int round_limit() const { return RoundSettler::round_limit(_setup); }
+  bool round_limit_reached(int round) const { return RoundSettler::round_limit_reached(_setup, round); }
   // The round the next settlement settles (the one before an early buy phase's).
   int settling_round() const { return settled_round(); }
 
@@ -358,6 +359,8 @@ class MatchModel {
  private:
   // The seat's buy-phase commands run the model's board steps and rows on the seat apply hands them.
   friend class BuyCommands;
+  // The round's end settles the seats and places them.
+  friend class RoundSettler;
   // Tests arrange a seat as a case needs it (defined by the tests only).
   friend struct MatchModelTestAccess;
 
@@ -370,14 +373,8 @@ class MatchModel {
   Outcome open_round_now(int only_seat);
   void begin_buy_phase(Outcome& out);
   void prepare_seat_round(SeatState& seat, Outcome& out);
-  void apply_fight_result(const SeatFightResult& r, Outcome& out);
   void note_revisions(const Outcome& out);
   void begin_combat(Outcome& out);
-  void finish_game(Outcome& out);
-  // The round's fatigue by the match's fatigue order; the seats it hit go to `hit`.
-  void apply_fatigue(int fatigue, bool blood, const std::vector<int>* only, std::vector<int>& hit, Outcome& out);
-  // Seats that fell together: each its own place below every seat standing, in seat order.
-  void place_fallen(const std::vector<int>& fallen, Outcome& out);
 
   void choose_hero(SeatState& seat, const std::string& hero_id);
   void hero_select_done(Outcome& out);
@@ -401,8 +398,6 @@ class MatchModel {
   // The round a settlement now settles: the one before an early buy phase's.
   int settled_round() const;
   Outcome settle_now(const RoundSettlement& settlement, bool from_log);
-  // Fatigue, deaths, places and the match's end, after the round's fights are settled.
-  void settle_round_end(RoundSettlement& settlement, const RoundSettlement& given, bool from_log, Outcome& out);
   MatchError do_end_turn(SeatState& seat, Outcome& out);
   void add_xp(SeatState& seat, int amount, Outcome& out);
   int skill_points_for_level(int level) const;
