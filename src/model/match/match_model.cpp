@@ -21,6 +21,7 @@
 #include "model/match/match_fight.h"
 #include "model/match/match_streams.h"
 #include "model/match/round_settler.h"
+#include "model/match/story_round.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "model/match/tavern/economy_rules.h"
 #include "model/match/tavern/mutation_manager.h"
@@ -34,6 +35,14 @@ constexpr int SIDE = CombatState::SIDE_A;
 
 void emit(Outcome& out, MatchEventKind kind, int seat, int value = 0, std::string id = "") {
   out.events.push_back(MatchEvent{kind, seat, value, std::move(id)});
+}
+
+// An owner's record of the log (its seat is set as it is logged).
+Command owner_record(CommandKind kind, int index = -1) {
+  Command record;
+  record.kind = kind;
+  record.index = index;
+  return record;
 }
 
 }  // namespace
@@ -167,7 +176,7 @@ std::string MatchModel::resolve_faction(const std::string& raw) const {
 }
 
 CardPtr MatchModel::card(const std::string& card_id) const {
-  if (CardPtr offer = story_card(card_id)) return offer;
+  if (CardPtr offer = _story.card(card_id)) return offer;
   return _catalogs.cards && !card_id.empty() ? _catalogs.cards->get_card(card_id) : nullptr;
 }
 
@@ -266,7 +275,7 @@ void MatchModel::start_match() {
   }
   // After the round's opening, so no round-start effect touches a fixed board.
   for (SeatState& seat : _state.seats) place_preset_board(seat, _setup.seats[static_cast<size_t>(seat.index)].board);
-  start_story();
+  _story.start(*this);
 }
 
 void MatchModel::place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids) {
@@ -484,7 +493,7 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
     return out;
   }
   _hosted.settle_side_fights(settled_round(), given);
-  if (_setup.story) _story_fought = seat(_setup.story->seat).board;
+  _story.note_fight(*this);
   // The hosted fight's seats are settled from the fight itself.
   RoundSettler settler(*this, out);
   _hosted.each_result(*this, [&settler](const SeatFightResult& r) { settler.apply_result(r); });
@@ -628,11 +637,24 @@ Outcome MatchModel::replay(const Command& record) {
     case CommandKind::FIGHT_TIMEOUT: return fight_timeout(std::max(0, record.slot));
     case CommandKind::FIGHT_CLOSE: return close_fight(std::max(0, record.slot));
     case CommandKind::RETIRE_SEAT: return retire_seat(record.index);
-    case CommandKind::STORY_ROUND_END:
-    case CommandKind::STORY_TAVERN_OPEN:
-    case CommandKind::STORY_TAVERN_CLOSE: return replay_story(record);
+    case CommandKind::STORY_ROUND_END: return end_story_round();
+    case CommandKind::STORY_TAVERN_OPEN: return open_story_tavern(record.index);
+    case CommandKind::STORY_TAVERN_CLOSE: return close_story_tavern();
     default: return apply(record);
   }
+}
+
+Outcome MatchModel::end_story_round() {
+  return logged(_story.end_round(*this), owner_record(CommandKind::STORY_ROUND_END));
+}
+
+Outcome MatchModel::open_story_tavern(int campaign_gold) {
+  return logged(_story.open_tavern(*this, campaign_gold),
+                owner_record(CommandKind::STORY_TAVERN_OPEN, campaign_gold));
+}
+
+Outcome MatchModel::close_story_tavern() {
+  return logged(_story.close_tavern(*this), owner_record(CommandKind::STORY_TAVERN_CLOSE));
 }
 
 // ------------------------------------------------------------------ rows and the pool
@@ -671,7 +693,7 @@ bool MatchModel::draw_general(SeatState& seat, int slot) {
 }
 
 void MatchModel::roll_rows(SeatState& seat, bool force) {
-  if (story_rows(seat)) return;
+  if (_story.rows(*this, seat)) return;
   update_racial(seat);
   if (seat.economy.frozen && !force) {
     // A frozen row is kept once.

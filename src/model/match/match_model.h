@@ -35,6 +35,7 @@
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
 #include "model/match/story_battle.h"
+#include "model/match/story_round.h"
 
 class CardDatabase;
 class BotTuning;
@@ -330,7 +331,7 @@ class MatchModel {
   // withdrawn. False (nothing changed) when they differ or either is not the
   // model's own for the round.
   bool carry_side_fight(SideFight& earlier, const SideFight& later) { return _hosted.carry(*this, earlier, later); }
-  // ---- a story battle's records (story_round.cpp), each logged as the owner's record
+  // ---- a story battle's records (StoryRound), each logged as the owner's record
   // After the round's settlement: notes the watched cards that fell and
   // decides the battle; undecided, the next round's wave joins the enemy.
   Outcome end_story_round();
@@ -361,6 +362,8 @@ class MatchModel {
   friend class BuyCommands;
   // The round's end settles the seats and places them.
   friend class RoundSettler;
+  // A story battle's start and records change the story's seats and state.
+  friend class StoryRound;
   // Tests arrange a seat as a case needs it (defined by the tests only).
   friend struct MatchModelTestAccess;
 
@@ -402,10 +405,6 @@ class MatchModel {
   void add_xp(SeatState& seat, int amount, Outcome& out);
   int skill_points_for_level(int level) const;
 
-  void start_story();
-  bool story_rows(SeatState& seat);
-  CardPtr story_card(const std::string& card_id) const;
-  Outcome replay_story(const Command& record);
 
   MatchSetup _setup;
   MatchCatalogs _catalogs;
@@ -415,9 +414,8 @@ class MatchModel {
   std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
   // The round's hosted fights and the side fights issued for it.
   HostedFights _hosted;
-  // A story battle: the player's board as the round's fight began, and the tavern's offers at their prices.
-  std::vector<CombatUnit> _story_fought;
-  std::vector<CardPtr> _story_cards;
+  // A story battle's part: the player's board as the round's fight began, the tavern's priced offers.
+  StoryRound _story;
   // public_rows()'s table and the length of the log it was built at. Built
   // from a const model: the model is read from one thread at a time (as
   // check()'s dry run also relies on).
