@@ -286,12 +286,12 @@ MatchError BuyCommands::upgrade() {
              e.income_growth;
   e.upgrade_cost = ShopRules::upgrade_cost_for(_model.setup().rules.tavern_upgrade_costs(), e.tavern_tier);
   ++_seat.stats.upgrades;
-  _model.update_racial(_seat);
+  _model._rows.update_racial(_seat);
   if (_seat.rows.general.empty()) _seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
   std::vector<bool> occupied;
   for (const std::string& id : _seat.rows.general) occupied.push_back(!id.empty());
   const int slot = ShopRules::general_offer_slot(occupied, ShopRules::general_slot_count(e.tavern_tier));
-  if (slot >= 0) _model.draw_general(_seat, slot);
+  if (slot >= 0) _model._rows.draw_general(_seat, slot, _model._state);
   emit(_out, MatchEventKind::ECONOMY_CHANGED, _seat.index);
   emit(_out, MatchEventKind::ROWS_CHANGED, _seat.index);
   return MatchError::OK;

@@ -19,6 +19,7 @@
 #include "model/data/hero_database.h"
 #include "model/match/buy_commands.h"
 #include "model/match/match_fight.h"
+#include "model/match/match_opening.h"
 #include "model/match/match_streams.h"
 #include "model/match/round_settler.h"
 #include "model/match/story_round.h"
@@ -170,101 +171,15 @@ MatchModel::~MatchModel() = default;
 MatchModel::MatchModel(const MatchModel&) = default;
 MatchModel::MatchModel(MatchModel&&) noexcept = default;
 
-std::string MatchModel::resolve_faction(const std::string& raw) const {
-  if (_catalogs.factions) return _catalogs.factions->resolve_id(raw);
-  return text::lower(text::trim(raw));
-}
-
 CardPtr MatchModel::card(const std::string& card_id) const {
   if (CardPtr offer = _story.card(card_id)) return offer;
   return _catalogs.cards && !card_id.empty() ? _catalogs.cards->get_card(card_id) : nullptr;
 }
 
 void MatchModel::start_match() {
-  _state = MatchState{};
-  _state.seed = _setup.seed != 0 ? _setup.seed : MatchStreams::random_seed();
   if (_setup.seats.empty()) _setup.seats.push_back(SeatSetup{"Player", "", ""});
-  const int count = static_cast<int>(_setup.seats.size());
-  if (_catalogs.cards) {
-    _state.pool = ShopRules::initial_pool(_catalogs.cards->all_cards(), std::max(2, count));
-    _neutral_shop_cards = PoolDraw::neutral_shop_cards(*_catalogs.cards);
-  }
-  _state.pool_capacity = _state.pool;
-
-  std::vector<std::string> factions;
-  if (_catalogs.factions) {
-    for (const Dict& entry : _catalogs.factions->get_selectable_factions()) {
-      const std::string id = resolve_faction(text::trim(dict_str(entry, "id", "")));
-      if (!id.empty() && id != FactionDatabase::NEUTRAL_ID) factions.push_back(id);
-    }
-  }
-  // One shuffled hero pool for the match; offers and random heroes come off its end,
-  // so no hero is handed out twice while the pool lasts.
-  std::vector<std::string> hero_pool;
-  if (_catalogs.heroes)
-    for (const HeroData& h : _catalogs.heroes->drawable_hero_data())
-      if (!h.id.empty()) hero_pool.push_back(h.id);
-  DetRng hero_rng = MatchStreams::stream(_state.seed, StreamKind::HEROES, 0);
-  for (size_t i = hero_pool.size(); i > 1; --i)
-    std::swap(hero_pool[i - 1], hero_pool[static_cast<size_t>(hero_rng.randi_range(0, static_cast<int64_t>(i) - 1))]);
-  const std::vector<std::string> all_heroes = hero_pool;
-  // More seats than heroes: once the pool is used up, heroes repeat.
-  auto take_hero = [&hero_pool, &all_heroes, &hero_rng]() -> std::string {
-    if (hero_pool.empty()) {
-      if (all_heroes.empty()) return "";
-      return all_heroes[static_cast<size_t>(hero_rng.randi_range(0, static_cast<int64_t>(all_heroes.size()) - 1))];
-    }
-    std::string id = hero_pool.back();
-    hero_pool.pop_back();
-    return id;
-  };
-
-  const GameRules& r = _setup.rules;
-  for (int i = 0; i < count; ++i) {
-    const SeatSetup& s = _setup.seats[static_cast<size_t>(i)];
-    SeatState seat;
-    seat.index = i;
-    seat.name = s.name;
-    const uint64_t idx = static_cast<uint64_t>(i);
-    seat.pool_rng = MatchStreams::stream(_state.seed, StreamKind::POOL, idx);
-    seat.mutation_rng = MatchStreams::stream(_state.seed, StreamKind::MUTATIONS, idx);
-    seat.board_rng = MatchStreams::stream(_state.seed, StreamKind::BOARD, idx);
-    seat.faction = resolve_faction(s.faction);
-    if (seat.faction.empty() || seat.faction == FactionDatabase::NEUTRAL_ID) {
-      DetRng f = MatchStreams::stream(_state.seed, StreamKind::FACTION, idx);
-      seat.faction = factions.empty() ? "humans"
-                                      : factions[static_cast<size_t>(f.randi_range(0, static_cast<int64_t>(factions.size()) - 1))];
-    }
-    SeatEconomy& e = seat.economy;
-    e.gold = r.starting_gold();
-    e.income_bonus = s.income_edge;
-    e.income = std::max(0, r.starting_income() + s.income_edge);
-    e.upgrade_cost = ShopRules::upgrade_cost_for(r.tavern_upgrade_costs(), 1);
-    seat.hero.skill_points = r.starting_skill_points();
-    _state.seats.push_back(std::move(seat));
-  }
-  for (int i = 0; i < count; ++i) {
-    const SeatSetup& s = _setup.seats[static_cast<size_t>(i)];
-    SeatState& seat = seat_mut(i);
-    if (!s.hero_id.empty()) {
-      choose_hero(seat, s.hero_id);
-      hero_pool.erase(std::remove(hero_pool.begin(), hero_pool.end(), s.hero_id), hero_pool.end());
-    }
-  }
-  for (SeatState& seat : _state.seats) {
-    if (!seat.hero.hero_id.empty()) continue;
-    if (_setup.seats[static_cast<size_t>(seat.index)].picks_hero) {
-      seat.hero.offers = all_heroes;
-    } else if (_setup.hero_draft) {
-      for (int k = 0; k < _setup.hero_offers * 4 && static_cast<int>(seat.hero.offers.size()) < _setup.hero_offers; ++k) {
-        std::string id = take_hero();
-        if (!id.empty() && std::find(seat.hero.offers.begin(), seat.hero.offers.end(), id) == seat.hero.offers.end())
-          seat.hero.offers.push_back(std::move(id));
-      }
-    } else {
-      choose_hero(seat, take_hero());
-    }
-  }
+  _state = MatchOpening(_setup, _catalogs).open();
+  _rows.set_up(_catalogs.cards);
   Outcome ignored;
   const bool waiting = std::any_of(_state.seats.begin(), _state.seats.end(),
                                    [](const SeatState& s) { return !s.hero.offers.empty(); });
@@ -288,22 +203,6 @@ void MatchModel::place_preset_board(SeatState& seat, const std::vector<std::stri
       if (!engine.state.add_unit(std::move(unit), side, -1)) break;
     }
   });
-}
-
-void MatchModel::choose_hero(SeatState& seat, const std::string& hero_id) {
-  seat.hero.hero_id = hero_id;
-  seat.hero.offers.clear();
-  int health = HeroDatabase::DEFAULT_HEALTH;
-  if (_catalogs.heroes && !hero_id.empty()) {
-    for (const HeroData& h : _catalogs.heroes->get_all_hero_data())
-      if (h.id == hero_id) health = h.max_health;
-  }
-  seat.hero.base_max_hp = std::max(1, health);
-  seat.hero.comeback = {};
-  if (_catalogs.heroes && !hero_id.empty())
-    seat.hero.comeback = HeroComeback::from_dict(dict::get(_catalogs.heroes->get_hero(hero_id), "comeback"));
-  seat.hero.max_hp_bonus = 0;
-  seat.hero.hp = seat.hero.base_max_hp;
 }
 
 void MatchModel::hero_select_done(Outcome& out) {
@@ -600,7 +499,7 @@ Outcome MatchModel::retire_seat(int index) {
   }
   SeatState& s = seat_mut(index);
   s.hero.hp = 0;
-  release_general(s);
+  _rows.release_general(s, _state);
   s.alive = false;
   s.ended_turn = true;
   _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), index), _state.deferred.end());
@@ -659,52 +558,8 @@ Outcome MatchModel::close_story_tavern() {
 
 // ------------------------------------------------------------------ rows and the pool
 
-void MatchModel::return_to_pool(const std::string& card_id, int copies) {
-  ShopRules::return_to_pool(_state.pool, _state.pool_capacity, card_id, copies);
-}
-
-void MatchModel::update_racial(SeatState& seat) {
-  SeatRows& rows = seat.rows;
-  const int tier = seat.economy.tavern_tier;
-  if (rows.racial_count() > 0 && rows.racial_faction == seat.faction && rows.racial_tier == tier) return;
-  rows.racial.assign(ShopRules::RACIAL_SLOT_COUNT, "");
-  if (_catalogs.cards) {
-    const std::vector<CardPtr> cards =
-        _catalogs.cards->get_racial_cards_sorted(seat.faction, ShopRules::RACIAL_SLOT_COUNT, tier);
-    for (size_t i = 0; i < cards.size() && i < rows.racial.size(); ++i) rows.racial[i] = cards[i]->id;
-  }
-  rows.racial_faction = seat.faction;
-  rows.racial_tier = tier;
-}
-
-void MatchModel::release_general(SeatState& seat) {
-  for (const std::string& id : seat.rows.general)
-    if (!id.empty()) return_to_pool(id);
-  seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
-}
-
-bool MatchModel::draw_general(SeatState& seat, int slot) {
-  if (slot < 0 || slot >= static_cast<int>(seat.rows.general.size())) return false;
-  const CardPtr drawn = PoolDraw::draw_seeded(_neutral_shop_cards, _state.pool,
-                                              ShopRules::general_max_level(seat.economy.tavern_tier), seat.pool_rng);
-  if (!drawn) return false;
-  seat.rows.general[static_cast<size_t>(slot)] = drawn->id;
-  return true;
-}
-
 void MatchModel::roll_rows(SeatState& seat, bool force) {
-  if (_story.rows(*this, seat)) return;
-  update_racial(seat);
-  if (seat.economy.frozen && !force) {
-    // A frozen row is kept once.
-    seat.economy.frozen = false;
-    if (seat.rows.general.empty()) seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
-    return;
-  }
-  release_general(seat);
-  const int count = ShopRules::general_slot_count(seat.economy.tavern_tier);
-  for (int i = 0; i < count; ++i)
-    if (!draw_general(seat, i)) break;
+  if (!_story.rows(*this, seat)) _rows.roll(seat, force, _state);
 }
 
 // ------------------------------------------------------------------ board steps
@@ -875,7 +730,7 @@ Outcome MatchModel::apply(const Command& c) {
       } else if (std::find(s.hero.offers.begin(), s.hero.offers.end(), c.id) == s.hero.offers.end()) {
         out.error = MatchError::UNKNOWN_HERO;
       } else {
-        choose_hero(s, c.id);
+        MatchOpening::choose_hero(s, c.id, _catalogs.heroes);
         emit(out, MatchEventKind::HERO_CHOSEN, s.index, 0, c.id);
         hero_select_done(out);
       }

@@ -29,11 +29,13 @@
 #include "model/combat/combat_timers.h"
 #include "model/match/fight_sides.h"
 #include "model/match/hosted_fights.h"
+#include "model/match/match_opening.h"
 #include "model/match/round_settler.h"
 #include "model/match/match_phase.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
+#include "model/match/shop_rows.h"
 #include "model/match/story_battle.h"
 #include "model/match/story_round.h"
 
@@ -353,7 +355,7 @@ class MatchModel {
   MatchError buy_error(const SeatState& seat, ShopRowId row, int index) const;
   // What the seat's move from one slot onto another would do.
   MoveJoin move_join(const SeatState& seat, int from, int to, bool fusion_wanted) const;
-  std::string resolve_faction(const std::string& raw) const;
+  std::string resolve_faction(const std::string& raw) const { return MatchOpening::resolve_faction(_catalogs.factions, raw); }
   // The mutation options of a pending draft, as records {"id": ...}.
   std::vector<Dict> pending_mutations(const SeatState& seat) const;
 
@@ -379,16 +381,11 @@ class MatchModel {
   void note_revisions(const Outcome& out);
   void begin_combat(Outcome& out);
 
-  void choose_hero(SeatState& seat, const std::string& hero_id);
   void hero_select_done(Outcome& out);
   void place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids);
 
-  // Rows and the pool.
-  void update_racial(SeatState& seat);
-  void release_general(SeatState& seat);
-  bool draw_general(SeatState& seat, int slot);
+  // The seat's rows of a new round or a reroll (a story battle's own, or ShopRows').
   void roll_rows(SeatState& seat, bool force);
-  void return_to_pool(const std::string& card_id, int copies = 1);
 
   // Board steps: a one-sided engine over the seat's board, then written back.
   std::vector<Dict> board_step(SeatState& seat, const std::function<void(CombatEngine&, int side)>& step);
@@ -411,7 +408,7 @@ class MatchModel {
   FightResolver _fights;
   MatchState _state;
   std::vector<Command> _log;
-  std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
+  ShopRows _rows;
   // The round's hosted fights and the side fights issued for it.
   HostedFights _hosted;
   // A story battle's part: the player's board as the round's fight began, the tavern's priced offers.

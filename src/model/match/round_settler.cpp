@@ -138,7 +138,7 @@ void RoundSettler::round_end(RoundSettlement& settlement, const RoundSettlement&
   for (int i : fallen) {
     SeatState& seat = _model.seat_mut(i);
     seat.hero.hp = 0;
-    _model.release_general(seat);
+    _model._rows.release_general(seat, _model._state);
     seat.alive = false;
     seat.ended_turn = true;
     std::vector<int>& deferred = _model._state.deferred;
