@@ -18,6 +18,7 @@
 #include "model/data/faction_database.h"
 #include "model/data/hero_database.h"
 #include "model/match/buy_commands.h"
+#include "model/match/command_check.h"
 #include "model/match/match_fight.h"
 #include "model/match/match_opening.h"
 #include "model/match/match_streams.h"
@@ -615,69 +616,10 @@ void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& ev
 
 // ------------------------------------------------------------------ apply
 
-MatchError MatchModel::check_seat(const Command& c) const {
-  if (c.seat < 0 || c.seat >= seat_count()) return MatchError::UNKNOWN_SEAT;
-  const SeatState& s = seat(c.seat);
-  if (!s.alive) return MatchError::SEAT_ELIMINATED;
-  if (c.kind == CommandKind::CHOOSE_HERO) {
-    if (_state.phase != MatchPhase::HERO_SELECT) return MatchError::WRONG_PHASE;
-    return MatchError::OK;
-  }
-  // A skill may be learnt while the owner fights the round on its screen.
-  if (c.kind == CommandKind::UNLOCK_SKILL && _setup.external_fights && _state.phase == MatchPhase::COMBAT)
-    return MatchError::OK;
-  if (_state.phase != MatchPhase::BUY) return MatchError::WRONG_PHASE;
-  // Only an ended turn is taken back; once every turn has ended the round has moved on.
-  if (c.kind == CommandKind::UNDO_END_TURN) return s.ended_turn ? MatchError::OK : MatchError::BAD_COMMAND;
-  if (s.ended_turn) return MatchError::TURN_ENDED;
-  const bool answers = c.kind == CommandKind::CHOOSE_MUTATION || c.kind == CommandKind::PLAY;
-  if (s.pending && !answers && c.kind != CommandKind::END_TURN) return MatchError::CHOICE_PENDING;
-  return MatchError::OK;
-}
-
 MatchError MatchModel::check(const Command& c) const {
-  if (!command_kind_known(c.kind)) return MatchError::BAD_COMMAND;
   // The dry runs change only what the command touches and put it back as it
-  // was (the object itself is never a const one: the owner holds it), so a
-  // check costs what the seat costs, not a copy of the whole match.
-  MatchModel& self = const_cast<MatchModel&>(*this);
-  if (HostedFights::is_fight_command(c.kind)) return self._hosted.dry_run(*this, c);
-  if (c.by_owner()) return MatchError::BAD_COMMAND;
-  if (const MatchError e = check_seat(c); e != MatchError::OK) return e;
-  // Ending a turn is never refused once the seat may act (and would run the fights).
-  if (c.kind == CommandKind::END_TURN) return MatchError::OK;
-  // Choosing a hero may open the buy phase for every seat: answered by the
-  // checks apply makes before it chooses.
-  if (c.kind == CommandKind::CHOOSE_HERO) {
-    const SeatState& s = seat(c.seat);
-    if (!s.hero.hero_id.empty() && s.hero.offers.empty()) return MatchError::HERO_CHOSEN;
-    if (std::find(s.hero.offers.begin(), s.hero.offers.end(), c.id) == s.hero.offers.end())
-      return MatchError::UNKNOWN_HERO;
-    return MatchError::OK;
-  }
-  return self.dry_run_seat(c);
-}
-
-MatchError MatchModel::dry_run_seat(const Command& c) {
-  // A seat's command changes its own seat and the pool (and other seats'
-  // revisions through its events), as apply's own refusal relies on.
-  SeatState seat_before = seat(c.seat);
-  CardPool pool_before = _state.pool;
-  const size_t logged = _log.size();
-  const Outcome out = apply(c);
-  seat_mut(c.seat) = std::move(seat_before);
-  _state.pool = std::move(pool_before);
-  _log.resize(logged);
-  forget_rows_past(logged);
-  if (out.ok())
-    for (const MatchEvent& e : out.events)
-      if (e.seat >= 0 && e.seat < seat_count() && e.seat != c.seat) --seat_mut(e.seat).revision;
-  return out.error;
-}
-
-void MatchModel::forget_rows_past(size_t logged) {
-  // Rows built while a dry run had its record logged are of a state put back.
-  if (_public_rows_at > logged) _public_rows.reset();
+  // was (the object itself is never a const one: the owner holds it).
+  return CommandCheck(const_cast<MatchModel&>(*this)).check(c);
 }
 
 Outcome MatchModel::apply(const Command& c) {
@@ -692,7 +634,7 @@ Outcome MatchModel::apply(const Command& c) {
     return out;
   }
   Outcome out;
-  out.error = c.by_owner() ? MatchError::BAD_COMMAND : check_seat(c);
+  out.error = c.by_owner() ? MatchError::BAD_COMMAND : CommandCheck(*this).seat_may_act(c);
   if (!out.ok()) return out;
   // A command changes its own seat and the pool until it is accepted (ending
   // the last turn, which runs the fights, cannot be refused), so these two

@@ -32,6 +32,7 @@
 #include "model/match/match_opening.h"
 #include "model/match/round_settler.h"
 #include "model/match/match_phase.h"
+#include "model/match/public_rows.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
@@ -306,12 +307,8 @@ class MatchModel {
   const MatchFight* fight_of(int seat) const { return fight_at(fight_index_of(seat)); }
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
-  // Every seat's public row, as the views list their rivals (SeatView::public_row):
-  // built by the first view after a record of the log and shared by the views
-  // taken until the next one. The seats change only by the log's records (a
-  // refused command and a dry run change nothing), so a table built at this
-  // length of the log holds the seats as they stand.
-  std::shared_ptr<const std::vector<RivalSeatView>> public_rows() const;
+  // Every seat's public row, as the views list their rivals (PublicRows).
+  PublicRows::Table public_rows() const { return _public_rows.of(_state, _log.size()); }
 
   // What a fight the owner played did to its seat, read from the seat as it stands.
   SeatFightResult fought_result(const FoughtSide& fought) const { return HostedFights::fought_result(*this, fought); }
@@ -369,9 +366,8 @@ class MatchModel {
   // Tests arrange a seat as a case needs it (defined by the tests only).
   friend struct MatchModelTestAccess;
 
-  // check()'s dry runs: the command applied, then what it touched put back.
-  MatchError dry_run_seat(const Command& c);
-  void forget_rows_past(size_t logged);
+  // check()'s dry run applies the command, then puts back what it touched.
+  friend class CommandCheck;
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();
@@ -391,7 +387,6 @@ class MatchModel {
   std::vector<Dict> board_step(SeatState& seat, const std::function<void(CombatEngine&, int side)>& step);
   void apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out);
 
-  MatchError check_seat(const Command& c) const;
   void log_owner(Command record);
   // The outcome, its record logged as the owner's when it was accepted.
   Outcome logged(Outcome out, Command record);
@@ -413,9 +408,5 @@ class MatchModel {
   HostedFights _hosted;
   // A story battle's part: the player's board as the round's fight began, the tavern's priced offers.
   StoryRound _story;
-  // public_rows()'s table and the length of the log it was built at. Built
-  // from a const model: the model is read from one thread at a time (as
-  // check()'s dry run also relies on).
-  mutable std::shared_ptr<const std::vector<RivalSeatView>> _public_rows;
-  mutable size_t _public_rows_at = 0;
+  PublicRows _public_rows;
 };

@@ -16,7 +16,7 @@
 struct MatchModelTestAccess {
   // An arrangement is no record of the log: the views' shared rows are built anew.
   static SeatState& seat(MatchModel& model, int index) {
-    model._public_rows.reset();
+    model._public_rows.forget();
     return model.seat_mut(index);
   }
   // The engine of the fight the model hosts, to act on it as a fight effect would.
