@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/hashing.h"
-#include "core/text.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_effects.h"
@@ -15,21 +14,13 @@
 #include "model/data/card_database.h"
 #include "model/data/compiled_skill.h"
 #include "model/data/elemental_fusion.h"
-#include "model/data/faction_database.h"
-#include "model/data/hero_database.h"
 #include "model/match/buy_commands.h"
 #include "model/match/command_check.h"
-#include "model/match/match_fight.h"
 #include "model/match/match_opening.h"
-#include "model/match/match_streams.h"
 #include "model/match/round_settler.h"
 #include "model/match/story_round.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "model/match/tavern/economy_rules.h"
-#include "model/match/tavern/mutation_manager.h"
-#include "model/match/tavern/pool_draw.h"
-#include "model/match/tavern/purchase_rules.h"
-#include "model/match/tavern/shop_board_ops.h"
 
 namespace {
 

@@ -13,6 +13,14 @@
 //
 // Fights are resolved through the FightResolver the owner gives: the headless
 // fight of the bots' model, or a test's own.
+//
+// The model is the one owner of the state and the log; its parts each do one
+// thing on the state it hands them: MatchOpening (the state before the first
+// phase), BuyCommands (a seat's buy-phase commands), ShopRows (the rows of
+// offers and the pool), HostedFights (the round's hosted and side fights),
+// RoundSettler (the round's end: results, fatigue, places, the match's end),
+// StoryRound (a story battle's part), CommandCheck (check and its dry run)
+// and PublicRows (the rival rows the views share).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -363,11 +371,10 @@ class MatchModel {
   friend class RoundSettler;
   // A story battle's start and records change the story's seats and state.
   friend class StoryRound;
-  // Tests arrange a seat as a case needs it (defined by the tests only).
-  friend struct MatchModelTestAccess;
-
   // check()'s dry run applies the command, then puts back what it touched.
   friend class CommandCheck;
+  // Tests arrange a seat as a case needs it (defined by the tests only).
+  friend struct MatchModelTestAccess;
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();
@@ -396,7 +403,6 @@ class MatchModel {
   MatchError do_end_turn(SeatState& seat, Outcome& out);
   void add_xp(SeatState& seat, int amount, Outcome& out);
   int skill_points_for_level(int level) const;
-
 
   MatchSetup _setup;
   MatchCatalogs _catalogs;

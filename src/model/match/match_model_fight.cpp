@@ -16,6 +16,11 @@ Outcome MatchModel::logged(Outcome out, Command record) {
   return out;
 }
 
+int MatchModel::settled_round() const {
+  const bool early = _state.phase == MatchPhase::BUY && !_state.deferred.empty();
+  return early ? _state.round - 1 : _state.round;
+}
+
 std::string MatchModel::state_fingerprint() const {
   Dict d = _state.to_dict();
   _hosted.add_to(d);
