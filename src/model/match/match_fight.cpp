@@ -245,7 +245,7 @@ SideFight::SideFight(const MatchModel& issuer, uint64_t ticket, int round,
 void SideFight::begin() {
   if (begun()) return;
   std::array<Dict, 2> records;
-  CombatState opening = _issuer->side_opening(*_copies[0], *_copies[1], _seed, _ghost_b, records);
+  CombatState opening = HostedFights::opening(*_issuer, *_copies[0], *_copies[1], _seed, _ghost_b, &records);
   for (size_t i = 0; i < records.size(); ++i) _records[i] = std::move(records[i]);
   FightSides sides;
   sides.ghost_b = _ghost_b;
@@ -304,4 +304,33 @@ std::array<Dict, 2> SideFight::take_records() {
     _records[i] = DictBox();
   }
   return out;
+}
+
+// ------------------------------------------------------------------ a fought side, as a settlement keeps it
+
+Dict FoughtSide::to_dict() const {
+  Dict d = Dict::object();
+  d["seat"] = seat;
+  d["side"] = side;
+  d["loser_side"] = loser_side;
+  d["hero_hp"] = hero_hp;
+  d["xp"] = xp;
+  d["tally"] = tally.to_dict();
+  Dict units = Dict::array();
+  for (const auto& [slot, card_id] : survivors) units.push_back(Dict{{"slot", slot}, {"card_id", card_id}});
+  d["survivors"] = std::move(units);
+  return d;
+}
+
+FoughtSide FoughtSide::from_dict(const Dict& d) {
+  FoughtSide f;
+  f.seat = dict_int(d, "seat", -1);
+  f.side = dict_int(d, "side", 0);
+  f.loser_side = dict_int(d, "loser_side", -1);
+  f.hero_hp = dict_int(d, "hero_hp", 0);
+  f.xp = dict_int(d, "xp", 0);
+  f.tally = SeatTally::from_dict(dict::get(d, "tally"));
+  for (const Dict& u : dict_arr(d, "survivors"))
+    if (u.is_object()) f.survivors.emplace_back(dict_int(u, "slot", -1), dict_str(u, "card_id", ""));
+  return f;
 }

@@ -181,7 +181,7 @@ class SideFight {
   uint64_t revision(int side) const { return _revision[static_cast<size_t>(side)]; }
 
  private:
-  friend class MatchModel;
+  friend class HostedFights;
   // Keeps the end of a fight that is over and lets its state go.
   void close_if_over();
   SideFight(const MatchModel& issuer, uint64_t ticket, int round,

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/hashing.h"
-#include "core/text.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_effects.h"
@@ -15,40 +14,28 @@
 #include "model/data/card_database.h"
 #include "model/data/compiled_skill.h"
 #include "model/data/elemental_fusion.h"
-#include "model/data/faction_database.h"
-#include "model/data/hero_database.h"
-#include "model/match/match_fight.h"
-#include "model/match/match_streams.h"
+#include "model/match/buy_commands.h"
+#include "model/match/command_check.h"
+#include "model/match/match_opening.h"
+#include "model/match/round_settler.h"
+#include "model/match/story_round.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "model/match/tavern/economy_rules.h"
-#include "model/match/tavern/mutation_manager.h"
-#include "model/match/tavern/pool_draw.h"
-#include "model/match/tavern/purchase_rules.h"
-#include "model/match/tavern/shop_board_ops.h"
 
 namespace {
 
 constexpr int SIDE = CombatState::SIDE_A;
-constexpr const char* TIER_KEYS[] = {"tier_1", "tier_2", "tier_3"};
-
-MatchError error_of(const std::string& code) {
-  if (code.empty()) return MatchError::OK;
-  if (code == "not_enough_gold") return MatchError::NOT_ENOUGH_GOLD;
-  if (code == "not_enough_hp") return MatchError::NOT_ENOUGH_HP;
-  if (code == PurchaseRules::BLOOD_PRICE_FATAL) return MatchError::BLOOD_PRICE_FATAL;
-  return MatchError::BOARD_LIMIT;
-}
 
 void emit(Outcome& out, MatchEventKind kind, int seat, int value = 0, std::string id = "") {
   out.events.push_back(MatchEvent{kind, seat, value, std::move(id)});
 }
 
-void append(std::vector<Dict>& to, std::vector<Dict> from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
-std::vector<std::string>& row_of(SeatState& seat, ShopRowId row) {
-  return row == ShopRowId::RACIAL ? seat.rows.racial : seat.rows.general;
+// An owner's record of the log (its seat is set as it is logged).
+Command owner_record(CommandKind kind, int index = -1) {
+  Command record;
+  record.kind = kind;
+  record.index = index;
+  return record;
 }
 
 }  // namespace
@@ -176,101 +163,15 @@ MatchModel::~MatchModel() = default;
 MatchModel::MatchModel(const MatchModel&) = default;
 MatchModel::MatchModel(MatchModel&&) noexcept = default;
 
-std::string MatchModel::resolve_faction(const std::string& raw) const {
-  if (_catalogs.factions) return _catalogs.factions->resolve_id(raw);
-  return text::lower(text::trim(raw));
-}
-
 CardPtr MatchModel::card(const std::string& card_id) const {
-  if (CardPtr offer = story_card(card_id)) return offer;
+  if (CardPtr offer = _story.card(card_id)) return offer;
   return _catalogs.cards && !card_id.empty() ? _catalogs.cards->get_card(card_id) : nullptr;
 }
 
 void MatchModel::start_match() {
-  _state = MatchState{};
-  _state.seed = _setup.seed != 0 ? _setup.seed : MatchStreams::random_seed();
   if (_setup.seats.empty()) _setup.seats.push_back(SeatSetup{"Player", "", ""});
-  const int count = static_cast<int>(_setup.seats.size());
-  if (_catalogs.cards) {
-    _state.pool = ShopRules::initial_pool(_catalogs.cards->all_cards(), std::max(2, count));
-    _neutral_shop_cards = PoolDraw::neutral_shop_cards(*_catalogs.cards);
-  }
-  _state.pool_capacity = _state.pool;
-
-  std::vector<std::string> factions;
-  if (_catalogs.factions) {
-    for (const Dict& entry : _catalogs.factions->get_selectable_factions()) {
-      const std::string id = resolve_faction(text::trim(dict_str(entry, "id", "")));
-      if (!id.empty() && id != FactionDatabase::NEUTRAL_ID) factions.push_back(id);
-    }
-  }
-  // One shuffled hero pool for the match; offers and random heroes come off its end,
-  // so no hero is handed out twice while the pool lasts.
-  std::vector<std::string> hero_pool;
-  if (_catalogs.heroes)
-    for (const HeroData& h : _catalogs.heroes->drawable_hero_data())
-      if (!h.id.empty()) hero_pool.push_back(h.id);
-  DetRng hero_rng = MatchStreams::stream(_state.seed, StreamKind::HEROES, 0);
-  for (size_t i = hero_pool.size(); i > 1; --i)
-    std::swap(hero_pool[i - 1], hero_pool[static_cast<size_t>(hero_rng.randi_range(0, static_cast<int64_t>(i) - 1))]);
-  const std::vector<std::string> all_heroes = hero_pool;
-  // More seats than heroes: once the pool is used up, heroes repeat.
-  auto take_hero = [&hero_pool, &all_heroes, &hero_rng]() -> std::string {
-    if (hero_pool.empty()) {
-      if (all_heroes.empty()) return "";
-      return all_heroes[static_cast<size_t>(hero_rng.randi_range(0, static_cast<int64_t>(all_heroes.size()) - 1))];
-    }
-    std::string id = hero_pool.back();
-    hero_pool.pop_back();
-    return id;
-  };
-
-  const GameRules& r = _setup.rules;
-  for (int i = 0; i < count; ++i) {
-    const SeatSetup& s = _setup.seats[static_cast<size_t>(i)];
-    SeatState seat;
-    seat.index = i;
-    seat.name = s.name;
-    const uint64_t idx = static_cast<uint64_t>(i);
-    seat.pool_rng = MatchStreams::stream(_state.seed, StreamKind::POOL, idx);
-    seat.mutation_rng = MatchStreams::stream(_state.seed, StreamKind::MUTATIONS, idx);
-    seat.board_rng = MatchStreams::stream(_state.seed, StreamKind::BOARD, idx);
-    seat.faction = resolve_faction(s.faction);
-    if (seat.faction.empty() || seat.faction == FactionDatabase::NEUTRAL_ID) {
-      DetRng f = MatchStreams::stream(_state.seed, StreamKind::FACTION, idx);
-      seat.faction = factions.empty() ? "humans"
-                                      : factions[static_cast<size_t>(f.randi_range(0, static_cast<int64_t>(factions.size()) - 1))];
-    }
-    SeatEconomy& e = seat.economy;
-    e.gold = r.starting_gold();
-    e.income_bonus = s.income_edge;
-    e.income = std::max(0, r.starting_income() + s.income_edge);
-    e.upgrade_cost = ShopRules::upgrade_cost_for(r.tavern_upgrade_costs(), 1);
-    seat.hero.skill_points = r.starting_skill_points();
-    _state.seats.push_back(std::move(seat));
-  }
-  for (int i = 0; i < count; ++i) {
-    const SeatSetup& s = _setup.seats[static_cast<size_t>(i)];
-    SeatState& seat = seat_mut(i);
-    if (!s.hero_id.empty()) {
-      choose_hero(seat, s.hero_id);
-      hero_pool.erase(std::remove(hero_pool.begin(), hero_pool.end(), s.hero_id), hero_pool.end());
-    }
-  }
-  for (SeatState& seat : _state.seats) {
-    if (!seat.hero.hero_id.empty()) continue;
-    if (_setup.seats[static_cast<size_t>(seat.index)].picks_hero) {
-      seat.hero.offers = all_heroes;
-    } else if (_setup.hero_draft) {
-      for (int k = 0; k < _setup.hero_offers * 4 && static_cast<int>(seat.hero.offers.size()) < _setup.hero_offers; ++k) {
-        std::string id = take_hero();
-        if (!id.empty() && std::find(seat.hero.offers.begin(), seat.hero.offers.end(), id) == seat.hero.offers.end())
-          seat.hero.offers.push_back(std::move(id));
-      }
-    } else {
-      choose_hero(seat, take_hero());
-    }
-  }
+  _state = MatchOpening(_setup, _catalogs).open();
+  _rows.set_up(_catalogs.cards);
   Outcome ignored;
   const bool waiting = std::any_of(_state.seats.begin(), _state.seats.end(),
                                    [](const SeatState& s) { return !s.hero.offers.empty(); });
@@ -281,7 +182,7 @@ void MatchModel::start_match() {
   }
   // After the round's opening, so no round-start effect touches a fixed board.
   for (SeatState& seat : _state.seats) place_preset_board(seat, _setup.seats[static_cast<size_t>(seat.index)].board);
-  start_story();
+  _story.start(*this);
 }
 
 void MatchModel::place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids) {
@@ -294,22 +195,6 @@ void MatchModel::place_preset_board(SeatState& seat, const std::vector<std::stri
       if (!engine.state.add_unit(std::move(unit), side, -1)) break;
     }
   });
-}
-
-void MatchModel::choose_hero(SeatState& seat, const std::string& hero_id) {
-  seat.hero.hero_id = hero_id;
-  seat.hero.offers.clear();
-  int health = HeroDatabase::DEFAULT_HEALTH;
-  if (_catalogs.heroes && !hero_id.empty()) {
-    for (const HeroData& h : _catalogs.heroes->get_all_hero_data())
-      if (h.id == hero_id) health = h.max_health;
-  }
-  seat.hero.base_max_hp = std::max(1, health);
-  seat.hero.comeback = {};
-  if (_catalogs.heroes && !hero_id.empty())
-    seat.hero.comeback = HeroComeback::from_dict(dict::get(_catalogs.heroes->get_hero(hero_id), "comeback"));
-  seat.hero.max_hp_bonus = 0;
-  seat.hero.hp = seat.hero.base_max_hp;
 }
 
 void MatchModel::hero_select_done(Outcome& out) {
@@ -451,205 +336,15 @@ void MatchModel::begin_combat(Outcome& out) {
     alive.push_back(seat.index);
   }
   if (_setup.external_fights) return;
-  std::vector<int> hit;
-  apply_fatigue(fatigue_of_round(_state.round), true, nullptr, hit, out);
-  // Pairs for the round from the round's own stream; an odd seat out waits.
-  DetRng pairing = MatchStreams::stream(_state.seed, StreamKind::FIGHT, static_cast<uint64_t>(_state.round) << 1);
-  if (alive.size() > 2) {
-    for (size_t i = alive.size(); i > 1; --i)
-      std::swap(alive[i - 1], alive[static_cast<size_t>(pairing.randi_range(0, static_cast<int64_t>(i) - 1))]);
-  }
-  for (size_t p = 0; p + 1 < alive.size(); p += 2) {
-    SeatState& a = seat_mut(alive[p]);
-    SeatState& b = seat_mut(alive[p + 1]);
-    if (a.hero.hp <= 0 || b.hero.hp <= 0) continue;
-    FightRequest request;
-    request.seat_a = a.index;
-    request.seat_b = b.index;
-    request.round = _state.round;
-    request.seed = static_cast<int64_t>(
-        MatchStreams::derive(_state.seed, StreamKind::FIGHT, (static_cast<uint64_t>(_state.round) << 1 | 1) + (p << 20)) &
-        0x7FFFFFFFull);
-    FightReport report = _fights ? _fights(*this, request) : FightReport{};
-    SeatState* sides[2] = {&a, &b};
-    for (int s = 0; s < 2; ++s) {
-      SeatState& seat = *sides[s];
-      SeatState& other = *sides[1 - s];
-      const int before = seat.hero.hp;
-      // The maximum a fight raised stays for the next fight, for either hero.
-      if (report.hero_max_hp[s] > 0) seat.hero.max_hp_bonus = report.hero_max_hp[s] - seat.hero.base_max_hp;
-      seat.hero.hp = std::clamp(report.hero_hp[s], 0, std::max(1, seat.hero.max_hp()));
-      const int lost = std::max(0, before - seat.hero.hp);
-      seat.stats.damage_taken += lost;
-      other.stats.damage_dealt += lost;
-      seat.economy.tally.take(report.tally[s]);
-      add_xp(seat, report.xp[s], out);
-      if (report.loser_side == s) ++seat.stats.fights_lost;
-      if (report.loser_side == 1 - s) ++seat.stats.fights_won;
-      emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-    }
-    emit(out, MatchEventKind::FIGHT_RESOLVED, a.index, b.index);
-    out.combat_event_seats.insert(out.combat_event_seats.end(), report.events.size(), -1);
-    out.combat_event_fights.insert(out.combat_event_fights.end(), report.events.size(),
-                                   std::array<int, 2>{a.index, b.index});
-    append(out.combat_events, std::move(report.events));
-  }
-  std::vector<int> fallen;
-  for (int i : alive)
-    if (seat(i).hero.hp <= 0) fallen.push_back(i);
-  for (int i : fallen) seat_mut(i).alive = false;
-  place_fallen(fallen, out);
-  const int still = static_cast<int>(alive.size() - fallen.size());
-  if (still <= 1 || round_limit_reached(_state.round)) {
-    finish_game(out);
+  RoundSettler settler(*this, out);
+  if (settler.fight_round(std::move(alive))) {
+    settler.finish();
     return;
   }
   begin_buy_phase(out);
 }
 
-int MatchModel::fatigue_of_round(int round) const {
-  const GameRules& r = _setup.rules;
-  return ShopRules::fatigue_damage(round, r.fatigue_from_round(), r.fatigue_step());
-}
-
-int MatchModel::round_limit() const {
-  const int limit = _setup.rules.max_match_rounds();
-  return limit > 0 ? limit : std::max(0, _setup.round_limit_when_unset);
-}
-
-bool MatchModel::round_limit_reached(int round) const {
-  const int limit = round_limit();
-  return limit > 0 && round >= limit;
-}
-
-void MatchModel::apply_fatigue(int fatigue, bool blood, const std::vector<int>* only, std::vector<int>& hit,
-                               Outcome& out) {
-  if (fatigue <= 0) return;
-  for (SeatState& seat : _state.seats) {
-    if (!seat.alive) continue;
-    if (only && std::find(only->begin(), only->end(), seat.index) == only->end()) continue;
-    const int paid = std::min(fatigue, std::max(0, seat.hero.hp));
-    if (blood) seat.economy.tally.add(SeatTally::BLOOD, paid);
-    seat.hero.hp = std::max(0, seat.hero.hp - fatigue);
-    seat.stats.damage_taken += paid;
-    hit.push_back(seat.index);
-    emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-    if (!only && _setup.fatigue_order == FatigueOrder::UNTIL_ONE_FALLS && seat.hero.hp <= 0) break;
-  }
-}
-
-void MatchModel::place_fallen(const std::vector<int>& fallen, Outcome& out) {
-  // The seats are already out: each takes its own place below every seat
-  // still standing, the lower seat first (the player's, seat 0 offline, ranks
-  // above the bots that fell with it).
-  int standing = 0;
-  for (const SeatState& s : _state.seats) standing += s.alive ? 1 : 0;
-  std::vector<int> order = fallen;
-  std::sort(order.begin(), order.end());
-  int next = standing + 1;
-  for (int i : order) {
-    SeatState& seat = seat_mut(i);
-    seat.placement = next++;
-    emit(out, MatchEventKind::SEAT_ELIMINATED, i, seat.placement);
-  }
-}
-
-void MatchModel::finish_game(Outcome& out) {
-  _state.phase = MatchPhase::GAME_OVER;
-  std::vector<int> alive;
-  for (const SeatState& s : _state.seats)
-    if (s.alive) alive.push_back(s.index);
-  // The seats standing (several only at the round limit, or when the owner
-  // closes the match) rank by hit points; at equal hit points the later seat
-  // ranks higher, so the player's seat (0 offline) yields to a bot as even as it.
-  std::sort(alive.begin(), alive.end(), [this](int x, int y) {
-    const int hx = seat(x).hero.hp, hy = seat(y).hero.hp;
-    return hx != hy ? hx > hy : x > y;
-  });
-  for (size_t k = 0; k < alive.size(); ++k) seat_mut(alive[k]).placement = static_cast<int>(k) + 1;
-  _state.winner = alive.empty() ? -1 : alive.front();
-  emit(out, MatchEventKind::PHASE_CHANGED, -1, static_cast<int>(MatchPhase::GAME_OVER));
-  emit(out, MatchEventKind::GAME_OVER, -1, _state.winner);
-}
-
 // ------------------------------------------------------------------ rounds fought by the owner
-
-void MatchModel::apply_fight_result(const SeatFightResult& r, Outcome& out) {
-  if (r.seat < 0 || r.seat >= seat_count()) return;
-  SeatState& seat = seat_mut(r.seat);
-  if (!seat.alive) return;
-  const int before = seat.hero.hp;
-  if (r.hero_max_hp > 0) seat.hero.max_hp_bonus = r.hero_max_hp - seat.hero.base_max_hp;
-  seat.hero.hp = std::min(std::max(0, r.hero_hp), std::max(1, seat.hero.max_hp()));
-  seat.stats.damage_taken += std::max(0, before - seat.hero.hp);
-  seat.stats.damage_dealt += std::max(0, r.damage_dealt);
-  if (!r.tally.empty()) seat.economy.tally = r.tally;
-  SeatEconomy& e = seat.economy;
-  if (r.gold >= 0 && r.gold != e.gold) {
-    e.gold = r.gold;
-    emit(out, MatchEventKind::GOLD_CHANGED, seat.index, e.gold);
-  }
-  if (r.income_bonus != 0 || (r.upgrade_cost >= 0 && r.upgrade_cost != e.upgrade_cost)) {
-    e.income_bonus += r.income_bonus;
-    e.income += r.income_bonus;
-    if (r.upgrade_cost >= 0) e.upgrade_cost = r.upgrade_cost;
-    emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
-  }
-  if (r.replace_board) {
-    seat.board = r.survivors;
-    // Units the fight brought in get their keys as any new unit of the seat does.
-    for (CombatUnit& u : seat.board)
-      if (u.instance_key.empty()) u.instance_key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
-    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
-  }
-  add_xp(seat, r.xp, out);
-  if (r.outcome > 0) ++seat.stats.fights_won;
-  if (r.outcome < 0) ++seat.stats.fights_lost;
-  emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-}
-
-void MatchModel::settle_round_end(RoundSettlement& settlement, const RoundSettlement& given, bool from_log,
-                                  Outcome& out) {
-  const int round = settled_round();
-  // A story battle's rounds end by its own records (no fatigue, no round limit).
-  const bool story = _setup.story.has_value();
-  // A log's record replays the fatigue it kept; a live settlement takes the rules'.
-  std::vector<int> hit;
-  if (from_log) {
-    settlement.fatigue = given.fatigue;
-    settlement.fatigue_seats = given.fatigue_seats;
-    apply_fatigue(settlement.fatigue, settlement.fatigue_blood,
-                  settlement.fatigue_seats.empty() ? nullptr : &settlement.fatigue_seats, hit, out);
-  } else {
-    settlement.fatigue = story ? 0 : fatigue_of_round(round);
-    apply_fatigue(settlement.fatigue, settlement.fatigue_blood, nullptr, hit, out);
-    // Kept only where the order stopped short of a seat, so the record names whom it hit.
-    int living = 0;
-    for (const SeatState& s : _state.seats) living += s.alive ? 1 : 0;
-    if (static_cast<int>(hit.size()) < living) settlement.fatigue_seats = hit;
-  }
-  std::vector<int> fallen;
-  int still = 0;
-  for (const SeatState& seat : _state.seats) {
-    if (!seat.alive) continue;
-    if (seat.hero.hp <= 0 &&
-        std::find(settlement.spared.begin(), settlement.spared.end(), seat.index) == settlement.spared.end())
-      fallen.push_back(seat.index);
-    else
-      ++still;
-  }
-  for (int i : fallen) {
-    SeatState& seat = seat_mut(i);
-    seat.hero.hp = 0;
-    release_general(seat);
-    seat.alive = false;
-    seat.ended_turn = true;
-    _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), i), _state.deferred.end());
-  }
-  place_fallen(fallen, out);
-  // A seat spared for now still stands until a later settlement lets it go.
-  if (!story && settlement.spared.empty() && (still <= 1 || round_limit_reached(round))) finish_game(out);
-}
 
 Outcome MatchModel::settle(const RoundSettlement& settlement) {
   // Only the model reads a fought seat's result, from a fight it issued.
@@ -668,7 +363,7 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
     out.error = MatchError::WRONG_PHASE;
     return out;
   }
-  if (std::any_of(_hosted.begin(), _hosted.end(), [](const DeepPtr<MatchFight>& f) { return !f->over(); })) {
+  if (_hosted.any_running()) {
     out.error = MatchError::FIGHT_RUNNING;
     return out;
   }
@@ -680,29 +375,24 @@ Outcome MatchModel::settle_now(const RoundSettlement& given, bool from_log) {
   settlement.spared = given.spared;
   if (from_log) {
     settlement.fought = given.fought;
-  } else if (const MatchError e = read_side_fights(given, settlement.fought); e != MatchError::OK) {
+  } else if (const MatchError e = _hosted.read_side_fights(*this, given, settlement.fought); e != MatchError::OK) {
     out.error = e;
     return out;
   }
-  if (const MatchError e = settlement_check(settlement); e != MatchError::OK) {
+  if (const MatchError e = _hosted.settlement_check(*this, settlement); e != MatchError::OK) {
     out.error = e;
     return out;
   }
-  // Each side fight settles once; those of rounds gone by (superseded, never handed back) go too.
-  const int round = settled_round();
-  std::erase_if(_side_open, [&](const std::pair<uint64_t, int>& t) {
-    if (t.second < round) return true;
-    return std::any_of(given.side_fights.begin(), given.side_fights.end(),
-                       [&t](const std::shared_ptr<const SideFight>& f) { return f->_ticket == t.first; });
-  });
-  if (_setup.story) _story_fought = seat(_setup.story->seat).board;
+  _hosted.settle_side_fights(settled_round(), given);
+  _story.note_fight(*this);
   // The hosted fight's seats are settled from the fight itself.
-  apply_hosted_results(out);
+  RoundSettler settler(*this, out);
+  _hosted.each_result(*this, [&settler](const SeatFightResult& r) { settler.apply_result(r); });
   for (const SeatFightResult& r : settlement.results)
-    if (!hosted_settles(r.seat)) apply_fight_result(r, out);
-  for (const FoughtSide& f : settlement.fought) apply_fight_result(fought_result(f), out);
+    if (!_hosted.settles(r.seat)) settler.apply_result(r);
+  for (const FoughtSide& f : settlement.fought) settler.apply_result(fought_result(f));
   _hosted.clear();
-  if (!settlement.partial) settle_round_end(settlement, given, from_log, out);
+  if (!settlement.partial) settler.round_end(settlement, given, from_log);
   note_revisions(out);
   Command record;
   record.kind = CommandKind::SETTLE;
@@ -781,7 +471,7 @@ Outcome MatchModel::open_round_now(int only_seat) {
 Outcome MatchModel::close_match() {
   Outcome out;
   if (_state.phase == MatchPhase::GAME_OVER) return out;
-  finish_game(out);
+  RoundSettler(*this, out).finish();
   Command record;
   record.kind = CommandKind::CLOSE_MATCH;
   record.seat = -1;
@@ -801,15 +491,16 @@ Outcome MatchModel::retire_seat(int index) {
   }
   SeatState& s = seat_mut(index);
   s.hero.hp = 0;
-  release_general(s);
+  _rows.release_general(s, _state);
   s.alive = false;
   s.ended_turn = true;
   _state.deferred.erase(std::remove(_state.deferred.begin(), _state.deferred.end(), index), _state.deferred.end());
   emit(out, MatchEventKind::HP_CHANGED, index, 0);
-  place_fallen({index}, out);
+  RoundSettler settler(*this, out);
+  settler.place_fallen({index});
   int standing = 0;
   for (const SeatState& st : _state.seats) standing += st.alive ? 1 : 0;
-  if (standing <= 1 && !_setup.story) finish_game(out);
+  if (standing <= 1 && !_setup.story) settler.finish();
   note_revisions(out);
   Command record;
   record.kind = CommandKind::RETIRE_SEAT;
@@ -837,61 +528,30 @@ Outcome MatchModel::replay(const Command& record) {
     case CommandKind::FIGHT_TIMEOUT: return fight_timeout(std::max(0, record.slot));
     case CommandKind::FIGHT_CLOSE: return close_fight(std::max(0, record.slot));
     case CommandKind::RETIRE_SEAT: return retire_seat(record.index);
-    case CommandKind::STORY_ROUND_END:
-    case CommandKind::STORY_TAVERN_OPEN:
-    case CommandKind::STORY_TAVERN_CLOSE: return replay_story(record);
+    case CommandKind::STORY_ROUND_END: return end_story_round();
+    case CommandKind::STORY_TAVERN_OPEN: return open_story_tavern(record.index);
+    case CommandKind::STORY_TAVERN_CLOSE: return close_story_tavern();
     default: return apply(record);
   }
 }
 
+Outcome MatchModel::end_story_round() {
+  return logged(_story.end_round(*this), owner_record(CommandKind::STORY_ROUND_END));
+}
+
+Outcome MatchModel::open_story_tavern(int campaign_gold) {
+  return logged(_story.open_tavern(*this, campaign_gold),
+                owner_record(CommandKind::STORY_TAVERN_OPEN, campaign_gold));
+}
+
+Outcome MatchModel::close_story_tavern() {
+  return logged(_story.close_tavern(*this), owner_record(CommandKind::STORY_TAVERN_CLOSE));
+}
+
 // ------------------------------------------------------------------ rows and the pool
 
-void MatchModel::return_to_pool(const std::string& card_id, int copies) {
-  ShopRules::return_to_pool(_state.pool, _state.pool_capacity, card_id, copies);
-}
-
-void MatchModel::update_racial(SeatState& seat) {
-  SeatRows& rows = seat.rows;
-  const int tier = seat.economy.tavern_tier;
-  if (rows.racial_count() > 0 && rows.racial_faction == seat.faction && rows.racial_tier == tier) return;
-  rows.racial.assign(ShopRules::RACIAL_SLOT_COUNT, "");
-  if (_catalogs.cards) {
-    const std::vector<CardPtr> cards =
-        _catalogs.cards->get_racial_cards_sorted(seat.faction, ShopRules::RACIAL_SLOT_COUNT, tier);
-    for (size_t i = 0; i < cards.size() && i < rows.racial.size(); ++i) rows.racial[i] = cards[i]->id;
-  }
-  rows.racial_faction = seat.faction;
-  rows.racial_tier = tier;
-}
-
-void MatchModel::release_general(SeatState& seat) {
-  for (const std::string& id : seat.rows.general)
-    if (!id.empty()) return_to_pool(id);
-  seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
-}
-
-bool MatchModel::draw_general(SeatState& seat, int slot) {
-  if (slot < 0 || slot >= static_cast<int>(seat.rows.general.size())) return false;
-  const CardPtr drawn = PoolDraw::draw_seeded(_neutral_shop_cards, _state.pool,
-                                              ShopRules::general_max_level(seat.economy.tavern_tier), seat.pool_rng);
-  if (!drawn) return false;
-  seat.rows.general[static_cast<size_t>(slot)] = drawn->id;
-  return true;
-}
-
 void MatchModel::roll_rows(SeatState& seat, bool force) {
-  if (story_rows(seat)) return;
-  update_racial(seat);
-  if (seat.economy.frozen && !force) {
-    // A frozen row is kept once.
-    seat.economy.frozen = false;
-    if (seat.rows.general.empty()) seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
-    return;
-  }
-  release_general(seat);
-  const int count = ShopRules::general_slot_count(seat.economy.tavern_tier);
-  for (int i = 0; i < count; ++i)
-    if (!draw_general(seat, i)) break;
+  if (!_story.rows(*this, seat)) _rows.roll(seat, force, _state);
 }
 
 // ------------------------------------------------------------------ board steps
@@ -947,82 +607,10 @@ void MatchModel::apply_board_events(SeatState& seat, const std::vector<Dict>& ev
 
 // ------------------------------------------------------------------ apply
 
-MatchError MatchModel::check_seat(const Command& c) const {
-  if (c.seat < 0 || c.seat >= seat_count()) return MatchError::UNKNOWN_SEAT;
-  const SeatState& s = seat(c.seat);
-  if (!s.alive) return MatchError::SEAT_ELIMINATED;
-  if (c.kind == CommandKind::CHOOSE_HERO) {
-    if (_state.phase != MatchPhase::HERO_SELECT) return MatchError::WRONG_PHASE;
-    return MatchError::OK;
-  }
-  // A skill may be learnt while the owner fights the round on its screen.
-  if (c.kind == CommandKind::UNLOCK_SKILL && _setup.external_fights && _state.phase == MatchPhase::COMBAT)
-    return MatchError::OK;
-  if (_state.phase != MatchPhase::BUY) return MatchError::WRONG_PHASE;
-  // Only an ended turn is taken back; once every turn has ended the round has moved on.
-  if (c.kind == CommandKind::UNDO_END_TURN) return s.ended_turn ? MatchError::OK : MatchError::BAD_COMMAND;
-  if (s.ended_turn) return MatchError::TURN_ENDED;
-  const bool answers = c.kind == CommandKind::CHOOSE_MUTATION || c.kind == CommandKind::PLAY;
-  if (s.pending && !answers && c.kind != CommandKind::END_TURN) return MatchError::CHOICE_PENDING;
-  return MatchError::OK;
-}
-
 MatchError MatchModel::check(const Command& c) const {
-  if (!command_kind_known(c.kind)) return MatchError::BAD_COMMAND;
   // The dry runs change only what the command touches and put it back as it
-  // was (the object itself is never a const one: the owner holds it), so a
-  // check costs what the seat costs, not a copy of the whole match.
-  MatchModel& self = const_cast<MatchModel&>(*this);
-  if (is_fight_command(c.kind)) return self.dry_run_fight(c);
-  if (c.by_owner()) return MatchError::BAD_COMMAND;
-  if (const MatchError e = check_seat(c); e != MatchError::OK) return e;
-  // Ending a turn is never refused once the seat may act (and would run the fights).
-  if (c.kind == CommandKind::END_TURN) return MatchError::OK;
-  // Choosing a hero may open the buy phase for every seat: answered by the
-  // checks apply makes before it chooses.
-  if (c.kind == CommandKind::CHOOSE_HERO) {
-    const SeatState& s = seat(c.seat);
-    if (!s.hero.hero_id.empty() && s.hero.offers.empty()) return MatchError::HERO_CHOSEN;
-    if (std::find(s.hero.offers.begin(), s.hero.offers.end(), c.id) == s.hero.offers.end())
-      return MatchError::UNKNOWN_HERO;
-    return MatchError::OK;
-  }
-  return self.dry_run_seat(c);
-}
-
-MatchError MatchModel::dry_run_seat(const Command& c) {
-  // A seat's command changes its own seat and the pool (and other seats'
-  // revisions through its events), as apply's own refusal relies on.
-  SeatState seat_before = seat(c.seat);
-  CardPool pool_before = _state.pool;
-  const size_t logged = _log.size();
-  const Outcome out = apply(c);
-  seat_mut(c.seat) = std::move(seat_before);
-  _state.pool = std::move(pool_before);
-  _log.resize(logged);
-  forget_rows_past(logged);
-  if (out.ok())
-    for (const MatchEvent& e : out.events)
-      if (e.seat >= 0 && e.seat < seat_count() && e.seat != c.seat) --seat_mut(e.seat).revision;
-  return out.error;
-}
-
-void MatchModel::forget_rows_past(size_t logged) {
-  // Rows built while a dry run had its record logged are of a state put back.
-  if (_public_rows_at > logged) _public_rows.reset();
-}
-
-MatchError MatchModel::dry_run_fight(const Command& c) {
-  // A fight's move changes only the seat's own fight and the log.
-  const int index = c.seat >= 0 && c.seat < seat_count() ? fight_index_of(c.seat) : -1;
-  if (index < 0 || index >= static_cast<int>(_hosted.size())) return apply_fight_move(c).error;
-  DeepPtr<MatchFight> fight_before = _hosted[static_cast<size_t>(index)];
-  const size_t logged = _log.size();
-  const MatchError error = apply_fight_move(c).error;
-  _hosted[static_cast<size_t>(index)] = std::move(fight_before);
-  _log.resize(logged);
-  forget_rows_past(logged);
-  return error;
+  // was (the object itself is never a const one: the owner holds it).
+  return CommandCheck(const_cast<MatchModel&>(*this)).check(c);
 }
 
 Outcome MatchModel::apply(const Command& c) {
@@ -1031,9 +619,13 @@ Outcome MatchModel::apply(const Command& c) {
     refused.error = MatchError::BAD_COMMAND;
     return refused;
   }
-  if (is_fight_command(c.kind)) return apply_fight_move(c);
+  if (HostedFights::is_fight_command(c.kind)) {
+    Outcome out = _hosted.seat_move(*this, c);
+    if (out.ok()) _log.push_back(c);
+    return out;
+  }
   Outcome out;
-  out.error = c.by_owner() ? MatchError::BAD_COMMAND : check_seat(c);
+  out.error = c.by_owner() ? MatchError::BAD_COMMAND : CommandCheck(*this).seat_may_act(c);
   if (!out.ok()) return out;
   // A command changes its own seat and the pool until it is accepted (ending
   // the last turn, which runs the fights, cannot be refused), so these two
@@ -1045,38 +637,39 @@ Outcome MatchModel::apply(const Command& c) {
   std::optional<CardPool> pool_before;
   if (may_refuse) seat_before = s;
   if (draws) pool_before = _state.pool;
+  BuyCommands buy(*this, s, out);
   switch (c.kind) {
-    case CommandKind::BUY: out.error = do_buy(s, c, out); break;
-    case CommandKind::SELL: out.error = do_sell(s, c, out); break;
-    case CommandKind::REROLL: out.error = do_reroll(s, out); break;
+    case CommandKind::BUY: out.error = buy.buy(c); break;
+    case CommandKind::SELL: out.error = buy.sell(c); break;
+    case CommandKind::REROLL: out.error = buy.reroll(); break;
     case CommandKind::FREEZE:
       s.economy.frozen = c.flag;
       emit(out, MatchEventKind::ECONOMY_CHANGED, s.index);
       break;
-    case CommandKind::UPGRADE: out.error = do_upgrade(s, out); break;
+    case CommandKind::UPGRADE: out.error = buy.upgrade(); break;
     case CommandKind::MOVE:
     case CommandKind::SWAP:
     case CommandKind::MERGE:
     case CommandKind::FUSE:
     case CommandKind::GRAFT:
-    case CommandKind::ABSORB: out.error = do_board_pair(s, c, out); break;
-    case CommandKind::SPLIT: out.error = do_split(s, c, out); break;
-    case CommandKind::PLAY: out.error = do_play(s, c, out); break;
-    case CommandKind::CAST_SKILL: out.error = do_cast(s, c, out); break;
-    case CommandKind::CHOOSE_MUTATION: out.error = do_mutation(s, c, out); break;
+    case CommandKind::ABSORB: out.error = buy.board_pair(c); break;
+    case CommandKind::SPLIT: out.error = buy.split(c); break;
+    case CommandKind::PLAY: out.error = buy.play(c); break;
+    case CommandKind::CAST_SKILL: out.error = buy.cast(c); break;
+    case CommandKind::CHOOSE_MUTATION: out.error = buy.mutation(c); break;
     case CommandKind::CHOOSE_HERO: {
       if (!s.hero.hero_id.empty() && s.hero.offers.empty()) {
         out.error = MatchError::HERO_CHOSEN;
       } else if (std::find(s.hero.offers.begin(), s.hero.offers.end(), c.id) == s.hero.offers.end()) {
         out.error = MatchError::UNKNOWN_HERO;
       } else {
-        choose_hero(s, c.id);
+        MatchOpening::choose_hero(s, c.id, _catalogs.heroes);
         emit(out, MatchEventKind::HERO_CHOSEN, s.index, 0, c.id);
         hero_select_done(out);
       }
       break;
     }
-    case CommandKind::UNLOCK_SKILL: out.error = do_unlock(s, c, out); break;
+    case CommandKind::UNLOCK_SKILL: out.error = buy.unlock(c); break;
     case CommandKind::END_TURN: out.error = do_end_turn(s, out); break;
     case CommandKind::UNDO_END_TURN:
       s.ended_turn = false;
@@ -1114,420 +707,11 @@ Outcome MatchModel::apply(const Command& c) {
   return out;
 }
 
-void MatchModel::pay_gold(SeatState& seat, int amount, Outcome& out) {
-  if (amount <= 0) return;
-  seat.economy.gold -= amount;
-  seat.stats.gold_spent += amount;
-  emit(out, MatchEventKind::GOLD_CHANGED, seat.index, seat.economy.gold);
-}
-
-MatchError MatchModel::do_buy(SeatState& seat, const Command& c, Outcome& out) {
-  if (const MatchError e = buy_error(seat, c.row, c.index); e != MatchError::OK) return e;
-  std::vector<std::string>& row = row_of(seat, c.row);
-  const CardPtr card_ptr = card(row[static_cast<size_t>(c.index)]);
-  const CardData* cd = card_ptr.get();
-  std::vector<CardPtr> board_cards;
-  for (const CombatUnit& u : seat.board)
-    if (u.card_data) board_cards.push_back(u.card_data);
-  const SkillHandle blood_skill = c.flag ? seat.blood_price_skill() : nullptr;
-
-  // An item is checked before its price, as the screen checks it: a fitting
-  // ally when it aims at one, a free slot when it summons.
-  int aim_uid = -1;
-  CombatState view = board_state(seat);
-  if (cd->is_consumable) {
-    if (BuyBoardOps::needs_play_target(cd)) {
-      CombatEngine engine(view);
-      engine.quiet = true;
-      const std::vector<CombatUnit*> fitting = BuyBoardOps::consumable_targets(engine, SIDE, card_ptr);
-      if (fitting.empty()) return MatchError::NO_TARGET;
-      for (const CombatUnit* u : fitting)
-        if (u->slot == c.target) aim_uid = u->slot;
-      if (aim_uid < 0) return MatchError::BAD_TARGET;
-    }
-    if (BuyBoardOps::consumable_needs_slot(cd) && view.first_empty_slot(SIDE) < 0) return MatchError::BOARD_FULL;
-  }
-  const PurchaseQuote q = PurchaseRules::quote(cd, board_cards, seat.economy.buy_discount_used, CompiledSkill::record_of(blood_skill),
-                                               seat.economy.gold, seat.hero.hp);
-  if (!q.ok()) return error_of(q.error);
-
-  // Where a unit goes: a squad of its copies, or a free slot.
-  int squad = -1;
-  int slot = -1;
-  if (!cd->is_consumable) {
-    BoardView bv(static_cast<size_t>(CombatState::DEFAULT_SLOTS));
-    for (const CombatUnit& u : seat.board)
-      if (u.slot >= 0 && u.slot < CombatState::DEFAULT_SLOTS)
-        bv[static_cast<size_t>(u.slot)] = BoardSlot{u.card_data, u.instance_key, u.health, u.stack_count};
-    squad = PurchaseRules::squad_slot(cd, bv, c.slot, {});
-    if (squad < 0) {
-      slot = PurchaseRules::target_slot(bv, c.slot, {});
-      if (slot < 0) return MatchError::BOARD_FULL;
-    }
-  }
-
-  // Payment.
-  pay_gold(seat, q.gold_price, out);
-  if (q.guild_discount > 0) seat.economy.buy_discount_used = true;
-  if (q.blood_discount > 0) ++seat.economy.blood_price_used;
-  if (q.blood_price > 0) {
-    seat.hero.hp -= q.blood_price;
-    seat.economy.tally.add(SeatTally::BLOOD, q.blood_price);
-    seat.stats.blood_paid += q.blood_price;
-    emit(out, MatchEventKind::HP_CHANGED, seat.index, seat.hero.hp);
-  }
-  ++seat.stats.units_bought;
-  emit(out, MatchEventKind::CARD_BOUGHT, seat.index, 0, cd->id);
-
-  // Blood paid only through the blood price is felt as it is paid, before
-  // the card arrives; a card's own blood cost once the card is on the board.
-  if (q.blood_discount > 0 && !ShopRules::pays_blood(cd))
-    apply_board_events(seat, board_step(seat, [](CombatEngine& engine, int side) {
-                         ShopBoardOps::blood_passives(engine, side);
-                       }), out);
-  const bool blood = ShopRules::pays_blood(cd);
-  if (cd->is_consumable) {
-    row[static_cast<size_t>(c.index)].clear();
-    const int aim_slot = aim_uid;
-    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                         const CombatUnit* aim = aim_slot >= 0 ? engine.state.unit_at(side, aim_slot) : nullptr;
-                         BuyBoardOps::consume(engine, side, card_ptr, aim);
-                         if (blood) ShopBoardOps::blood_passives(engine, side);
-                       }), out);
-    emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-    return MatchError::OK;
-  }
-  // A copy of the seat's own faction (and a copy that joins from the racial row) leaves its offer in place.
-  const bool stays = squad >= 0 ? c.row == ShopRowId::RACIAL : PurchaseRules::same_faction(cd, seat.faction);
-  if (!stays || c.row == ShopRowId::GENERAL) row[static_cast<size_t>(c.index)].clear();
-  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-
-  std::string key;
-  if (squad >= 0) {
-    const CombatUnit* target = seat.unit_at(squad);
-    key = target ? target->instance_key : "";
-    bool joined = false;
-    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                         joined = ShopBoardOps::join_bought_copy(engine, side, cd->id, key);
-                         if (joined && blood) ShopBoardOps::blood_passives(engine, side);
-                       }), out);
-    if (!joined) return MatchError::CANNOT_JOIN;
-    return MatchError::OK;
-  }
-  key = "s" + std::to_string(seat.index) + "_" + std::to_string(seat.next_instance++);
-  bool placed = false;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       placed = ShopBoardOps::land_bought_unit(engine, side, cd->id, slot, key) != nullptr;
-                       if (placed && blood) ShopBoardOps::blood_passives(engine, side);
-                     }), out);
-  if (!placed) return MatchError::BOARD_FULL;
-
-  // What the landed unit still asks for: its play target, then its mutation drafts.
-  if (BuyBoardOps::needs_play_target(cd)) {
-    CombatState st = board_state(seat);
-    CombatEngine engine(st);
-    engine.quiet = true;
-    CombatUnit* source = nullptr;
-    for (CombatUnit* u : st.living_units(SIDE))
-      if (u->instance_key == key) source = u;
-    if (source && !BuyBoardOps::play_targets(engine, source).empty()) {
-      if (c.target >= 0) {
-        const Command play = Command::play(seat.index, source->slot, c.target);
-        seat.pending = PendingChoice{PendingChoice::Kind::PLAY_TARGET, key, {}, 0};
-        if (const MatchError e = do_play(seat, play, out); e != MatchError::OK) return e;
-      } else {
-        seat.pending = PendingChoice{PendingChoice::Kind::PLAY_TARGET, key, {}, 0};
-        emit(out, MatchEventKind::PLAY_TARGET_WANTED, seat.index, source->slot);
-        return MatchError::OK;
-      }
-    }
-  }
-  offer_mutation(seat, key, BuyBoardOps::mutation_drafts(cd), out);
-  return MatchError::OK;
-}
-
-void MatchModel::offer_mutation(SeatState& seat, const std::string& instance_key, int drafts, Outcome& out) {
-  seat.pending.reset();
-  if (drafts <= 0) return;
-  const CombatUnit* unit = nullptr;
-  for (const CombatUnit& u : seat.board)
-    if (u.instance_key == instance_key) unit = &u;
-  if (!unit || !unit->is_alive()) return;
-  DetRng& rng = seat.mutation_rng;
-  const std::vector<Dict> options = MutationManager::get_random_options(
-      _setup.mutation_options, unit->tag_list(), [&rng](int64_t lo, int64_t hi) { return rng.randi_range(lo, hi); });
-  if (options.empty()) return;
-  PendingChoice p{PendingChoice::Kind::MUTATION, instance_key, {}, drafts};
-  for (const Dict& o : options) p.options.push_back(dict_str(o, "id", ""));
-  seat.pending = std::move(p);
-  emit(out, MatchEventKind::MUTATION_OFFERED, seat.index, drafts);
-}
-
-MatchError MatchModel::do_play(SeatState& seat, const Command& c, Outcome& out) {
-  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::PLAY_TARGET) return MatchError::NO_CHOICE_PENDING;
-  const std::string key = seat.pending->instance_key;
-  CombatState st = board_state(seat);
-  CombatUnit* source = nullptr;
-  for (CombatUnit* u : st.living_units(SIDE))
-    if (u->instance_key == key) source = u;
-  if (!source) {
-    seat.pending.reset();
-    return MatchError::NO_UNIT;
-  }
-  if (c.slot >= 0 && c.slot != source->slot) return MatchError::BAD_TARGET;
-  bool valid = false;
-  {
-    CombatEngine engine(st);
-    engine.quiet = true;
-    for (const CombatUnit* u : BuyBoardOps::play_targets(engine, source))
-      if (u->slot == c.target) valid = true;
-  }
-  if (!valid) return MatchError::BAD_TARGET;
-  const int target_slot = c.target;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       CombatUnit* src = nullptr;
-                       for (CombatUnit* u : engine.state.living_units(side))
-                         if (u->instance_key == key) src = u;
-                       CombatUnit* chosen = engine.state.unit_at(side, target_slot);
-                       if (src && chosen) BuyBoardOps::resolve_chosen_play(engine, src, chosen);
-                     }), out);
-  const CardPtr cd = [&]() -> CardPtr {
-    for (const CombatUnit& u : seat.board)
-      if (u.instance_key == key) return u.card_data;
-    return nullptr;
-  }();
-  offer_mutation(seat, key, cd ? BuyBoardOps::mutation_drafts(cd.get()) : 0, out);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_mutation(SeatState& seat, const Command& c, Outcome& out) {
-  if (!seat.pending || seat.pending->kind != PendingChoice::Kind::MUTATION) return MatchError::NO_CHOICE_PENDING;
-  PendingChoice p = *seat.pending;
-  if (c.index < 0 || c.index >= static_cast<int>(p.options.size())) return MatchError::BAD_CHOICE;
-  const std::string mutation = p.options[static_cast<size_t>(c.index)];
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       for (CombatUnit* u : engine.state.living_units(side))
-                         if (u->instance_key == p.instance_key) CombatEffects::apply_mutation(engine, u, mutation);
-                     }), out);
-  offer_mutation(seat, p.instance_key, p.drafts_left - 1, out);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_sell(SeatState& seat, const Command& c, Outcome& out) {
-  const CombatUnit* unit = seat.unit_at(c.slot);
-  if (!unit) return MatchError::NO_UNIT;
-  const std::string key = unit->instance_key;
-  const std::string card_id = unit->card_id;
-  const int price = ShopRules::sell_price(unit->card_data.get(), seat.modifier("SELL_BONUS"), unit->stack_count);
-  bool sold = false;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       sold = ShopBoardOps::sell_unit(engine, side, key, price);
-                     }), out);
-  if (!sold) return MatchError::NO_UNIT;
-  ++seat.stats.cards_sold;
-  emit(out, MatchEventKind::CARD_SOLD, seat.index, price, card_id);
-  emit(out, MatchEventKind::GOLD_CHANGED, seat.index, seat.economy.gold);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_reroll(SeatState& seat, Outcome& out) {
-  const int cost = seat.reroll_cost();
-  if (seat.economy.gold < cost) return MatchError::NOT_ENOUGH_GOLD;
-  pay_gold(seat, cost, out);
-  if (cost == 0) ++seat.economy.free_rerolls_used;
-  ++seat.stats.rerolls;
-  seat.economy.frozen = false;
-  roll_rows(seat, true);
-  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_upgrade(SeatState& seat, Outcome& out) {
-  if (!seat.may_upgrade(_setup.rules)) return MatchError::MAX_TIER;
-  const int cost = seat.effective_upgrade_cost();
-  if (seat.economy.gold < cost) return MatchError::NOT_ENOUGH_GOLD;
-  pay_gold(seat, cost, out);
-  SeatEconomy& e = seat.economy;
-  ++e.tavern_tier;
-  e.income = _setup.rules.starting_income() + EconomyRules::INCOME_PER_TIER * (e.tavern_tier - 1) + e.income_bonus +
-             e.income_growth;
-  e.upgrade_cost = ShopRules::upgrade_cost_for(_setup.rules.tavern_upgrade_costs(), e.tavern_tier);
-  ++seat.stats.upgrades;
-  update_racial(seat);
-  if (seat.rows.general.empty()) seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
-  std::vector<bool> occupied;
-  for (const std::string& id : seat.rows.general) occupied.push_back(!id.empty());
-  const int slot = ShopRules::general_offer_slot(occupied, ShopRules::general_slot_count(e.tavern_tier));
-  if (slot >= 0) draw_general(seat, slot);
-  emit(out, MatchEventKind::ECONOMY_CHANGED, seat.index);
-  emit(out, MatchEventKind::ROWS_CHANGED, seat.index);
-  return MatchError::OK;
-}
-
-MatchError MatchModel::do_board_pair(SeatState& seat, const Command& sent, Outcome& out) {
-  // A move is read as the join it means; the old joins are checked as sent.
-  Command c = sent;
-  if (sent.kind == CommandKind::MOVE) {
-    const MoveJoin join = move_join(seat, sent.slot, sent.target, sent.flag);
-    if (join.error != MatchError::OK) return join.error;
-    c.kind = join.kind;
-    c.id = join.fused;
-  }
-  if (c.slot < 0 || c.slot >= CombatState::DEFAULT_SLOTS || c.target < 0 || c.target >= CombatState::DEFAULT_SLOTS ||
-      c.slot == c.target)
-    return MatchError::BAD_TARGET;
-  const CombatUnit* a = seat.unit_at(c.slot);
-  const CombatUnit* b = seat.unit_at(c.target);
-  if (!a) return MatchError::NO_UNIT;
-  if (c.kind == CommandKind::MOVE) {
-    if (b) return MatchError::BAD_TARGET;
-    for (CombatUnit& u : seat.board)
-      if (u.slot == c.slot) u.slot = c.target;
-    std::sort(seat.board.begin(), seat.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
-    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
-    return MatchError::OK;
-  }
-  if (!b) return MatchError::NO_UNIT;
-  if (c.kind == CommandKind::SWAP) {
-    for (CombatUnit& u : seat.board) {
-      if (u.instance_key == a->instance_key) u.slot = c.target;
-      else if (u.instance_key == b->instance_key) u.slot = c.slot;
-    }
-    std::sort(seat.board.begin(), seat.board.end(), [](const CombatUnit& x, const CombatUnit& y) { return x.slot < y.slot; });
-    emit(out, MatchEventKind::BOARD_CHANGED, seat.index);
-    return MatchError::OK;
-  }
-  const std::string ka = a->instance_key;
-  const std::string kb = b->instance_key;
-  if (c.kind == CommandKind::MERGE && (a->card_id != b->card_id || (a->card_data && a->card_data->is_unique)))
-    return MatchError::CANNOT_JOIN;
-  if (c.kind == CommandKind::GRAFT && !BuyBoardOps::can_graft(a, b)) return MatchError::CANNOT_JOIN;
-  // Only the recipe's card: a fusion into any other card is refused.
-  if (c.kind == CommandKind::FUSE &&
-      (c.id.empty() || !card(c.id) || c.id != ElementalFusion::result_id_for_cards(a->card_id, b->card_id)))
-    return MatchError::CANNOT_JOIN;
-  bool done = false;
-  const CommandKind kind = c.kind;
-  const std::string fused = c.id;
-  const int fuse_slot = c.target;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       CombatUnit* ua = ShopBoardOps::find_unit(engine, side, ka);
-                       CombatUnit* ub = ShopBoardOps::find_unit(engine, side, kb);
-                       if (!ua || !ub) return;
-                       switch (kind) {
-                         case CommandKind::MERGE: BuyBoardOps::merge(engine, ua, ub); done = true; break;
-                         case CommandKind::GRAFT: done = BuyBoardOps::graft(engine, ua, ub); break;
-                         case CommandKind::ABSORB: done = BuyBoardOps::absorb(engine, ua, ub); break;
-                         case CommandKind::FUSE: done = BuyBoardOps::fuse(engine, ua, ub, fused, fuse_slot) != nullptr; break;
-                         default: break;
-                       }
-                     }), out);
-  return done ? MatchError::OK : MatchError::CANNOT_JOIN;
-}
-
-MatchError MatchModel::do_split(SeatState& seat, const Command& c, Outcome& out) {
-  const CombatUnit* unit = seat.unit_at(c.slot);
-  if (!unit) return MatchError::NO_UNIT;
-  if (unit->stack_count < 2) return MatchError::BAD_TARGET;
-  if (seat.unit_count() >= CombatState::DEFAULT_SLOTS) return MatchError::BOARD_FULL;
-  const std::string key = unit->instance_key;
-  bool split = false;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       split = BuyBoardOps::split(engine, ShopBoardOps::find_unit(engine, side, key)) != nullptr;
-                     }), out);
-  return split ? MatchError::OK : MatchError::CANNOT_JOIN;
-}
-
-MatchError MatchModel::do_cast(SeatState& seat, const Command& c, Outcome& out) {
-  // The seat's own entry (the last buy-phase active of the id), compiled once for the cast.
-  SkillHandle skill;
-  for (const SkillHandle& s : seat.actives("BUY_PHASE"))
-    if (s->id_raw == c.id) skill = s;
-  if (!skill || !skill->valid) return MatchError::UNKNOWN_SKILL;
-  if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) != seat.hero.used_skills.end())
-    return MatchError::SKILL_USED;
-  TargetRef target;
-  if (c.target >= 0) {
-    const CombatUnit* u = seat.unit_at(c.target);
-    if (!u) return MatchError::BAD_TARGET;
-  } else if (c.index >= 0 && c.index < CombatState::DEFAULT_SLOTS) {
-    target = CombatAction::target_slot(SIDE, c.index);
-  } else if (c.flag) {
-    target = CombatAction::target_hero(SIDE);
-  }
-  if (c.slot >= 0 && !seat.unit_at(c.slot)) return MatchError::BAD_TARGET;
-  const int unit_slot = c.target;
-  const int copy_slot = c.slot;
-  apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                       TargetRef t = target;
-                       if (unit_slot >= 0)
-                         if (const CombatUnit* u = engine.state.unit_at(side, unit_slot)) t = CombatAction::target_unit(u->uid);
-                       if (copy_slot >= 0)
-                         if (const CombatUnit* u = engine.state.unit_at(side, copy_slot)) t.source_uid = u->uid;
-                       CombatEffects::execute_hero_skill(engine, side, *skill, t);
-                     }), out);
-  if (std::find(seat.hero.used_skills.begin(), seat.hero.used_skills.end(), c.id) == seat.hero.used_skills.end())
-    seat.hero.used_skills.push_back(c.id);
-  emit(out, MatchEventKind::SKILL_USED, seat.index, 0, c.id);
-  return MatchError::OK;
-}
-
-Dict MatchModel::find_skill(const SeatState& seat, const std::string& skill_id) const {
-  if (!_catalogs.heroes || seat.hero.hero_id.empty()) return Dict::object();
-  const Dict hero = _catalogs.heroes->get_hero(seat.hero.hero_id);
-  const Dict& tiers = dict::get(hero, "skills");
-  for (int t = 0; t < 3; ++t) {
-    const Dict& list = dict::get(tiers, TIER_KEYS[t]);
-    if (!list.is_array()) continue;
-    for (const Dict& skill : list) {
-      if (!skill.is_object() || text::trim(dict_str(skill, "id", "")) != skill_id) continue;
-      Dict found = skill;
-      found["id"] = skill_id;
-      found["tier"] = t + 1;
-      return found;
-    }
-  }
-  return Dict::object();
-}
-
-MatchError MatchModel::do_unlock(SeatState& seat, const Command& c, Outcome& out) {
-  const Dict skill = find_skill(seat, text::trim(c.id));
-  if (skill.empty()) return MatchError::UNKNOWN_SKILL;
-  const std::string id = dict_str(skill, "id", "");
-  if (std::find(seat.hero.unlocked_ids.begin(), seat.hero.unlocked_ids.end(), id) != seat.hero.unlocked_ids.end())
-    return MatchError::UNKNOWN_SKILL;
-  // A negative cost would hand out points; it counts as free.
-  const int cost = std::max(0, dict_int(skill, "cost", 0));
-  if (seat.hero.skill_points < cost) return MatchError::NOT_ENOUGH_POINTS;
-  seat.hero.skill_points -= cost;
-  int actives = 0;
-  for (const SkillHandle& s : seat.hero.skills)
-    if (ShopRules::counts_as_active(s->record())) ++actives;
-  const bool active = text::lower(dict_str(skill, "type", "")) == "active";
-  for (const Dict& entry : ShopRules::unlock_entries(skill)) {
-    const std::string entry_id = text::trim(dict_str(entry, "id", ""));
-    if (entry_id.empty() ||
-        std::find(seat.hero.unlocked_ids.begin(), seat.hero.unlocked_ids.end(), entry_id) != seat.hero.unlocked_ids.end())
-      continue;
-    seat.hero.unlocked_ids.push_back(entry_id);
-    // A fourth counted active keeps its unlock (the points are spent) but gets no slot.
-    if (active && actives >= ShopRules::MAX_ACTIVE_SKILLS) continue;
-    seat.hero.skills.push_back(CompiledSkill::compile(entry));
-  }
-  emit(out, MatchEventKind::SKILL_UNLOCKED, seat.index, 0, id);
-  if (dict_str(skill, "type", "") == "passive") {
-    apply_board_events(seat, board_step(seat, [&](CombatEngine& engine, int side) {
-                         CombatEffects::on_skill_unlocked(engine, side, skill);
-                       }), out);
-  }
-  return MatchError::OK;
-}
-
 MatchError MatchModel::do_end_turn(SeatState& seat, Outcome& out) {
   // An unanswered choice falls to its first option, so a turn always ends.
   if (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION) {
     while (seat.pending && seat.pending->kind == PendingChoice::Kind::MUTATION)
-      do_mutation(seat, Command::choose_mutation(seat.index, 0), out);
+      BuyCommands(*this, seat, out).mutation(Command::choose_mutation(seat.index, 0));
   }
   seat.pending.reset();
   seat.ended_turn = true;

@@ -13,6 +13,14 @@
 //
 // Fights are resolved through the FightResolver the owner gives: the headless
 // fight of the bots' model, or a test's own.
+//
+// The model is the one owner of the state and the log; its parts each do one
+// thing on the state it hands them: MatchOpening (the state before the first
+// phase), BuyCommands (a seat's buy-phase commands), ShopRows (the rows of
+// offers and the pool), HostedFights (the round's hosted and side fights),
+// RoundSettler (the round's end: results, fatigue, places, the match's end),
+// StoryRound (a story battle's part), CommandCheck (check and its dry run)
+// and PublicRows (the rival rows the views share).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -28,11 +36,17 @@
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_timers.h"
 #include "model/match/fight_sides.h"
+#include "model/match/hosted_fights.h"
+#include "model/match/match_opening.h"
+#include "model/match/round_settler.h"
 #include "model/match/match_phase.h"
+#include "model/match/public_rows.h"
 #include "model/match/rules/game_rules.h"
 #include "model/match/rules/shop_rules.h"
 #include "model/match/seat_state.h"
+#include "model/match/shop_rows.h"
 #include "model/match/story_battle.h"
+#include "model/match/story_round.h"
 
 class CardDatabase;
 class BotTuning;
@@ -238,7 +252,7 @@ class MatchModel {
   // the rounds the owner fought.
   // Applies fight results, then the round's fatigue, then deaths, then ends
   // the match when at most one seat stands or the round limit is reached
-  // (see place_fallen and finish_game for the places). In the combat phase,
+  // (RoundSettler gives the places). In the combat phase,
   // or in a buy phase opened early for one seat.
   Outcome settle(const RoundSettlement& settlement);
   // From the combat phase: the next buy phase for every living seat, or for
@@ -260,14 +274,14 @@ class MatchModel {
 
   // ---- the round's end, as the match's rules decide it (one definition for every owner)
   // The fatigue every seat takes at the end of the round.
-  int fatigue_of_round(int round) const;
+  int fatigue_of_round(int round) const { return RoundSettler::fatigue_of_round(_setup, round); }
   // The last round (0: none).
-  int round_limit() const;
-  bool round_limit_reached(int round) const;
+  int round_limit() const { return RoundSettler::round_limit(_setup); }
+  bool round_limit_reached(int round) const { return RoundSettler::round_limit_reached(_setup, round); }
   // The round the next settlement settles (the one before an early buy phase's).
   int settling_round() const { return settled_round(); }
 
-  // ---- the round's hosted fight (match_model_fight.cpp), for a match whose owner fights its rounds
+  // ---- the round's hosted fight (HostedFights), for a match whose owner fights its rounds
   // The owner starts it in the combat phase from the two seats as they
   // stand (seat_a on side 0); a seed below 0 is drawn from the match's fight
   // stream. The seat to move then gives its moves through apply (attack,
@@ -280,7 +294,9 @@ class MatchModel {
   // plays itself (their moves come through fight_host_move, never a seat's command).
   Outcome start_fight(int seat_a, int seat_b, int64_t seed = -1, FightSides sides = {});
   // The fight's state before its opening, as start_fight builds it from the two seats.
-  CombatState fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b = false) const;
+  CombatState fight_opening(int seat_a, int seat_b, int64_t seed, bool ghost_b = false) const {
+    return HostedFights::opening(*this, seat(seat_a), seat(seat_b), seed, ghost_b, nullptr);
+  }
   // A royale hosts one such fight for each pair a seat fights live: a seat
   // fights in one of them at most, and the owner's calls below name the
   // fight by its number in the order the fights were started (0: the first).
@@ -292,39 +308,37 @@ class MatchModel {
   Outcome fight_timeout(int fight = 0);
   // The round's first running or finished fight; null when none is hosted.
   const MatchFight* fight() const { return fight_at(0); }
-  int fight_count() const { return static_cast<int>(_hosted.size()); }
-  const MatchFight* fight_at(int index) const;
+  int fight_count() const { return _hosted.count(); }
+  const MatchFight* fight_at(int index) const { return _hosted.at(index); }
   // The hosted fight the seat fights in (not as a ghost's copy); -1 / null for none.
-  int fight_index_of(int seat) const;
+  int fight_index_of(int seat) const { return _hosted.index_of(seat); }
   const MatchFight* fight_of(int seat) const { return fight_at(fight_index_of(seat)); }
   // The SHA-256 of the whole state, the hosted fight included.
   std::string state_fingerprint() const;
-  // Every seat's public row, as the views list their rivals (SeatView::public_row):
-  // built by the first view after a record of the log and shared by the views
-  // taken until the next one. The seats change only by the log's records (a
-  // refused command and a dry run change nothing), so a table built at this
-  // length of the log holds the seats as they stand.
-  std::shared_ptr<const std::vector<RivalSeatView>> public_rows() const;
+  // Every seat's public row, as the views list their rivals (PublicRows).
+  PublicRows::Table public_rows() const { return _public_rows.of(_state, _log.size()); }
 
   // What a fight the owner played did to its seat, read from the seat as it stands.
-  SeatFightResult fought_result(const FoughtSide& fought) const;
+  SeatFightResult fought_result(const FoughtSide& fought) const { return HostedFights::fought_result(*this, fought); }
 
-  // ---- the round's side fights (match_model_fight.cpp), for a match whose owner fights its rounds
+  // ---- the round's side fights (HostedFights), for a match whose owner fights its rounds
   // A fight of two seats as they stand (seat_a on side 0; side 1 a ghost when
   // ghost_b: its seat may be out of the match and the fight settles nothing
   // for it), in a buy or combat phase whose seats are all prepared, for the
   // round under way. Null when refused (`error` says why). Nothing is logged:
   // the settlement that takes it logs what it settled.
   std::shared_ptr<SideFight> side_fight(int seat_a, int seat_b, int64_t seed, bool ghost_b = false,
-                                        MatchError* error = nullptr);
+                                        MatchError* error = nullptr) {
+    return _hosted.side_fight(*this, seat_a, seat_b, seed, ghost_b, error);
+  }
   // An earlier side fight of the round (begun or not) stands for a later one
   // of the same seats and seed whose seats still open alike (the buy phase's
   // last steps left what a fight is made of as it was): it settles the seats
   // at their revisions as the later one was issued, and the later one is
   // withdrawn. False (nothing changed) when they differ or either is not the
   // model's own for the round.
-  bool carry_side_fight(SideFight& earlier, const SideFight& later);
-  // ---- a story battle's records (story_round.cpp), each logged as the owner's record
+  bool carry_side_fight(SideFight& earlier, const SideFight& later) { return _hosted.carry(*this, earlier, later); }
+  // ---- a story battle's records (StoryRound), each logged as the owner's record
   // After the round's settlement: notes the watched cards that fell and
   // decides the battle; undecided, the next round's wave joins the enemy.
   Outcome end_story_round();
@@ -346,119 +360,59 @@ class MatchModel {
   MatchError buy_error(const SeatState& seat, ShopRowId row, int index) const;
   // What the seat's move from one slot onto another would do.
   MoveJoin move_join(const SeatState& seat, int from, int to, bool fusion_wanted) const;
-  std::string resolve_faction(const std::string& raw) const;
+  std::string resolve_faction(const std::string& raw) const { return MatchOpening::resolve_faction(_catalogs.factions, raw); }
   // The mutation options of a pending draft, as records {"id": ...}.
   std::vector<Dict> pending_mutations(const SeatState& seat) const;
 
  private:
-  struct Board;
-  friend struct Board;
+  // The seat's buy-phase commands run the model's board steps and rows on the seat apply hands them.
+  friend class BuyCommands;
+  // The round's end settles the seats and places them.
+  friend class RoundSettler;
+  // A story battle's start and records change the story's seats and state.
+  friend class StoryRound;
+  // check()'s dry run applies the command, then puts back what it touched.
+  friend class CommandCheck;
   // Tests arrange a seat as a case needs it (defined by the tests only).
   friend struct MatchModelTestAccess;
-  // A side fight opens through the model's own opening, on whichever thread fights it.
-  friend class SideFight;
-
-  // check()'s dry runs: the command applied, then what it touched put back.
-  MatchError dry_run_seat(const Command& c);
-  MatchError dry_run_fight(const Command& c);
-  void forget_rows_past(size_t logged);
 
   SeatState& seat_mut(int index) { return _state.seats[static_cast<size_t>(index)]; }
   void start_match();
   Outcome open_round_now(int only_seat);
   void begin_buy_phase(Outcome& out);
   void prepare_seat_round(SeatState& seat, Outcome& out);
-  void apply_fight_result(const SeatFightResult& r, Outcome& out);
   void note_revisions(const Outcome& out);
   void begin_combat(Outcome& out);
-  void finish_game(Outcome& out);
-  // The round's fatigue by the match's fatigue order; the seats it hit go to `hit`.
-  void apply_fatigue(int fatigue, bool blood, const std::vector<int>* only, std::vector<int>& hit, Outcome& out);
-  // Seats that fell together: each its own place below every seat standing, in seat order.
-  void place_fallen(const std::vector<int>& fallen, Outcome& out);
 
-  void choose_hero(SeatState& seat, const std::string& hero_id);
   void hero_select_done(Outcome& out);
   void place_preset_board(SeatState& seat, const std::vector<std::string>& card_ids);
 
-  // Rows and the pool.
-  void update_racial(SeatState& seat);
-  void release_general(SeatState& seat);
-  bool draw_general(SeatState& seat, int slot);
+  // The seat's rows of a new round or a reroll (a story battle's own, or ShopRows').
   void roll_rows(SeatState& seat, bool force);
-  void return_to_pool(const std::string& card_id, int copies = 1);
 
   // Board steps: a one-sided engine over the seat's board, then written back.
   std::vector<Dict> board_step(SeatState& seat, const std::function<void(CombatEngine&, int side)>& step);
   void apply_board_events(SeatState& seat, const std::vector<Dict>& events, Outcome& out);
 
-  MatchError check_seat(const Command& c) const;
-  static bool is_fight_command(CommandKind kind);
-  Outcome apply_fight_move(const Command& c);
-  MatchError fight_owner_check(int fight) const;
-  MatchFight* hosted(int fight);
-  void report_fight_move(const MatchFight& fight, std::vector<Dict> events, bool new_turn, Outcome& out);
-  // A settled seat the round's hosted fights settle.
-  bool hosted_settles(int seat) const;
   void log_owner(Command record);
-  void apply_hosted_results(Outcome& out);
-  // The opening of two seat copies (the hosted fight's, a side fight's); the
-  // seat records it was made of go to `records` when given. Reads only the
-  // match's rules and catalogues.
-  CombatState opening_of(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
-                         std::array<Dict, 2>* records) const;
-  CombatState side_opening(const SeatState& a, const SeatState& b, int64_t seed, bool ghost_b,
-                           std::array<Dict, 2>& records) const;
+  // The outcome, its record logged as the owner's when it was accepted.
+  Outcome logged(Outcome out, Command record);
   // The round a settlement now settles: the one before an early buy phase's.
   int settled_round() const;
-  // The side fights' seats as the settlement reads them, or why it is refused.
-  MatchError read_side_fights(const RoundSettlement& settlement, std::vector<FoughtSide>& fought) const;
   Outcome settle_now(const RoundSettlement& settlement, bool from_log);
-  // Fatigue, deaths, places and the match's end, after the round's fights are settled.
-  void settle_round_end(RoundSettlement& settlement, const RoundSettlement& given, bool from_log, Outcome& out);
-  // A settlement's fought sides name known seats, each once, and none a result or the hosted fight names.
-  MatchError settlement_check(const RoundSettlement& settlement) const;
-  MatchError do_buy(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_sell(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_reroll(SeatState& seat, Outcome& out);
-  MatchError do_upgrade(SeatState& seat, Outcome& out);
-  MatchError do_board_pair(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_split(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_play(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_cast(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_mutation(SeatState& seat, const Command& c, Outcome& out);
-  MatchError do_unlock(SeatState& seat, const Command& c, Outcome& out);
   MatchError do_end_turn(SeatState& seat, Outcome& out);
-  void offer_mutation(SeatState& seat, const std::string& instance_key, int drafts, Outcome& out);
-
-  void pay_gold(SeatState& seat, int amount, Outcome& out);
   void add_xp(SeatState& seat, int amount, Outcome& out);
   int skill_points_for_level(int level) const;
-  Dict find_skill(const SeatState& seat, const std::string& skill_id) const;
-
-  void start_story();
-  bool story_rows(SeatState& seat);
-  CardPtr story_card(const std::string& card_id) const;
-  Outcome replay_story(const Command& record);
 
   MatchSetup _setup;
   MatchCatalogs _catalogs;
   FightResolver _fights;
   MatchState _state;
   std::vector<Command> _log;
-  std::vector<CardPtr> _neutral_shop_cards;  // shoppable neutral cards in catalogue order
-  // The round's hosted fights, until the round is settled; held by pointer so
-  // this header names the fight without the combat engine's.
-  std::vector<DeepPtr<MatchFight>> _hosted;
-  // The side fights issued and not yet settled: ticket and round.
-  std::vector<std::pair<uint64_t, int>> _side_open;
-  uint64_t _side_tickets = 0;
-  // A story battle: the player's board as the round's fight began, and the tavern's offers at their prices.
-  std::vector<CombatUnit> _story_fought;
-  std::vector<CardPtr> _story_cards;
-  // public_rows()'s table and the length of the log it was built at. Built
-  // from a const model: the model is read from one thread at a time (as
-  // check()'s dry run also relies on).
-  mutable std::shared_ptr<const std::vector<RivalSeatView>> _public_rows;
-  mutable size_t _public_rows_at = 0;
+  ShopRows _rows;
+  // The round's hosted fights and the side fights issued for it.
+  HostedFights _hosted;
+  // A story battle's part: the player's board as the round's fight began, the tavern's priced offers.
+  StoryRound _story;
+  PublicRows _public_rows;
 };

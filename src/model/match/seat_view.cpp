@@ -195,19 +195,6 @@ std::vector<RivalSeatView>& RivalRows::own() {
   return _own;
 }
 
-std::shared_ptr<const std::vector<RivalSeatView>> MatchModel::public_rows() const {
-  // Every change of a seat is a record of the log, so a table of this log's
-  // length still holds the seats as they stand.
-  if (!_public_rows || _public_rows_at != _log.size()) {
-    auto rows = std::make_shared<std::vector<RivalSeatView>>();
-    rows->reserve(_state.seats.size());
-    for (const SeatState& s : _state.seats) rows->push_back(SeatView::public_row(s));
-    _public_rows = std::move(rows);
-    _public_rows_at = _log.size();
-  }
-  return _public_rows;
-}
-
 RivalSeatView SeatView::public_row(const SeatState& s) {
   RivalSeatView r;
   r.index = s.index;

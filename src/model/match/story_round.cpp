@@ -1,7 +1,7 @@
-// The match model's story battle: its start (granted skills, the tavern's
-// offers), the round end that decides it and brings the waves, and the story
-// tavern's opening and closing with the campaign's gold.
+#include "model/match/story_round.h"
+
 #include <algorithm>
+#include <memory>
 
 #include "core/text.h"
 #include "model/data/card_data.h"
@@ -24,24 +24,25 @@ Outcome refused(MatchError error) {
 
 }  // namespace
 
-void MatchModel::start_story() {
-  _story_cards.clear();
-  if (!_setup.story) return;
-  StorySetup& story = *_setup.story;
-  if (story.seat < 0 || story.seat >= seat_count() || story.enemy < 0 || story.enemy >= seat_count() ||
+void StoryRound::start(MatchModel& model) {
+  _cards.clear();
+  if (!model._setup.story) return;
+  StorySetup& story = *model._setup.story;
+  if (story.seat < 0 || story.seat >= model.seat_count() || story.enemy < 0 || story.enemy >= model.seat_count() ||
       story.seat == story.enemy) {
-    _setup.story.reset();
+    model._setup.story.reset();
     return;
   }
-  _state.story = StoryState{};
+  model._state.story = StoryState{};
+  const CardDatabase* cards = model._catalogs.cards;
   for (const StoryOffer& offer : story.tavern) {
-    const CardPtr base = _catalogs.cards ? _catalogs.cards->get_card(offer.card) : nullptr;
+    const CardPtr base = cards ? cards->get_card(offer.card) : nullptr;
     if (!base) continue;
     auto priced = std::make_shared<CardData>(*base);
     priced->cost = std::max(0, offer.cost >= 0 ? offer.cost : base->cost);
-    _story_cards.push_back(std::move(priced));
+    _cards.push_back(std::move(priced));
   }
-  SeatState& player = seat_mut(story.seat);
+  SeatState& player = model.seat_mut(story.seat);
   if (story.own_loadout) player.hero.skill_points = 0;
   auto unlock = [&player](Dict skill) {
     skill["cost"] = 0;
@@ -65,18 +66,20 @@ void MatchModel::start_story() {
     unlock(std::move(skill));
   }
   // The rows of round one were rolled before the story began.
-  for (SeatState& s : _state.seats) story_rows(s);
+  for (SeatState& s : model._state.seats) rows(model, s);
 }
 
-bool MatchModel::story_rows(SeatState& seat) {
-  if (!_setup.story) return false;
+bool StoryRound::rows(const MatchModel& model, SeatState& seat) const {
+  const StorySetup* story = model.story();
+  if (!story) return false;
+  const CardDatabase* cards = model.catalogs().cards;
   // No shop in a story battle: the player's racial row holds the tavern's
   // offers; every other slot of both rows stays empty.
   seat.rows.general.assign(ShopRules::GENERAL_SLOT_MAX, "");
   seat.rows.racial.clear();
-  if (seat.index == _setup.story->seat)
-    for (const StoryOffer& offer : _setup.story->tavern)
-      if (_catalogs.cards && _catalogs.cards->get_card(offer.card)) seat.rows.racial.push_back(offer.card);
+  if (seat.index == story->seat)
+    for (const StoryOffer& offer : story->tavern)
+      if (cards && cards->get_card(offer.card)) seat.rows.racial.push_back(offer.card);
   if (seat.rows.racial.size() < static_cast<size_t>(ShopRules::RACIAL_SLOT_COUNT))
     seat.rows.racial.resize(static_cast<size_t>(ShopRules::RACIAL_SLOT_COUNT), "");
   seat.rows.racial_faction = seat.faction;
@@ -85,99 +88,84 @@ bool MatchModel::story_rows(SeatState& seat) {
   return true;
 }
 
-CardPtr MatchModel::story_card(const std::string& card_id) const {
-  for (const CardPtr& c : _story_cards)
+CardPtr StoryRound::card(const std::string& card_id) const {
+  for (const CardPtr& c : _cards)
     if (c->id == card_id) return c;
   return nullptr;
 }
 
-Outcome MatchModel::end_story_round() {
-  if (!_setup.story || !_state.story) return refused(MatchError::BAD_COMMAND);
-  if (_state.phase != MatchPhase::COMBAT || !_hosted.empty()) return refused(MatchError::WRONG_PHASE);
-  StoryState& st = *_state.story;
+void StoryRound::note_fight(const MatchModel& model) {
+  if (const StorySetup* story = model.story()) _fought = model.seat(story->seat).board;
+}
+
+Outcome StoryRound::end_round(MatchModel& model) {
+  if (!model._setup.story || !model._state.story) return refused(MatchError::BAD_COMMAND);
+  if (model._state.phase != MatchPhase::COMBAT || !model._hosted.empty()) return refused(MatchError::WRONG_PHASE);
+  StoryState& st = *model._state.story;
   if (st.outcome != 0) return refused(MatchError::WRONG_PHASE);
-  const StorySetup& story = *_setup.story;
+  const StorySetup& story = *model._setup.story;
   Outcome out;
-  StoryRules::note_fallen(story, st, _story_fought, seat(story.seat).board);
-  _story_fought.clear();
-  st.outcome = StoryRules::outcome(story, st, seat(story.seat), seat(story.enemy));
+  StoryRules::note_fallen(story, st, _fought, model.seat(story.seat).board);
+  _fought.clear();
+  st.outcome = StoryRules::outcome(story, st, model.seat(story.seat), model.seat(story.enemy));
   st.last_wave.clear();
   if (st.outcome != 0) {
     emit(out, MatchEventKind::STORY_DECIDED, story.seat, st.outcome);
   } else {
     ++st.round;
     if (const std::vector<std::string>* wave = StoryRules::wave_for(story, st.round)) {
-      SeatState& enemy = seat_mut(story.enemy);
+      SeatState& enemy = model.seat_mut(story.enemy);
       const size_t before = enemy.board.size();
-      place_preset_board(enemy, *wave);
+      model.place_preset_board(enemy, *wave);
       for (size_t i = before; i < enemy.board.size(); ++i) st.last_wave.push_back(enemy.board[i].card_id);
       emit(out, MatchEventKind::STORY_WAVE, story.enemy, st.round);
       emit(out, MatchEventKind::BOARD_CHANGED, story.enemy);
     }
   }
-  note_revisions(out);
-  Command record;
-  record.kind = CommandKind::STORY_ROUND_END;
-  record.seat = -1;
-  _log.push_back(std::move(record));
+  model.note_revisions(out);
   return out;
 }
 
-Outcome MatchModel::open_story_tavern(int campaign_gold) {
-  if (!_setup.story || !_state.story || _setup.story->tavern.empty()) return refused(MatchError::BAD_COMMAND);
-  StoryState& st = *_state.story;
+Outcome StoryRound::open_tavern(MatchModel& model, int campaign_gold) {
+  if (!model._setup.story || !model._state.story || model._setup.story->tavern.empty())
+    return refused(MatchError::BAD_COMMAND);
+  const StorySetup& story = *model._setup.story;
+  StoryState& st = *model._state.story;
   if (st.tavern_open || st.outcome != 0) return refused(MatchError::WRONG_PHASE);
   const bool first = st.tavern_openings == 0;
   // The first opening is the match's first buy phase; later ones follow a fight.
-  if (first ? _state.phase != MatchPhase::BUY : (_state.phase != MatchPhase::COMBAT || !_hosted.empty()))
+  const MatchPhase phase = model._state.phase;
+  if (first ? phase != MatchPhase::BUY : (phase != MatchPhase::COMBAT || !model._hosted.empty()))
     return refused(MatchError::WRONG_PHASE);
-  if (!first && !StoryRules::tavern_reopens(*_setup.story)) return refused(MatchError::WRONG_PHASE);
-  const int seat_index = _setup.story->seat;
+  if (!first && !StoryRules::tavern_reopens(story)) return refused(MatchError::WRONG_PHASE);
+  const int seat_index = story.seat;
   // The gold the player had before this round's income, which the tavern's gold replaces.
-  const int gold_left = seat(seat_index).economy.gold;
+  const int gold_left = model.seat(seat_index).economy.gold;
   Outcome out;
   if (!first) {
-    out = open_round_now(-1);
+    out = model.open_round_now(-1);
     if (!out.ok()) return out;
   }
-  SeatState& player = seat_mut(seat_index);
+  SeatState& player = model.seat_mut(seat_index);
   if (first) {
     st.campaign_gold_at_opening = std::max(0, campaign_gold);
     st.campaign_gold = st.campaign_gold_at_opening;
   }
   st.gold_at_opening = gold_left;
-  player.economy.gold = StoryRules::opening_gold(*_setup.story, first, st.campaign_gold_at_opening, gold_left);
+  player.economy.gold = StoryRules::opening_gold(story, first, st.campaign_gold_at_opening, gold_left);
   st.tavern_open = true;
   ++st.tavern_openings;
   emit(out, MatchEventKind::GOLD_CHANGED, seat_index, player.economy.gold);
   emit(out, MatchEventKind::ROWS_CHANGED, seat_index);
-  note_revisions(out);
-  Command record;
-  record.kind = CommandKind::STORY_TAVERN_OPEN;
-  record.seat = -1;
-  record.index = campaign_gold;
-  _log.push_back(std::move(record));
+  model.note_revisions(out);
   return out;
 }
 
-Outcome MatchModel::close_story_tavern() {
-  if (!_setup.story || !_state.story) return refused(MatchError::BAD_COMMAND);
-  StoryState& st = *_state.story;
+Outcome StoryRound::close_tavern(MatchModel& model) {
+  if (!model._setup.story || !model._state.story) return refused(MatchError::BAD_COMMAND);
+  StoryState& st = *model._state.story;
   if (!st.tavern_open) return refused(MatchError::WRONG_PHASE);
   st.tavern_open = false;
-  st.campaign_gold = StoryRules::campaign_gold_after(st.campaign_gold_at_opening, seat(_setup.story->seat).economy.gold);
-  Command record;
-  record.kind = CommandKind::STORY_TAVERN_CLOSE;
-  record.seat = -1;
-  _log.push_back(std::move(record));
+  st.campaign_gold = StoryRules::campaign_gold_after(st.campaign_gold_at_opening, model.seat(model._setup.story->seat).economy.gold);
   return Outcome{};
-}
-
-Outcome MatchModel::replay_story(const Command& record) {
-  switch (record.kind) {
-    case CommandKind::STORY_ROUND_END: return end_story_round();
-    case CommandKind::STORY_TAVERN_OPEN: return open_story_tavern(record.index);
-    case CommandKind::STORY_TAVERN_CLOSE: return close_story_tavern();
-    default: return refused(MatchError::BAD_COMMAND);
-  }
 }

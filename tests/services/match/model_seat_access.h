@@ -16,11 +16,11 @@
 struct MatchModelTestAccess {
   // An arrangement is no record of the log: the views' shared rows are built anew.
   static SeatState& seat(MatchModel& model, int index) {
-    model._public_rows.reset();
+    model._public_rows.forget();
     return model.seat_mut(index);
   }
   // The engine of the fight the model hosts, to act on it as a fight effect would.
-  static CombatEngine& fight_engine(MatchModel& model) { return *model._hosted.front()->engine; }
+  static CombatEngine& fight_engine(MatchModel& model) { return *model.fight()->engine; }
   // The unit joins the seat's board in its first free slot; false when the board is full.
   static bool place(MatchModel& model, int index, CombatUnit unit) {
     SeatState& held = seat(model, index);
