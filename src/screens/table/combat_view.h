@@ -7,6 +7,9 @@
 // event only then. It also keeps the effect hold: how long the visible
 // effects started so far keep running, which holds the next phase change.
 //
+// The zones themselves (the CombatBoard's reads and writes) are a
+// CombatBoardZones over the bound screen.
+//
 // Effects and sounds go through the effect catalogue and player and the
 // audio service the match wiring gives it; the gold counter is the bound
 // screen's. Without them the view shows or plays nothing, so it runs without
@@ -22,6 +25,7 @@
 
 #include "core/dict_fwd.h"
 #include "model/combat/combat_unit.h"
+#include "screens/table/combat_board_zones.h"
 #include "services/match/combat_board.h"
 
 class CardDropZone;
@@ -122,7 +126,7 @@ class CombatView : public QObject, public CombatBoard {
   void set_driver(CombatController* driver);
   void bind(GameBoard* p_board, int p_local_side);
   void clear();
-  GameBoard* board() const { return _board; }
+  GameBoard* board() const { return _zones.board(); }
   int local_side() const { return _local_side; }
   CardDropZone* zone_for(int side) const;
   HeroHUD* hero_ui_for(int side) const;
@@ -133,7 +137,7 @@ class CombatView : public QObject, public CombatBoard {
   Dict target_for(QWidget* node) const;
   void lend(int uid, CardUI* card);
   // The combat unit a card widget stands for.
-  static CombatUnit _unit_from_card(const CardUI* card);
+  static CombatUnit _unit_from_card(const CardUI* card) { return CombatBoardZones::unit_from_card(card); }
   void sync_unit(const Dict& snapshot);
 
   // ---- presentation
@@ -142,16 +146,22 @@ class CombatView : public QObject, public CombatBoard {
   void present(const Dict& event, std::function<void()> done) override;
 
   // ---- CombatBoard: the zones of the bound screen
-  int slot_count(Zone zone) const override;
-  std::vector<BoardCard> cards(Zone zone) const override;
+  int slot_count(Zone zone) const override { return _zones.slot_count(zone); }
+  std::vector<BoardCard> cards(Zone zone) const override { return _zones.cards(zone); }
   void sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) override;
-  bool take_bought_marker(Zone zone, const std::string& instance_key) override;
+  bool take_bought_marker(Zone zone, const std::string& instance_key) override {
+    return _zones.take_bought_marker(zone, instance_key);
+  }
   bool place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
-                  bool bought) override;
-  void set_ready_frame(const std::string& instance_key, bool on, bool own_side) override;
-  void reset_combat_visuals() override;
+                  bool bought) override {
+    return _zones.place_card(zone, slot, unit, instance_key, bought);
+  }
+  void set_ready_frame(const std::string& instance_key, bool on, bool own_side) override {
+    _zones.set_ready_frame(instance_key, on, own_side);
+  }
+  void reset_combat_visuals() override { _zones.reset_combat_visuals(); }
   QObject* card_widget(const std::string& instance_key) const override;
-  CardUI* card_by_key(const std::string& instance_key) const;
+  CardUI* card_by_key(const std::string& instance_key) const { return _zones.card_by_key(instance_key); }
 
  Q_SIGNALS:
   // One event has been shown (its waits are over), just before done runs.
@@ -159,7 +169,6 @@ class CombatView : public QObject, public CombatBoard {
 
  private:
   using Done = std::function<void()>;
-  CardDropZone* zone_widget(Zone zone) const;
   double now() const;
   void after_sec(double seconds, Done fn);
   void after_frames(int frames, Done fn);
@@ -178,7 +187,6 @@ class CombatView : public QObject, public CombatBoard {
   void update_hold(const Dict& event);
   void extend_hold();
   bool shown(const QWidget* w) const;
-  CardUI* new_card_for(const std::string& card_id, const UnitSnapshot& unit, bool placeholder);
 
   // Event kinds.
   void present_strike(const Dict& event, Done done);
@@ -201,7 +209,7 @@ class CombatView : public QObject, public CombatBoard {
   void resync_slots(int side);
   bool throttled(const std::string& key);
 
-  QPointer<GameBoard> _board;
+  CombatBoardZones _zones{this};
   QPointer<CombatController> _driver;
   int _local_side = 0;
   std::map<int, QPointer<CardUI>> _units;
@@ -215,7 +223,6 @@ class CombatView : public QObject, public CombatBoard {
   double _last_flight_at = -1e9;
   std::map<int, double> _landing_due;  // target uid -> time
   double _hold_until = 0;
-  int _next_key = 1;
   const CombatEffectCatalog* _catalog = nullptr;
   CombatEffectPlayer* _player = nullptr;
   CombatSounds* _sounds = nullptr;

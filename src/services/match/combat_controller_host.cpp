@@ -45,11 +45,9 @@ bool CombatController::open_hosted(Dict& initial, std::vector<Dict>& opening) {
   _host_clock_ms = 0;
   _state = std::make_unique<CombatState>(host->model().fight()->state);
   _engine = std::make_unique<CombatEngine>(*_state);
-  _uid_keys.clear();
   // Units the opening already killed (a start-of-fight shot) keep their card,
   // so the opening's playback shows their death instead of leaving them standing.
-  for (const CombatUnit& u : std::as_const(*_state).units())
-    if (!u.instance_key.empty()) _uid_keys.emplace_back(u.uid, u.instance_key);
+  _boards.take_keys_of(*_state);
   initial = before;
   opening = std::move(started);
   return true;
@@ -71,7 +69,7 @@ std::string CombatController::submit_hosted(const CombatAction& action) {
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
   if (!skill) {
     // What the turn used so far, of which the model has not heard yet.
-    const int used = static_cast<int>(std::lround(turn_elapsed() * 1000.0));
+    const int used = static_cast<int>(std::lround(_clock.turn_elapsed() * 1000.0));
     if (used > _host_clock_ms) {
       _host->fight_clock(used - _host_clock_ms);
       _host_clock_ms = used;
