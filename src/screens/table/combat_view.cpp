@@ -38,7 +38,10 @@ QRectF global_rect(const QWidget* w) { return QRectF(QPointF(w->mapToGlobal(QPoi
 
 }  // namespace
 
-CombatView::CombatView(QObject* parent) : QObject(parent) { setObjectName("CombatView"); }
+CombatView::CombatView(QObject* parent)
+    : QObject(parent), _pacer(this, [this] { return FrameClock::of(board()); }) {
+  setObjectName("CombatView");
+}
 
 CombatView::~CombatView() = default;
 
@@ -150,36 +153,7 @@ void CombatView::sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) {
 
 QObject* CombatView::card_widget(const std::string& instance_key) const { return card_by_key(instance_key); }
 
-// ---------------------------------------------------------------- time
-
-double CombatView::now() const {
-  const FrameClock* clock = FrameClock::of(board());
-  return clock ? clock->elapsed() : 0.0;
-}
-
-void CombatView::after_sec(double seconds, Done fn) {
-  FrameClock* clock = FrameClock::of(board());
-  // Without a clock to wait on the fight goes on at once rather than stall.
-  if (seconds <= 0 || !clock) return fn();
-  auto left = std::make_shared<double>(seconds);
-  auto conn = std::make_shared<QMetaObject::Connection>();
-  *conn = connect(clock, &FrameClock::ticked, this, [left, conn, fn](double delta) {
-    *left -= delta;
-    if (*left > 1e-9) return;
-    disconnect(*conn);
-    fn();
-  });
-}
-
-void CombatView::after_frames(int frames, Done fn) {
-  if (frames <= 0) return fn();
-  after_sec(frames * FrameClock::FRAME_SECONDS - 1e-6, std::move(fn));
-}
-
-void CombatView::until_landed(QPointer<CardUI> card, int frames_left, Done fn) {
-  if (!card || !card->is_in_melee_flight() || frames_left <= 0) return fn();
-  after_frames(1, [this, card, frames_left, fn] { until_landed(card, frames_left - 1, fn); });
-}
+// ---------------------------------------------------------------- state
 
 int CombatView::phase() const { return CardMatchHooks::of(this).phase(); }
 
@@ -238,8 +212,6 @@ void CombatView::text_at(QWidget* anchor, double y_share, const QString& text, c
   else plain_label(anchor->window(), at, text, color, 22);
 }
 
-void CombatView::extend_hold() { _hold_until = std::max(_hold_until, now() + PHASE_FX_HOLD_SEC); }
-
 void CombatView::update_hold(const Dict& event) {
   const std::string type = dict_str(event, "type");
   if (!has(FX_EVENT_TYPES, type) || type == "unit_summoned") return;  // a summon counts once placed
@@ -256,22 +228,14 @@ void CombatView::update_hold(const Dict& event) {
     if (!card) card = card_for(dict_int(event, "source_uid", -1));
     counts = shown(card);
   }
-  if (counts) extend_hold();
+  if (counts) _pacer.extend_hold();
 }
 
-double CombatView::fx_pending_sec() const { return std::max(0.0, _hold_until - now()); }
+double CombatView::fx_pending_sec() const { return _pacer.hold_left(); }
 
 QString CombatView::stats_delta_text(int d_attack, int d_health) {
   auto part = [](int v) { return v >= 0 ? "+" + QString::number(v) : minus_text(v); };
   return part(d_attack) + "/" + part(d_health);
-}
-
-bool CombatView::throttled(const std::string& key) {
-  auto it = _titles.find(key);
-  const double t = now();
-  if (it != _titles.end() && t - it->second < TITLE_THROTTLE_SEC) return true;
-  _titles[key] = t;
-  return false;
 }
 
 // ---------------------------------------------------------------- present
@@ -293,7 +257,7 @@ void CombatView::present(const Dict& event, std::function<void()> done) {
     const Dict& units = dict::get(event, "units");
     if (units.is_array())
       for (const Dict& u : units) sync_unit(u);
-    if (board() && board()->isVisible()) return after_frames(2, finish);
+    if (board() && board()->isVisible()) return _pacer.after_frames(2, finish);
   } else if (type == "strike_started") {
     return present_strike(event, finish);
   } else if (type == "unit_updated" || type == "poison_applied" || type == "poison_tick" ||
@@ -351,7 +315,7 @@ void CombatView::present(const Dict& event, std::function<void()> done) {
   } else if (type == "combat_ended") {
     if (_deaths_pending) {
       _deaths_pending = false;
-      return after_sec(DEATH_RESOLVE_SEC, finish);
+      return _pacer.after_sec(DEATH_RESOLVE_SEC, finish);
     }
   }
   finish();
@@ -391,7 +355,7 @@ void CombatView::present_strike_ended(const Dict& event, Done done) {
   QPointer<CardUI> attacker = card_for(uid);
   const double pause = _deaths_pending ? DEATH_RESOLVE_SEC : STRIKE_SETTLE_SEC;
   _deaths_pending = false;
-  after_sec(pause, [this, attacker, done] { until_landed(attacker, FLIGHT_WAIT_MAX_FRAMES, done); });
+  _pacer.after_sec(pause, [this, attacker, done] { _pacer.until_landed(attacker, FLIGHT_WAIT_MAX_FRAMES, done); });
 }
 
 void CombatView::present_unit_update(const Dict& event) {
@@ -436,8 +400,7 @@ void CombatView::present_unit_update(const Dict& event) {
 void CombatView::present_stat_change(CardUI* card_in, int d_attack, int d_health) {
   QPointer<CardUI> card = card_in;
   const int uid = uid_for(card);
-  auto it = _landing_due.find(uid);
-  const double wait = it != _landing_due.end() ? it->second - now() : 0.0;
+  const double wait = _pacer.landing_wait(uid);
   const bool awaited = wait > 0;
   const bool buy_phase = !in_combat();
   auto show = [this, card, d_attack, d_health, awaited, buy_phase] {
@@ -446,7 +409,7 @@ void CombatView::present_stat_change(CardUI* card_in, int d_attack, int d_health
     if ((d_attack != 0 || d_health != 0) && (awaited || buy_phase))
       text_over(card, stats_delta_text(d_attack, d_health), d_attack + d_health >= 0 ? COLOR_HEAL : COLOR_DEBUFF);
   };
-  if (awaited) after_sec(wait, show);
+  if (awaited) _pacer.after_sec(wait, show);
   else show();
 }
 
@@ -492,7 +455,7 @@ void CombatView::present_damage(const Dict& event, Done done) {
     if (source && kind == "attack" && dealt > 0 && source->has_tag("vampirism") && _catalog)
       play(_catalog->resolve_vampirism(), target, source, true);
   }
-  after_sec(wait, done);
+  _pacer.after_sec(wait, done);
 }
 
 void CombatView::present_hero_damage(const Dict& event, Done done) {
@@ -520,31 +483,21 @@ void CombatView::present_hero_damage(const Dict& event, Done done) {
   } else {
     play(named("spell_bolt", "TARGET"), nullptr, portrait);
   }
-  after_sec(wait, [portrait, amount, done] {
+  _pacer.after_sec(wait, [portrait, amount, done] {
     if (portrait) HitJuice::impact(portrait, amount, true);
     done();
   });
 }
 
-double CombatView::flight_wait(int source_uid, const std::string& effect_name, double travel) {
-  const double t = now();
-  const bool volley = source_uid == _last_flight_source && effect_name == _last_flight_effect &&
-                      t - _last_flight_at < VOLLEY_WINDOW_SEC;
-  _last_flight_source = source_uid;
-  _last_flight_effect = effect_name;
-  _last_flight_at = t;
-  return volley ? VOLLEY_GAP_SEC : travel;
-}
-
 void CombatView::expect_landing(int target_uid, double seconds) {
-  _landing_due[target_uid] = now() + seconds;
+  _pacer.expect_landing(target_uid, seconds);
   if (CardUI* card = card_for(target_uid)) card->hold_stat_labels(seconds);
 }
 
 void CombatView::ability_title(CardUI* source, const std::string& effect, int source_uid) {
   if (!source || !source->isVisible() || effect.empty() || has(PLAIN_EFFECTS, effect)) return;
   if (phase() != phase_value(MatchPhase::COMBAT)) return;
-  if (throttled(text::fmt("%d:%s", {std::to_string(source_uid), effect}))) return;
+  if (_pacer.throttled(text::fmt("%d:%s", {std::to_string(source_uid), effect}))) return;
   const QString title = card_t(this, text::fmt("ability.title.%s", {effect}), "");
   text_at(source, 0.18, title, COLOR_ABILITY);
 }
@@ -577,7 +530,7 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
       }
       _flown[target_uid] = source_uid;
       expect_landing(target_uid, PROJECTILE_SEC);
-      return after_sec(PROJECTILE_SEC, done);
+      return _pacer.after_sec(PROJECTILE_SEC, done);
     }
   } else if (source && target && source_uid != target_uid && source->card_data) {
     Dict projectile;
@@ -591,7 +544,7 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
     const double travel = travel_of(projectile);
     _flown[target_uid] = source_uid;
     expect_landing(target_uid, travel);
-    return after_sec(flight_wait(source_uid, dict_str(projectile, "id", effect), travel), done);
+    return _pacer.after_sec(_pacer.flight_wait(source_uid, dict_str(projectile, "id", effect), travel), done);
   }
   if (!has_path && (effect == "DEAL_DAMAGE" || effect == "ECHO_STRIKE")) return done();
   if (_catalog) play(_catalog->resolve_ability_fx(authored, source_uid == target_uid), source, target);
@@ -623,7 +576,7 @@ void CombatView::present_passive(const Dict& event) {
   const std::string skill_id = dict_str(event, "skill_id");
   HeroHUD* portrait = hero_ui_for(side);
   if (skill_id.empty() || !shown(portrait)) return;
-  if (throttled(text::fmt("hero:%d:%s", {std::to_string(side), skill_id}))) return;
+  if (_pacer.throttled(text::fmt("hero:%d:%s", {std::to_string(side), skill_id}))) return;
   play(named("spell_aura"), nullptr, portrait);
   const QString name = QString::fromStdString(HeroDatabase::skill_name(ContentScope::of(this).i18n, Dict{{"id", skill_id}}));
   const bool comeback = dict_str(event, "trigger") == "COMEBACK" && skill_id.size() > 9 &&
@@ -677,7 +630,7 @@ void CombatView::present_summon(const Dict& event) {
   card->id = key.empty() ? _zones.new_key() : key;
   _units[uid] = card;
   card->apply_combat_snapshot(unit);
-  if (shown(card)) extend_hold();
+  if (shown(card)) _pacer.extend_hold();
   play(named("summon_portal"), nullptr, card);
 }
 

@@ -26,6 +26,7 @@
 #include "core/dict_fwd.h"
 #include "model/combat/combat_unit.h"
 #include "screens/table/combat_board_zones.h"
+#include "screens/table/combat_pacer.h"
 #include "services/match/combat_board.h"
 
 class CardDropZone;
@@ -81,13 +82,13 @@ class CombatView : public QObject, public CombatBoard {
  public:
   static constexpr double STRIKE_SETTLE_SEC = 0.2;
   static constexpr double DEATH_RESOLVE_SEC = 0.55;
-  static constexpr double VOLLEY_GAP_SEC = 0.12;
-  static constexpr double PHASE_FX_HOLD_SEC = 0.9;
+  static constexpr double VOLLEY_GAP_SEC = CombatPacer::VOLLEY_GAP_SEC;
+  static constexpr double PHASE_FX_HOLD_SEC = CombatPacer::PHASE_FX_HOLD_SEC;
   static constexpr double PROJECTILE_SEC = 0.28;
   static constexpr double GATHER_SEC = 0.6;
   static constexpr double HERO_BOLT_SEC = 0.6 * 0.28;
-  static constexpr double VOLLEY_WINDOW_SEC = 0.6;
-  static constexpr double TITLE_THROTTLE_SEC = 0.9;
+  static constexpr double VOLLEY_WINDOW_SEC = CombatPacer::VOLLEY_WINDOW_SEC;
+  static constexpr double TITLE_THROTTLE_SEC = CombatPacer::TITLE_THROTTLE_SEC;
   static constexpr double GOLD_HOLD_SEC = 0.28;
   static constexpr int FLIGHT_WAIT_MAX_FRAMES = 120;
   static constexpr int HEAVY_DAMAGE_THRESHOLD = 8;
@@ -169,10 +170,6 @@ class CombatView : public QObject, public CombatBoard {
 
  private:
   using Done = std::function<void()>;
-  double now() const;
-  void after_sec(double seconds, Done fn);
-  void after_frames(int frames, Done fn);
-  void until_landed(QPointer<CardUI> card, int frames_left, Done fn);
   bool in_combat() const;
   int phase() const;
 
@@ -185,7 +182,6 @@ class CombatView : public QObject, public CombatBoard {
   void text_over(CardUI* card, const QString& text, const QColor& color);
   void text_at(QWidget* anchor, double y_share, const QString& text, const QColor& color);
   void update_hold(const Dict& event);
-  void extend_hold();
   bool shown(const QWidget* w) const;
 
   // Event kinds.
@@ -197,7 +193,6 @@ class CombatView : public QObject, public CombatBoard {
   void present_hero_damage(const Dict& event, Done done);
   void present_ability_fx(const Dict& event, Done done);
   void ability_title(CardUI* source, const std::string& effect, int source_uid);
-  double flight_wait(int source_uid, const std::string& effect_name, double travel);
   void expect_landing(int target_uid, double seconds);
   void present_gold(const Dict& event);
   void present_comeback(const Dict& event);
@@ -207,7 +202,6 @@ class CombatView : public QObject, public CombatBoard {
   void present_summon(const Dict& event);
   void present_moved(const Dict& event);
   void resync_slots(int side);
-  bool throttled(const std::string& key);
 
   CombatBoardZones _zones{this};
   QPointer<CombatController> _driver;
@@ -217,12 +211,7 @@ class CombatView : public QObject, public CombatBoard {
   std::map<int, int> _hero_strikes;  // side -> attacker uid
   std::map<int, int> _flown;         // target uid -> source uid
   int _skill_caster = -1;
-  std::map<std::string, double> _titles;
-  int _last_flight_source = -1;
-  std::string _last_flight_effect;
-  double _last_flight_at = -1e9;
-  std::map<int, double> _landing_due;  // target uid -> time
-  double _hold_until = 0;
+  CombatPacer _pacer;
   const CombatEffectCatalog* _catalog = nullptr;
   CombatEffectPlayer* _player = nullptr;
   CombatSounds* _sounds = nullptr;
