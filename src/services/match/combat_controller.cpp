@@ -147,7 +147,7 @@ std::string CombatController::submit_action(const CombatAction& action) {
   if (_playback.playing()) return BUSY;
   if (_remote) return submit_remote(action);
   if (!_engine) return SERVER_ONLY;
-  if (_host) return submit_hosted(action);
+  if (hosted_open()) return submit_hosted(action);
 
   const std::array<double, 2> banks = _state->time_bank;
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
@@ -260,8 +260,7 @@ void CombatController::teardown() {
   clear_targeting();
   _engine.reset();
   _state.reset();
-  _host = nullptr;
-  _host_clock_ms = 0;
+  _hosted.close();
   _remote = false;
   _remote_pending = false;
   _predicted.reset();

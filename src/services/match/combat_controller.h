@@ -30,7 +30,8 @@
 //
 // Its parts: the action timer and its holds (ActionClock), the event queue
 // (EventPlayback), the link between fight states and the cards on the boards
-// (CombatBoardLink) and the bot's turns (CombatBotTurns).
+// (CombatBoardLink), the bot's turns (CombatBotTurns) and the commands to a
+// fight the match model hosts (HostedFightCommands).
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -49,6 +50,7 @@
 #include "services/match/combat_bot_turns.h"
 #include "services/match/combat_driver_links.h"
 #include "services/match/event_playback.h"
+#include "services/match/hosted_fight_commands.h"
 #include "services/match/match_links.h"
 #include "services/match/task_pool.h"
 
@@ -217,6 +219,7 @@ class CombatController : public QObject, private CombatBotTurnHost {
   void take_hosted_state();
   // The side's move when the match's owner plays it (the royale's opponent): true when it does.
   bool host_turn(int side);
+  bool hosted_open() const { return _hosted.is_open(); }
   // An accepted action's events: the timer, the record, the queue.
   void accept_action(const CombatAction& action, const std::vector<Dict>& events);
 
@@ -268,8 +271,7 @@ class CombatController : public QObject, private CombatBotTurnHost {
   std::unique_ptr<CombatState> _state;
   std::unique_ptr<CombatEngine> _engine;
   // The model whose fight this is; _state is then its copy for the screen and the bot.
-  MatchHost* _host = nullptr;
-  int _host_clock_ms = 0;  // of the running turn, already on the model's clock
+  HostedFightCommands _hosted;
   bool _remote = false;
   bool _remote_pending = false;
   std::optional<std::vector<Dict>> _predicted;  // the events shown ahead of the server
