@@ -25,7 +25,6 @@
 #include "services/app/content_scope.h"
 #include "services/app/frame_clock.h"
 #include "services/match/combat_controller.h"
-#include "services/match/replay_card_stub.h"
 
 namespace {
 
@@ -39,7 +38,10 @@ QRectF global_rect(const QWidget* w) { return QRectF(QPointF(w->mapToGlobal(QPoi
 
 }  // namespace
 
-CombatView::CombatView(QObject* parent) : QObject(parent) { setObjectName("CombatView"); }
+CombatView::CombatView(QObject* parent)
+    : QObject(parent), _pacer(this, [this] { return FrameClock::of(board()); }) {
+  setObjectName("CombatView");
+}
 
 CombatView::~CombatView() = default;
 
@@ -48,7 +50,7 @@ CombatView::~CombatView() = default;
 void CombatView::set_driver(CombatController* driver) { _driver = driver; }
 
 void CombatView::bind(GameBoard* p_board, int p_local_side) {
-  _board = p_board;
+  _zones.set_board(p_board);
   _local_side = p_local_side;
   _units.clear();
   _deaths_pending = false;
@@ -56,36 +58,20 @@ void CombatView::bind(GameBoard* p_board, int p_local_side) {
 
 void CombatView::clear() {
   // A combat torn down mid-strike leaves no card lifted off its slot.
-  if (_board) CardStrikeAnim::land_all(_board->window());
-  _board = nullptr;
+  if (board()) CardStrikeAnim::land_all(board()->window());
+  _zones.set_board(nullptr);
   _units.clear();
   _deaths_pending = false;
 }
 
 CardDropZone* CombatView::zone_for(int side) const {
-  if (!_board) return nullptr;
-  return side == _local_side ? _board->player_zone : _board->enemy_zone;
+  if (!board()) return nullptr;
+  return side == _local_side ? board()->player_zone : board()->enemy_zone;
 }
 
 HeroHUD* CombatView::hero_ui_for(int side) const {
-  if (!_board) return nullptr;
-  return side == _local_side ? _board->player_hero_ui : _board->enemy_hero_ui;
-}
-
-CardDropZone* CombatView::zone_widget(Zone zone) const {
-  if (!_board) return nullptr;
-  return zone == Zone::PLAYER ? _board->player_zone : _board->enemy_zone;
-}
-
-CardUI* CombatView::card_by_key(const std::string& instance_key) const {
-  if (!_board || instance_key.empty()) return nullptr;
-  for (CardDropZone* z : {_board->player_zone, _board->enemy_zone})
-    for (CardUI* c : z->get_placed_cards())
-      if (c->id == instance_key) return c;
-  // A lent card or one lifted out of its slot (flying, dying) is elsewhere on the screen.
-  for (CardUI* c : _board->findChildren<CardUI*>())
-    if (c->id == instance_key && !c->is_dying()) return c;
-  return nullptr;
+  if (!board()) return nullptr;
+  return side == _local_side ? board()->player_hero_ui : board()->enemy_hero_ui;
 }
 
 CardUI* CombatView::card_for(int uid) const {
@@ -126,14 +112,14 @@ std::vector<QWidget*> CombatView::controls_for(const std::vector<Dict>& targets)
 }
 
 Dict CombatView::target_for(QWidget* node) const {
-  if (!node || !_board) return Dict::object();
+  if (!node || !board()) return Dict::object();
   if (auto* card = qobject_cast<CardUI*>(node)) {
     const int uid = uid_for(card);
     return uid < 0 ? Dict::object() : CombatAction::target_unit(uid).to_dict();
   }
   const int other = _local_side == CombatState::SIDE_A ? CombatState::SIDE_B : CombatState::SIDE_A;
-  if (node == _board->player_hero_ui) return Dict{{"kind", CombatAction::KIND_HERO}, {"side", _local_side}};
-  if (node == _board->enemy_hero_ui) return Dict{{"kind", CombatAction::KIND_HERO}, {"side", other}};
+  if (node == board()->player_hero_ui) return Dict{{"kind", CombatAction::KIND_HERO}, {"side", _local_side}};
+  if (node == board()->enemy_hero_ui) return Dict{{"kind", CombatAction::KIND_HERO}, {"side", other}};
   for (int side : {_local_side, other}) {
     CardDropZone* zone = zone_for(side);
     const int index = zone ? zone->get_slot_index(node) : -1;
@@ -148,190 +134,26 @@ void CombatView::lend(int uid, CardUI* card) {
   if (card) _units[uid] = card;
 }
 
-CombatUnit CombatView::_unit_from_card(const CardUI* card) {
-  CombatUnit unit;
-  if (!card || !card->card_data) return unit;
-  auto record = std::make_shared<CardData>(*card->card_data);
-  const std::string faction = FactionDatabase::resolve_in(ContentScope::of(card).factions, record->faction);
-  Dict d = CombatUnit::from_card_data(record, faction).to_dict();
-  d["attack"] = card->attack;
-  d["health"] = card->health;
-  d["max_health"] = std::max(1, record->max_health);
-  d["base_attack"] = record->base_attack;
-  d["base_health"] = record->base_health;
-  d["max_attacks"] = std::max(1, record->max_attacks);
-  d["attacks_left"] = card->attacks_left;
-  d["stack_count"] = card->stack_count;
-  d["xp_bounty"] = record->xp_bounty;
-  d["tags"] = card->tags;
-  d["statuses"] = card->statuses.is_object() ? card->statuses : Dict::object();
-  d["poison_stacks"] = card->poison_stacks;
-  d["instance_key"] = card->id;
-  unit = CombatUnit::from_dict(d);
-  unit.card_data = record;
-  unit.faction_key = faction;
-  return unit;
-}
-
 void CombatView::sync_unit(const Dict& snapshot) {
   if (CardUI* card = card_for(dict_int(snapshot, "uid", -1))) card->apply_combat_snapshot(snapshot);
 }
 
 // ---------------------------------------------------------------- CombatBoard
 
-int CombatView::slot_count(Zone zone) const {
-  CardDropZone* z = zone_widget(zone);
-  return z ? z->max_slots() : -1;
-}
-
-std::vector<BoardCard> CombatView::cards(Zone zone) const {
-  std::vector<BoardCard> out;
-  CardDropZone* z = zone_widget(zone);
-  if (!z) return out;
-  const std::vector<DropSlot*> slots = z->get_slots();
-  for (size_t i = 0; i < slots.size(); ++i) {
-    CardUI* card = slots[i]->card();
-    if (!card || !card->card_data || card->is_dying()) continue;
-    if (card->id.empty()) card->id = text::fmt("view_%d", {std::to_string(const_cast<CombatView*>(this)->_next_key++)});
-    BoardCard bc;
-    bc.slot = int(i);
-    bc.instance_key = card->id;
-    bc.unit = _unit_from_card(card).to_dict();
-    bc.unit["slot"] = int(i);
-    bc.bought = card->property("bought_card").toBool();
-    out.push_back(std::move(bc));
-  }
-  return out;
-}
-
-CardUI* CombatView::new_card_for(const std::string& card_id, const UnitSnapshot& unit, bool placeholder) {
-  CardPtr record = ContentScope::of(this).cards ? ContentScope::of(this).cards->get_card(card_id) : nullptr;
-  if (!record && !placeholder) return nullptr;
-  auto* card = new CardUI();
-  card->adopt_services_of(this);
-  if (record) {
-    card->setup(record);
-  } else {
-    Log::warning(text::fmt("CombatView: stub for unknown unit '%s'.", {card_id}));
-    // The replays' one stub: the unit row's own numbers, at least 1 health.
-    Dict row = unit.is_object() ? unit : Dict::object();
-    if (!dict::has(row, "card_id")) row["card_id"] = card_id;
-    const CardData stub = ReplayCardStub::from_unit_dict(row);
-    card->setup(&stub);
-  }
-  return card;
-}
-
 void CombatView::sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) {
-  CardDropZone* z = zone_widget(zone);
+  CardDropZone* z = _zones.zone(zone);
   if (!z) return;
   // A striker still flying back belongs to this board: home first, or it would
-  // be missed below, get a twin and land on top of it.
+  // be missed, get a twin and land on top of it.
   CardStrikeAnim::land_all(z->window(), z);
   // The boards now follow a finished state; its uids are spent (the keys name the cards).
   _units.clear();
-  std::map<std::string, CardUI*> by_key;
-  for (CardUI* c : z->get_placed_cards()) by_key[c->id] = c;
-  // Lift every kept card whose slot changes, then place them all.
-  std::vector<std::pair<CardUI*, const UnitSnapshot*>> placing;
-  std::vector<std::string> kept;
-  for (const UnitSnapshot& unit : units) {
-    const std::string key = dict_str(unit, "instance_key");
-    auto it = by_key.find(key);
-    if (it == by_key.end() || key.empty()) continue;
-    kept.push_back(key);
-    CardUI* card = it->second;
-    card->apply_combat_snapshot(unit);
-    if (z->slot_index_of(card) != dict_int(unit, "slot", -1)) {
-      card->setParent(nullptr);
-      placing.emplace_back(card, &unit);
-    }
-  }
-  for (auto& [key, card] : by_key) {
-    if (has(kept, key)) continue;
-    card->setParent(nullptr);
-    // A card still in the hand (its own drop sold or merged it) goes once its events end.
-    if (card->is_dragging) card->deleteLater();
-    else delete card;
-  }
-  for (auto& [card, unit] : placing)
-    if (!z->place_card_quietly(card, dict_int(*unit, "slot", -1)) && !z->place_card_quietly(card, -1)) {
-      if (DropSlot* free = z->_find_first_empty_slot()) z->place_card_quietly(card, z->get_slot_index(free));
-      else delete card;
-    }
-  for (const UnitSnapshot& unit : units) {
-    const std::string key = dict_str(unit, "instance_key");
-    if (has(kept, key)) continue;
-    place_card(zone, dict_int(unit, "slot", -1), unit, key, false);
-  }
-}
-
-bool CombatView::take_bought_marker(Zone zone, const std::string& instance_key) {
-  CardDropZone* z = zone_widget(zone);
-  if (!z) return false;
-  for (CardUI* c : z->get_placed_cards()) {
-    if (c->id != instance_key) continue;
-    const bool was = c->property("bought_card").toBool();
-    c->setProperty("bought_card", false);
-    return was;
-  }
-  return false;
-}
-
-bool CombatView::place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
-                            bool bought) {
-  CardDropZone* z = zone_widget(zone);
-  if (!z || slot < 0 || slot >= z->max_slots() || z->get_card_in_slot(z->get_slots()[size_t(slot)])) return false;
-  CardUI* card = new_card_for(dict_str(unit, "card_id"), unit, true);
-  card->id = instance_key;
-  card->setProperty("bought_card", bought);
-  z->place_card_quietly(card, slot);
-  card->apply_combat_snapshot(unit);
-  return true;
-}
-
-void CombatView::set_ready_frame(const std::string& instance_key, bool on, bool own_side) {
-  if (CardUI* c = card_by_key(instance_key)) c->set_ready_frame(on, own_side);
-}
-
-void CombatView::reset_combat_visuals() {
-  if (!_board) return;
-  for (CardDropZone* z : {_board->player_zone, _board->enemy_zone})
-    for (CardUI* c : z->get_placed_cards()) c->reset_combat_visuals();
+  _zones.sync_zone(zone, units);
 }
 
 QObject* CombatView::card_widget(const std::string& instance_key) const { return card_by_key(instance_key); }
 
-// ---------------------------------------------------------------- time
-
-double CombatView::now() const {
-  const FrameClock* clock = FrameClock::of(_board);
-  return clock ? clock->elapsed() : 0.0;
-}
-
-void CombatView::after_sec(double seconds, Done fn) {
-  FrameClock* clock = FrameClock::of(_board);
-  // Without a clock to wait on the fight goes on at once rather than stall.
-  if (seconds <= 0 || !clock) return fn();
-  auto left = std::make_shared<double>(seconds);
-  auto conn = std::make_shared<QMetaObject::Connection>();
-  *conn = connect(clock, &FrameClock::ticked, this, [left, conn, fn](double delta) {
-    *left -= delta;
-    if (*left > 1e-9) return;
-    disconnect(*conn);
-    fn();
-  });
-}
-
-void CombatView::after_frames(int frames, Done fn) {
-  if (frames <= 0) return fn();
-  after_sec(frames * FrameClock::FRAME_SECONDS - 1e-6, std::move(fn));
-}
-
-void CombatView::until_landed(QPointer<CardUI> card, int frames_left, Done fn) {
-  if (!card || !card->is_in_melee_flight() || frames_left <= 0) return fn();
-  after_frames(1, [this, card, frames_left, fn] { until_landed(card, frames_left - 1, fn); });
-}
+// ---------------------------------------------------------------- state
 
 int CombatView::phase() const { return CardMatchHooks::of(this).phase(); }
 
@@ -390,8 +212,6 @@ void CombatView::text_at(QWidget* anchor, double y_share, const QString& text, c
   else plain_label(anchor->window(), at, text, color, 22);
 }
 
-void CombatView::extend_hold() { _hold_until = std::max(_hold_until, now() + PHASE_FX_HOLD_SEC); }
-
 void CombatView::update_hold(const Dict& event) {
   const std::string type = dict_str(event, "type");
   if (!has(FX_EVENT_TYPES, type) || type == "unit_summoned") return;  // a summon counts once placed
@@ -408,22 +228,14 @@ void CombatView::update_hold(const Dict& event) {
     if (!card) card = card_for(dict_int(event, "source_uid", -1));
     counts = shown(card);
   }
-  if (counts) extend_hold();
+  if (counts) _pacer.extend_hold();
 }
 
-double CombatView::fx_pending_sec() const { return std::max(0.0, _hold_until - now()); }
+double CombatView::fx_pending_sec() const { return _pacer.hold_left(); }
 
 QString CombatView::stats_delta_text(int d_attack, int d_health) {
   auto part = [](int v) { return v >= 0 ? "+" + QString::number(v) : minus_text(v); };
   return part(d_attack) + "/" + part(d_health);
-}
-
-bool CombatView::throttled(const std::string& key) {
-  auto it = _titles.find(key);
-  const double t = now();
-  if (it != _titles.end() && t - it->second < TITLE_THROTTLE_SEC) return true;
-  _titles[key] = t;
-  return false;
 }
 
 // ---------------------------------------------------------------- present
@@ -445,7 +257,7 @@ void CombatView::present(const Dict& event, std::function<void()> done) {
     const Dict& units = dict::get(event, "units");
     if (units.is_array())
       for (const Dict& u : units) sync_unit(u);
-    if (_board && _board->isVisible()) return after_frames(2, finish);
+    if (board() && board()->isVisible()) return _pacer.after_frames(2, finish);
   } else if (type == "strike_started") {
     return present_strike(event, finish);
   } else if (type == "unit_updated" || type == "poison_applied" || type == "poison_tick" ||
@@ -503,7 +315,7 @@ void CombatView::present(const Dict& event, std::function<void()> done) {
   } else if (type == "combat_ended") {
     if (_deaths_pending) {
       _deaths_pending = false;
-      return after_sec(DEATH_RESOLVE_SEC, finish);
+      return _pacer.after_sec(DEATH_RESOLVE_SEC, finish);
     }
   }
   finish();
@@ -543,7 +355,7 @@ void CombatView::present_strike_ended(const Dict& event, Done done) {
   QPointer<CardUI> attacker = card_for(uid);
   const double pause = _deaths_pending ? DEATH_RESOLVE_SEC : STRIKE_SETTLE_SEC;
   _deaths_pending = false;
-  after_sec(pause, [this, attacker, done] { until_landed(attacker, FLIGHT_WAIT_MAX_FRAMES, done); });
+  _pacer.after_sec(pause, [this, attacker, done] { _pacer.until_landed(attacker, FLIGHT_WAIT_MAX_FRAMES, done); });
 }
 
 void CombatView::present_unit_update(const Dict& event) {
@@ -588,8 +400,7 @@ void CombatView::present_unit_update(const Dict& event) {
 void CombatView::present_stat_change(CardUI* card_in, int d_attack, int d_health) {
   QPointer<CardUI> card = card_in;
   const int uid = uid_for(card);
-  auto it = _landing_due.find(uid);
-  const double wait = it != _landing_due.end() ? it->second - now() : 0.0;
+  const double wait = _pacer.landing_wait(uid);
   const bool awaited = wait > 0;
   const bool buy_phase = !in_combat();
   auto show = [this, card, d_attack, d_health, awaited, buy_phase] {
@@ -598,7 +409,7 @@ void CombatView::present_stat_change(CardUI* card_in, int d_attack, int d_health
     if ((d_attack != 0 || d_health != 0) && (awaited || buy_phase))
       text_over(card, stats_delta_text(d_attack, d_health), d_attack + d_health >= 0 ? COLOR_HEAL : COLOR_DEBUFF);
   };
-  if (awaited) after_sec(wait, show);
+  if (awaited) _pacer.after_sec(wait, show);
   else show();
 }
 
@@ -644,7 +455,7 @@ void CombatView::present_damage(const Dict& event, Done done) {
     if (source && kind == "attack" && dealt > 0 && source->has_tag("vampirism") && _catalog)
       play(_catalog->resolve_vampirism(), target, source, true);
   }
-  after_sec(wait, done);
+  _pacer.after_sec(wait, done);
 }
 
 void CombatView::present_hero_damage(const Dict& event, Done done) {
@@ -672,31 +483,21 @@ void CombatView::present_hero_damage(const Dict& event, Done done) {
   } else {
     play(named("spell_bolt", "TARGET"), nullptr, portrait);
   }
-  after_sec(wait, [portrait, amount, done] {
+  _pacer.after_sec(wait, [portrait, amount, done] {
     if (portrait) HitJuice::impact(portrait, amount, true);
     done();
   });
 }
 
-double CombatView::flight_wait(int source_uid, const std::string& effect_name, double travel) {
-  const double t = now();
-  const bool volley = source_uid == _last_flight_source && effect_name == _last_flight_effect &&
-                      t - _last_flight_at < VOLLEY_WINDOW_SEC;
-  _last_flight_source = source_uid;
-  _last_flight_effect = effect_name;
-  _last_flight_at = t;
-  return volley ? VOLLEY_GAP_SEC : travel;
-}
-
 void CombatView::expect_landing(int target_uid, double seconds) {
-  _landing_due[target_uid] = now() + seconds;
+  _pacer.expect_landing(target_uid, seconds);
   if (CardUI* card = card_for(target_uid)) card->hold_stat_labels(seconds);
 }
 
 void CombatView::ability_title(CardUI* source, const std::string& effect, int source_uid) {
   if (!source || !source->isVisible() || effect.empty() || has(PLAIN_EFFECTS, effect)) return;
   if (phase() != phase_value(MatchPhase::COMBAT)) return;
-  if (throttled(text::fmt("%d:%s", {std::to_string(source_uid), effect}))) return;
+  if (_pacer.throttled(text::fmt("%d:%s", {std::to_string(source_uid), effect}))) return;
   const QString title = card_t(this, text::fmt("ability.title.%s", {effect}), "");
   text_at(source, 0.18, title, COLOR_ABILITY);
 }
@@ -729,7 +530,7 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
       }
       _flown[target_uid] = source_uid;
       expect_landing(target_uid, PROJECTILE_SEC);
-      return after_sec(PROJECTILE_SEC, done);
+      return _pacer.after_sec(PROJECTILE_SEC, done);
     }
   } else if (source && target && source_uid != target_uid && source->card_data) {
     Dict projectile;
@@ -743,7 +544,7 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
     const double travel = travel_of(projectile);
     _flown[target_uid] = source_uid;
     expect_landing(target_uid, travel);
-    return after_sec(flight_wait(source_uid, dict_str(projectile, "id", effect), travel), done);
+    return _pacer.after_sec(_pacer.flight_wait(source_uid, dict_str(projectile, "id", effect), travel), done);
   }
   if (!has_path && (effect == "DEAL_DAMAGE" || effect == "ECHO_STRIKE")) return done();
   if (_catalog) play(_catalog->resolve_ability_fx(authored, source_uid == target_uid), source, target);
@@ -751,13 +552,13 @@ void CombatView::present_ability_fx(const Dict& event, Done done) {
 }
 
 void CombatView::present_gold(const Dict& event) {
-  if (dict_int(event, "side", -1) != _local_side || !_board) return;
+  if (dict_int(event, "side", -1) != _local_side || !board()) return;
   CardUI* source = card_for(dict_int(event, "source_uid", -1));
   // The bound screen's gold counter, which its phase flow holds while the coin flies.
-  QWidget* counter = _board->gold_anchor();
+  QWidget* counter = board()->gold_anchor();
   if (!shown(source) || !shown(counter)) return;
   text_over(source, "+" + QString::number(dict_int(event, "amount", 0)), COLOR_GOLD);
-  if (PhaseFlow* flow = PhaseFlow::of(_board)) flow->hold_gold_display(GOLD_HOLD_SEC);
+  if (PhaseFlow* flow = PhaseFlow::of(board())) flow->hold_gold_display(GOLD_HOLD_SEC);
   play(named("gold_bolt", "TRAVEL"), source, counter);
 }
 
@@ -775,7 +576,7 @@ void CombatView::present_passive(const Dict& event) {
   const std::string skill_id = dict_str(event, "skill_id");
   HeroHUD* portrait = hero_ui_for(side);
   if (skill_id.empty() || !shown(portrait)) return;
-  if (throttled(text::fmt("hero:%d:%s", {std::to_string(side), skill_id}))) return;
+  if (_pacer.throttled(text::fmt("hero:%d:%s", {std::to_string(side), skill_id}))) return;
   play(named("spell_aura"), nullptr, portrait);
   const QString name = QString::fromStdString(HeroDatabase::skill_name(ContentScope::of(this).i18n, Dict{{"id", skill_id}}));
   const bool comeback = dict_str(event, "trigger") == "COMEBACK" && skill_id.size() > 9 &&
@@ -817,7 +618,7 @@ void CombatView::present_summon(const Dict& event) {
   const Dict& unit = dict::get(event, "unit");
   if (!zone || !ContentScope::of(this).cards || !ContentScope::of(this).cards->get_card(card_id)) return;
   const int slot = dict_int(event, "slot", -1);
-  CardUI* card = new_card_for(card_id, unit, false);
+  CardUI* card = _zones.new_card(card_id, unit, false);
   if (!zone->place_card_quietly(card, slot) || slot < 0) {
     Log::warning(text::fmt("CombatView: slot %d busy for summoned '%s'.", {std::to_string(slot), card_id}));
     delete card;
@@ -826,10 +627,10 @@ void CombatView::present_summon(const Dict& event) {
   const int uid = dict_int(event, "uid", -1);
   std::string key = dict_str(unit, "instance_key");
   if (key.empty() && _driver) key = _driver->card_key_for(uid);
-  card->id = key.empty() ? text::fmt("view_%d", {std::to_string(_next_key++)}) : key;
+  card->id = key.empty() ? _zones.new_key() : key;
   _units[uid] = card;
   card->apply_combat_snapshot(unit);
-  if (shown(card)) extend_hold();
+  if (shown(card)) _pacer.extend_hold();
   play(named("summon_portal"), nullptr, card);
 }
 

@@ -7,6 +7,9 @@
 // event only then. It also keeps the effect hold: how long the visible
 // effects started so far keep running, which holds the next phase change.
 //
+// The zones themselves (the CombatBoard's reads and writes) are a
+// CombatBoardZones over the bound screen.
+//
 // Effects and sounds go through the effect catalogue and player and the
 // audio service the match wiring gives it; the gold counter is the bound
 // screen's. Without them the view shows or plays nothing, so it runs without
@@ -22,6 +25,8 @@
 
 #include "core/dict_fwd.h"
 #include "model/combat/combat_unit.h"
+#include "screens/table/combat_board_zones.h"
+#include "screens/table/combat_pacer.h"
 #include "services/match/combat_board.h"
 
 class CardDropZone;
@@ -77,13 +82,13 @@ class CombatView : public QObject, public CombatBoard {
  public:
   static constexpr double STRIKE_SETTLE_SEC = 0.2;
   static constexpr double DEATH_RESOLVE_SEC = 0.55;
-  static constexpr double VOLLEY_GAP_SEC = 0.12;
-  static constexpr double PHASE_FX_HOLD_SEC = 0.9;
+  static constexpr double VOLLEY_GAP_SEC = CombatPacer::VOLLEY_GAP_SEC;
+  static constexpr double PHASE_FX_HOLD_SEC = CombatPacer::PHASE_FX_HOLD_SEC;
   static constexpr double PROJECTILE_SEC = 0.28;
   static constexpr double GATHER_SEC = 0.6;
   static constexpr double HERO_BOLT_SEC = 0.6 * 0.28;
-  static constexpr double VOLLEY_WINDOW_SEC = 0.6;
-  static constexpr double TITLE_THROTTLE_SEC = 0.9;
+  static constexpr double VOLLEY_WINDOW_SEC = CombatPacer::VOLLEY_WINDOW_SEC;
+  static constexpr double TITLE_THROTTLE_SEC = CombatPacer::TITLE_THROTTLE_SEC;
   static constexpr double GOLD_HOLD_SEC = 0.28;
   static constexpr int FLIGHT_WAIT_MAX_FRAMES = 120;
   static constexpr int HEAVY_DAMAGE_THRESHOLD = 8;
@@ -122,7 +127,7 @@ class CombatView : public QObject, public CombatBoard {
   void set_driver(CombatController* driver);
   void bind(GameBoard* p_board, int p_local_side);
   void clear();
-  GameBoard* board() const { return _board; }
+  GameBoard* board() const { return _zones.board(); }
   int local_side() const { return _local_side; }
   CardDropZone* zone_for(int side) const;
   HeroHUD* hero_ui_for(int side) const;
@@ -133,7 +138,7 @@ class CombatView : public QObject, public CombatBoard {
   Dict target_for(QWidget* node) const;
   void lend(int uid, CardUI* card);
   // The combat unit a card widget stands for.
-  static CombatUnit _unit_from_card(const CardUI* card);
+  static CombatUnit _unit_from_card(const CardUI* card) { return CombatBoardZones::unit_from_card(card); }
   void sync_unit(const Dict& snapshot);
 
   // ---- presentation
@@ -142,16 +147,22 @@ class CombatView : public QObject, public CombatBoard {
   void present(const Dict& event, std::function<void()> done) override;
 
   // ---- CombatBoard: the zones of the bound screen
-  int slot_count(Zone zone) const override;
-  std::vector<BoardCard> cards(Zone zone) const override;
+  int slot_count(Zone zone) const override { return _zones.slot_count(zone); }
+  std::vector<BoardCard> cards(Zone zone) const override { return _zones.cards(zone); }
   void sync_zone(Zone zone, const std::vector<UnitSnapshot>& units) override;
-  bool take_bought_marker(Zone zone, const std::string& instance_key) override;
+  bool take_bought_marker(Zone zone, const std::string& instance_key) override {
+    return _zones.take_bought_marker(zone, instance_key);
+  }
   bool place_card(Zone zone, int slot, const UnitSnapshot& unit, const std::string& instance_key,
-                  bool bought) override;
-  void set_ready_frame(const std::string& instance_key, bool on, bool own_side) override;
-  void reset_combat_visuals() override;
+                  bool bought) override {
+    return _zones.place_card(zone, slot, unit, instance_key, bought);
+  }
+  void set_ready_frame(const std::string& instance_key, bool on, bool own_side) override {
+    _zones.set_ready_frame(instance_key, on, own_side);
+  }
+  void reset_combat_visuals() override { _zones.reset_combat_visuals(); }
   QObject* card_widget(const std::string& instance_key) const override;
-  CardUI* card_by_key(const std::string& instance_key) const;
+  CardUI* card_by_key(const std::string& instance_key) const { return _zones.card_by_key(instance_key); }
 
  Q_SIGNALS:
   // One event has been shown (its waits are over), just before done runs.
@@ -159,11 +170,6 @@ class CombatView : public QObject, public CombatBoard {
 
  private:
   using Done = std::function<void()>;
-  CardDropZone* zone_widget(Zone zone) const;
-  double now() const;
-  void after_sec(double seconds, Done fn);
-  void after_frames(int frames, Done fn);
-  void until_landed(QPointer<CardUI> card, int frames_left, Done fn);
   bool in_combat() const;
   int phase() const;
 
@@ -176,9 +182,7 @@ class CombatView : public QObject, public CombatBoard {
   void text_over(CardUI* card, const QString& text, const QColor& color);
   void text_at(QWidget* anchor, double y_share, const QString& text, const QColor& color);
   void update_hold(const Dict& event);
-  void extend_hold();
   bool shown(const QWidget* w) const;
-  CardUI* new_card_for(const std::string& card_id, const UnitSnapshot& unit, bool placeholder);
 
   // Event kinds.
   void present_strike(const Dict& event, Done done);
@@ -189,7 +193,6 @@ class CombatView : public QObject, public CombatBoard {
   void present_hero_damage(const Dict& event, Done done);
   void present_ability_fx(const Dict& event, Done done);
   void ability_title(CardUI* source, const std::string& effect, int source_uid);
-  double flight_wait(int source_uid, const std::string& effect_name, double travel);
   void expect_landing(int target_uid, double seconds);
   void present_gold(const Dict& event);
   void present_comeback(const Dict& event);
@@ -199,9 +202,8 @@ class CombatView : public QObject, public CombatBoard {
   void present_summon(const Dict& event);
   void present_moved(const Dict& event);
   void resync_slots(int side);
-  bool throttled(const std::string& key);
 
-  QPointer<GameBoard> _board;
+  CombatBoardZones _zones{this};
   QPointer<CombatController> _driver;
   int _local_side = 0;
   std::map<int, QPointer<CardUI>> _units;
@@ -209,13 +211,7 @@ class CombatView : public QObject, public CombatBoard {
   std::map<int, int> _hero_strikes;  // side -> attacker uid
   std::map<int, int> _flown;         // target uid -> source uid
   int _skill_caster = -1;
-  std::map<std::string, double> _titles;
-  int _last_flight_source = -1;
-  std::string _last_flight_effect;
-  double _last_flight_at = -1e9;
-  std::map<int, double> _landing_due;  // target uid -> time
-  double _hold_until = 0;
-  int _next_key = 1;
+  CombatPacer _pacer;
   const CombatEffectCatalog* _catalog = nullptr;
   CombatEffectPlayer* _player = nullptr;
   CombatSounds* _sounds = nullptr;

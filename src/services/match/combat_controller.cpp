@@ -28,16 +28,23 @@ const MatchLinks& no_links() {
 
 CombatController::CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames,
                                    QObject* parent)
-    : QObject(parent), _bus(bus), _player(player), _heroes(heroes), _frames(frames) {
+    : QObject(parent),
+      _bus(bus),
+      _player(player),
+      _heroes(heroes),
+      _frames(frames),
+      _clock([this] { return now(); }),
+      _playback(EventPlayback::Hooks{[this] { return _generation; }, [this] { return board(); },
+                                     [this](const Dict& event) { _apply_event(event); }, [this] { resync_remote(); },
+                                     [this] { Q_EMIT presentation_idle(); },
+                                     [this](int generation) { on_playback_idle(generation); }}),
+      _bots(*this, this, frames) {
   setObjectName("CombatController");
   if (_bus) connect(_bus, &EventBus::match_ended, this, [this] { abort_combat(); });
   if (_frames) connect(_frames, &FrameClock::ticked, this, [this](double) { on_frame(); });
 }
 
-CombatController::~CombatController() {
-  // A running bot task finishes on its own copy; only its completion is awaited.
-  if (_bot_task && _bot_task->task) _bot_task->task->wait();
-}
+CombatController::~CombatController() = default;
 
 std::shared_ptr<const CombatCatalog> CombatController::catalog() {
   if (!_catalog) {
@@ -78,80 +85,14 @@ bool CombatController::is_combat_active() const { return _engine != nullptr || _
 
 bool CombatController::is_local_turn() const {
   if (watch_only()) return false;
-  return is_combat_active() && !_is_playing && _awaiting_side == local_side;
+  return is_combat_active() && !_playback.playing() && _awaiting_side == local_side;
 }
 
-// ---------------------------------------------------------------- action timer
-
-double CombatController::action_time_left() const {
-  if (!_timer.running) return 0.0;
-  double paused = _timer.paused_total;
-  if (_timer.paused_since >= 0.0) paused += now() - _timer.paused_since;
-  return std::max(0.0, _timer.limit - (now() - _timer.started_at - paused));
-}
-
-bool CombatController::clock_paused() const { return _clock_replay_hold || !_clock_holds.empty(); }
-
-void CombatController::timer_start(double seconds) {
-  _timer = ActionTimer{};
-  _timer.running = true;
-  _timer.limit = std::max(0.0, seconds);
-  _timer.started_at = now();
-  apply_pause_state();
-}
-
-void CombatController::timer_stop() {
-  const double limit = _timer.limit;
-  _timer = ActionTimer{};
-  _timer.limit = limit;
-}
-
-void CombatController::apply_pause_state() {
-  if (!_timer.running) return;
-  const bool paused = clock_paused();
-  if (paused && _timer.paused_since < 0.0) {
-    _timer.paused_since = now();
-  } else if (!paused && _timer.paused_since >= 0.0) {
-    _timer.paused_total += now() - _timer.paused_since;
-    _timer.paused_since = -1.0;
-  }
-}
-
-// The time the side to move has used of its turn. A timer that ran out
-// counts its whole length: the time-out it causes charges the expired turn,
-// so a side that only stalls drains its bank.
-double CombatController::turn_elapsed() const {
-  if (_timer.expired) return _timer.limit;
-  if (!_timer.running) return 0.0;
-  return std::max(0.0, _timer.limit - action_time_left());
-}
-
-void CombatController::hold_clock(const std::string& who, bool on) {
-  if (on)
-    _clock_holds.insert(who);
-  else
-    _clock_holds.erase(who);
-  apply_pause_state();
-}
-
-void CombatController::release_all_clock_holds() {
-  _clock_holds.clear();
-  _clock_replay_hold = false;
-  apply_pause_state();
-}
-
-void CombatController::release_skill_hold() {
-  _clock_replay_hold = false;
-  apply_pause_state();
-}
+// ---------------------------------------------------------------- frames
 
 void CombatController::on_frame() {
-  if (_timer.running && !clock_paused() && action_time_left() <= 0.0) {
-    _timer.running = false;
-    _timer.expired = true;
-    on_timer_expired();
-  }
-  poll_bot_task();
+  if (_clock.run_out()) on_timer_expired();
+  _bots.poll();
   if (_finish_due >= 0.0 && now() >= _finish_due) {
     _finish_due = -1.0;
     if (_finish_generation == _generation) finish_combat(_finish_reason);
@@ -160,7 +101,7 @@ void CombatController::on_frame() {
 
 void CombatController::on_timer_expired() {
   // Online only the server decides time-outs.
-  if (!_engine || _is_playing || _awaiting_side < 0) return;
+  if (!_engine || _playback.playing() || _awaiting_side < 0) return;
   clear_targeting();
   submit_action(CombatAction::timeout(_awaiting_side));
 }
@@ -178,7 +119,7 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
   enemy_combat_xp = 0;
   _awaiting_side = -1;
   _turn_needs_start = false;
-  _opponent_retry = false;
+  _bots.clear_retry();
   _remote = false;
 
   Dict initial;
@@ -190,7 +131,7 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
     initial = _state->to_dict();
     opening = _engine->begin(CombatRules::FIRST_BY_BOARDS);
   }
-  give_keys(*_state);
+  _boards.give_keys(*_state);
   const Dict opened = _state->to_dict();
   if (_recorder) _recorder->record_combat_start(initial, opened, opening);
   Q_EMIT fight_began(initial, opened, opening);
@@ -203,14 +144,14 @@ void CombatController::start_combat(const std::vector<Dict>&, const std::vector<
 std::string CombatController::submit_action(const CombatAction& action) {
   if (watch_only()) return WATCH_ONLY;
   if (!is_combat_active()) return CombatRules::ERR_COMBAT_OVER;
-  if (_is_playing) return BUSY;
+  if (_playback.playing()) return BUSY;
   if (_remote) return submit_remote(action);
   if (!_engine) return SERVER_ONLY;
-  if (_host) return submit_hosted(action);
+  if (hosted_open()) return submit_hosted(action);
 
   const std::array<double, 2> banks = _state->time_bank;
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
-  if (!skill) _engine->spend_time(_state->current_side, turn_elapsed());
+  if (!skill) _engine->spend_time(_state->current_side, _clock.turn_elapsed());
   ApplyResult result = _engine->apply(action);
   if (!result.ok) {
     _state->time_bank = banks;
@@ -223,15 +164,14 @@ std::string CombatController::submit_action(const CombatAction& action) {
 void CombatController::accept_action(const CombatAction& action, const std::vector<Dict>& events) {
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
   if (skill) {
-    _clock_replay_hold = true;
-    apply_pause_state();
+    _clock.hold_for_skill();
   } else {
-    timer_stop();
+    _clock.stop();
     _awaiting_side = -1;
   }
   clear_targeting();
   ++_applied_count;
-  give_keys(*_state);
+  _boards.give_keys(*_state);
   const Dict record = action.to_dict();
   if (_recorder) _recorder->record_combat_events(record, events, _state->to_dict());
   Q_EMIT action_applied(record, events);
@@ -248,7 +188,7 @@ std::string CombatController::end_local_turn() {
 
 void CombatController::on_playback_idle(int generation) {
   if (generation != _generation) return;
-  release_skill_hold();
+  _clock.release_skill_hold();
   if (!is_combat_active() || !_state || _state->is_over) return;
   // A prediction on screen waits for the server before the next turn starts.
   if (_remote && _predicted) return;
@@ -266,20 +206,17 @@ void CombatController::on_playback_idle(int generation) {
     // The same turn goes on (after a hero skill, say): the events just shown
     // cleared the outlines of the units that can still act.
     refresh_ready_frames(side);
-    if (_opponent_retry && side != local_side && !_remote) {
-      _opponent_retry = false;
-      schedule_opponent_turn(_generation);
-    }
+    if (side != local_side && !_remote && _bots.take_retry()) _bots.schedule(_generation);
     return;
   }
   _turn_needs_start = false;
-  _opponent_retry = false;
-  timer_start(_last_turn_time_limit);
+  _bots.clear_retry();
+  _clock.start(_last_turn_time_limit);
   if (side == local_side && _player) _player->clear_turn_skill_cooldowns();
   refresh_ready_frames(side);
   if (_bus) Q_EMIT _bus->combat_turn_changed(side == local_side, static_cast<int>(std::ceil(_last_turn_time_limit)));
   if (side != local_side) {
-    if (!_remote) schedule_opponent_turn(_generation);
+    if (!_remote) _bots.schedule(_generation);
     return;
   }
   const int follow_up = _state->follow_up_uid;
@@ -290,12 +227,13 @@ void CombatController::on_playback_idle(int generation) {
 }
 
 void CombatController::refresh_ready_frames(int side) {
-  if (!_board || !_state) return;
-  for (const auto& [uid, key] : _uid_keys) {
+  CombatBoard* shown = board();
+  if (!shown || !_state) return;
+  for (const auto& [uid, key] : _boards.keys()) {
     const CombatUnit* unit = _state->get_unit(uid);
     if (!unit || key.empty()) continue;
     const bool on = side >= 0 && unit->side == side && CombatRules::can_select_attacker(*_state, side, uid).empty();
-    _board->set_ready_frame(key, on, unit->side == local_side);
+    shown->set_ready_frame(key, on, unit->side == local_side);
   }
 }
 
@@ -304,7 +242,7 @@ void CombatController::refresh_ready_frames(int side) {
 void CombatController::finish_combat(const std::string& reason) {
   (void)reason;
   teardown();
-  if (_board) _board->reset_combat_visuals();
+  if (CombatBoard* shown = board()) shown->reset_combat_visuals();
   if (match_active() && _lifecycle) _lifecycle->end_combat_phase();
 }
 
@@ -312,37 +250,33 @@ void CombatController::abort_combat() { teardown(); }
 
 void CombatController::teardown() {
   ++_generation;
-  _pending_events.clear();
-  _is_playing = false;
+  _playback.drop();
   _awaiting_side = -1;
   _turn_needs_start = false;
-  _opponent_retry = false;
+  _bots.clear_retry();
   _in_end_step = false;
   _finish_due = -1.0;
-  timer_stop();
-  _clock_replay_hold = false;
-  apply_pause_state();
+  _clock.reset();
   clear_targeting();
   _engine.reset();
   _state.reset();
-  _host = nullptr;
-  _host_clock_ms = 0;
+  _hosted.close();
   _remote = false;
   _remote_pending = false;
   _predicted.reset();
-  _uid_keys.clear();
+  _boards.clear_keys();
   Q_EMIT presentation_idle();
 }
 
 void CombatController::await_presentation_end(double max_sec, std::function<void()> done) {
   const double due = now() + std::floor(std::max(0.0, max_sec) * 1000.0) / 1000.0;
-  if (!_is_playing || now() >= due || !_frames) {
+  if (!_playback.playing() || now() >= due || !_frames) {
     if (done) done();
     return;
   }
   auto waiting = std::make_shared<QMetaObject::Connection>();
   *waiting = connect(_frames, &FrameClock::ticked, this, [this, due, done, waiting](double) {
-    if (_is_playing && now() < due) return;
+    if (_playback.playing() && now() < due) return;
     disconnect(*waiting);
     if (done) done();
   });

@@ -27,13 +27,16 @@
 // it (the match lifecycle, the bot seat, the match history, targeting and
 // toasts) comes through the small interfaces below; a missing one answers as
 // a local duel without that service would.
+//
+// Its parts: the action timer and its holds (ActionClock), the event queue
+// (EventPlayback), the link between fight states and the cards on the boards
+// (CombatBoardLink), the bot's turns (CombatBotTurns) and the commands to a
+// fight the match model hosts (HostedFightCommands).
 #include <QObject>
 #include <QPointer>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,8 +44,13 @@
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_state.h"
 #include "model/match/tavern/purchase_rules.h"
+#include "services/match/action_clock.h"
 #include "services/match/combat_board.h"
+#include "services/match/combat_board_link.h"
+#include "services/match/combat_bot_turns.h"
 #include "services/match/combat_driver_links.h"
+#include "services/match/event_playback.h"
+#include "services/match/hosted_fight_commands.h"
 #include "services/match/match_links.h"
 #include "services/match/task_pool.h"
 
@@ -58,11 +66,11 @@ class FrameClock;
 class HeroManager;
 class PlayerState;
 
-class CombatController : public QObject {
+class CombatController : public QObject, private CombatBotTurnHost {
   Q_OBJECT
  public:
   static constexpr double ENEMY_THINK_SEC = 0.0;
-  static constexpr const char* RESYNC_EVENT = "client_resync";
+  static constexpr const char* RESYNC_EVENT = EventPlayback::RESYNC_EVENT;
   static constexpr const char* HOLD_PAUSE = "pause";
   static constexpr const char* HOLD_TUTORIAL = "tutorial";
   static constexpr double FOLLOW_UP_TOAST_SEC = 1.4;
@@ -70,8 +78,6 @@ class CombatController : public QObject {
   static constexpr const char* WATCH_ONLY = "watch_only";
   static constexpr const char* BUSY = "busy";
   static constexpr const char* SERVER_ONLY = "server_only";
-  static inline const std::vector<std::string> PRESENTED_BUY_EVENTS = {"ability_fx", "unit_updated", "heal",
-                                                                      "hero_healed", "mutated"};
 
   // frames: the tick that paces the fight (none: a fight plays at once).
   CombatController(EventBus* bus, PlayerState* player, HeroManager* heroes, FrameClock* frames,
@@ -90,10 +96,10 @@ class CombatController : public QObject {
   CombatPresentation* presentation() const { return _presentation; }
   void set_effect_quality(EffectQuality* quality) { _quality = quality; }
   EffectQuality* effect_quality() const { return _quality; }
-  void set_board(CombatBoard* board) { _board = board; }
-  CombatBoard* board() const { return _board; }
+  void set_board(CombatBoard* board) { _boards.set_board(board); }
+  CombatBoard* board() const { return _boards.board(); }
   // The worker pool of bot decisions; a synchronous one when unset.
-  void set_task_pool(TaskPool* pool) { _pool = pool; }
+  void set_task_pool(TaskPool* pool) { _bots.set_task_pool(pool); }
   // The shared fight catalogue; built from the card catalogue on first need
   // (an empty one without cards).
   void set_catalog(std::shared_ptr<const CombatCatalog> catalog) { _catalog = std::move(catalog); }
@@ -112,17 +118,17 @@ class CombatController : public QObject {
   bool is_combat_active() const;
   const CombatState* get_state() const { return _state.get(); }
   bool is_local_turn() const;
-  bool is_presenting() const { return _is_playing; }
+  bool is_presenting() const { return _playback.playing(); }
   int awaiting_side() const { return _awaiting_side; }
   int generation() const { return _generation; }
   int applied_count() const { return _applied_count; }
   bool in_end_step() const { return _in_end_step; }
 
   // ---- the action timer
-  bool action_timer_running() const { return _timer.running; }
-  double action_time_left() const;
-  double action_time_limit() const { return _timer.limit; }
-  bool clock_paused() const;
+  bool action_timer_running() const { return _clock.running(); }
+  double action_time_left() const { return _clock.time_left(); }
+  double action_time_limit() const { return _clock.limit(); }
+  bool clock_paused() const { return _clock.paused(); }
 
   // ---- combat
   // The lists the match flow passes are not read: the state comes from the boards.
@@ -138,9 +144,9 @@ class CombatController : public QObject {
   // Whether the server's events bear out the predicted ones.
   static bool prediction_holds(const std::vector<Dict>& predicted, const std::vector<Dict>& server);
   std::string end_local_turn();
-  void hold_clock(const std::string& who, bool on);
-  void release_all_clock_holds();
-  bool has_clock_hold(const std::string& who) const { return _clock_holds.count(who) > 0; }
+  void hold_clock(const std::string& who, bool on) { _clock.hold(who, on); }
+  void release_all_clock_holds() { _clock.release_all(); }
+  bool has_clock_hold(const std::string& who) const { return _clock.has_hold(who); }
   void abort_combat();
   // Waits frame by frame while the queue plays, at most max_sec; then done.
   void await_presentation_end(double max_sec, std::function<void()> done);
@@ -150,15 +156,17 @@ class CombatController : public QObject {
   CombatState _snapshot_board();
   // The unit of a board card in a state built from the boards; nullptr
   // when the key is empty or the card is not in that state.
-  static CombatUnit* unit_of(CombatState* state, const std::string& instance_key);
+  static CombatUnit* unit_of(CombatState* state, const std::string& instance_key) {
+    return CombatBoardLink::unit_of(state, instance_key);
+  }
   // The player's board as the shop sees it.
   BoardView player_board();
   // The player's slots a tavern item may aim at on the board as it stands (asked, nothing changed).
   std::vector<int> consumable_target_slots(const CardPtr& card);
   // Registers a card that is not on a board (a consumed item) under a uid
   // for the presentation of the current operation; "" removes it.
-  void lend_view_card(int uid, const std::string& instance_key);
-  std::string card_key_for(int uid) const;
+  void lend_view_card(int uid, const std::string& instance_key) { _boards.lend(uid, instance_key); }
+  std::string card_key_for(int uid) const { return _boards.key_for(uid); }
 
   // ---- the buy phase: the seats' board steps are the match model's
   // Shows a seat's board-step events (its own board is side 0 of them) on the
@@ -183,23 +191,6 @@ class CombatController : public QObject {
   void presentation_idle();
 
  private:
-  struct ActionTimer {
-    bool running = false;
-    bool expired = false;  // ran out; cleared by the next start or stop
-    double limit = 0.0;
-    double started_at = 0.0;
-    double paused_total = 0.0;
-    double paused_since = -1.0;
-  };
-  // One bot decision on its own copy of the fight.
-  struct BotTask {
-    TaskPool::TaskPtr task;
-    std::shared_ptr<std::optional<CombatAction>> answer;
-    int generation = 0;
-    int applied_before = 0;
-    int side = 0;
-  };
-
   const MatchLinks& links() const;
   bool match_active() const;
   bool online() const;
@@ -228,25 +219,16 @@ class CombatController : public QObject {
   void take_hosted_state();
   // The side's move when the match's owner plays it (the royale's opponent): true when it does.
   bool host_turn(int side);
+  bool hosted_open() const { return _hosted.is_open(); }
   // An accepted action's events: the timer, the record, the queue.
   void accept_action(const CombatAction& action, const std::vector<Dict>& events);
 
-  // Snapshot helpers.
+  // The boards (combat_controller_board.cpp).
   CombatState build_snapshot(bool for_combat);
-  void fill_side(CombatState& state, CombatBoard::Zone zone, int side);
-  void fill_heroes(CombatState& state);
-  void give_keys(CombatState& state);
-  void sync_boards(CombatState& state);
-  CombatBoard::Zone zone_of_side(int side) const;
+  void sync_boards(CombatState& state) { _boards.sync_boards(state, local_side); }
 
-  // Timer.
-  void timer_start(double seconds);
-  void timer_stop();
-  void apply_pause_state();
-  double turn_elapsed() const;
   void on_frame();
   void on_timer_expired();
-  void release_skill_hold();
 
   // Turns.
   void on_playback_idle(int generation);
@@ -254,21 +236,23 @@ class CombatController : public QObject {
   void finish_combat(const std::string& reason);
   void teardown();
 
-  // Playback (event_playback.cpp).
-  void play_next();
-  void on_presented(int playback, const Dict& event);
+  // What presented events change (combat_controller_events.cpp).
   void announce_first_striker(const Dict& event);
   void emit_attack_signals(const Dict& event);
   void on_unit_died(const Dict& event);
   void grant_kill_xp(const Dict& event);
 
-  // Bot turns (combat_controller_bots.cpp).
-  void schedule_opponent_turn(int generation);
-  void _run_opponent_turn(int generation);
-  bool _think_off_thread(BotBuySeat* bot, int side);
-  void poll_bot_task();
-  void after_bot_decision(BotTask done);
-  void submit_bot_decision(const std::optional<CombatAction>& decision, int side);
+  // The bot's turns read the fight through these (combat_controller_bots.cpp).
+  const CombatState* bot_fight() const override { return _engine ? _state.get() : nullptr; }
+  int fight_generation() const override { return _generation; }
+  int fight_awaiting_side() const override { return _awaiting_side; }
+  int bot_side() const override { return CombatState::opponent(local_side); }
+  bool fight_presenting() const override { return _playback.playing(); }
+  int fight_applied_count() const override { return _applied_count; }
+  bool owner_moves(int side) override { return host_turn(side); }
+  BotBuySeat* fight_bot() const override { return combat_bot(); }
+  std::vector<SkillHandle> bot_fight_skills(int side, const BotBuySeat& bot) const override;
+  std::string submit_bot_action(const CombatAction& action) override { return submit_action(action); }
 
   QPointer<EventBus> _bus;
   QPointer<PlayerState> _player;
@@ -279,9 +263,6 @@ class CombatController : public QObject {
   CombatTargetingOps* _targeting = nullptr;
   CombatPresentation* _presentation = nullptr;
   EffectQuality* _quality = nullptr;
-  CombatBoard* _board = nullptr;
-  TaskPool* _pool = nullptr;
-  std::unique_ptr<TaskPool> _own_pool;
   std::shared_ptr<const CombatCatalog> _catalog;
   const CardDatabase* _cards = nullptr;
   const I18nManager* _i18n = nullptr;
@@ -290,39 +271,22 @@ class CombatController : public QObject {
   std::unique_ptr<CombatState> _state;
   std::unique_ptr<CombatEngine> _engine;
   // The model whose fight this is; _state is then its copy for the screen and the bot.
-  MatchHost* _host = nullptr;
-  int _host_clock_ms = 0;  // of the running turn, already on the model's clock
+  HostedFightCommands _hosted;
   bool _remote = false;
   bool _remote_pending = false;
   std::optional<std::vector<Dict>> _predicted;  // the events shown ahead of the server
-  ActionTimer _timer;
-  std::set<std::string> _clock_holds;
-  bool _clock_replay_hold = false;
+  ActionClock _clock;
   int _awaiting_side = -1;
   bool _turn_needs_start = false;
   double _last_turn_time_limit = 10.0;
-  bool _opponent_retry = false;
   int _applied_count = 0;
   bool _in_end_step = false;
   int _generation = 0;
 
-  // Playback.
-  std::deque<Dict> _pending_events;
-  bool _is_playing = false;
-  int _playback_id = 0;
-  int _playback_generation = 0;
-  bool _in_present_call = false;
-  bool _presented_now = false;
-
-  // Presenter's uid map of the current state (uid -> instance key).
-  std::vector<std::pair<int, std::string>> _uid_keys;
-  int _next_key = 1;
-
-  // Bot decisions: at most one task outstanding; a decision asked for
-  // while one runs waits for it.
-  std::optional<BotTask> _bot_task;
-  bool _bot_decision_wanted = false;
-  int _bot_wanted_generation = 0;
+  EventPlayback _playback;
+  // The boards and the uid -> instance key map of the state shown now.
+  CombatBoardLink _boards;
+  CombatBotTurns _bots;
 
   // The finishing hold after a fight (phase effects still playing).
   double _finish_due = -1.0;

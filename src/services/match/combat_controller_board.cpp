@@ -1,105 +1,36 @@
-// The combat driver's boards: the snapshot every combat and every buy-phase
-// board operation starts from, the write-back, the operations themselves and
-// the two ledgers their events are applied to.
+// The combat driver's boards outside a fight: the state every combat and
+// every buy-phase question starts from, and the presentation of the seats'
+// board steps. The boards' link (CombatBoardLink) does the work.
 #include <algorithm>
 
-#include "core/log.h"
-#include "core/text.h"
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/combat/combat_catalog.h"
 #include "model/combat/combat_engine.h"
 #include "model/match/match_streams.h"
 #include "model/match/tavern/buy_board_ops.h"
 #include "services/match/combat_controller.h"
-#include "services/match/event_bus.h"
 #include "services/match/hero_manager.h"
 #include "services/match/player_state.h"
-
-// ---------------------------------------------------------------- snapshot
-
-CombatBoard::Zone CombatController::zone_of_side(int side) const {
-  return side == local_side ? CombatBoard::Zone::PLAYER : CombatBoard::Zone::ENEMY;
-}
 
 CombatState CombatController::_snapshot_board() { return build_snapshot(false); }
 
 CombatState CombatController::build_snapshot(bool for_combat) {
-  CombatState state;
   // Only a combat start takes the pending seed (the royale's recorded fight);
   // board operations between setting it and the fight leave it in place.
+  int64_t seed = 0;
   if (for_combat && pending_combat_seed >= 0) {
-    state.set_seed(pending_combat_seed);
+    seed = pending_combat_seed;
     pending_combat_seed = -1;
   } else {
-    state.set_seed(_lifecycle ? _lifecycle->next_seed()
-                              : static_cast<int64_t>(MatchStreams::random_seed() & 0xFFFFFFFFull));
+    seed = _lifecycle ? _lifecycle->next_seed() : static_cast<int64_t>(MatchStreams::random_seed() & 0xFFFFFFFFull);
   }
-  state.catalog = catalog();
-  _uid_keys.clear();
-  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) fill_side(state, zone_of_side(side), side);
-  fill_heroes(state);
-  return state;
-}
-
-void CombatController::fill_side(CombatState& state, CombatBoard::Zone zone, int side) {
-  const int slots = _board ? _board->slot_count(zone) : -1;
-  state.set_slot_count(side, slots < 0 ? CombatState::DEFAULT_SLOTS : std::min(slots, CombatState::MAX_SLOTS));
-  if (!_board) return;
-  const CombatCatalog* cat = state.catalog.get();
-  for (const BoardCard& card : _board->cards(zone)) {
-    if (dict_int(card.unit, "health", 0) <= 0) continue;
-    CombatUnit unit = CombatUnit::from_dict(card.unit, cat);
-    if (!unit.card_data && cat) unit.card_data = cat->get_card(unit.card_id);
-    if (!unit.card_data) continue;
-    unit.uid = -1;
-    unit.is_dead = false;
-    if (cat) unit.faction_key = cat->get_faction_key(unit.card_id);
-    unit.max_health = std::max(1, unit.max_health);
-    unit.max_attacks = std::max(1, unit.max_attacks);
-    unit.instance_key = card.instance_key;
-    if (CombatUnit* placed = state.add_unit(std::move(unit), side, card.slot))
-      _uid_keys.emplace_back(placed->uid, placed->instance_key);
-  }
-}
-
-void CombatController::fill_heroes(CombatState& state) {
-  const int own = local_side;
-  const int foe = CombatState::opponent(own);
-  const size_t o = static_cast<size_t>(own);
-  const size_t f = static_cast<size_t>(foe);
-  if (_player) {
-    state.hero_present[o] = true;
-    state.hero_hp[o] = _player->current_hp();
-    state.hero_max_hp[o] = _player->get_max_hp();
-    state.gold[o] = _player->gold();
-    state.set_hero_passives(own, _player->get_unlocked_passives());
-    state.used_skills[o] = _player->used_skills_this_phase();
-    state.set_tally(own, _player->tally().to_dict());
-  }
-  if (_heroes && _heroes->player_hero) state.hero_ids[o] = _heroes->player_hero->id;
-
-  if (_heroes && _heroes->enemy_hero) {
-    state.hero_present[f] = !enemy_is_ghost();
-    state.hero_hp[f] = _heroes->enemy_health();
-    state.hero_max_hp[f] = _heroes->enemy_hero->max_health;
-    state.hero_ids[f] = _heroes->enemy_hero->id;
-  }
-  if (const BotBuySeat* bot = combat_bot()) {
-    state.gold[f] = bot->gold();
-    state.set_hero_passives(foe, bot->get_unlocked_passives());
-    state.used_skills[f] = bot->used_skills();
-    state.set_tally(foe, bot->tally().to_dict());
-    state.hero_max_hp[f] = std::max(state.hero_max_hp[f], bot->max_hero_hp());
-  }
-}
-
-CombatUnit* CombatController::unit_of(CombatState* state, const std::string& instance_key) {
-  if (!state || instance_key.empty()) return nullptr;
-  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
-    for (CombatUnit* u : state->living_units(side))
-      if (u->instance_key == instance_key) return u;
-  }
-  return nullptr;
+  CombatBoardLink::Seats seats;
+  seats.local_side = local_side;
+  seats.player = _player.data();
+  seats.heroes = _heroes.data();
+  seats.bot = combat_bot();
+  seats.enemy_ghost = enemy_is_ghost();
+  return _boards.snapshot(seed, catalog(), seats);
 }
 
 std::vector<int> CombatController::consumable_target_slots(const CardPtr& card) {
@@ -113,91 +44,17 @@ std::vector<int> CombatController::consumable_target_slots(const CardPtr& card) 
   return slots;
 }
 
-BoardView CombatController::player_board() {
-  const int slots = _board ? _board->slot_count(CombatBoard::Zone::PLAYER) : -1;
-  BoardView view(static_cast<size_t>(std::max(0, slots)));
-  if (!_board) return view;
-  std::shared_ptr<const CombatCatalog> cat = catalog();
-  for (const BoardCard& card : _board->cards(CombatBoard::Zone::PLAYER)) {
-    if (card.slot < 0 || card.slot >= slots) continue;
-    BoardSlot& s = view[static_cast<size_t>(card.slot)];
-    s.card = cat->get_card(dict_str(card.unit, "card_id"));
-    s.instance_key = card.instance_key;
-    s.health = dict_int(card.unit, "health", 0);
-    s.stack_count = dict_int(card.unit, "stack_count", 1);
-  }
-  return view;
-}
-
-void CombatController::lend_view_card(int uid, const std::string& instance_key) {
-  _uid_keys.erase(std::remove_if(_uid_keys.begin(), _uid_keys.end(), [uid](const auto& p) { return p.first == uid; }),
-                  _uid_keys.end());
-  if (!instance_key.empty()) _uid_keys.emplace_back(uid, instance_key);
-}
-
-std::string CombatController::card_key_for(int uid) const {
-  for (const auto& [u, key] : _uid_keys)
-    if (u == uid) return key;
-  return "";
-}
-
-// Units the model created (summons, fusions, splits) get a key of their own,
-// as the presenter gives their new widgets an id.
-void CombatController::give_keys(CombatState& state) {
-  for (CombatUnit* u : state.all_living_units()) {
-    if (u->instance_key.empty()) u->instance_key = text::fmt("unit_%d", {std::to_string(_next_key++)});
-    if (card_key_for(u->uid) != u->instance_key) lend_view_card(u->uid, u->instance_key);
-  }
-}
-
-void CombatController::sync_boards(CombatState& state) {
-  if (!_board) return;
-  give_keys(state);
-  for (int side : {CombatState::SIDE_A, CombatState::SIDE_B}) {
-    std::vector<UnitSnapshot> units;
-    for (const CombatUnit* u : state.living_units(side)) units.push_back(u->to_dict());
-    _board->sync_zone(zone_of_side(side), units);
-  }
-}
-
-// ---------------------------------------------------------------- board operations
+// The fight catalogue is built only when there is a board to read.
+BoardView CombatController::player_board() { return _boards.player_board(board() ? catalog().get() : nullptr); }
 
 void CombatController::present_buy_events(const std::vector<Dict>& events, CombatBoard::Zone zone) {
-  if (!_board || is_combat_active() || _board->slot_count(zone) < 0) return;
-  _uid_keys.clear();
-  // The seat's uids are mapped to the cards by slot on its zone.
-  const std::vector<BoardCard> own = _board->cards(zone);
-  for (const Dict& event : events) {
-    const Dict& unit = dict::get(event, "unit");
-    if (!unit.is_object()) continue;
-    const int slot = dict_int(unit, "slot", -1);
-    for (const BoardCard& card : own)
-      if (card.slot == slot) lend_view_card(dict_int(unit, "uid", -1), card.instance_key);
-  }
-  // The seat's side 0 is the side its zone stands for on this screen.
-  const int seat_side = zone == CombatBoard::Zone::PLAYER ? local_side : CombatState::opponent(local_side);
-  auto on_screen = [seat_side](Dict& d) {
-    for (const char* key : {"side", "caster_side"})
-      if (d.contains(key) && d[key].is_number_integer())
-        d[key] = d[key].get<int>() == CombatState::SIDE_A ? seat_side : CombatState::opponent(seat_side);
-  };
-  for (const Dict& event : events) {
-    const std::string type = dict_str(event, "type");
-    if (std::find(PRESENTED_BUY_EVENTS.begin(), PRESENTED_BUY_EVENTS.end(), type) == PRESENTED_BUY_EVENTS.end())
-      continue;
-    if (seat_side == CombatState::SIDE_A) {
-      _board->present(event, nullptr);
-      continue;
-    }
-    Dict shown = event;
-    on_screen(shown);
-    if (shown.contains("unit") && shown["unit"].is_object()) on_screen(shown["unit"]);
-    _board->present(shown, nullptr);
-  }
+  if (is_combat_active()) return;
+  _boards.present_buy_events(events, zone, local_side);
 }
 
 double CombatController::phase_fx_hold_sec() const {
-  if (!_board || !_presentation || !_presentation->has_display()) return 0.0;
+  CombatBoard* shown = board();
+  if (!shown || !_presentation || !_presentation->has_display()) return 0.0;
   if (_quality && _quality->vfx_simplified()) return 0.0;
-  return std::max(0.0, _board->fx_pending_sec());
+  return std::max(0.0, shown->fx_pending_sec());
 }

@@ -69,10 +69,10 @@ void CombatController::start_remote_combat(const Dict& payload) {
       dict::whole_in(member(payload, "side"), CombatState::SIDE_A, CombatState::SIDE_B).value_or(CombatState::SIDE_A));
   std::unique_ptr<CombatState> initial = remote_state(member(payload, "initial_state"));
   // The boards follow the fight's first state: own cards by their keys, the enemy's rebuilt.
-  _uid_keys.clear();
+  _boards.clear_keys();
   sync_boards(*initial);
   _state = remote_state(member(payload, "state"));
-  give_keys(*_state);
+  _boards.give_keys(*_state);
   _remote = true;
   _remote_pending = false;
   _predicted.reset();
@@ -80,7 +80,7 @@ void CombatController::start_remote_combat(const Dict& payload) {
   enemy_combat_xp = 0;
   _awaiting_side = -1;
   _turn_needs_start = false;
-  _opponent_retry = false;
+  _bots.clear_retry();
   const std::vector<Dict> opening = event_list(payload, "events");
   if (_recorder) _recorder->record_combat_start(initial->to_dict(), _state->to_dict(), opening);
   Q_EMIT combat_opened(opening);
@@ -95,8 +95,7 @@ std::string CombatController::submit_remote(const CombatAction& action) {
   if (!error.empty()) return error;
   _remote_pending = true;
   if (action.type == CombatAction::Type::HERO_SKILL) {
-    _clock_replay_hold = true;
-    apply_pause_state();
+    _clock.hold_for_skill();
   }
   clear_targeting();
   const MatchLinks& l = links();
@@ -111,13 +110,13 @@ void CombatController::predict_remote(const CombatAction& action) {
   const uint32_t rng_before = copy.rng.state();
   CombatEngine engine(copy);
   const bool skill = action.type == CombatAction::Type::HERO_SKILL;
-  if (!skill) engine.spend_time(copy.current_side, turn_elapsed());
+  if (!skill) engine.spend_time(copy.current_side, _clock.turn_elapsed());
   const ApplyResult result = engine.apply(action);
   // Chance is the server's to decide: an outcome that drew from the generator waits.
   if (!result.ok || copy.rng.state() != rng_before || result.events.empty()) return;
   _predicted = result.events;
   if (!skill) {
-    timer_stop();
+    _clock.stop();
     _awaiting_side = -1;
   }
   _enqueue(result.events);
@@ -125,10 +124,9 @@ void CombatController::predict_remote(const CombatAction& action) {
 
 void CombatController::reset_for_server_turn(const Dict& action) {
   if (dict_str(action, "type") == "HERO_SKILL") {
-    _clock_replay_hold = true;
-    apply_pause_state();
+    _clock.hold_for_skill();
   } else {
-    timer_stop();
+    _clock.stop();
     _awaiting_side = -1;
   }
   clear_targeting();
@@ -153,7 +151,7 @@ void CombatController::on_remote_events(const Dict& payload) {
   if (!_remote) return;
   _remote_pending = false;
   _state = remote_state(member(payload, "state"));
-  give_keys(*_state);
+  _boards.give_keys(*_state);
   const Dict& action = member(payload, "action");
   const std::vector<Dict> events = event_list(payload, "events");
   ++_applied_count;
@@ -168,7 +166,7 @@ void CombatController::on_remote_events(const Dict& payload) {
     }
     Q_EMIT action_applied(action, events);
     _enqueue(std::vector<Dict>(events.begin() + static_cast<std::ptrdiff_t>(predicted.size()), events.end()));
-    if (!_is_playing) on_playback_idle(_generation);
+    if (!_playback.playing()) on_playback_idle(_generation);
     return;
   }
   reset_for_server_turn(action);
@@ -179,7 +177,7 @@ void CombatController::on_remote_events(const Dict& payload) {
 void CombatController::on_remote_rejected(const Dict& payload) {
   if (!_remote) return;
   _remote_pending = false;
-  release_skill_hold();
+  _clock.release_skill_hold();
   if (_targeting) _targeting->warn_rejection(dict_str(payload, "error"));
   if (!_predicted) return;
   _predicted.reset();
