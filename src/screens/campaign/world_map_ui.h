@@ -24,6 +24,7 @@ class QLabel;
 class QPushButton;
 class QTouchEvent;
 class WorldMapCard;
+class WorldMapMarkers;
 
 class WorldMapUI : public QWidget {
   Q_OBJECT
@@ -81,12 +82,12 @@ class WorldMapUI : public QWidget {
   double drag_moved() const { return _drag_moved; }
 
   // The markers by kind, in drawing order.
-  const std::vector<QPointer<MapMarker>>& pins() const { return _pins; }
-  const std::vector<QPointer<MapMarker>>& landmarks() const { return _landmarks; }
-  const std::vector<QPointer<MapMarker>>& dwellers() const { return _dwellers; }
-  const std::vector<QPointer<QAbstractButton>>& faction_captions() const { return _captions; }
+  const std::vector<QPointer<MapMarker>>& pins() const;
+  const std::vector<QPointer<MapMarker>>& landmarks() const;
+  const std::vector<QPointer<MapMarker>>& dwellers() const;
+  const std::vector<QPointer<QAbstractButton>>& faction_captions() const;
   MapMarker* pin_for(const std::string& location_id) const;
-  bool pulses(const std::string& location_id) const { return _pulsing.count(location_id) > 0; }
+  bool pulses(const std::string& location_id) const;
   QFrame* card() const;
   QPushButton* back_button() const { return _back; }
   QPushButton* flowchart_button() const { return _flowchart; }
@@ -96,6 +97,7 @@ class WorldMapUI : public QWidget {
   void rebuild_markers();
   void open_location_card(const std::string& location_id);
   void show_faction_card(const std::string& faction);
+  void open_landmark_card(const QString& title, const std::string& desc_key, const std::string& art);
   void close_card();
   void enter_chapter(const std::string& chapter_id, const std::string& location_id);
 
@@ -119,10 +121,6 @@ class WorldMapUI : public QWidget {
     QImage image;
     bool tried = false;
   };
-  struct Placed {
-    QPointer<QWidget> widget;
-    QPointF point;
-  };
   struct Focus {
     bool active = false;
     double t = 0.0;
@@ -139,14 +137,8 @@ class WorldMapUI : public QWidget {
   void _clamp_world();
   void _place_markers();
   void _on_frame(double delta);
-  void _add_pin(const std::string& location_id, const Dict& location, const std::vector<std::string>& open);
-  void _add_region_caption(const Dict& region);
-  void _add_landmark(const Dict& mark);
-  void _add_dwellers();
-  void _place(QWidget* marker, QPointF point);
   bool _touch(QTouchEvent* event);
   void _pan_by(QPointF delta);
-  bool _press_ignored() const { return _drag_moved > DRAG_LIMIT_PX; }
   QString t(const std::string& key, const std::string& fallback = "", const Dict& values = Dict::object()) const;
 
   CampaignScreenServices _s;
@@ -164,12 +156,8 @@ class WorldMapUI : public QWidget {
   Focus _focus;
   QSize _grid;
   std::vector<Tile> _tiles;
-  std::vector<Placed> _placed;
-  std::vector<QPointer<MapMarker>> _pins, _landmarks, _dwellers;
-  std::vector<QPointer<QAbstractButton>> _captions;
-  std::set<std::string> _pulsing;
-  double _pulse_time = 0.0;
   std::unique_ptr<WorldMapCard> _card;  // the open card's place, made with the map
+  std::unique_ptr<WorldMapMarkers> _markers;
   QLabel* _title = nullptr;
   QLabel* _hint = nullptr;
   QPushButton* _back = nullptr;
