@@ -3,15 +3,16 @@
 // for every location of the campaign index, region captions, landmarks and,
 // once zoomed in, the creatures of each faction scattered in its home area.
 // A pin opens the place's card, which lists its chapters and enters one; a
-// faction caption opens the faction's card with its creatures (the cards are
-// WorldMapCard's). Markers (MapMarker) keep their size on screen at every
-// zoom. The view's focus animation and the pin pulses run on the frame clock.
+// faction caption opens the faction's card with its creatures. The screen
+// keeps the view, the input and its buttons; the markers are WorldMapMarkers'
+// (each a MapMarker, its size kept on screen at every zoom) and the cards
+// WorldMapCard's. The view's focus animation and the pin pulses run on the
+// frame clock.
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
