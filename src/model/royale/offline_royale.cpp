@@ -4,7 +4,6 @@
 #include <chrono>
 #include <utility>
 
-#include "core/path_text.h"
 #include "model/bots/ai_policy.h"
 #include "model/bots/bot_buy_turn_seat.h"
 #include "model/bots/fight_seat_player.h"
@@ -29,8 +28,6 @@ int64_t wall_seconds() {
 }
 
 // The royale's clocks: the given ones, else the steady and the wall clock.
-int64_t usec_now(const RoyaleEnv& env) { return env.clocks ? env.clocks->usec_now() : steady_usec(); }
-
 int64_t unix_now(const RoyaleEnv& env) { return env.clocks ? env.clocks->unix_now() : wall_seconds(); }
 
 std::function<int64_t()> usec_clock_of(const RoyaleEnv& env) {
@@ -61,7 +58,10 @@ Dict RoyaleFinale::to_dict() const {
 // ------------------------------------------------------------------ set-up
 
 OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, RoyaleEnv env)
-    : _config(std::move(config)), _catalogs(std::move(catalogs)), _env(std::move(env)) {
+    : _config(std::move(config)),
+      _catalogs(std::move(catalogs)),
+      _env(std::move(env)),
+      _records([this](const std::string& id, bool as_ghost) { return as_ghost ? ghost_text(id) : display_name(id); }) {
   if (!_env.pool) {
     _own_pool = std::make_unique<SyncTaskPool>();
     _env.pool = _own_pool.get();
@@ -117,15 +117,8 @@ OfflineRoyale::OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, Royale
   }
   _host = std::make_unique<MatchHost>(std::move(setup), _catalogs, FightResolver{});
   _model = &_host->model();
-  for (size_t i = 0; i < _config.bots.size(); ++i) {
-    Bot b;
-    b.id = "ai_" + std::to_string(i + 1);
-    b.name = _config.bots[i].name;
-    b.difficulty = _config.bots[i].difficulty.empty() ? _config.difficulty : _config.bots[i].difficulty;
-    b.gold_edge = _model->setup().seats[i + 1].income_edge;
-    b.player = std::make_unique<BotSeatPlayer>(_host->bot_port(static_cast<int>(i) + 1), b.difficulty);
-    _bots.push_back(std::move(b));
-  }
+  _bots = std::make_unique<RoyaleBotBuys>(*_host, usec_clock_of(_env));
+  for (const RoyaleBotSpec& b : _config.bots) _bots->add(b.name, b.difficulty.empty() ? _config.difficulty : b.difficulty);
   _active = true;
   pair_round();
   begin_bots_buy_round();
@@ -147,32 +140,13 @@ std::string OfflineRoyale::participant_id(int seat) const {
   return seat == PLAYER_SEAT ? std::string(PLAYER_ID) : "ai_" + std::to_string(seat);
 }
 
-int OfflineRoyale::seat_of(const std::string& id) const {
-  if (id == PLAYER_ID) return PLAYER_SEAT;
-  if (id.rfind("ai_", 0) != 0) return -1;
-  try {
-    const int n = std::stoi(id.substr(3));
-    return n >= 1 && n <= static_cast<int>(_bots.size()) ? n : -1;
-  } catch (...) {
-    return -1;
-  }
-}
-
-OfflineRoyale::Bot* OfflineRoyale::bot(const std::string& id) {
-  const int s = seat_of(id);
-  return s >= 1 ? &_bots[static_cast<size_t>(s - 1)] : nullptr;
-}
-
-const OfflineRoyale::Bot* OfflineRoyale::bot(const std::string& id) const {
-  const int s = seat_of(id);
-  return s >= 1 ? &_bots[static_cast<size_t>(s - 1)] : nullptr;
-}
+int OfflineRoyale::seat_of(const std::string& id) const { return _bots->seat_of(id); }
 
 bool OfflineRoyale::player_alive() const { return seat_state(PLAYER_SEAT).hero.hp > 0 && seat_alive(PLAYER_SEAT); }
 
 int OfflineRoyale::living_bots() const {
   int n = 0;
-  for (size_t i = 0; i < _bots.size(); ++i)
+  for (size_t i = 0; i < _bots->size(); ++i)
     if (seat_alive(static_cast<int>(i) + 1)) ++n;
   return n;
 }
@@ -182,13 +156,13 @@ int OfflineRoyale::living_count() const { return (player_alive() ? 1 : 0) + livi
 std::vector<std::string> OfflineRoyale::living_ids() const {
   std::vector<std::string> ids;
   if (player_alive() && !_playout_running) ids.push_back(PLAYER_ID);
-  for (size_t i = 0; i < _bots.size(); ++i)
-    if (seat_alive(static_cast<int>(i) + 1)) ids.push_back(_bots[i].id);
+  for (const RoyaleBot& b : _bots->bots())
+    if (seat_alive(seat_of(b.id))) ids.push_back(b.id);
   return ids;
 }
 
 std::string OfflineRoyale::ghost_text(const std::string& source_id) const {
-  const Bot* b = bot(source_id);
+  const RoyaleBot* b = bot(source_id);
   // The copied bot's name in the language of the label around it.
   const std::string name = b ? RoyaleNames::localized(b->name, _env.i18n) : (source_id == PLAYER_ID ? "You" : source_id);
   const Dict params{{"name", name}};
@@ -198,13 +172,13 @@ std::string OfflineRoyale::ghost_text(const std::string& source_id) const {
 
 std::string OfflineRoyale::display_name(const std::string& id) const {
   if (id == PLAYER_ID) return "You";
-  if (const Bot* b = bot(id)) return b->name;
+  if (const RoyaleBot* b = bot(id)) return b->name;
   return id;
 }
 
 std::string OfflineRoyale::opponent_display_name() const {
-  if (_focus_is_ghost) return ghost_text(_ghost_source_id);
-  if (!_opponent_id.empty()) return display_name(_opponent_id);
+  if (_pairs.focus_is_ghost()) return ghost_text(_pairs.ghost_source_id());
+  if (!_pairs.opponent_id().empty()) return display_name(_pairs.opponent_id());
   return "Opponent";
 }
 
@@ -244,9 +218,9 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
   own["pair_finished"] = false;
   own["placement"] = place_of(PLAYER_ID);
   rows.push_back(std::move(own));
-  const std::string focus_id = _focus_is_ghost ? _ghost_source_id : _opponent_id;
-  for (size_t i = 0; i < _bots.size(); ++i) {
-    const Bot& b = _bots[i];
+  const std::string& focus_id = _pairs.focus_id();
+  for (size_t i = 0; i < _bots->size(); ++i) {
+    const RoyaleBot& b = _bots->bots()[i];
     const SeatState& s = seat_state(static_cast<int>(i) + 1);
     Dict row = Dict::object();
     row["id"] = b.id;
@@ -260,16 +234,10 @@ std::vector<Dict> OfflineRoyale::get_standings() const {
     row["is_alive"] = seat_alive(static_cast<int>(i) + 1) && !fell;
     row["is_self"] = false;
     row["is_focus"] = !focus_id.empty() && b.id == focus_id;
-    const bool ghost = _focus_is_ghost && b.id == _ghost_source_id;
+    const bool ghost = _pairs.focus_is_ghost() && b.id == _pairs.ghost_source_id();
     row["is_ghost"] = ghost;
     row["ghost_label"] = ghost ? ghost_text(b.id) : "";
-    bool pair_done = false;
-    const auto it = _pair_by_participant.find(b.id);
-    if (it != _pair_by_participant.end()) {
-      const RoyalePair& p = _pairs[it->second];
-      pair_done = p.resolved || _finished_fight_ids.count(p.fight_id) > 0;
-    }
-    row["pair_finished"] = pair_done;
+    row["pair_finished"] = _pairs.pair_finished(b.id);
     int creatures = 0;
     for (const CombatUnit& u : s.board)
       if (u.health > 0) creatures += std::max(1, u.stack_count);
@@ -294,37 +262,11 @@ std::vector<Dict> OfflineRoyale::get_opponent_roster() const {
 }
 
 std::vector<Dict> OfflineRoyale::get_fights_for_round(int round_i) const {
-  const int round = round_i < 0 ? _round_index : round_i;
-  std::vector<Dict> out;
-  std::set<std::string> recorded;
-  for (const Dict& rec : _fight_log) {
-    if (!rec.is_object() || dict_int(rec, "round", -1) != round) continue;
-    recorded.insert(dict_str(rec, "fight_id", ""));
-    out.push_back(rec);
-  }
-  if (round != _round_index) return out;
-  for (const RoyalePair& p : _pairs) {
-    if (recorded.count(p.fight_id)) continue;
-    out.push_back(Dict{{"fight_id", p.fight_id},
-                       {"round", round},
-                       {"seed", p.seed},
-                       {"is_ghost", p.is_ghost},
-                       {"ghost_source", p.ghost_source},
-                       {"is_focus", p.is_focus},
-                       {"pending", true},
-                       {"a_id", p.a},
-                       {"b_id", p.b_real},
-                       {"a_name", display_name(p.a)},
-                       {"b_name", p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real)}});
-  }
-  return out;
+  return _records.fights_for_round(round_i < 0 ? _round_index : round_i, _round_index, _pairs.pairs());
 }
 
 Dict OfflineRoyale::log_document() const {
-  Dict fights = Dict::array();
-  for (const Dict& f : _fight_log) fights.push_back(f);
-  return Dict{{"version", RoyaleFightLog::LOG_VERSION}, {"rounds", _round_index + 1}, {"lobby_size", lobby_size()},
-              {"fights", std::move(fights)},             {"player_place", _player_place}, {"finale", _finale.to_dict()}};
+  return _records.document(_round_index + 1, lobby_size(), _player_place, _finale.to_dict());
 }
 
 // ------------------------------------------------------------------ seats and pairs
@@ -338,7 +280,7 @@ RoyaleSeat OfflineRoyale::seat_for(const std::string& id, bool as_ghost) const {
     empty["is_ghost"] = as_ghost;
     return empty;
   }
-  const Bot* b = bot(id);
+  const RoyaleBot* b = bot(id);
   RoyaleSeat seat = MatchFights::fight_seat(*_model, seat_state(s), b ? b->difficulty : _config.difficulty);
   seat["participant_id"] = id;
   seat["name"] = as_ghost ? ghost_text(id) : display_name(id);
@@ -350,7 +292,7 @@ SideSeat OfflineRoyale::side_seat(const std::string& id, bool as_ghost) const {
   SideSeat side;
   side.participant_id = id;
   side.is_ghost = as_ghost;
-  const Bot* b = bot(id);
+  const RoyaleBot* b = bot(id);
   side.difficulty = b ? b->difficulty : _config.difficulty;
   side.name = as_ghost ? ghost_text(id) : display_name(id);
   return side;
@@ -372,99 +314,21 @@ std::optional<SideRun> OfflineRoyale::make_run(const RoyalePair& pair) {
 }
 
 void OfflineRoyale::pair_round() {
-  _pairs.clear();
-  _pair_by_participant.clear();
-  _finished_fight_ids.clear();
-  _opponent_id.clear();
-  _focus_is_ghost = false;
-  _ghost_source_id.clear();
   const std::vector<std::string> living = living_ids();
+  _pairs.pair(living, _round_index, _rng);
   if (living.empty()) return;
-  RoyalePairing pairing = RoyalePairing::pair(living, _round_index, PLAYER_ID, _last_opponent, _last_leftover, _rng);
-  _last_leftover = pairing.leftover;
-  _pairs = std::move(pairing.pairs);
-  for (size_t i = 0; i < _pairs.size(); ++i) {
-    const RoyalePair& p = _pairs[i];
-    _pair_by_participant[p.a] = i;
-    if (!p.is_ghost) _pair_by_participant[p.b] = i;
-    if (p.is_focus && p.a == PLAYER_ID) {
-      if (p.is_ghost) {
-        _focus_is_ghost = true;
-        _ghost_source_id = p.ghost_source;
-      } else {
-        _opponent_id = p.b_real;
-      }
-    }
-  }
-  scout_bots();
+  // Every bot's rivals for its next turns (hard bots weigh them when buying).
+  _bots->scout(_pairs.pairs(), living);
   pairs_changed.emit();
-}
-
-std::vector<GiantProfile> OfflineRoyale::rivals_of(const std::string& id) const {
-  const Bot* b = bot(id);
-  if (!b || !b->player->scouted_rivals()) return {};
-  return *b->player->scouted_rivals();
-}
-
-void OfflineRoyale::scout_bots() {
-  // Profiles of the boards as the last round left them.
-  std::map<std::string, GiantProfile> profiles;
-  for (const std::string& id : living_ids()) {
-    const int s = seat_of(id);
-    if (s < 0) continue;
-    std::vector<const CombatUnit*> units;
-    for (const CombatUnit& u : seat_state(s).board) units.push_back(&u);
-    profiles[id] = AIPolicy::giant_profile(units);
-  }
-  std::vector<std::string> strongest;
-  for (const auto& [id, profile] : profiles) strongest.push_back(id);
-  std::stable_sort(strongest.begin(), strongest.end(), [&](const std::string& x, const std::string& y) {
-    return profiles.at(x).total > profiles.at(y).total;  // the map gave ids in ascending order
-  });
-  for (Bot& b : _bots) b.player->set_scouted_rivals({});
-  auto scout = [&](const std::string& self, const std::string& rival) {
-    Bot* b = bot(self);
-    if (!b) return;
-    std::vector<GiantProfile> rivals;
-    std::vector<std::string> taken;
-    auto take = [&](const std::string& id) {
-      const auto it = profiles.find(id);
-      if (it == profiles.end() || std::find(taken.begin(), taken.end(), id) != taken.end()) return;
-      taken.push_back(id);
-      rivals.push_back(it->second);
-    };
-    take(rival);
-    for (const std::string& id : strongest)
-      if (id != self) {
-        take(id);
-        break;
-      }
-    b->player->set_scouted_rivals(std::move(rivals));
-  };
-  for (const RoyalePair& p : _pairs) {
-    scout(p.a, p.b_real);
-    if (!p.is_ghost) scout(p.b_real, p.a);
-  }
-}
-
-void OfflineRoyale::remember_last_opponents() {
-  for (const RoyalePair& p : _pairs) {
-    if (p.is_ghost) {
-      _last_opponent[p.a] = p.b;
-    } else {
-      _last_opponent[p.a] = p.b;
-      _last_opponent[p.b] = p.a;
-    }
-  }
 }
 
 void OfflineRoyale::emit_opponent() {
   int hp = 0;
-  if (_focus_is_ghost) {
-    const int s = seat_of(_ghost_source_id);
+  if (_pairs.focus_is_ghost()) {
+    const int s = seat_of(_pairs.ghost_source_id());
     if (s >= 0) hp = seat_state(s).hero.max_hp();
-  } else if (!_opponent_id.empty()) {
-    const int s = seat_of(_opponent_id);
+  } else if (!_pairs.opponent_id().empty()) {
+    const int s = seat_of(_pairs.opponent_id());
     if (s >= 0) hp = seat_state(s).hero.hp;
   }
   opponent_changed.emit(opponent_display_name(), hp);
@@ -473,55 +337,19 @@ void OfflineRoyale::emit_opponent() {
 // ------------------------------------------------------------------ buying
 
 void OfflineRoyale::begin_bots_buy_round() {
-  _bots_round_begun = _round_index;
-  ++_bg_generation;
-  _bg_running = true;
-  _bg_next = 0;
+  _bots->begin_round();
   standings_changed.emit();
   pairs_changed.emit();
 }
 
 void OfflineRoyale::take_focus_bot_turn() {
-  if (!_active || _opponent_id.empty() || _model->state().phase != MatchPhase::BUY) return;
-  Bot* b = bot(_opponent_id);
-  if (!b || !seat_alive(seat_of(b->id)) || seat_state(seat_of(b->id)).ended_turn) return;
-  b->player->play_turn();
-  standings_changed.emit();
-}
-
-bool OfflineRoyale::background_buys() {
-  if (!_bg_running) return false;
-  // The bots begin their turns once the player has picked a hero.
-  if (_model->state().phase == MatchPhase::HERO_SELECT) return true;
-  const int64_t start = usec_now(_env);
-  bool took = false;
-  for (; _bg_next < _bots.size(); ++_bg_next) {
-    const int seat = static_cast<int>(_bg_next) + 1;
-    const SeatState& s = seat_state(seat);
-    if (!s.alive || s.ended_turn || _bots[_bg_next].id == _opponent_id) continue;
-    if (_model->state().phase != MatchPhase::BUY) break;
-    if (took && usec_now(_env) - start > BACKGROUND_BUY_BUDGET_USEC) return true;
-    _bots[_bg_next].player->play_turn();
-    took = true;
-  }
-  _bg_running = false;
-  start_early_side_fights();
-  return true;
+  if (!_active || _pairs.opponent_id().empty()) return;
+  if (_bots->play_turn_of(_pairs.opponent_id())) standings_changed.emit();
 }
 
 void OfflineRoyale::ensure_all_buys_complete() {
   if (!_active) return;
-  ++_bg_generation;
-  _bg_running = false;
-  // The others in seat order, the player's opponent last, however the
-  // background buys were cut into frames: the order of the turns (and so of
-  // the pool's draws) never depends on the clock.
-  for (size_t i = 0; i < _bots.size(); ++i) {
-    const int seat = static_cast<int>(i) + 1;
-    if (_model->state().phase != MatchPhase::BUY) break;
-    const SeatState& s = seat_state(seat);
-    if (s.alive && !s.ended_turn && _bots[i].id != _opponent_id) _bots[i].player->play_turn();
-  }
+  _bots->play_all(_pairs.opponent_id());
   take_focus_bot_turn();
   standings_changed.emit();
 }
@@ -546,7 +374,7 @@ std::vector<Dict> OfflineRoyale::take_player_opening_events() { return std::exch
 std::vector<Dict> OfflineRoyale::take_player_closing_events() { return std::exchange(_player_closing, {}); }
 
 void OfflineRoyale::set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleSeat& seat_b) {
-  if (!_focus.valid || !_focus_record.is_object()) return;
+  if (!_focus.valid || !_records.focus_open()) return;
   auto keep_names = [](RoyaleSeat live, const RoyaleSeat& planned) {
     for (const char* key : {"participant_id", "name", "difficulty"})
       if (planned.contains(key)) live[key] = planned[key];
@@ -555,8 +383,7 @@ void OfflineRoyale::set_live_focus_seats(const RoyaleSeat& seat_a, const RoyaleS
   };
   _focus.seat_a = keep_names(seat_a, _focus.seat_a);
   _focus.seat_b = keep_names(seat_b, _focus.seat_b);
-  _focus_record["seat_a"] = _focus.seat_a;
-  _focus_record["seat_b"] = _focus.seat_b;
+  _records.set_focus_seats(_focus.seat_a, _focus.seat_b);
 }
 
 // ------------------------------------------------------------------ side fights
@@ -578,12 +405,12 @@ void OfflineRoyale::collect_superseded() {
 void OfflineRoyale::start_early_side_fights() {
   if (!_active || _awaiting_round_end || _side || _model->state().phase != MatchPhase::BUY) return;
   auto final_seat = [&](const std::string& id) {
-    if (id.empty() || id == PLAYER_ID || id == _opponent_id) return false;
+    if (id.empty() || id == PLAYER_ID || id == _pairs.opponent_id()) return false;
     const int s = seat_of(id);
     return s >= 1 && seat_state(s).alive && seat_state(s).ended_turn;
   };
   if (!_early) _early = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
-  for (const RoyalePair& p : _pairs) {
+  for (const RoyalePair& p : _pairs.pairs()) {
     if (p.is_focus) continue;
     bool known = false;
     for (const SideRun& r : _early->runs()) known = known || r.pair.fight_id == p.fight_id;
@@ -594,33 +421,20 @@ void OfflineRoyale::start_early_side_fights() {
 
 bool OfflineRoyale::start_combat() {
   if (!_active || _model->state().phase != MatchPhase::COMBAT) return false;
-  if (_opponent_id.empty() && !_focus_is_ghost) pair_round();
+  if (_pairs.opponent_id().empty() && !_pairs.focus_is_ghost()) pair_round();
   // The seats come from the state the fight begins with: after the closing
   // board steps of the buy phase, so the record replays the live fight.
   _focus = FocusFight{};
-  _focus_record = Dict();
-  const auto it = _pair_by_participant.find(PLAYER_ID);
-  if (it != _pair_by_participant.end()) {
-    const RoyalePair& p = _pairs[it->second];
+  _records.drop_focus();
+  if (const RoyalePair* player_pair = _pairs.pair_of(PLAYER_ID)) {
+    const RoyalePair& p = *player_pair;
     _focus.valid = true;
     _focus.seat_a = seat_for(PLAYER_ID, false);
     _focus.seat_b = seat_for(p.b_real, p.is_ghost);
     _focus.seed = p.seed;
     _focus.is_ghost = p.is_ghost;
     _focus.opponent_id = p.b_real;
-    _focus_record = Dict{{"fight_id", p.fight_id},
-                         {"round", _round_index},
-                         {"seed", p.seed},
-                         {"is_ghost", p.is_ghost},
-                         {"ghost_source", p.ghost_source},
-                         {"is_focus", true},
-                         {"has_human", true},
-                         {"seat_a", _focus.seat_a},
-                         {"seat_b", _focus.seat_b},
-                         {"a_id", PLAYER_ID},
-                         {"b_id", p.b_real},
-                         {"a_name", "You"},
-                         {"b_name", opponent_display_name()}};
+    _records.begin_focus(p, _round_index, _focus.seat_a, _focus.seat_b, PLAYER_ID, opponent_display_name());
     // The live fight is the model's: the player moves through its port, the
     // opponent (a bot or a ghost) through the host.
     FightSides sides;
@@ -639,7 +453,7 @@ void OfflineRoyale::start_side_fights() {
   supersede(_side);
   _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
   _side_list_generation = _side_generation;
-  for (const RoyalePair& p : _pairs) {
+  for (const RoyalePair& p : _pairs.pairs()) {
     if (p.is_focus) continue;
     std::optional<SideRun> fresh = make_run(p);
     if (!fresh) continue;
@@ -656,38 +470,6 @@ void OfflineRoyale::start_side_fights() {
   }
   supersede(_early);
   _side->poll();
-}
-
-Dict OfflineRoyale::record_of(SideRun& run) const {
-  const RoyalePair& p = run.pair;
-  SideFight& f = *run.fight;
-  // The run is done with: its seat records and moves go into the record.
-  std::array<Dict, 2> seats = f.take_records();
-  for (size_t k = 0; k < 2; ++k) run.sides[k].name_record(seats[k]);
-  Dict actions = Dict::array();
-  for (CombatActionRecord& a : f.take_moves()) actions.push_back(std::move(a));
-  const SideFight::End& end = f.end();
-  // Keys set one by one: a braced list would copy the seat records and moves it is given.
-  Dict record = Dict::object();
-  record["fight_id"] = p.fight_id;
-  record["round"] = _round_index;
-  record["seed"] = p.seed;
-  record["is_ghost"] = p.is_ghost;
-  record["ghost_source"] = p.ghost_source;
-  record["is_focus"] = false;
-  record["has_human"] = false;
-  record["seat_a"] = std::move(seats[0]);
-  record["seat_b"] = std::move(seats[1]);
-  record["a_id"] = p.a;
-  record["b_id"] = p.b_real;
-  record["a_name"] = display_name(p.a);
-  record["b_name"] = p.is_ghost ? ghost_text(p.b_real) : display_name(p.b_real);
-  record["actions"] = std::move(actions);
-  record["event_fingerprint"] = end.fingerprint;
-  record["result"] = Dict{{"hero_hp_a", end.hero_hp[0]}, {"hero_hp_b", end.hero_hp[1]}, {"end_reason", end.end_reason},
-                          {"loser_side", end.loser_side}, {"xp_a", end.xp[0]},       {"xp_b", end.xp[1]}};
-  record["pending"] = false;
-  return record;
 }
 
 std::optional<CombatAction> OfflineRoyale::live_bot_move() const {
@@ -748,8 +530,8 @@ void OfflineRoyale::apply_side_results(SideFights& list, bool playout) {
   settlement.side_fights = list.finished_fights();
   for (SideRun& run : list.runs()) {
     if (!run.done || !run.fight->over()) continue;
-    _fight_log.push_back(record_of(run));
-    _finished_fight_ids.insert(run.pair.fight_id);
+    _records.add_side_run(run, _round_index);
+    _pairs.mark_fought(run.pair.fight_id);
   }
   // The model applies the round's fatigue; in the play-out it does not count as blood.
   settlement.fatigue_blood = !playout;
@@ -769,26 +551,11 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
   if (!_active || _awaiting_round_end) return false;
   _fought_round = _model->state().round;
   const MatchFight* fight = _model->fight();
-  if (_focus.valid && _focus_record.is_object() && fight) {
+  if (_focus.valid && _records.focus_open() && fight) {
     // A fight the screen left unfinished is played out: the moves it names
     // for the player, the host's for the opponent.
     play_live_moves(end.actions);
-    Dict record = _focus_record;
-    Dict actions = Dict::array();
-    for (const CombatActionRecord& a : fight->moves()) actions.push_back(a);
-    record["actions"] = std::move(actions);
-    // The record's fingerprint and what settles both seats are the model's fight's.
-    record["event_fingerprint"] = fight->event_fingerprint();
-    record["result"] = Dict{{"hero_hp_a", fight->state.hero_hp[0]},
-                            {"hero_hp_b", _focus.is_ghost ? 0 : fight->state.hero_hp[1]},
-                            {"end_reason", "live"},
-                            {"loser_side", fight->state.loser_side}};
-    record["pending"] = false;
-    _fight_log.push_back(record);
-    const std::string id = dict_str(record, "fight_id", "");
-    _finished_fight_ids.insert(id);
-    for (RoyalePair& p : _pairs)
-      if (p.fight_id == id) p.resolved = true;
+    _pairs.resolve(_records.end_focus(*fight, _focus.is_ghost));
 
     // The hosted fight settles its seats (a ghost's none); who falls is
     // decided by the round end, after the side fights.
@@ -797,10 +564,9 @@ bool OfflineRoyale::end_focus_fight(const LiveFightEnd& end) {
     _host->settle(settlement);
   }
   _focus = FocusFight{};
-  _focus_record = Dict();
+  _records.drop_focus();
   standings_changed.emit();
   _awaiting_round_end = true;
-  ++_round_end_generation;
   if (early_buy_allowed()) {
     keep_player_opening(_host->open_round(PLAYER_SEAT));
     return false;
@@ -829,7 +595,7 @@ void OfflineRoyale::round_end() {
     finish_match(seat_state(PLAYER_SEAT).placement == 1);
     return;
   }
-  remember_last_opponents();
+  _pairs.remember_opponents();
   ++_round_index;
   pair_round();
   keep_player_opening(_host->open_round());
@@ -845,7 +611,7 @@ void OfflineRoyale::tick() {
     return;
   }
   if (!_active) return;
-  background_buys();
+  if (_bots->background_step(_pairs.opponent_id())) start_early_side_fights();
   if (_early) _early->poll(!_side);
   if (_side && _side_list_generation == _side_generation) _side->poll();
   if (_awaiting_round_end) round_end();
@@ -874,8 +640,7 @@ void OfflineRoyale::finish_match(bool is_victory) {
   if (!_active) return;
   _active = false;
   _awaiting_round_end = false;
-  ++_bg_generation;
-  _bg_running = false;
+  _bots->stop();
   ++_side_generation;
   supersede(_side);
   supersede(_early);
@@ -885,14 +650,14 @@ void OfflineRoyale::finish_match(bool is_victory) {
   _player_place = seat_state(PLAYER_SEAT).placement;
   // A play-out follows a fall while the model's match goes on (two bots or more stand).
   const bool playout = !is_victory && !_model->game_over();
-  _archive_path.clear();
+  _records.forget_archive();
   save_match_log();
   _finished = true;
   if (playout) {
     _playout_running = true;
     _playout_round = _fought_round;
     _playout_stage = PlayoutStage::BUY;
-    _playout_buy_next = _bots.size();  // no round begun yet
+    _playout_buy_next = _bots->size();  // no round begun yet
   } else if (!_model->game_over()) {
     _host->close_match();
   }
@@ -901,31 +666,23 @@ void OfflineRoyale::finish_match(bool is_victory) {
 
 void OfflineRoyale::playout_step() {
   if (_playout_stage == PlayoutStage::BUY) {
-    if (_playout_buy_next >= _bots.size()) {
+    if (_playout_buy_next >= _bots->size()) {
       // The model's settlement ends the match at its round limit or with one bot left.
       if (_model->game_over()) {
         finish_playout();
         return;
       }
-      remember_last_opponents();
+      _pairs.remember_opponents();
       ++_playout_round;
       ++_round_index;
       pair_round();
       _host->open_round();
       _playout_buy_next = 0;
     }
-    const int64_t start = usec_now(_env);
-    bool took = false;
-    for (; _playout_buy_next < _bots.size(); ++_playout_buy_next) {
-      const SeatState& s = seat_state(static_cast<int>(_playout_buy_next) + 1);
-      if (!s.alive || s.ended_turn) continue;
-      if (took && usec_now(_env) - start > BACKGROUND_BUY_BUDGET_USEC) return;
-      _bots[_playout_buy_next].player->play_turn();
-      took = true;
-    }
+    if (!_bots->play_slice(_playout_buy_next)) return;
     if (_model->state().phase != MatchPhase::COMBAT) return;
     _side = std::make_unique<SideFights>(*_env.pool, _threads, _env.cooperative, usec_clock_of(_env));
-    for (const RoyalePair& p : _pairs)
+    for (const RoyalePair& p : _pairs.pairs())
       if (std::optional<SideRun> run = make_run(p)) _side->add(std::move(*run));
     _playout_stage = PlayoutStage::FIGHT;
   }
@@ -933,7 +690,7 @@ void OfflineRoyale::playout_step() {
   apply_side_results(*_side, true);
   _side.reset();
   _playout_stage = PlayoutStage::BUY;
-  _playout_buy_next = _bots.size();
+  _playout_buy_next = _bots->size();
   playout_progress.emit(living_bots(), _playout_round);
 }
 
@@ -941,7 +698,7 @@ void OfflineRoyale::finish_playout() {
   // The final order is the model's places: the bots still standing by hit
   // points, then those that fell, the last to fall first.
   std::vector<int> order;
-  for (size_t i = 0; i < _bots.size(); ++i) order.push_back(static_cast<int>(i) + 1);
+  for (size_t i = 0; i < _bots->size(); ++i) order.push_back(static_cast<int>(i) + 1);
   std::erase_if(order, [&](int s) { return seat_state(s).placement <= 0 || seat_state(s).placement > _player_place; });
   std::sort(order.begin(), order.end(),
             [&](int x, int y) { return seat_state(x).placement < seat_state(y).placement; });
@@ -949,7 +706,7 @@ void OfflineRoyale::finish_playout() {
   _finale.empty = false;
   _finale.rounds = _playout_round;
   for (size_t k = 0; k < order.size() && k < 3; ++k)
-    _finale.top.emplace_back(RoyaleNames::localized(_bots[static_cast<size_t>(order[k] - 1)].name, _env.i18n),
+    _finale.top.emplace_back(RoyaleNames::localized(_bots->bots()[static_cast<size_t>(order[k] - 1)].name, _env.i18n),
                              static_cast<int>(k) + 1);
   if (!order.empty()) {
     const SeatState& w = seat_state(order.front());
@@ -965,11 +722,5 @@ void OfflineRoyale::finish_playout() {
 
 void OfflineRoyale::save_match_log() {
   if (_config.log_path.empty() || _env.user_data.empty()) return;
-  const std::string text = log_document().dump();
-  if (!RoyaleFightLog::write(PathText::join(_env.user_data, _config.log_path), text)) return;
-  if (_config.log_path != RoyaleConfig::DEFAULT_LOG_PATH) return;
-  if (_archive_path.empty())
-    _archive_path =
-        RoyaleFightLog::new_archive_path(PathText::join(_env.user_data, RoyaleFightLog::ARCHIVE_DIR), unix_now(_env));
-  RoyaleFightLog::archive(_archive_path, text);
+  _records.save(_env.user_data, _config.log_path, log_document().dump(), [this] { return unix_now(_env); });
 }

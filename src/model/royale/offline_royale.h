@@ -7,16 +7,18 @@
 // then fatigue, then deaths, then the finish checks; after the player's
 // defeat the bots play on headless to the last one (the play-out).
 //
+// The parts: the round's pairs and ghosts (RoyaleRoundPairs), the bots and
+// their buy turns (RoyaleBotBuys), the fight log (RoyaleMatchLog) and the
+// side fights (SideFights); this class runs the rounds and the play-out.
+//
 // No event loop: the owner calls tick() once per frame. Asynchronous steps
 // (background buys, early side fights, the round end, the play-out) advance
 // there and stop when their generation counter has moved on. Every draw comes
 // from the match seed: the model's streams and the royale's own generator.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,11 @@
 #include "model/combat/det_rng.h"
 #include "model/match/match_host.h"
 #include "model/match/match_model.h"
+#include "model/royale/royale_bot_buys.h"
 #include "model/royale/royale_config.h"
+#include "model/royale/royale_match_log.h"
 #include "model/royale/royale_pairing.h"
+#include "model/royale/royale_round_pairs.h"
 #include "model/royale/royale_standings_source.h"
 #include "model/royale/side_fights.h"
 
@@ -86,9 +91,9 @@ struct RoyaleFinale {
 
 class OfflineRoyale : public RoyaleStandingsSource {
  public:
-  static constexpr int PLAYER_SEAT = 0;
-  static constexpr const char* PLAYER_ID = "player";
-  static constexpr int64_t BACKGROUND_BUY_BUDGET_USEC = 6000;
+  static constexpr int PLAYER_SEAT = RoyaleBotBuys::PLAYER_SEAT;
+  static constexpr const char* PLAYER_ID = RoyaleBotBuys::PLAYER_ID;
+  static constexpr int64_t BACKGROUND_BUY_BUDGET_USEC = RoyaleBotBuys::BACKGROUND_BUY_BUDGET_USEC;
   static constexpr int PLAYOUT_MAX_ROUNDS = 200;
 
   OfflineRoyale(RoyaleConfig config, MatchCatalogs catalogs, RoyaleEnv env);
@@ -163,26 +168,26 @@ class OfflineRoyale : public RoyaleStandingsSource {
   int round_index() const override { return _round_index; }
   std::string opponent_display_name() const override;
   int living_count() const;
-  int bot_count() const { return static_cast<int>(_bots.size()); }
+  int bot_count() const { return static_cast<int>(_bots->size()); }
   int player_place() const { return _player_place; }
   // A seat's final place once it is out (or the match is over): every seat
   // its own place; 0 while it plays.
   int place_of(const std::string& participant_id) const;
   const RoyaleFinale& finale() const { return _finale; }
-  const std::vector<Dict>& fight_log() const { return _fight_log; }
-  const std::vector<RoyalePair>& current_pairs() const { return _pairs; }
-  const std::string& current_opponent_id() const { return _opponent_id; }
-  bool focus_is_ghost() const { return _focus_is_ghost; }
-  const std::string& focus_ghost_source_id() const { return _ghost_source_id; }
+  const std::vector<Dict>& fight_log() const { return _records.records(); }
+  const std::vector<RoyalePair>& current_pairs() const { return _pairs.pairs(); }
+  const std::string& current_opponent_id() const { return _pairs.opponent_id(); }
+  bool focus_is_ghost() const { return _pairs.focus_is_ghost(); }
+  const std::string& focus_ghost_source_id() const { return _pairs.ghost_source_id(); }
   // The whole fight log document (compact JSON when dumped).
   Dict log_document() const;
-  std::string archive_path() const { return _archive_path; }
+  std::string archive_path() const { return _records.archive_path(); }
   std::string participant_id(int seat) const;
   int seat_of(const std::string& participant_id) const;
   std::string display_name(const std::string& participant_id) const;
   // What a bot knows of its rivals this round: its opponent's board, then the
   // strongest other board; empty for anything but a living bot.
-  std::vector<GiantProfile> rivals_of(const std::string& participant_id) const;
+  std::vector<GiantProfile> rivals_of(const std::string& participant_id) const { return _bots->rivals_of(participant_id); }
   // The early-buy rule for the round just fought.
   bool early_buy_allowed() const;
 
@@ -193,17 +198,8 @@ class OfflineRoyale : public RoyaleStandingsSource {
   Signal<int> round_limit_ended;          // the player's place at the round limit
 
  private:
-  struct Bot {
-    std::string id;
-    std::string name;
-    std::string difficulty;
-    int gold_edge = 0;  // its difficulty's edge on the income
-    std::unique_ptr<BotSeatPlayer> player;
-  };
-
   SeatState const& seat_state(int seat) const { return _model->seat(seat); }
-  Bot* bot(const std::string& id);
-  const Bot* bot(const std::string& id) const;
+  const RoyaleBot* bot(const std::string& id) const { return _bots->bot(id); }
   // A seat the live fight felled stays in the model until the round's end; the royale counts it out at once.
   bool seat_alive(int seat) const { return _model->seat(seat).alive && _model->seat(seat).hero.hp > 0; }
   bool player_alive() const;
@@ -218,18 +214,11 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::optional<SideRun> make_run(const RoyalePair& pair);
 
   void pair_round();
-  // Every bot's rivals for its next turns: its opponent's board and the
-  // strongest other board (hard bots weigh them when buying).
-  void scout_bots();
-  void remember_last_opponents();
   void begin_bots_buy_round();
-  bool background_buys();
   void start_early_side_fights();
   void start_side_fights();
   void supersede(std::unique_ptr<SideFights>& list);
   void collect_superseded();
-  // The fight log's record of a collected run, whose fight gives up its seat records and moves.
-  Dict record_of(SideRun& run) const;
   void apply_side_results(SideFights& list, bool playout);
   // The bot's move for the live fight's side to move, as a headless run of its records decides it.
   std::optional<CombatAction> live_bot_move() const;
@@ -249,7 +238,7 @@ class OfflineRoyale : public RoyaleStandingsSource {
   std::unique_ptr<SyncTaskPool> _own_pool;
   std::unique_ptr<MatchHost> _host;
   const MatchModel* _model = nullptr;  // the host's
-  std::vector<Bot> _bots;
+  std::unique_ptr<RoyaleBotBuys> _bots;  // made with the host
   uint64_t _seed = 0;
   DetRng _rng;
   int _threads = 1;
@@ -258,25 +247,12 @@ class OfflineRoyale : public RoyaleStandingsSource {
   bool _finished = false;
   int _round_index = 0;
   int _fought_round = 0;
-  int _bots_round_begun = -1;
   bool _awaiting_round_end = false;
-  uint64_t _round_end_generation = 0;
   uint64_t _side_generation = 0;
-  uint64_t _bg_generation = 0;
-  bool _bg_running = false;
-  size_t _bg_next = 0;
 
-  std::vector<RoyalePair> _pairs;
-  std::map<std::string, size_t> _pair_by_participant;
-  std::set<std::string> _finished_fight_ids;
-  std::map<std::string, std::string> _last_opponent;
-  std::string _last_leftover;
-  std::string _opponent_id;
-  bool _focus_is_ghost = false;
-  std::string _ghost_source_id;
+  RoyaleRoundPairs _pairs{PLAYER_ID};
   FocusFight _focus;
-  Dict _focus_record;
-  std::vector<Dict> _fight_log;
+  RoyaleMatchLog _records;
 
   std::unique_ptr<SideFights> _side;
   uint64_t _side_list_generation = 0;
@@ -289,7 +265,6 @@ class OfflineRoyale : public RoyaleStandingsSource {
   enum class PlayoutStage { BUY, FIGHT } _playout_stage = PlayoutStage::BUY;
   int _playout_round = 0;
   size_t _playout_buy_next = 0;
-  std::string _archive_path;
   std::vector<Dict> _player_opening;
   std::vector<Dict> _player_closing;
   Outcome _closing;  // the player's end of turn, which closed the round's buying

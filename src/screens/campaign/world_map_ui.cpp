@@ -1,21 +1,17 @@
 #include "screens/campaign/world_map_ui.h"
 
 #include "screens/campaign/campaign_hero_panel.h"
+#include "screens/campaign/world_map_card.h"
+#include "screens/campaign/world_map_markers.h"
 
-#include <QEnterEvent>
 #include <QFile>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -30,129 +26,19 @@
 #include "model/data/i18n_manager.h"
 #include "screens/shell/notification_manager.h"
 #include "screens/shell/scene_manager.h"
-#include "screens/theme/faction_style.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/frame_clock.h"
 #include "services/app/ui_asset_manager.h"
-#include "screens/theme/clear_scroll.h"
 
 namespace {
 
-constexpr int PLATE_H = 24;
 constexpr int CARD_WIDTH = 380;
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 double cubic_in_out(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2; }
 
-// The square a medallion is cut from: a tall picture (card art) from a little
-// below its top, any other centred.
-QImage square_of(const QImage& src) {
-  if (src.isNull()) return src;
-  const int side = std::min(src.width(), src.height());
-  const int y = src.height() > src.width() * 1.05 ? int(src.height() * 0.06) : (src.height() - side) / 2;
-  return src.copy((src.width() - side) / 2, std::clamp(y, 0, src.height() - side), side, side);
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- marker
-
-MapMarker::MapMarker(const QImage& face, int size, QWidget* parent, int halo)
-    : QAbstractButton(parent), _face(face), _size(size), _halo(halo) {
-  setObjectName("MapMarker");
-  setProperty("no_press_juice", true);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
-  resize(sizeHint());
-}
-
-void MapMarker::set_plate(const QString& text, bool open) {
-  _plate = text;
-  _plate_open = open;
-  resize(sizeHint());
-  update();
-}
-
-void MapMarker::set_glow(double opacity) {
-  if (std::abs(opacity - _glow) < 1e-3) return;
-  _glow = opacity;
-  update();
-}
-
-void MapMarker::set_fade(double opacity) {
-  if (std::abs(opacity - _fade) < 1e-3) return;
-  _fade = opacity;
-  setVisible(opacity > 0.0);
-  update();
-}
-
-QSize MapMarker::sizeHint() const {
-  const int halo = _halo;
-  if (_plate.isEmpty()) return {_size + 2 * halo, _size + 2 * halo};
-  QFont f = font();
-  f.setPixelSize(UITokens::FONT_CAPTION + 2);
-  const int plate_w = QFontMetrics(f).horizontalAdvance(_plate) + 20;
-  return {std::max(_size + 2 * halo, plate_w), _size + 2 * halo + PLATE_H};
-}
-
-QPoint MapMarker::face_centre() const { return {width() / 2, _halo + _size / 2}; }
-
-void MapMarker::enterEvent(QEnterEvent* event) {
-  _hover = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void MapMarker::leaveEvent(QEvent* event) {
-  _hover = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
-void MapMarker::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setOpacity(_fade);
-  const QPoint c = face_centre();
-  const QRectF face(c.x() - _size / 2.0, c.y() - _size / 2.0, _size, _size);
-  if (_glow > 0.0) {
-    QRadialGradient halo(c, _size / 2.0 + _halo);
-    QColor gold = UITokens::GOLD_HOVER;
-    gold.setAlphaF(0.8f * float(_glow));
-    halo.setColorAt(0.55, gold);
-    gold.setAlphaF(0.0f);
-    halo.setColorAt(1.0, gold);
-    p.setPen(Qt::NoPen);
-    p.setBrush(halo);
-    p.drawEllipse(QPointF(c), _size / 2.0 + _halo, _size / 2.0 + _halo);
-  }
-  p.drawImage(face, _face);
-  if (_tint.isValid()) {
-    QPainterPath disc;
-    disc.addEllipse(face);
-    QColor shade(0, 0, 0, int(255 * (1.0 - _tint.valueF() * 0.7)));
-    p.fillPath(disc, shade);
-  }
-  if (_hover) {
-    QPainterPath disc;
-    disc.addEllipse(face);
-    p.fillPath(disc, QColor(255, 245, 220, 38));  // brightens under the pointer
-  }
-  if (!_plate.isEmpty()) {
-    QFont f = font();
-    f.setPixelSize(UITokens::FONT_CAPTION + 2);
-    p.setFont(f);
-    const int w = QFontMetrics(f).horizontalAdvance(_plate) + 16;
-    const QRectF plate((width() - w) / 2.0, face.bottom() + 2, w, PLATE_H - 4);
-    p.setPen(QPen(QColor::fromRgbF(0.906f, 0.714f, 0.361f, _plate_open ? 0.55f : 0.2f), 1));
-    p.setBrush(QColor(10, 9, 12, 200));
-    p.drawRoundedRect(plate, 8, 8);
-    p.setPen(_plate_open ? UITokens::GOLD : QColor::fromRgbF(0.75f, 0.75f, 0.78f));
-    p.drawText(plate, Qt::AlignCenter, _plate);
-  }
-}
 
 // ---------------------------------------------------------------- statics
 
@@ -267,6 +153,8 @@ WorldMapUI::WorldMapUI(const CampaignScreenServices& services, const std::string
       tile.path = Paths::join(_tiles_dir, "tile_" + std::to_string(c) + "_" + std::to_string(r) + ".png");
       _tiles.push_back(std::move(tile));
     }
+  _card = std::make_unique<WorldMapCard>(_s, *this);
+  _markers = std::make_unique<WorldMapMarkers>(_s, *this);
   _build_chrome();
 }
 
@@ -384,12 +272,7 @@ void WorldMapUI::_relayout() {
   _heroes->adjustSize();
   _heroes->move(_flowchart->x() - _heroes->width() - 10, 16);
   if (_entered) _layout_world();
-  if (_card) {
-    _card->show();
-    _card->raise();
-    _card->adjustSize();
-    _card->move(width() - _card->width() - 16, std::max(70, (height() - _card->height()) / 2));
-  }
+  _card->place();
 }
 
 void WorldMapUI::_layout_world() {
@@ -454,23 +337,12 @@ QPointF WorldMapUI::centre_fraction() const {
   return {(width() / 2.0 - _pos.x()) / _zoom / _size.width(), (height() / 2.0 - _pos.y()) / _zoom / _size.height()};
 }
 
-void WorldMapUI::_place(QWidget* marker, QPointF point) { _placed.push_back({marker, point}); }
-
 void WorldMapUI::_place_markers() {
-  const double d = dweller_opacity();
-  for (const QPointer<MapMarker>& m : _dwellers)
-    if (m) m->set_fade(d);
-  for (const Placed& p : _placed) {
-    if (!p.widget) continue;
-    const QPointF at = screen_of(p.point);
-    QPoint centre(p.widget->width() / 2, p.widget->height() / 2);
-    if (auto* marker = qobject_cast<MapMarker*>(p.widget.data())) centre = marker->face_centre();
-    p.widget->move(int(std::lround(at.x())) - centre.x(), int(std::lround(at.y())) - centre.y());
-  }
+  _markers->place();
   for (QWidget* w : {static_cast<QWidget*>(_title), static_cast<QWidget*>(_hint), static_cast<QWidget*>(_back),
                      static_cast<QWidget*>(_flowchart), static_cast<QWidget*>(_heroes)})
     w->raise();
-  if (_card) _card->raise();
+  if (QFrame* card = _card->frame()) card->raise();
   // The hero panel, while open, lies over the map and its controls.
   for (CampaignHeroPanel* panel : findChildren<CampaignHeroPanel*>(QString(), Qt::FindDirectChildrenOnly)) panel->raise();
 }
@@ -625,350 +497,41 @@ void WorldMapUI::_on_frame(double delta) {
     apply_view(z, QPointF(), false);
     if (_focus.t >= 1.0) _focus.active = false;
   }
-  if (!_pulsing.empty()) {
-    _pulse_time = std::fmod(_pulse_time + delta, 2 * PULSE_HALF_SEC);
-    const double phase = _pulse_time < PULSE_HALF_SEC ? _pulse_time / PULSE_HALF_SEC : 2.0 - _pulse_time / PULSE_HALF_SEC;
-    const double glow = 1.0 - 0.8 * phase;
-    for (const QPointer<MapMarker>& pin : _pins)
-      if (pin && _pulsing.count(pin->property("location_id").toString().toStdString())) pin->set_glow(glow);
-  }
+  _markers->pulse(delta);
 }
 
 // ---------------------------------------------------------------- markers
 
-QImage WorldMapUI::default_pin() {
-  QImage img(48, 48, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 48; ++x) {
-      const double d = std::hypot(x - 24.0, y - 24.0);
-      if (d <= 16) img.setPixelColor(x, y, UITokens::GOLD);
-      else if (d <= 20) img.setPixelColor(x, y, UITokens::GOLD_PRESSED);
-    }
-  for (int y = 28; y <= 43; ++y) {
-    const int w = int((44 - y) * 0.45);
-    for (int x = 24 - w; x <= 24 + w; ++x) img.setPixelColor(x, y, UITokens::GOLD);
-  }
-  return img;
-}
+// ---------------------------------------------------------------- markers and cards
 
-QImage WorldMapUI::_picture(const std::string& path) const {
-  const std::string trimmed = text::trim(path);
-  if (trimmed.empty()) return default_pin();
-  QImage img;
-  if (Paths::is_safe_relative(trimmed)) img = UIAssetManager::load_image_from_path(trimmed);
-  return img.isNull() ? default_pin() : RoundIcon::of(square_of(img), QString::fromStdString(trimmed));
-}
-
-MapMarker* WorldMapUI::pin_for(const std::string& location_id) const {
-  for (const QPointer<MapMarker>& pin : _pins)
-    if (pin && pin->property("location_id").toString().toStdString() == location_id) return pin;
-  return nullptr;
-}
+const std::vector<QPointer<MapMarker>>& WorldMapUI::pins() const { return _markers->pins(); }
+const std::vector<QPointer<MapMarker>>& WorldMapUI::landmarks() const { return _markers->landmarks(); }
+const std::vector<QPointer<MapMarker>>& WorldMapUI::dwellers() const { return _markers->dwellers(); }
+const std::vector<QPointer<QAbstractButton>>& WorldMapUI::faction_captions() const { return _markers->captions(); }
+bool WorldMapUI::pulses(const std::string& location_id) const { return _markers->pulses(location_id); }
+MapMarker* WorldMapUI::pin_for(const std::string& location_id) const { return _markers->pin_for(location_id); }
 
 void WorldMapUI::rebuild_markers() {
   ++_rebuilds;
-  for (Placed& p : _placed) delete p.widget.data();
-  _placed.clear();
-  _pins.clear();
-  _landmarks.clear();
-  _dwellers.clear();
-  _captions.clear();
-  _pulsing.clear();
-  if (_s.engine) {
-    const Dict regions = _s.engine->get_map_regions();
-    for (const Dict& region : regions)
-      if (region.is_object()) _add_region_caption(region);
-    const Dict marks = _s.engine->get_map_landmarks();
-    for (const Dict& mark : marks)
-      if (mark.is_object()) _add_landmark(mark);
-    const std::vector<std::string> open = visible_location_ids(*_s.engine);
-    for (const std::string& id : _s.engine->get_all_location_ids()) _add_pin(id, _s.engine->get_location(id), open);
-    _add_dwellers();
-  }
-  for (const Placed& p : _placed)
-    if (p.widget && !qobject_cast<MapMarker*>(p.widget.data()) ) p.widget->show();
-  for (const QPointer<MapMarker>& m : _pins)
-    if (m) m->show();
-  for (const QPointer<MapMarker>& m : _landmarks)
-    if (m) m->show();
+  _markers->rebuild();
   apply_view(_zoom, QPointF(), false);
 }
 
-void WorldMapUI::_add_region_caption(const Dict& region) {
-  const std::string faction = text::trim(dict_str(region, "faction"));
-  const std::string key = dict_str(region, "name_key");
-  const QString text = QString::fromStdString(_s.t(key, dict_str(region, "name", key)));
-  QWidget* caption = nullptr;
-  QFont f = font();
-  f.setPixelSize(UITokens::FONT_TITLE);
-  f.setBold(true);
-  const QString style = "color: rgba(%1, %2, %3, 217); background: transparent; border: none;";
-  const QColor c = UITokens::TEXT_PRIMARY;
-  if (!faction.empty()) {
-    auto* button = new QPushButton(text, this);
-    button->setObjectName("RegionCaption");
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setProperty("no_press_juice", true);
-    button->setToolTip(t("ui.world_map.faction_hint", "Show this faction"));
-    button->setStyleSheet(QString("QPushButton { %1 } QPushButton:hover { color: %2; } QPushButton:pressed { color: %3; }")
-                              .arg(style.arg(c.red()).arg(c.green()).arg(c.blue()), UITokens::GOLD_HOVER.name(),
-                                   UITokens::GOLD.name()));
-    button->setFont(f);
-    button->setProperty("faction", QString::fromStdString(faction));
-    connect(button, &QPushButton::clicked, this, [this, faction] {
-      if (!_press_ignored()) show_faction_card(faction);
-    });
-    _captions.push_back(button);
-    caption = button;
-  } else {
-    auto* label = new QLabel(text, this);
-    label->setObjectName("RegionLabel");
-    label->setAlignment(Qt::AlignCenter);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);  // a drag may start on it
-    label->setStyleSheet(style.arg(c.red()).arg(c.green()).arg(c.blue()));
-    label->setFont(f);
-    caption = label;
-  }
-  caption->resize(280, 36);
-  _place(caption, map_point(region));
-}
-
-void WorldMapUI::_add_landmark(const Dict& mark) {
-  const std::string art = dict_str(mark, "art");
-  const std::string name_key = dict_str(mark, "name_key");
-  const std::string desc_key = dict_str(mark, "desc_key");
-  auto* m = new MapMarker(_picture(art), LANDMARK_SIZE, this);
-  m->setObjectName("Landmark");
-  const QString title = t(name_key, dict_str(mark, "id"));
-  m->setToolTip(title);
-  m->setProperty("landmark_id", QString::fromStdString(dict_str(mark, "id")));
-  connect(m, &QAbstractButton::clicked, this, [this, title, desc_key, art] {
-    if (_press_ignored()) return;
-    QVBoxLayout* col = _open_card();
-    if (!text::trim(art).empty()) _card_picture(col, art);
-    _card_heading(col, title);
-    if (!desc_key.empty()) _card_text(col, t(desc_key));
-    _card_buttons(col, nullptr);
-    _relayout();
-  });
-  _landmarks.push_back(m);
-  _place(m, map_point(mark));
-}
-
-void WorldMapUI::_add_pin(const std::string& location_id, const Dict& location, const std::vector<std::string>& open_ids) {
-  const bool open = std::find(open_ids.begin(), open_ids.end(), location_id) != open_ids.end();
-  auto* pin = new MapMarker(_picture(dict_str(location, "pin_image")), PIN_SIZE, this);
-  pin->setObjectName("LocationPin");
-  pin->setProperty("location_id", QString::fromStdString(location_id));
-  if (!open) pin->set_tint(QColor::fromRgbF(0.55f, 0.55f, 0.6f, 0.85f));
-  std::string name = _s.engine ? _s.engine->resolve_location_name(location) : "";
-  if (name.empty()) name = dict_str(location, "name", location_id);
-  QString tip = QString::fromStdString(name);
-  if (_s.engine) {
-    const std::string chapter = _s.engine->chapter_for_location(location_id);
-    const std::string title_key = dict_str(_s.engine->get_chapter(chapter), "title_key");
-    if (!chapter.empty() && !title_key.empty()) tip += "\n" + t(title_key, chapter);
-  }
-  pin->setToolTip(tip);
-  pin->set_plate(QString::fromStdString(name), open);
-  connect(pin, &QAbstractButton::clicked, this, [this, location_id] {
-    if (!_press_ignored()) open_location_card(location_id);
-  });
-  const bool fresh = _s.state && std::find(_s.state->newly_unlocked_locations.begin(), _s.state->newly_unlocked_locations.end(),
-                                           location_id) != _s.state->newly_unlocked_locations.end();
-  const bool current = _s.state && _s.engine && !_s.state->current_chapter_id.empty() &&
-                       _s.engine->get_chapter_location(_s.state->current_chapter_id) == location_id;
-  if (fresh || current) {
-    _pulsing.insert(location_id);
-    pin->set_glow(1.0);
-  }
-  _pins.push_back(pin);
-  _place(pin, map_point(location));
-}
-
-void WorldMapUI::_add_dwellers() {
-  const Dict homes = _s.engine ? dict_obj(_s.engine->index_meta(), "homes") : Dict::object();
-  std::vector<QPointF> taken;
-  for (const Dict& r : _s.engine->get_map_regions()) taken.push_back(map_point(r));
-  for (const Dict& m : _s.engine->get_map_landmarks()) taken.push_back(map_point(m));
-  for (const std::string& id : _s.engine->get_all_location_ids()) taken.push_back(map_point(_s.engine->get_location(id)));
-  std::vector<std::string> factions;
-  for (auto it = homes.begin(); it != homes.end(); ++it) factions.push_back(it.key());
-  std::sort(factions.begin(), factions.end());
-  for (const std::string& faction : factions) {
-    const QRectF box = home_rect(homes[faction]);
-    const std::vector<std::string> creatures = faction_creatures(_s.cards, _s.factions, faction);
-    const std::vector<QPointF> points = dweller_points(box, int(creatures.size()), taken);
-    for (size_t i = 0; i < creatures.size(); ++i) {
-      const std::string card_id = creatures[i];
-      QImage art = _s.card_art ? _s.card_art(card_id) : QImage();
-      art = art.isNull() ? default_pin() : RoundIcon::of(square_of(art), QString::fromStdString("card:" + card_id));
-      auto* m = new MapMarker(art, DWELLER_SIZE, this);
-      m->setObjectName("Dweller");
-      m->setProperty("card_id", QString::fromStdString(card_id));
-      CardPtr card = _s.cards ? _s.cards->get_card(card_id) : nullptr;
-      m->setToolTip(QString::fromStdString(card ? card->get_display_name(_s.i18n) : card_id));
-      m->set_fade(0.0);
-      connect(m, &QAbstractButton::clicked, this, [this, card_id] {
-        if (!_press_ignored() && _s.inspect_card) _s.inspect_card(card_id);
-      });
-      _dwellers.push_back(m);
-      _place(m, points[i]);
-    }
-    taken.insert(taken.end(), points.begin(), points.end());
-  }
-}
-
-// ---------------------------------------------------------------- cards
-
-void WorldMapUI::close_card() {
-  if (_card) {
-    _card->hide();
-    _card->deleteLater();
-  }
-  _card = nullptr;
-}
-
-void WorldMapUI::_card_picture(QVBoxLayout* col, const std::string& art) {
-  auto* pic = new QLabel(_card);
-  pic->setPixmap(QPixmap::fromImage(_picture(art)).scaled(170, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  pic->setAlignment(Qt::AlignCenter);
-  col->addWidget(pic);
-}
-
-void WorldMapUI::_card_heading(QVBoxLayout* col, const QString& title) {
-  auto* head = new QLabel(title, _card);
-  head->setObjectName("CardHeading");
-  head->setAlignment(Qt::AlignCenter);
-  QFont f = head->font();
-  f.setPixelSize(UITokens::FONT_TITLE);
-  f.setBold(true);
-  head->setFont(f);
-  head->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
-  col->addWidget(head);
-}
-
-void WorldMapUI::_card_text(QVBoxLayout* col, const QString& text) {
-  auto* body = new QLabel(text, _card);
-  body->setWordWrap(true);
-  body->setMinimumWidth(CARD_WIDTH);
-  col->addWidget(body);
-}
-
-void WorldMapUI::_card_buttons(QVBoxLayout* col, QPushButton* primary) {
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  if (primary) row->addWidget(primary);
-  auto* close = new QPushButton(t("ui.common.close", "Close"), _card);
-  close->setObjectName("CardClose");
-  connect(close, &QPushButton::clicked, this, &WorldMapUI::close_card);
-  row->addWidget(close);
-  row->addStretch(1);
-  col->addLayout(row);
-}
-
-QVBoxLayout* WorldMapUI::_open_card() {
-  close_card();
-  auto* card = new QFrame(this);
-  card->setObjectName("PlaceCard");
-  card->setStyleSheet("#PlaceCard { background: rgb(14, 12, 16); border: 1px solid rgba(231, 182, 92, 110); border-radius: 14px; }"
-                      "#PlaceCard QLabel { color: #efe6d2; }");
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(20, 18, 20, 18);
-  col->setSpacing(10);
-  card->setMinimumWidth(CARD_WIDTH + 40);
-  card->hide();  // shown once filled, at its size (_relayout)
-  _card = card;
-  return col;
-}
-
-void WorldMapUI::open_location_card(const std::string& location_id) {
-  if (!_s.engine) return;
-  const Dict location = _s.engine->get_location(location_id);
-  std::string name = _s.engine->resolve_location_name(location);
-  if (name.empty()) name = dict_str(location, "name", location_id);
-  QVBoxLayout* col = _open_card();
-  const std::string art = dict_str(location, "pin_image");
-  if (!text::trim(art).empty()) _card_picture(col, art);
-  _card_heading(col, QString::fromStdString(name));
-  const std::string desc = dict_str(location, "desc_key");
-  if (!desc.empty()) _card_text(col, t(desc));
-  for (const std::string& chapter : _s.engine->chapters_at_location(location_id)) {
-    const std::string title_key = dict_str(_s.engine->get_chapter(chapter), "title_key");
-    const QString title = title_key.empty() ? QString::fromStdString(chapter) : t(title_key, chapter);
-    const char* state = _s.state && _s.state->is_chapter_finished(chapter) ? "ui.world_map.chapter_done"
-                        : _s.engine->is_chapter_playable(chapter)         ? "ui.world_map.chapter_open"
-                                                                          : "ui.world_map.chapter_locked";
-    auto* line = new QLabel(QString::fromUtf8("• ") + title + QString::fromUtf8(" — ") + t(state), _card);
-    line->setObjectName("ChapterLine");
-    line->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
-    col->addWidget(line);
-  }
-  const std::string play = _s.engine->chapter_for_location(location_id);
-  QPushButton* go = nullptr;
-  if (!play.empty()) {
-    const bool resume = _s.state && play == _s.state->current_chapter_id && !_s.state->is_chapter_finished(play);
-    go = new QPushButton(t(resume ? "ui.world_map.continue" : "ui.world_map.play"), _card);
-    go->setObjectName("CardPlay");
-    go->setProperty("primary", true);
-    go->setProperty("chapter_id", QString::fromStdString(play));
-    connect(go, &QPushButton::clicked, this, [this, play, location_id] { enter_chapter(play, location_id); });
-  }
-  _card_buttons(col, go);
+void WorldMapUI::open_landmark_card(const QString& title, const std::string& desc_key, const std::string& art) {
+  _card->open_landmark(title, desc_key, art);
   _relayout();
 }
 
+void WorldMapUI::close_card() { _card->close(); }
+
+QFrame* WorldMapUI::card() const { return _card->frame(); }
+
+void WorldMapUI::open_location_card(const std::string& location_id) {
+  if (_card->open_location(location_id)) _relayout();
+}
+
 void WorldMapUI::show_faction_card(const std::string& faction) {
-  QVBoxLayout* col = _open_card();
-  if (QWidget* emblem = FactionStyle::make_emblem_rect(UIAssetManager::of(this), faction, 110, _card)) col->addWidget(emblem, 0, Qt::AlignHCenter);
-  _card_heading(col, t("faction." + faction + ".name", faction));
-  _card_text(col, t("faction." + faction + ".lore"));
-  const std::vector<std::string> creatures = faction_creatures(_s.cards, _s.factions, faction);
-  if (!creatures.empty()) {
-    auto* label = new QLabel(t("ui.world_map.creatures", "Creatures"), _card);
-    label->setStyleSheet(QString("color: %1;").arg(UITokens::GOLD.name()));
-    col->addWidget(label);
-    // The grid scrolls when the faction has more creatures than the screen holds.
-    auto* scroll = ClearScroll::make(_card, "CreatureScroll", ClearScroll::Axis::Down, false);
-    auto* holder = new QWidget(scroll);
-    auto* grid = new QGridLayout(holder);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(UITokens::SPACE_SM);
-    for (size_t i = 0; i < creatures.size(); ++i) {
-      const std::string card_id = creatures[i];
-      QImage art = _s.card_art ? _s.card_art(card_id) : QImage();
-      art = art.isNull() ? default_pin() : RoundIcon::of(square_of(art), QString::fromStdString("card:" + card_id));
-      auto* m = new MapMarker(art, CREATURE_SIZE, holder, 0);
-      m->setObjectName("CreatureMedallion");
-      CardPtr card = _s.cards ? _s.cards->get_card(card_id) : nullptr;
-      m->setToolTip(QString::fromStdString(card ? card->get_display_name(_s.i18n) : card_id));
-      connect(m, &QAbstractButton::clicked, this, [this, card_id] {
-        if (!_press_ignored() && _s.inspect_card) _s.inspect_card(card_id);
-      });
-      grid->addWidget(m, int(i / 4), int(i % 4));
-    }
-    scroll->setWidget(holder);
-    const int rows = int((creatures.size() + 3) / 4);
-    const int full = rows * (CREATURE_SIZE + UITokens::SPACE_SM);
-    scroll->setFixedHeight(std::min(full, std::max(CREATURE_SIZE + 8, height() - 420)));
-    scroll->setMinimumWidth(4 * (CREATURE_SIZE + UITokens::SPACE_SM) + 12);
-    col->addWidget(scroll);
-  }
-  const Dict homes = _s.engine ? dict_obj(_s.engine->index_meta(), "homes") : Dict::object();
-  QPushButton* show = nullptr;
-  if (homes.contains(faction)) {
-    const QPointF centre = home_rect(homes[faction]).center();
-    show = new QPushButton(t("ui.world_map.show_on_map", "Show on map"), _card);
-    show->setObjectName("CardShowOnMap");
-    show->setProperty("primary", true);
-    connect(show, &QPushButton::clicked, this, [this, centre] {
-      close_card();
-      focus_on(centre, DWELLER_ZOOM + 0.5);
-    });
-  }
-  _card_buttons(col, show);
+  _card->open_faction(faction);
   _relayout();
 }
 

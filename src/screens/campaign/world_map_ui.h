@@ -3,61 +3,29 @@
 // for every location of the campaign index, region captions, landmarks and,
 // once zoomed in, the creatures of each faction scattered in its home area.
 // A pin opens the place's card, which lists its chapters and enters one; a
-// faction caption opens the faction's card with its creatures. Markers keep
-// their size on screen at every zoom. The view's focus animation and the pin
-// pulses run on the frame clock.
+// faction caption opens the faction's card with its creatures. The screen
+// keeps the view, the input and its buttons; the markers are WorldMapMarkers'
+// (each a MapMarker, its size kept on screen at every zoom) and the cards
+// WorldMapCard's. The view's focus animation and the pin pulses run on the
+// frame clock.
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/dict.h"
 #include "screens/campaign/campaign_screen_services.h"
+#include "screens/campaign/map_marker.h"
 
 #include <QFrame>
 class QLabel;
 class QPushButton;
 class QTouchEvent;
-class QVBoxLayout;
-
-// One marker of the map: a round picture, optionally with a name plate under
-// it, a pulse glow behind it and a tint; it keeps its size at every zoom.
-class MapMarker : public QAbstractButton {
-  Q_OBJECT
- public:
-  // halo: the room round the face the pulse glow takes.
-  MapMarker(const QImage& face, int size, QWidget* parent, int halo = 18);
-  int face_size() const { return _size; }
-  void set_plate(const QString& text, bool open);
-  void set_tint(const QColor& tint) { _tint = tint; update(); }
-  void set_glow(double opacity);  // <= 0: no glow
-  double glow() const { return _glow; }
-  void set_fade(double opacity);
-  double fade() const { return _fade; }
-  bool hovered() const { return _hover; }
-  // Where the face's centre lies inside the marker.
-  QPoint face_centre() const;
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  QImage _face;
-  int _size;
-  int _halo;
-  QString _plate;
-  bool _plate_open = true;
-  QColor _tint;
-  double _glow = 0.0;
-  double _fade = 1.0;
-  bool _hover = false;
-};
+class WorldMapCard;
+class WorldMapMarkers;
 
 class WorldMapUI : public QWidget {
   Q_OBJECT
@@ -115,13 +83,13 @@ class WorldMapUI : public QWidget {
   double drag_moved() const { return _drag_moved; }
 
   // The markers by kind, in drawing order.
-  const std::vector<QPointer<MapMarker>>& pins() const { return _pins; }
-  const std::vector<QPointer<MapMarker>>& landmarks() const { return _landmarks; }
-  const std::vector<QPointer<MapMarker>>& dwellers() const { return _dwellers; }
-  const std::vector<QPointer<QAbstractButton>>& faction_captions() const { return _captions; }
+  const std::vector<QPointer<MapMarker>>& pins() const;
+  const std::vector<QPointer<MapMarker>>& landmarks() const;
+  const std::vector<QPointer<MapMarker>>& dwellers() const;
+  const std::vector<QPointer<QAbstractButton>>& faction_captions() const;
   MapMarker* pin_for(const std::string& location_id) const;
-  bool pulses(const std::string& location_id) const { return _pulsing.count(location_id) > 0; }
-  QFrame* card() const { return _card.data(); }
+  bool pulses(const std::string& location_id) const;
+  QFrame* card() const;
   QPushButton* back_button() const { return _back; }
   QPushButton* flowchart_button() const { return _flowchart; }
   QPushButton* heroes_button() const { return _heroes; }
@@ -130,6 +98,7 @@ class WorldMapUI : public QWidget {
   void rebuild_markers();
   void open_location_card(const std::string& location_id);
   void show_faction_card(const std::string& faction);
+  void open_landmark_card(const QString& title, const std::string& desc_key, const std::string& art);
   void close_card();
   void enter_chapter(const std::string& chapter_id, const std::string& location_id);
 
@@ -153,10 +122,6 @@ class WorldMapUI : public QWidget {
     QImage image;
     bool tried = false;
   };
-  struct Placed {
-    QPointer<QWidget> widget;
-    QPointF point;
-  };
   struct Focus {
     bool active = false;
     double t = 0.0;
@@ -173,23 +138,8 @@ class WorldMapUI : public QWidget {
   void _clamp_world();
   void _place_markers();
   void _on_frame(double delta);
-  void _add_pin(const std::string& location_id, const Dict& location, const std::vector<std::string>& open);
-  void _add_region_caption(const Dict& region);
-  void _add_landmark(const Dict& mark);
-  void _add_dwellers();
-  void _place(QWidget* marker, QPointF point);
   bool _touch(QTouchEvent* event);
   void _pan_by(QPointF delta);
-  bool _press_ignored() const { return _drag_moved > DRAG_LIMIT_PX; }
-  QImage _picture(const std::string& path) const;
-  static QImage default_pin();
-  QVBoxLayout* _open_card();
-  // The open card's parts: a picture, the heading, a text, and its buttons
-  // (an optional primary one, then Close) centred in a row.
-  void _card_picture(QVBoxLayout* col, const std::string& art);
-  void _card_heading(QVBoxLayout* col, const QString& title);
-  void _card_text(QVBoxLayout* col, const QString& text);
-  void _card_buttons(QVBoxLayout* col, QPushButton* primary);
   QString t(const std::string& key, const std::string& fallback = "", const Dict& values = Dict::object()) const;
 
   CampaignScreenServices _s;
@@ -207,12 +157,8 @@ class WorldMapUI : public QWidget {
   Focus _focus;
   QSize _grid;
   std::vector<Tile> _tiles;
-  std::vector<Placed> _placed;
-  std::vector<QPointer<MapMarker>> _pins, _landmarks, _dwellers;
-  std::vector<QPointer<QAbstractButton>> _captions;
-  std::set<std::string> _pulsing;
-  double _pulse_time = 0.0;
-  QPointer<QFrame> _card;
+  std::unique_ptr<WorldMapCard> _card;  // the open card's place, made with the map
+  std::unique_ptr<WorldMapMarkers> _markers;
   QLabel* _title = nullptr;
   QLabel* _hint = nullptr;
   QPushButton* _back = nullptr;

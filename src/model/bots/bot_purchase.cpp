@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_purchase.h"
 #include "model/bots/bot_tuning.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_engine.h"
@@ -13,17 +14,17 @@
 #include "model/data/faction_database.h"
 #include "model/match/rules/shop_rules.h"
 
-const std::vector<std::pair<std::string, double>> AIPolicy::MUTATION_VALUE = {
+const std::vector<std::pair<std::string, double>> BotPurchase::MUTATION_VALUE = {
     {"hp", 4.0},        {"atk", 4.5},          {"defender", 2.0}, {"poison", 3.0},
     {"vampirism", 2.5}, {"regeneration", 2.0}, {"carapace", 2.5}, {"inspiration", 3.5},
 };
-const std::vector<std::string> AIPolicy::USEFUL_MODIFIERS = {
+const std::vector<std::string> BotPurchase::USEFUL_MODIFIERS = {
     "TAVERN_DISCOUNT", "SELL_BONUS",      "SPELL_POWER",    "SKELETON_UPGRADE", "LETHAL_REDIRECT",
     "LETHAL_GUARD",    "OVERHEAL_MAX_HP", "SPELL_ECHO",     "SUMMON_STATUS",    "HEAL_TEMPER",
     "HEART_ASH",       "STEALTH_GROWTH",  "STEALTH_AMBUSH",
 };
-const std::vector<std::pair<std::string, std::string>> AIPolicy::MODIFIER_NEEDS = {{"HEART_ASH", "HEART_RELEASE"}};
-const std::vector<std::string> AIPolicy::BLOOD_PRICE_GROWERS = {"card_4012", "card_4004"};
+const std::vector<std::pair<std::string, std::string>> BotPurchase::MODIFIER_NEEDS = {{"HEART_ASH", "HEART_RELEASE"}};
+const std::vector<std::string> BotPurchase::BLOOD_PRICE_GROWERS = {"card_4012", "card_4004"};
 
 namespace {
 
@@ -34,7 +35,7 @@ bool listed(const std::vector<std::string>& list, const std::string& value) {
 std::string key_of(const Dict& skill, const char* key) { return text::upper(text::trim(dict_str(skill, key, ""))); }
 
 double mutation_base(const std::string& id) {
-  for (const auto& [name, value] : AIPolicy::MUTATION_VALUE)
+  for (const auto& [name, value] : BotPurchase::MUTATION_VALUE)
     if (name == id) return value;
   return 1.0;
 }
@@ -69,35 +70,35 @@ double skill_adjustment(const Dict& skill, const std::string& faction, const std
   if (trigger == "ON_UNLOCK" && effect == "ADD_MAX_HP") return 0.0;
   if (effect == "COMBAT_STATUS_STRONGEST") return 0.0;
   if (effect == "CREDIT") return -3.0;
-  for (const auto& [needy, needed] : AIPolicy::MODIFIER_NEEDS)
+  for (const auto& [needy, needed] : BotPurchase::MODIFIER_NEEDS)
     if (effect == needy && !listed(owned, needed)) return -1.0;
   double bonus = 0.0;
   static const std::vector<std::string> lasting = {"AURA",         "ON_UNLOCK",  "BUY_PHASE_START",
                                                    "COMBAT_START", "COMBAT_END", "TURN_START"};
   if (listed(lasting, trigger)) bonus += 1.0;
-  if (trigger == "MODIFIER" && listed(AIPolicy::USEFUL_MODIFIERS, effect)) bonus += 1.0;
+  if (trigger == "MODIFIER" && listed(BotPurchase::USEFUL_MODIFIERS, effect)) bonus += 1.0;
   return bonus;
 }
 
 }  // namespace
 
-double AIPolicy::counter_bonus(const CardData* card, double giant, const CombatUnit* poison_target, double siege,
+double BotPurchase::counter_bonus(const CardData* card, double giant, const CombatUnit* poison_target, double siege,
                                int sieges_owned) {
   if (!card || giant <= 0.0) return 0.0;
-  if (breaks_guard(card)) return sieges_owned == 0 ? siege * COUNTER_SIEGE_BONUS : 0.0;
+  if (BotLayout::breaks_guard(card)) return sieges_owned == 0 ? siege * COUNTER_SIEGE_BONUS : 0.0;
   if (card->is_consumable) {
-    if (item_status(card) != "poison" || !poison_target) return 0.0;
+    if (BotLayout::item_status(card) != "poison" || !poison_target) return 0.0;
     return giant * std::min(COUNTER_POISON_CAP, poison_target->attack * COUNTER_POISON_PER_ATTACK);
   }
   const int answers = (card->has_tag("poison") ? 1 : 0) + (card->has_tag("ranged") ? 1 : 0);
   return giant * COUNTER_KEYWORD_BONUS * answers;
 }
 
-double AIPolicy::purchase_score(const CardData* card, const BotTuning& tuning,
+double BotPurchase::purchase_score(const CardData* card, const BotTuning& tuning,
                                 const std::vector<std::string>& board_ids, int hero_missing_hp, bool smart,
                                 int defender_gap, int tavern_tier, const StrategyBuild& build,
                                 double counter) {
-  if (!card) return NEG_INF;
+  if (!card) return BotValuation::NEG_INF;
   const int blood = std::max(0, card->blood_cost);
   const int price = std::max(0, card->cost) + blood;
   const double per_gold = 1.0 / std::max(1, price);
@@ -106,33 +107,33 @@ double AIPolicy::purchase_score(const CardData* card, const BotTuning& tuning,
     int heal = 0;
     for (const AbilityData& a : card->abilities)
       if (a.get_effect_label() == "HEAL") heal += a.effect_value;
-    const double worth = item_value(card, static_cast<int>(board_ids.size()));
+    const double worth = BotLayout::item_value(card, static_cast<int>(board_ids.size()));
     if (worth == 0.0) return std::min(heal, hero_missing_hp) * 0.8 - price * 0.2;
     return worth * per_gold * 4.0 + worth * 0.15 - blood * BLOOD_HP_WEIGHT + counter;
   }
 
   const int copies = static_cast<int>(std::count(board_ids.begin(), board_ids.end(), card->id));
-  double value = card_value(card, smart, tuning);
+  double value = BotValuation::card_value(card, smart, tuning);
   // A second income card earns no more than the first: value it by its body.
-  if (smart && copies > 0 && income_card(card)) value = std::min(value, tuning.stat_power(card));
+  if (smart && copies > 0 && BotValuation::income_card(card)) value = std::min(value, tuning.stat_power(card));
   double score = value * per_gold * 4.0 + value * 0.15;
   if (blood > 0) score -= blood * BLOOD_HP_WEIGHT;
-  score -= (in_build(build, card->id) ? BUILD_COPY_FADE : COPY_FADE) * copies;
-  if (fusion_need(card->id, board_ids)) score += FUSION_PLAN_BONUS;
+  score -= (BotValuation::in_build(build, card->id) ? BUILD_COPY_FADE : COPY_FADE) * copies;
+  if (BotValuation::fusion_need(card->id, board_ids)) score += FUSION_PLAN_BONUS;
   if (defender_gap > 0 && card->has_tag("defender")) score += DEFENDER_MUST_BONUS;
   // A card of the build earns its bonus, but a low tier fades as the tavern
   // grows for every card, or one cheap support card fills the board.
-  score += build_bonus(build, card->id, card->tier, tavern_tier, copies);
-  score -= tier_fade(card->tier, tavern_tier);
+  score += BotValuation::build_bonus(build, card->id, card->tier, tavern_tier, copies);
+  score -= BotValuation::tier_fade(card->tier, tavern_tier);
   return score + counter;
 }
 
-bool AIPolicy::blood_purchase_ok(const CardData* card, int hero_hp, int hero_max_hp) {
+bool BotPurchase::blood_purchase_ok(const CardData* card, int hero_hp, int hero_max_hp) {
   if (!card || card->blood_cost <= 0) return true;
   return hero_hp - card->blood_cost >= HP_PAY_FLOOR * hero_max_hp;
 }
 
-bool AIPolicy::worth_replacing(double weakest_value, double offer_value, const std::string& difficulty, bool plan,
+bool BotPurchase::worth_replacing(double weakest_value, double offer_value, const std::string& difficulty, bool plan,
                                int spare_gold) {
   if (plan && spare_gold >= RICH_GOLD) return offer_value > weakest_value * RICH_MARGIN;
   if (difficulty == "easy") return plan && offer_value > weakest_value * 2.0 + 2.0;
@@ -140,7 +141,7 @@ bool AIPolicy::worth_replacing(double weakest_value, double offer_value, const s
   return offer_value > weakest_value * 1.3 + 2.0;
 }
 
-std::string AIPolicy::choose_mutation(const std::vector<Dict>& options, const CombatUnit* unit, double giant,
+std::string BotPurchase::choose_mutation(const std::vector<Dict>& options, const CombatUnit* unit, double giant,
                                       bool wants_defender) {
   std::string best;
   double best_value = 0.0;
@@ -161,7 +162,7 @@ std::string AIPolicy::choose_mutation(const std::vector<Dict>& options, const Co
   return best;
 }
 
-int AIPolicy::blood_price_use(const CardData* card, int gold, int hero_hp, const HeroSkill& skill, int left,
+int BotPurchase::blood_price_use(const CardData* card, int gold, int hero_hp, const HeroSkill& skill, int left,
                               const std::vector<std::string>& board_ids) {
   if (!card || !skill.is_object() || skill.empty() || left <= 0) return 0;
   const int discount = ShopRules::blood_price_discount(skill, card->cost);
@@ -175,7 +176,7 @@ int AIPolicy::blood_price_use(const CardData* card, int gold, int hero_hp, const
   return gold >= card->cost - discount ? discount : 0;
 }
 
-HeroSkill AIPolicy::choose_skill_unlock(const Dict& hero, const std::vector<std::string>& unlocked_ids, int points,
+HeroSkill BotPurchase::choose_skill_unlock(const Dict& hero, const std::vector<std::string>& unlocked_ids, int points,
                                         int active_count, const std::string& faction) {
   const std::vector<const Dict*> skills = hero_skills(hero);
   std::vector<std::string> owned;
@@ -201,12 +202,12 @@ HeroSkill AIPolicy::choose_skill_unlock(const Dict& hero, const std::vector<std:
   return best ? *best : Dict::object();
 }
 
-TargetRef AIPolicy::choose_skill_target(const CombatState& state, int side, const HeroSkill& skill) {
+TargetRef BotPurchase::choose_skill_target(const CombatState& state, int side, const HeroSkill& skill) {
   if (!CombatState::is_side(side)) return {};
   const size_t s = static_cast<size_t>(side);
   const SkillHandle compiled = CompiledSkill::compile(skill);
   const bool damages = key_of(skill, "effect") == "DEAL_DAMAGE";
-  double best_score = evaluate(state, side) + 0.5;
+  double best_score = AIPolicy::evaluate(state, side) + 0.5;
   TargetRef best;
   for (const TargetRef& target : CombatRules::hero_skill_targets(state, side, *compiled)) {
     const bool own_hero =
@@ -229,7 +230,7 @@ TargetRef AIPolicy::choose_skill_target(const CombatState& state, int side, cons
     const int64_t owed = std::max<int64_t>(0, trial.counter(side, "debt") - debt_before);
     const int64_t gained = static_cast<int64_t>(trial.gold[s]) - gold_before;
     const double score =
-        evaluate(trial, side) + GOLD_GAIN_WEIGHT * static_cast<double>(std::max<int64_t>(0, gained - owed));
+        AIPolicy::evaluate(trial, side) + GOLD_GAIN_WEIGHT * static_cast<double>(std::max<int64_t>(0, gained - owed));
     if (score > best_score) {
       best_score = score;
       best = target;

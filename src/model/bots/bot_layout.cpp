@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "core/text.h"
-#include "model/bots/ai_policy.h"
+#include "model/bots/bot_layout.h"
 #include "model/bots/bot_tuning.h"
 #include "model/match/tavern/buy_board_effects.h"
 
@@ -19,7 +19,7 @@ bool social(const LayoutFlags& f) { return f.neighbourly && !f.defender; }
 std::string upper_trim(const std::string& s) { return text::upper(text::trim(s)); }
 
 bool is_food(const FeedInfo& f) {
-  return !f.eats_left && !f.defender && (f.returns_fed || f.feed_loss <= AIPolicy::FEED_LOSS_LIMIT);
+  return !f.eats_left && !f.defender && (f.returns_fed || f.feed_loss <= BotLayout::FEED_LOSS_LIMIT);
 }
 
 // One rival giant's measure against the bot's best attacker.
@@ -27,9 +27,9 @@ double giant_measure(const GiantProfile& p, int our_best_attack) {
   if (p.top <= 0 || p.total <= 0) return 0.0;
   const double top = p.top;
   const double share =
-      (top / p.total - AIPolicy::GIANT_SHARE_FROM) / (AIPolicy::GIANT_SHARE_FULL - AIPolicy::GIANT_SHARE_FROM);
-  const double hits = (top / std::max(1, our_best_attack) - AIPolicy::GIANT_HITS_FROM) /
-                      (AIPolicy::GIANT_HITS_FULL - AIPolicy::GIANT_HITS_FROM);
+      (top / p.total - BotLayout::GIANT_SHARE_FROM) / (BotLayout::GIANT_SHARE_FULL - BotLayout::GIANT_SHARE_FROM);
+  const double hits = (top / std::max(1, our_best_attack) - BotLayout::GIANT_HITS_FROM) /
+                      (BotLayout::GIANT_HITS_FULL - BotLayout::GIANT_HITS_FROM);
   return std::clamp(share, 0.0, 1.0) * std::clamp(hits, 0.0, 1.0);
 }
 
@@ -76,14 +76,14 @@ int tier_of_payload(const std::string& payload) {
 
 }  // namespace
 
-int AIPolicy::defender_units(const std::vector<const CombatUnit*>& units) {
+int BotLayout::defender_units(const std::vector<const CombatUnit*>& units) {
   int n = 0;
   for (const CombatUnit* u : units)
     if (u && u->is_alive() && u->is_defender()) ++n;
   return n;
 }
 
-bool AIPolicy::neighbourly(const CardData* card) {
+bool BotLayout::neighbourly(const CardData* card) {
   if (!card) return false;
   for (const AbilityData& a : card->abilities)
     if (text::starts_with(upper_trim(a.target_type), "ADJACENT") || a.get_effect_label() == "ADJACENT_AURA")
@@ -91,7 +91,7 @@ bool AIPolicy::neighbourly(const CardData* card) {
   return false;
 }
 
-AIPolicy::Layout AIPolicy::cleave_layout(const std::vector<LayoutFlags>& units, int slots) {
+BotLayout::Layout BotLayout::cleave_layout(const std::vector<LayoutFlags>& units, int slots) {
   const int n = static_cast<int>(units.size());
   Layout layout(static_cast<size_t>(std::max(0, slots)), CombatState::EMPTY_SLOT);
   if (n == 0 || n > slots) {
@@ -144,7 +144,7 @@ AIPolicy::Layout AIPolicy::cleave_layout(const std::vector<LayoutFlags>& units, 
   return layout;
 }
 
-int AIPolicy::cleave_exposure(const LayoutRow& row) {
+int BotLayout::cleave_exposure(const LayoutRow& row) {
   int cost = 0;
   const size_t n = row.size();
   for (size_t i = 0; i < n; ++i) {
@@ -159,7 +159,7 @@ int AIPolicy::cleave_exposure(const LayoutRow& row) {
   return cost;
 }
 
-AIPolicy::LayoutRow AIPolicy::layout_row(const Layout& layout, const std::vector<LayoutFlags>& flags) {
+BotLayout::LayoutRow BotLayout::layout_row(const Layout& layout, const std::vector<LayoutFlags>& flags) {
   LayoutRow row;
   row.reserve(layout.size());
   for (int index : layout) {
@@ -171,7 +171,7 @@ AIPolicy::LayoutRow AIPolicy::layout_row(const Layout& layout, const std::vector
   return row;
 }
 
-std::pair<AIPolicy::Layout, int> AIPolicy::mirror_cost(const Layout& layout, const std::vector<int>& current) {
+std::pair<BotLayout::Layout, int> BotLayout::mirror_cost(const Layout& layout, const std::vector<int>& current) {
   auto moves = [&](const Layout& l) {
     int n = 0;
     for (size_t slot = 0; slot < l.size(); ++slot) {
@@ -189,7 +189,7 @@ std::pair<AIPolicy::Layout, int> AIPolicy::mirror_cost(const Layout& layout, con
   return {layout, straight};
 }
 
-bool AIPolicy::eats_left(const CardData* card) {
+bool BotLayout::eats_left(const CardData* card) {
   if (!card) return false;
   for (const AbilityData& a : card->abilities)
     if (a.get_effect_label() == "DEVOUR_ALLY" && upper_trim(a.target_type) == "LEFT_ALLY" &&
@@ -198,14 +198,14 @@ bool AIPolicy::eats_left(const CardData* card) {
   return false;
 }
 
-bool AIPolicy::returns_fed(const CardData* card) {
+bool BotLayout::returns_fed(const CardData* card) {
   if (!card) return false;
   for (const AbilityData& a : card->abilities)
     if (a.get_effect_label() == "RETURN_FED" && a.get_trigger_label() == "PASSIVE") return true;
   return false;
 }
 
-double AIPolicy::feed_loss(const CardData* card, const BotTuning& tuning) {
+double BotLayout::feed_loss(const CardData* card, const BotTuning& tuning) {
   if (!card) return 0.0;
   const double power = tuning.card_power(card);
   // Without a measured power an ability is assumed worth more than a meal.
@@ -213,11 +213,11 @@ double AIPolicy::feed_loss(const CardData* card, const BotTuning& tuning) {
   return std::max(0.0, power - tuning.stat_power(card));
 }
 
-FeedInfo AIPolicy::feed_info(const CardData* card, bool defender, const BotTuning& tuning) {
+FeedInfo BotLayout::feed_info(const CardData* card, bool defender, const BotTuning& tuning) {
   return FeedInfo{eats_left(card), defender, returns_fed(card), feed_loss(card, tuning)};
 }
 
-AIPolicy::Layout AIPolicy::feed_layout(const Layout& layout, const std::vector<FeedInfo>& units) {
+BotLayout::Layout BotLayout::feed_layout(const Layout& layout, const std::vector<FeedInfo>& units) {
   Layout l = layout;
   const int size = static_cast<int>(l.size());
   auto info = [&](int index) -> const FeedInfo* {
@@ -328,14 +328,14 @@ AIPolicy::Layout AIPolicy::feed_layout(const Layout& layout, const std::vector<F
   return l;
 }
 
-double AIPolicy::item_value(const CardData* card, int board_count, int board_slots) {
+double BotLayout::item_value(const CardData* card, int board_count, int board_slots) {
   if (!card) return 0.0;
   double value = 0.0;
   for (const AbilityData& a : card->abilities) {
     if (a.get_trigger_label() != "ON_PLAY") continue;
     const std::string effect = a.get_effect_label();
     if (effect == "APPLY_STATUS" || effect == "MUTATE_ALLIES" || effect == "BUFF_STATS") {
-      if (board_count <= 0) return NEG_INF;
+      if (board_count <= 0) return BotValuation::NEG_INF;
       if (effect == "APPLY_STATUS") {
         value += ITEM_KEYWORD_VALUE;
       } else if (effect == "MUTATE_ALLIES") {
@@ -345,7 +345,7 @@ double AIPolicy::item_value(const CardData* card, int board_count, int board_slo
         value += static_cast<double>(attack) + static_cast<double>(health);
       }
     } else if (effect == "SUMMON" || effect == "SPAWN_TOKEN") {
-      if (board_count >= board_slots) return NEG_INF;
+      if (board_count >= board_slots) return BotValuation::NEG_INF;
       value += ITEM_TIER_VALUE * std::max(1, tier_of_payload(a.string_value));
     } else if (effect == "ADD_GOLD" || effect == "GIVE_GOLD") {
       value += a.effect_value;
@@ -354,7 +354,7 @@ double AIPolicy::item_value(const CardData* card, int board_count, int board_slo
   return value;
 }
 
-GiantProfile AIPolicy::giant_profile(const std::vector<Dict>& rows) {
+GiantProfile BotLayout::giant_profile(const std::vector<Dict>& rows) {
   std::vector<ProfileEntry> entries;
   entries.reserve(rows.size());
   for (const Dict& row : rows) {
@@ -364,7 +364,7 @@ GiantProfile AIPolicy::giant_profile(const std::vector<Dict>& rows) {
   return profile_of(entries);
 }
 
-GiantProfile AIPolicy::giant_profile(const std::vector<const CombatUnit*>& units) {
+GiantProfile BotLayout::giant_profile(const std::vector<const CombatUnit*>& units) {
   std::vector<ProfileEntry> entries;
   entries.reserve(units.size());
   for (const CombatUnit* u : units)
@@ -372,34 +372,34 @@ GiantProfile AIPolicy::giant_profile(const std::vector<const CombatUnit*>& units
   return profile_of(entries);
 }
 
-int AIPolicy::best_attack(const std::vector<const CombatUnit*>& units) {
+int BotLayout::best_attack(const std::vector<const CombatUnit*>& units) {
   int best = 0;
   for (const CombatUnit* u : units)
     if (u && u->is_alive() && !u->has_status("cannot_attack")) best = std::max(best, u->attack);
   return best;
 }
 
-double AIPolicy::giant_threat(const std::vector<GiantProfile>& profiles, int our_best_attack) {
+double BotLayout::giant_threat(const std::vector<GiantProfile>& profiles, int our_best_attack) {
   double best = 0.0;
   for (const GiantProfile& p : profiles) best = std::max(best, giant_measure(p, our_best_attack));
   return best;
 }
 
-double AIPolicy::siege_threat(const std::vector<GiantProfile>& profiles, int our_best_attack) {
+double BotLayout::siege_threat(const std::vector<GiantProfile>& profiles, int our_best_attack) {
   double best = 0.0;
   for (const GiantProfile& p : profiles)
     if (p.guard == 1) best = std::max(best, giant_measure(p, our_best_attack));
   return best;
 }
 
-bool AIPolicy::breaks_guard(const CardData* card) {
+bool BotLayout::breaks_guard(const CardData* card) {
   if (!card) return false;
   for (const AbilityData& a : card->abilities)
     if (a.get_effect_label() == "COMBAT_LOSE_STATUS" && a.string_value == "defender") return true;
   return false;
 }
 
-std::string AIPolicy::item_status(const CardData* card) {
+std::string BotLayout::item_status(const CardData* card) {
   if (!card || !card->is_consumable) return "";
   for (const AbilityData& a : card->abilities)
     if (a.get_trigger_label() == "ON_PLAY" && upper_trim(a.target_type) == "CHOSEN_ALLY" &&
@@ -408,7 +408,7 @@ std::string AIPolicy::item_status(const CardData* card) {
   return "";
 }
 
-const CombatUnit* AIPolicy::item_target(const CardData* card, const std::vector<const CombatUnit*>& candidates,
+const CombatUnit* BotLayout::item_target(const CardData* card, const std::vector<const CombatUnit*>& candidates,
                                         const BotTuning& tuning) {
   std::vector<const CombatUnit*> pool;
   for (const CombatUnit* u : candidates)
@@ -427,7 +427,7 @@ const CombatUnit* AIPolicy::item_target(const CardData* card, const std::vector<
   auto key = [&](const CombatUnit* u) -> Key {
     if (status == "poison") return {u->attack * (u->is_ranged() ? 1.5 : 1.0), u->health, -u->slot};
     if (status == "invisible") return {u->attack, u->health, -u->slot};
-    return {unit_worth(u, tuning), -u->slot, 0};
+    return {BotValuation::unit_worth(u, tuning), -u->slot, 0};
   };
   const CombatUnit* best = fit.front();
   Key best_key = key(best);
@@ -441,7 +441,7 @@ const CombatUnit* AIPolicy::item_target(const CardData* card, const std::vector<
   return best;
 }
 
-AIPolicy::Layout AIPolicy::arranged_layout(int tavern_tier, const std::vector<LayoutFlags>& flags,
+BotLayout::Layout BotLayout::arranged_layout(int tavern_tier, const std::vector<LayoutFlags>& flags,
                                            const std::vector<FeedInfo>& feed, const std::vector<int>& current,
                                            const Layout& present) {
   Layout layout = present;

@@ -5,14 +5,15 @@
 
 #include "core/text.h"
 #include "model/bots/ai_policy.h"
+#include "model/bots/bot_valuation.h"
 #include "model/bots/bot_tuning.h"
 #include "model/combat/combat_catalog.h"
 #include "model/data/card_database.h"
 #include "model/data/elemental_fusion.h"
 #include "model/data/faction_database.h"
 
-const std::vector<int> AIPolicy::TAVERN_TIER_BY_ROUND = {1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6};
-const std::vector<std::pair<std::string, int>> AIPolicy::PLAN_REROLLS = {{"easy", 1}, {"normal", 3}, {"hard", 4}};
+const std::vector<int> BotValuation::TAVERN_TIER_BY_ROUND = {1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6};
+const std::vector<std::pair<std::string, int>> BotValuation::PLAN_REROLLS = {{"easy", 1}, {"normal", 3}, {"hard", 4}};
 
 namespace {
 
@@ -38,23 +39,23 @@ bool is_one_of(const std::string& label, std::initializer_list<const char*> name
 
 }  // namespace
 
-int AIPolicy::plan_rerolls(const std::string& difficulty) {
+int BotValuation::plan_rerolls(const std::string& difficulty) {
   for (const auto& [name, count] : PLAN_REROLLS)
     if (name == difficulty) return count;
   return 1;
 }
 
-double AIPolicy::unit_worth(const CombatUnit* unit, const BotTuning& tuning) {
+double BotValuation::unit_worth(const CombatUnit* unit, const BotTuning& tuning) {
   if (!unit || !unit->is_alive() || !unit->card_data) return 0.0;
   const CardData* card = unit->card_data.get();
   const double power = tuning.card_power(card);
-  if (power < 0.0) return unit_value(unit);
+  if (power < 0.0) return AIPolicy::unit_value(unit);
   const double worth = power + (unit->attack - card->base_attack) * tuning.w_attack() +
                        (unit->health - card->base_health) * tuning.w_health();
   return std::max(0.5, worth);
 }
 
-bool AIPolicy::income_card(const CardData* card) {
+bool BotValuation::income_card(const CardData* card) {
   if (!card) return false;
   for (const AbilityData& a : card->abilities) {
     const std::string effect = a.get_effect_label();
@@ -66,7 +67,7 @@ bool AIPolicy::income_card(const CardData* card) {
   return false;
 }
 
-double AIPolicy::card_value(const CardData* card, bool smart, const BotTuning& tuning) {
+double BotValuation::card_value(const CardData* card, bool smart, const BotTuning& tuning) {
   if (!card) return 0.0;
   if (smart) {
     const double power = tuning.card_power(card);
@@ -75,11 +76,11 @@ double AIPolicy::card_value(const CardData* card, bool smart, const BotTuning& t
   return card_value(card);
 }
 
-double AIPolicy::card_value(const CardData* card) {
+double BotValuation::card_value(const CardData* card) {
   if (!card) return 0.0;
   // The unit lives only inside this call, so it may point at the record without owning it.
   const CombatUnit unit = CombatUnit::from_card_data(CardPtr(CardPtr(), card));
-  double v = unit_value(&unit);
+  double v = AIPolicy::unit_value(&unit);
   for (const AbilityData& a : card->abilities) {
     const std::string trigger = a.get_trigger_label();
     if (is_one_of(trigger, {"ON_STORE_START", "ON_BUY_PHASE_START", "ON_BUY_START", "ON_PHASE_END", "ON_BUY_PHASE_END"}))
@@ -92,32 +93,32 @@ double AIPolicy::card_value(const CardData* card) {
   return v;
 }
 
-int AIPolicy::tavern_tier_wanted(int round_no, const std::vector<int>& table) {
+int BotValuation::tavern_tier_wanted(int round_no, const std::vector<int>& table) {
   if (table.empty()) return 1;
   const int n = static_cast<int>(table.size());
   return table[static_cast<size_t>(std::clamp(round_no, 1, n) - 1)];
 }
 
-bool AIPolicy::tavern_early(int round_no, int tavern_tier) { return tavern_tier > tavern_tier_wanted(round_no); }
+bool BotValuation::tavern_early(int round_no, int tavern_tier) { return tavern_tier > tavern_tier_wanted(round_no); }
 
-bool AIPolicy::upgrade_first(int round_no, int tavern_tier, int units, int gold, int cost,
+bool BotValuation::upgrade_first(int round_no, int tavern_tier, int units, int gold, int cost,
                              const std::vector<int>& table, int min_units) {
   const int wanted = tavern_tier_wanted(round_no, table);
   if (gold < cost || tavern_tier >= wanted) return false;
   return units >= min_units || tavern_tier + 1 < wanted;
 }
 
-int AIPolicy::defenders_wanted(int tavern_tier, int units, bool plan) {
+int BotValuation::defenders_wanted(int tavern_tier, int units, bool plan) {
   if (tavern_tier >= 5) return 3;
   if (tavern_tier >= 3) return 2;
   return plan && units >= FIRST_DEFENDER_UNITS ? 1 : 0;
 }
 
-std::string AIPolicy::bot_fusion(const std::string& id_a, const std::string& id_b) {
+std::string BotValuation::bot_fusion(const std::string& id_a, const std::string& id_b) {
   return ElementalFusion::result_id_for_cards(id_a, id_b);
 }
 
-bool AIPolicy::bot_graft(const std::string& id_a, const std::string& id_b, const CombatCatalog* catalog) {
+bool BotValuation::bot_graft(const std::string& id_a, const std::string& id_b, const CombatCatalog* catalog) {
   if (id_a == id_b) return false;
   const CardPtr a = lookup_card(id_a, catalog);
   const CardPtr b = lookup_card(id_b, catalog);
@@ -132,7 +133,7 @@ bool AIPolicy::bot_graft(const std::string& id_a, const std::string& id_b, const
   return false;
 }
 
-bool AIPolicy::fusion_need(const std::string& card_id, const std::vector<std::string>& board_ids) {
+bool BotValuation::fusion_need(const std::string& card_id, const std::vector<std::string>& board_ids) {
   const std::vector<std::string> own = ElementalFusion::elements_of(card_id);
   if (own.empty()) return false;
   std::set<std::string> board;
@@ -142,11 +143,11 @@ bool AIPolicy::fusion_need(const std::string& card_id, const std::vector<std::st
   return std::any_of(own.begin(), own.end(), [&](const std::string& e) { return board.count(e) == 0; });
 }
 
-double AIPolicy::tier_fade(int card_tier, int tavern_tier) {
+double BotValuation::tier_fade(int card_tier, int tavern_tier) {
   return TIER_FADE * std::max(0, tavern_tier - 1 - card_tier);
 }
 
-double AIPolicy::build_bonus(const StrategyBuild& build, const std::string& card_id, int card_tier, int tavern_tier,
+double BotValuation::build_bonus(const StrategyBuild& build, const std::string& card_id, int card_tier, int tavern_tier,
                              int copies) {
   if (build_empty(build)) return 0.0;
   double bonus = 0.0;
@@ -161,12 +162,12 @@ double AIPolicy::build_bonus(const StrategyBuild& build, const std::string& card
   return bonus * std::max(BUILD_MIN_TIER_FACTOR, std::min(1.0, tier_factor));
 }
 
-bool AIPolicy::in_build(const StrategyBuild& build, const std::string& card_id) {
+bool BotValuation::in_build(const StrategyBuild& build, const std::string& card_id) {
   if (build_empty(build)) return false;
   return list_has(build, "core", card_id) || list_has(build, "support", card_id);
 }
 
-double AIPolicy::build_fit(const StrategyBuild& build, const std::string& hero_id,
+double BotValuation::build_fit(const StrategyBuild& build, const std::string& hero_id,
                            const std::vector<std::string>& board_ids, const std::vector<std::string>& shop_ids) {
   if (!build.is_object()) return 0.0;
   double fit = 0.0;
@@ -190,7 +191,7 @@ double AIPolicy::build_fit(const StrategyBuild& build, const std::string& hero_i
   return fit;
 }
 
-StrategyBuild AIPolicy::adapt_build(const std::vector<StrategyBuild>& builds, const std::string& faction,
+StrategyBuild BotValuation::adapt_build(const std::vector<StrategyBuild>& builds, const std::string& faction,
                                     const std::string& hero_id, const std::vector<std::string>& board_ids,
                                     const std::vector<std::string>& shop_ids, const StrategyBuild& current) {
   // Strategy files may name a faction by its older capitalised name.
