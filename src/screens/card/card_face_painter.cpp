@@ -9,6 +9,7 @@
 #include "model/combat/combat_unit.h"
 #include "model/data/faction_database.h"
 #include "screens/card/ability_icons.h"
+#include "screens/card/card_face_marks.h"
 #include "screens/card/card_face_style.h"
 #include "screens/card/card_status_aura.h"
 #include "screens/card/card_ui.h"
@@ -30,7 +31,8 @@ QPainterPath CardFacePainter::shape() const {
 
 bool CardFacePainter::cacheable(const QPainter& p, PixelPlacement* at) const {
   const CardUI& ui = _card;
-  if (p.opacity() < 1.0 || ui._tint.r != 1.0 || ui._tint.g != 1.0 || ui._tint.b != 1.0) return false;
+  const CardTint& tint = ui._marks->tint();
+  if (p.opacity() < 1.0 || tint.r != 1.0 || tint.g != 1.0 || tint.b != 1.0) return false;
   // The aura moves on every frame of its own.
   if (ui._aura && ui._aura->visible()) return false;
   // Blitted pixel for pixel only: a turned face is drawn as it is.
@@ -62,22 +64,22 @@ CardFacePainter::Key CardFacePainter::key_now(const PixelPlacement& at) const {
   k.shine = ui._shine;
   k.tags = ui.tags;
   k.carapace_up = ui.statuses.is_object() && ui.statuses.value(CombatUnit::CARAPACE_UP, false) == true;
-  k.carapace_flash = ui._carapace_flash;
+  k.carapace_flash = ui._marks->carapace_flash();
   k.dying = ui._dying;
   k.cost_visible = ui.cost_badge_visible();
   k.tier_visible = ui.tier_plate_visible();
   k.texts = {ui._cost_text, ui._shown_name, ui._shown_attack, ui._shown_health};
   k.name_px = ui._name_px;
   k.second_mark_alpha = ui.second_mark_alpha();
-  k.pulse_scale = ui._pulse_scale;
-  k.pulse_tint = ui._pulse_tint.rgba();
+  k.pulse_scale = ui._marks->pulse_scale();
+  k.pulse_tint = ui._marks->pulse_tint().rgba();
   k.outer_stems = ui._outer_stems;
   k.chrome_zone_type = ui._chrome_zone_type;
-  k.ready = ui._ready_on;
-  k.ready_color = ui._ready_color.rgba();
-  k.highlight = ui._highlight_on;
-  k.highlight_color = ui._highlight_color.rgba();
-  k.highlight_alpha = ui._highlight_alpha;
+  k.ready = ui._marks->ready_on();
+  k.ready_color = ui._marks->ready_color().rgba();
+  k.highlight = ui._marks->highlight_on();
+  k.highlight_color = ui._marks->highlight_color().rgba();
+  k.highlight_alpha = ui._marks->highlight_alpha();
   return k;
 }
 
@@ -263,14 +265,14 @@ void CardFacePainter::paint_over(QPainter& p) const {
     double ch = cw * 0.866;
     p.save();
     p.setClipPath(shape);
-    QColor seam = rgba(0.62, 0.93, 0.86, (intact ? 0.3 : 0.09) + ui._carapace_flash * 0.4);
+    QColor seam = rgba(0.62, 0.93, 0.86, (intact ? 0.3 : 0.09) + ui._marks->carapace_flash() * 0.4);
     p.setPen(QPen(seam, 1));
     p.setBrush(Qt::NoBrush);
     for (int r = 0; r * ch < ui.height() + ch; ++r) {
       for (int c = -1; c <= cells; ++c) {
         QPointF centre(c * cw + (r % 2 ? cw / 2 : 0), r * ch);
         double d = std::max(std::abs(centre.x() - ui.width() / 2) / (ui.width() / 2), std::abs(centre.y() - ui.height() / 2) / (ui.height() / 2));
-        if (d < 0.45 && ui._carapace_flash == 0.0) continue;  // seams fade towards the middle
+        if (d < 0.45 && ui._marks->carapace_flash() == 0.0) continue;  // seams fade towards the middle
         QPolygonF hex;
         for (int k = 0; k < 6; ++k) {
           double a = M_PI / 6 + k * M_PI / 3;
@@ -372,13 +374,13 @@ void CardFacePainter::paint_over(QPainter& p) const {
 
   // Health badge: number, glyph, regeneration plus; the pulse scales it.
   p.save();
-  if (ui._pulse_scale != 1.0) {
+  if (ui._marks->pulse_scale() != 1.0) {
     p.translate(ui._r_health.center());
-    p.scale(ui._pulse_scale, ui._pulse_scale);
+    p.scale(ui._marks->pulse_scale(), ui._marks->pulse_scale());
     p.translate(-ui._r_health.center());
   }
   double hp_glyph = std::max(7.0, std::round(m.stat * 0.42));
-  QColor hp_text = ui._pulse_tint == QColor(Qt::white) ? QColor(Qt::white) : ui._pulse_tint;
+  QColor hp_text = ui._marks->pulse_tint() == QColor(Qt::white) ? QColor(Qt::white) : ui._marks->pulse_tint();
   draw_outlined_text(p, QPointF(ui._r_health.left(), base_y), sf, ui._shown_health, hp_text, 3, 0.55, true);
   QRectF hg(ui._r_health.right() - hp_glyph, ui._r_health.center().y() - hp_glyph / 2, hp_glyph, hp_glyph);
   draw_glyph(p, "hp", CardUI::GLYPH_HP_COLOR, hp_glyph, hg);
@@ -419,27 +421,28 @@ void CardFacePainter::paint_over(QPainter& p) const {
   }
 
   // Frames.
-  if (ui._ready_on) {
-    p.setPen(QPen(ui._ready_color, 3));
+  if (ui._marks->ready_on()) {
+    p.setPen(QPen(ui._marks->ready_color(), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
   }
-  if (ui._highlight_on) {
-    QColor c = ui._highlight_color;
-    c.setAlphaF(float(ui._highlight_alpha));
+  if (ui._marks->highlight_on()) {
+    QColor c = ui._marks->highlight_color();
+    c.setAlphaF(float(ui._marks->highlight_alpha()));
     p.setPen(QPen(c, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
   }
 
   // Whole-card tint: darkening multiplies, values above 1 brighten.
-  if (ui._tint.r != 1.0 || ui._tint.g != 1.0 || ui._tint.b != 1.0) {
+  const CardTint& tint = ui._marks->tint();
+  if (tint.r != 1.0 || tint.g != 1.0 || tint.b != 1.0) {
     p.save();
     p.setClipPath(shape);
     p.setOpacity(1.0);
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.fillRect(card, rgba(std::min(1.0, ui._tint.r), std::min(1.0, ui._tint.g), std::min(1.0, ui._tint.b), 1));
-    double lr = std::max(0.0, ui._tint.r - 1), lg = std::max(0.0, ui._tint.g - 1), lb = std::max(0.0, ui._tint.b - 1);
+    p.fillRect(card, rgba(std::min(1.0, tint.r), std::min(1.0, tint.g), std::min(1.0, tint.b), 1));
+    double lr = std::max(0.0, tint.r - 1), lg = std::max(0.0, tint.g - 1), lb = std::max(0.0, tint.b - 1);
     if (lr + lg + lb > 0) {
       p.setCompositionMode(QPainter::CompositionMode_Plus);
       p.fillRect(card, rgba(lr, lg, lb, 1));

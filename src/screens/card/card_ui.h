@@ -33,6 +33,7 @@ class SigilRow;
 class Tween;
 class CardUI;
 class CardFacePainter;
+class CardFaceMarks;
 class CardPointerInput;
 
 // The end of a card drag, announced to every card and drop zone: they clear
@@ -203,11 +204,11 @@ class CardUI : public QWidget {
   bool cost_badge_visible() const;
   bool stack_badge_visible() const;
   bool tier_plate_visible() const;
-  bool ready_frame_visible() const { return _ready_on; }
-  QColor ready_frame_color() const { return _ready_color; }
-  bool highlight_visible() const { return _highlight_on; }
-  QColor highlight_color() const { return _highlight_color; }
-  double highlight_alpha() const { return _highlight_alpha; }
+  bool ready_frame_visible() const;
+  QColor ready_frame_color() const;
+  bool highlight_visible() const;
+  QColor highlight_color() const;
+  double highlight_alpha() const;
   double second_mark_alpha() const;
   std::vector<std::string> keyword_marks() const;  // "poison", "vampirism", "inspiration"
   std::vector<std::string> outer_mark_stems() const;
@@ -217,7 +218,7 @@ class CardUI : public QWidget {
   QWidget* defender_shield_mark() const { return _shield_mark; }
   int board_side() const { return _board_side; }
   int chrome_zone_type() const { return _chrome_zone_type; }
-  CardTint tint() const { return _tint; }
+  CardTint tint() const;
   double paint_alpha() const { return _paint_alpha; }
   const ArtTexture& art() const { return _art; }
   StatusBadgeBar* status_bar() const { return _status_bar; }
@@ -292,14 +293,12 @@ class CardUI : public QWidget {
   void _exit_tree();
   void _announce_ready();
   void _announce_clicked();
-  void _apply_tint(const CardTint& t);
-  void _tween_tint(const CardTint& t, double seconds);
-  CardTint _resting_tint() const;
-  bool _shows_invisibility() const;
   bool _on_player_board() const;
   QColor _faction_color() const;
 
   std::unique_ptr<CardFacePainter> _face;
+  // The tint, frames, highlight and pulses the face wears for the moment.
+  std::unique_ptr<CardFaceMarks> _marks;
   std::unique_ptr<CardPointerInput> _input;
 
   // Layout state.
@@ -319,18 +318,7 @@ class CardUI : public QWidget {
   bool _shield_queued = false;
   QPointer<QWidget> _shield_mark;
   std::vector<std::string> _outer_stems;
-  bool _ready_on = false;
-  QColor _ready_color;
-  bool _highlight_on = false;
-  QColor _highlight_color = TARGET_HIGHLIGHT_NORMAL;
-  double _highlight_alpha = 1.0;
-  Tween* _highlight_pulse = nullptr;
-  CardTint _tint;
-  Tween* _tint_tween = nullptr;
   double _paint_alpha = 1.0;
-  double _pulse_scale = 1.0;
-  QColor _pulse_tint = Qt::white;
-  double _carapace_flash = 0.0;
 
   // Widget state.
   uint64_t _number;

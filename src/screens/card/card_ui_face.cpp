@@ -15,6 +15,7 @@
 #include "screens/card/ability_icon_bar.h"
 #include "screens/card/ability_icons.h"
 #include "screens/card/card_cosmetics.h"
+#include "screens/card/card_face_marks.h"
 #include "screens/card/card_face_painter.h"
 #include "screens/card/card_face_style.h"
 #include "screens/card/card_pointer_input.h"
@@ -550,39 +551,9 @@ void CardUI::_place_defender_shield() {
   }
 }
 
-void CardUI::pulse_health(const QColor& colour) {
-  if (!_in_tree) return;
-  auto* t = new Tween(this);
-  _pulse_scale = 1.0;
-  QColor lit = colour.lighter(135);
-  auto set_scale = [this](double v) {
-    _pulse_scale = v;
-    update();
-  };
-  t->track([this] { return _pulse_scale; }, set_scale, 1.28, 0.12, Tween::Ease::CubicOut);
-  t->track([this] { return _pulse_scale; }, set_scale, 1.0, 0.26, Tween::Ease::QuadOut, 0.12);
-  _pulse_tint = lit;
-  connect(t, &Tween::finished, this, [this, t] {
-    _pulse_tint = Qt::white;
-    t->deleteLater();
-    update();
-  });
-  t->start();
-}
+void CardUI::pulse_health(const QColor& colour) { _marks->pulse_health(colour); }
 
-void CardUI::play_carapace_break() {
-  if (!_in_tree || !has_tag(CombatUnit::CARAPACE_TAG) || !card_data) return;
-  auto* t = new Tween(this);
-  _carapace_flash = 1.0;
-  t->track([this] { return _carapace_flash; },
-           [this](double v) {
-             _carapace_flash = v;
-             update();
-           },
-           0.0, 0.42, Tween::Ease::CubicOut);
-  connect(t, &Tween::finished, t, &QObject::deleteLater);
-  t->start();
-}
+void CardUI::play_carapace_break() { _marks->play_carapace_break(); }
 
 // Painting.
 
@@ -594,7 +565,7 @@ void CardUI::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  p.setOpacity(_paint_alpha * std::clamp(_tint.a, 0.0, 1.0));
+  p.setOpacity(_paint_alpha * std::clamp(_marks->tint().a, 0.0, 1.0));
   if (_rotation != 0.0) {
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(_rotation);
