@@ -10,6 +10,7 @@
 #include "model/combat/combat_unit.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/card/card_defender_shield.h"
 #include "screens/card/card_face_marks.h"
 #include "screens/card/card_face_painter.h"
 #include "screens/card/card_hover_lift.h"
@@ -54,6 +55,7 @@ CardUI::CardUI(QWidget* parent)
     : QWidget(nullptr),
       _face(std::make_unique<CardFacePainter>(*this)),
       _marks(std::make_unique<CardFaceMarks>(*this)),
+      _shield(std::make_unique<CardDefenderShield>(*this)),
       _input(std::make_unique<CardPointerInput>(*this)),
       _number(next_widget_number()) {
   setMinimumSize(CARD_MIN_W, CARD_MIN_H);
@@ -70,7 +72,6 @@ void CardUI::adopt_services_of(const QObject* owner) { CardServices::of(owner).a
 
 CardUI::~CardUI() {
   if (_drag_holder) delete _drag_holder.data();
-  if (_shield_mark) delete _shield_mark.data();
   if (_hover_lift) delete _hover_lift.data();
   if (_in_tree) _exit_tree();
   I18nManager* i18n = ContentScope::of(this).i18n;
@@ -342,17 +343,17 @@ bool CardUI::event(QEvent* e) {
       break;
     case QEvent::Show:
       if (!parentWidget() && !_in_tree) _enter_tree();
-      _place_defender_shield();
+      _shield->place();
       break;
     case QEvent::Hide:
       // Hidden with its screen (a screen switch hides it before it is let
       // go): the copies drawn on the window for it go now, not with the card.
       _drop_window_copies();
-      _place_defender_shield();
+      _shield->place();
       break;
     case QEvent::Move:
     case QEvent::Resize:
-      _place_defender_shield();
+      _shield->place();
       break;
     default:
       break;

@@ -34,6 +34,7 @@ class Tween;
 class CardUI;
 class CardFacePainter;
 class CardFaceMarks;
+class CardDefenderShield;
 class CardPointerInput;
 
 // The end of a card drag, announced to every card and drop zone: they clear
@@ -213,10 +214,10 @@ class CardUI : public QWidget {
   std::vector<std::string> keyword_marks() const;  // "poison", "vampirism", "inspiration"
   std::vector<std::string> outer_mark_stems() const;
   bool has_outer_marks() const;
-  bool defender_shield_visible() const { return _shield_on; }
+  bool defender_shield_visible() const;
   // The widget that draws the shield beyond the card's edge (none until it shows).
-  QWidget* defender_shield_mark() const { return _shield_mark; }
-  int board_side() const { return _board_side; }
+  QWidget* defender_shield_mark() const;
+  int board_side() const;
   int chrome_zone_type() const { return _chrome_zone_type; }
   CardTint tint() const;
   double paint_alpha() const { return _paint_alpha; }
@@ -285,9 +286,6 @@ class CardUI : public QWidget {
   void _place_ability_bar();
   void _refresh_double_attack_mark();
   void _refresh_faction_visual();
-  void _refresh_defender_shield(bool is_defender);
-  void _place_defender_shield();
-  void _queue_shield_placement();
   void _queue_face_settle();
   void _enter_tree();
   void _exit_tree();
@@ -299,6 +297,8 @@ class CardUI : public QWidget {
   std::unique_ptr<CardFacePainter> _face;
   // The tint, frames, highlight and pulses the face wears for the moment.
   std::unique_ptr<CardFaceMarks> _marks;
+  // The defender's shield beside the card.
+  std::unique_ptr<CardDefenderShield> _shield;
   std::unique_ptr<CardPointerInput> _input;
 
   // Layout state.
@@ -306,7 +306,6 @@ class CardUI : public QWidget {
   QSize _face_key;
   bool _face_settle_queued = false;
   int _chrome_zone_type = -1;
-  int _board_side = 0;
   QRectF _r_cost, _r_tier, _r_name, _r_attack, _r_health, _r_emblem, _r_stack;
   QString _name, _shown_name, _cost_text, _tier_text, _shown_attack, _shown_health;
   int _name_px = 14;
@@ -314,9 +313,6 @@ class CardUI : public QWidget {
   class LivingArtLayer* _living = nullptr;
   void _apply_living_art();
   void _fit_living_art();
-  bool _shield_on = false;
-  bool _shield_queued = false;
-  QPointer<QWidget> _shield_mark;
   std::vector<std::string> _outer_stems;
   double _paint_alpha = 1.0;
 

@@ -15,6 +15,7 @@
 #include "screens/card/ability_icon_bar.h"
 #include "screens/card/ability_icons.h"
 #include "screens/card/card_cosmetics.h"
+#include "screens/card/card_defender_shield.h"
 #include "screens/card/card_face_marks.h"
 #include "screens/card/card_face_painter.h"
 #include "screens/card/card_face_style.h"
@@ -41,43 +42,6 @@ using namespace CardFaceStyle;
 namespace {
 
 double round_away(double v) { return std::round(v); }
-
-// The defender's shield: the top half of its picture, standing on the card's
-// top edge (hanging upside down from the bottom edge on the enemy board).
-// Qt clips a widget's painting to its own rectangle, so the shield is a
-// sibling drawn over the nearest ancestor that has room for it.
-class DefenderShieldMark : public QWidget {
- public:
-  explicit DefenderShieldMark(QWidget* parent) : QWidget(parent) {
-    setObjectName("DefenderShield");
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  // The asset's top half, made again only when the asset or the side changes.
-  void set_picture(const UIAssetManager::Texture& source, bool upside_down) {
-    if (source == _source && upside_down == _upside_down) return;
-    _source = source;
-    _upside_down = upside_down;
-    _half = QImage();
-    if (source && !source->isNull()) {
-      _half = source->copy(0, 0, source->width(), std::max(1, source->height() / 2));
-      if (upside_down) _half = _half.mirrored(false, true);
-    }
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (_half.isNull()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(rect()), _half);
-  }
-
- private:
-  UIAssetManager::Texture _source;
-  bool _upside_down = false;
-  QImage _half;
-};
 
 }  // namespace
 
@@ -494,61 +458,17 @@ std::vector<std::string> CardUI::outer_mark_stems() const {
   return stems;
 }
 
-bool CardUI::has_outer_marks() const { return _shield_on || !_outer_stems.empty(); }
+bool CardUI::has_outer_marks() const { return _shield->shown() || !_outer_stems.empty(); }
+
+bool CardUI::defender_shield_visible() const { return _shield->shown(); }
+QWidget* CardUI::defender_shield_mark() const { return _shield->mark(); }
+int CardUI::board_side() const { return _shield->board_side(); }
 
 void CardUI::_refresh_outer_marks() {
   bool shown = card_data && !preview_lite && !_dying;
-  _refresh_defender_shield(shown && has_status("defender"));
+  _shield->refresh(shown && has_status("defender"));
   _outer_stems = outer_mark_stems();
   update();
-}
-
-void CardUI::_refresh_defender_shield(bool is_defender) {
-  CardZone* z = _zone_ancestor();
-  if (z) {
-    _board_side = z->zone_type() == CardZone::PLAYER_BOARD ? 1 : z->zone_type() == CardZone::ENEMY_BOARD ? -1 : 0;
-  }
-  UIAssetManager* assets = UIAssetManager::of(this);
-  _shield_on = is_defender && _board_side != 0 && assets && assets->has_asset("defender_shield");
-  _place_defender_shield();
-}
-
-void CardUI::_queue_shield_placement() {
-  // Painting walks the ancestors' child lists: the mark is made, moved or
-  // raised after the paint, never during it.
-  if (_shield_queued) return;
-  _shield_queued = true;
-  QTimer::singleShot(0, this, [this] {
-    _shield_queued = false;
-    _place_defender_shield();
-  });
-}
-
-void CardUI::_place_defender_shield() {
-  UIAssetManager* assets = UIAssetManager::of(this);
-  QWidget* parent = parentWidget();
-  if (!_shield_on || !assets || !parent || !isVisible()) {
-    if (_shield_mark) _shield_mark->hide();
-    return;
-  }
-  const double w = std::max(width(), 60) * DEFENDER_SHIELD_WIDTH;
-  const double h = w / 2;
-  const double top = _board_side > 0 ? DEFENDER_SHIELD_OVERLAP - h : height() - DEFENDER_SHIELD_OVERLAP;
-  const QRect own = QRectF((width() - w) / 2, top, w, h).toAlignedRect();
-  // The nearest ancestor whose rectangle holds the whole shield.
-  QWidget* host = parent;
-  while (host->parentWidget() && !host->rect().contains(QRect(mapTo(host, own.topLeft()), own.size())))
-    host = host->parentWidget();
-  if (_shield_mark && _shield_mark->parentWidget() != host) delete _shield_mark.data();
-  if (!_shield_mark) _shield_mark = new DefenderShieldMark(host);
-  auto* mark = static_cast<DefenderShieldMark*>(_shield_mark.data());
-  mark->set_picture(assets->get_texture("defender_shield"), _board_side < 0);
-  const QRect at(mapTo(host, own.topLeft()), own.size());
-  if (mark->geometry() != at) mark->setGeometry(at);
-  if (mark->isHidden()) {
-    mark->show();
-    mark->raise();
-  }
 }
 
 void CardUI::pulse_health(const QColor& colour) { _marks->pulse_health(colour); }
@@ -559,7 +479,7 @@ void CardUI::play_carapace_break() { _marks->play_carapace_break(); }
 
 void CardUI::paintEvent(QPaintEvent*) {
   // Ancestors moving repaint the card but send it no move event.
-  if (_shield_on) _queue_shield_placement();
+  if (_shield->shown()) _shield->queue_place();
   if (_paint_alpha <= 0.0) return;
   _ensure_layout();
   QPainter p(this);
