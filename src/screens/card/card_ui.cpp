@@ -54,6 +54,7 @@ CardUISignals* CardUI::signals_hub() {
 CardUI::CardUI(QWidget* parent)
     : QWidget(nullptr),
       _face(std::make_unique<CardFacePainter>(*this)),
+      _layout(std::make_unique<CardFaceLayout>(*this)),
       _marks(std::make_unique<CardFaceMarks>(*this)),
       _shield(std::make_unique<CardDefenderShield>(*this)),
       _input(std::make_unique<CardPointerInput>(*this)),
@@ -62,7 +63,7 @@ CardUI::CardUI(QWidget* parent)
   resize(CARD_MIN_W, CARD_MIN_H);
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
-  _layout_face();
+  _layout->lay_out();
   connect(signals_hub(), &CardUISignals::drag_ended, this, [this] { _input->on_any_drag_ended(); });
   // Built before it joins its parent, so the parent change counts as the entry.
   if (parent) setParent(parent);
@@ -185,7 +186,7 @@ void CardUI::sync_combat_labels() {
   _shown_attack = card_data ? QString::number(attack) : QString();
   _shown_health = card_data ? QString::number(health) : QString();
   _refresh_stack_visual();
-  _layout_face();
+  _layout->lay_out();
   update();
 }
 
@@ -348,7 +349,7 @@ bool CardUI::event(QEvent* e) {
     case QEvent::Hide:
       // Hidden with its screen (a screen switch hides it before it is let
       // go): the copies drawn on the window for it go now, not with the card.
-      _drop_window_copies();
+      _input->drop_window_copies();
       _shield->place();
       break;
     case QEvent::Move:
@@ -359,24 +360,6 @@ bool CardUI::event(QEvent* e) {
       break;
   }
   return QWidget::event(e);
-}
-
-void CardUI::_drop_window_copies() {
-  // A hidden card is not under the pointer.
-  if (_hovered || _hover_scale > 1.0) end_hover();
-  if (_hover_lift) {
-    _hover_lift->hide();
-    _hover_lift->deleteLater();
-    _hover_lift = nullptr;
-  }
-  // A card moved to another slot is hidden on the way and keeps its drag;
-  // one hidden with its screen has none left.
-  if (_drag_holder && !isHidden()) {
-    _drag_holder->hide();
-    _drag_holder->deleteLater();
-    _drag_holder = nullptr;
-    _drag_preview = nullptr;
-  }
 }
 
 void CardUI::_enter_tree() {
@@ -410,7 +393,7 @@ void CardUI::_enter_tree() {
       _language_conn = const_cast<I18nManager*>(i18n)->language_changed.connect([self](const std::string&) {
         if (!self || !self->card_data) return;
         self->_name = QString::fromStdString(self->card_data->get_display_name(ContentScope::of(self).i18n));
-        self->_fit_name_label();
+        self->_layout->fit_name();
         self->update();
       });
     }

@@ -39,12 +39,6 @@
 
 using namespace CardFaceStyle;
 
-namespace {
-
-double round_away(double v) { return std::round(v); }
-
-}  // namespace
-
 const CardUI::TierRim CardUI::TIER_RIMS[7] = {
     {rgba(1.0, 0.92, 0.78, 0.36), rgba(1.0, 0.92, 0.78, 0.12), 0},
     {rgba(0.871, 0.706, 0.51, 0.6), rgba(0.471, 0.322, 0.196, 0.45), 0},
@@ -148,119 +142,11 @@ void CardUI::_fit_living_art() {
   CardCosmetics::fit(_living);
 }
 
-void CardUI::_sync_face_layout(bool force) {
-  if (force || size() != _face_key) {
-    _layout_face();
-    _queue_face_settle();
-  }
-  _fit_name_label();
-  _sync_ability_glyph_size();
-  _sync_status_column();
-}
-
-void CardUI::_queue_face_settle() {
-  FrameClock* clock = FrameClock::of(this);
-  if (!_in_tree || _face_settle_queued || !clock) return;
-  _face_settle_queued = true;
-  QPointer<CardUI> self(this);
-  clock->call_at_frame_end(this, [self] {
-    if (!self) return;
-    self->_face_settle_queued = false;
-    // Children sized by their content are placed again with their final sizes.
-    self->_layout_face();
-  });
-}
-
-void CardUI::_layout_face() {
-  _face_key = size();
-  double w = width() <= 8 ? CARD_MIN_W : width();
-  double h = width() <= 8 ? CARD_MIN_H : height();
-  FaceMetrics& m = _m;
-  m.em = w / FACE_EM_DIVISOR;
-  m.corner = std::clamp(m.em * CORNER_EM, 5.0, 18.0);
-  m.margin = std::max(3.0, round_away(m.em * 0.45));
-  m.stat = std::clamp(round_away(m.em * 1.95), 15.0, 46.0);
-  m.name = std::clamp(round_away(m.em * 1.12), 9.0, 24.0);
-  m.chip = std::max(14.0, round_away(m.em * 1.6));
-  m.tier = std::max(15.0, round_away(m.em * 1.7));
-  double stat_row_h = std::ceil(m.stat * 1.22);
-  double bottom_gap = std::max(0.0, round_away(m.em * 0.05));
-  double name_h = std::ceil(m.name * 1.25);
-  double name_bottom = bottom_gap + m.stat * 0.98;
-  m.bottom_zone = name_bottom + name_h;
-  m.emblem = round_away(m.stat * 0.8);
-  m.chip_font = int(std::clamp(round_away(m.em * 0.82), 9.0, 18.0));
-  m.tier_font = int(std::clamp(round_away(m.em * 0.95), 9.0, 20.0));
-  m.status_badge = int(std::max(12.0, round_away(m.tier * (is_mobile_build(this) ? 1.0 : 0.85))));
-  m.status_gap = int(std::max(1.0, round_away(m.em * 0.3)));
-  m.status_top = m.margin + m.tier + std::max(2.0, m.tier * 0.18);
-  m.ability_top = m.margin + m.chip + 2;
-  m.column_bottom_inset = m.bottom_zone + 2;
-  m.mark_size = width() == 0 ? 22 : std::clamp(w * 0.24, 18.0, 30.0);
-  CardZone* zone = _zone_ancestor();
-  if (zone && zone->zone_type() == CardZone::SHOP) m.mark_size = std::min(m.mark_size, std::max({14.0, m.chip, m.tier}));
-
-  // Cost and squad badges at the top-left.
-  QFontMetricsF chip_fm(CardFaceStyle::font("cost", m.chip_font));
-  double coin = std::max(9.0, round_away(m.chip * 0.62));
-  _r_cost = QRectF(m.margin, m.margin, 3 + coin + 3 + chip_fm.horizontalAdvance(_cost_text) + 7, m.chip);
-  _r_stack = QRectF(m.margin, m.margin, 6 + chip_fm.horizontalAdvance(QString("×%1").arg(stack_count)) + 6, m.chip);
-  _r_tier = QRectF(w - m.margin - m.tier, m.margin, m.tier, m.tier);
-
-  // Stat row.
-  QFontMetricsF stat_fm(CardFaceStyle::font("numeral", int(m.stat)));
-  double atk_glyph = std::max(8.0, round_away(m.stat * 0.52));
-  double hp_glyph = std::max(7.0, round_away(m.stat * 0.42));
-  double mark = std::max(7.0, round_away(m.stat * 0.5));
-  double marks_w = 0;
-  for (const auto& k : keyword_marks()) {
-    marks_w += (marks_w > 0 ? 2 : 0) + (k == "inspiration" ? 2 * round_away(mark * 0.85) - round_away(mark * 0.3) : mark);
-  }
-  double atk_w = atk_glyph + 2 + stat_fm.horizontalAdvance(_shown_attack) + (marks_w > 0 ? 2 + marks_w : 0);
-  double hp_w = stat_fm.horizontalAdvance(_shown_health) + 2 + hp_glyph;
-  double row_top = h - bottom_gap - stat_row_h;
-  _r_attack = QRectF(m.margin, row_top, atk_w, stat_row_h);
-  _r_health = QRectF(w - m.margin - hp_w, row_top, hp_w, stat_row_h);
-  _r_name = QRectF(0, h - name_bottom - name_h, w, name_h);
-  _r_emblem = QRectF((w - m.emblem) / 2, row_top + (stat_row_h - m.emblem) / 2, m.emblem, m.emblem);
-
-  if (_sigils) {
-    ElementalSigils::fit_row(_sigils, int(w));
-    _sigils->move(int(std::lround((w - _sigils->width()) / 2)),
-                  int(std::lround(h - m.bottom_zone - 2 - _sigils->height())));
-  }
-  if (_status_bar) {
-    _status_bar->set_icon_size(m.status_badge, m.status_gap);
-    QRectF col = status_column_rect();
-    _status_bar->setGeometry(col.toAlignedRect());
-  }
-  if (_stack_badge) _stack_badge->setGeometry(_r_stack.toAlignedRect());
-  _place_ability_bar();
-  update();
-}
-
-QRectF CardUI::status_column_rect() const {
-  double w = width() <= 8 ? CARD_MIN_W : width();
-  double h = width() <= 8 ? CARD_MIN_H : height();
-  double right = w - (_m.margin + (_m.tier - _m.status_badge) / 2.0);
-  double bottom = h - _m.column_bottom_inset;
-  return QRectF(right - _m.status_badge, _m.status_top, _m.status_badge, std::max(0.0, bottom - _m.status_top));
-}
+void CardUI::_sync_face_layout(bool force) { _layout->sync(force); }
 
 QRectF CardUI::art_rect() const {
   double inset = stack_count >= 3 ? 2 * STACK_EDGE_OFFSET : stack_count == 2 ? STACK_EDGE_OFFSET : 0;
   return QRectF(inset * STACK_SIDE_RATIO, inset, width() - inset * STACK_SIDE_RATIO, height() - inset);
-}
-
-void CardUI::_fit_name_label() {
-  double avail = _r_name.width() > 1 ? _r_name.width() - 6 - 8 : width() - 2 * _m.margin;
-  _shown_name = _name;
-  if (avail < 8 || _name.isEmpty()) return;
-  int px = int(_m.name);
-  while (px > NAME_FONT_MIN && QFontMetricsF(CardFaceStyle::font("name", px)).horizontalAdvance(_name) > avail) --px;
-  _name_px = px;
-  QFontMetricsF fm(CardFaceStyle::font("name", px));
-  if (fm.horizontalAdvance(_name) > avail) _shown_name = fm.elidedText(_name, Qt::ElideRight, avail);
 }
 
 void CardUI::_sync_ability_bar() {
@@ -278,33 +164,9 @@ void CardUI::_sync_ability_bar() {
     if (_stack_badge) _stack_badge->raise();
     if (_status_bar) _status_bar->raise();
   }
-  _sync_ability_glyph_size();
-  _place_ability_bar();
+  _layout->sync_ability_glyph_size();
+  _layout->place_ability_bar();
   _ability_bar->setup(card_data ? card_data->abilities : std::vector<AbilityData>{});
-}
-
-void CardUI::_sync_ability_glyph_size() {
-  if (!_ability_bar) return;
-  const double w = width() <= 8 ? CARD_MIN_W : width();
-  _ability_bar->set_glyph_size(std::clamp(w * 0.15, double(AbilityIconBar::GLYPH_MIN_PX),
-                                          double(AbilityIconBar::GLYPH_MAX_PX)));
-  const double h = (width() <= 8 ? CARD_MIN_H : height()) - _m.column_bottom_inset - _m.ability_top;
-  if (h > 0) _ability_bar->set_available_height(h);
-  _place_ability_bar();
-}
-
-void CardUI::_place_ability_bar() {
-  if (!_ability_bar) return;
-  const double h = (width() <= 8 ? CARD_MIN_H : height()) - _m.column_bottom_inset - _m.ability_top;
-  const QRect at(int(_m.margin), int(_m.ability_top), _ability_bar->column_width(), int(std::max(0.0, h)));
-  if (_ability_bar->geometry() != at) _ability_bar->setGeometry(at);
-}
-
-void CardUI::_sync_status_column() {
-  if (!_status_bar) return;
-  double h = height() - _m.status_top - _m.column_bottom_inset;
-  if (h <= 0) return;
-  _status_bar->set_max_icons(int(std::floor((h + _m.status_gap) / (_m.status_badge + _m.status_gap))));
 }
 
 // Refreshes.
@@ -336,7 +198,7 @@ void CardUI::_apply_card_data() {
 
 void CardUI::_clear_display() {
   _name.clear();
-  _shown_name.clear();
+  _layout->clear_name();
   _cost_text.clear();
   _tier_text.clear();
   _shown_attack.clear();
@@ -377,7 +239,7 @@ void CardUI::_refresh_stack_visual() {
   if (squad && !preview_lite && !_stack_badge) _stack_badge = new CardStackBadge(this);
   if (_stack_badge) {
     _stack_badge->setVisible(squad && !preview_lite);
-    _stack_badge->setGeometry(_r_stack.toAlignedRect());
+    _stack_badge->setGeometry(_layout->stack().toAlignedRect());
     _stack_badge->update();
   }
   _refresh_zone_chrome();
@@ -412,12 +274,12 @@ void CardUI::_refresh_status_visual() {
   } else {
     if (!_status_bar) {
       _status_bar = new StatusBadgeBar(this);
-      _status_bar->set_icon_size(_m.status_badge, _m.status_gap);
+      _status_bar->set_icon_size(_layout->metrics().status_badge, _layout->metrics().status_gap);
       _status_bar->setGeometry(status_column_rect().toAlignedRect());
     }
     _status_bar->refresh(tags, statuses, card_data ? card_data->tags : std::vector<std::string>{}, poison_stacks,
                          card_data ? card_data->blood_cost : 0);
-    _sync_status_column();
+    _layout->sync_status_column();
   }
   _refresh_outer_marks();
   update();
