@@ -1,4 +1,4 @@
-// Card widget: state, set-up, snapshots, combat markings and lifecycle.
+// Card widget: state, set-up, snapshots and lifecycle (the marks of the moment are CardFaceMarks).
 #include "screens/card/card_ui.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-// Card widget: the face laid out from one em unit, its refreshes and the marks beside it (CardFacePainter paints it).
+// Card widget: the face's refreshes and the marks beside it (CardFaceLayout lays the face out, CardFacePainter paints it).
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
