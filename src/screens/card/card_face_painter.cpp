@@ -9,6 +9,7 @@
 #include "model/combat/combat_unit.h"
 #include "model/data/faction_database.h"
 #include "screens/card/ability_icons.h"
+#include "screens/card/card_face_marks.h"
 #include "screens/card/card_face_style.h"
 #include "screens/card/card_status_aura.h"
 #include "screens/card/card_ui.h"
@@ -23,14 +24,15 @@ using namespace CardFaceStyle;
 
 QPainterPath CardFacePainter::shape() const {
   QPainterPath shape;
-  const double corner = std::round(_card._m.corner);
+  const double corner = std::round(_card._layout->metrics().corner);
   shape.addRoundedRect(QRectF(0, 0, _card.width(), _card.height()), corner, corner);
   return shape;
 }
 
 bool CardFacePainter::cacheable(const QPainter& p, PixelPlacement* at) const {
   const CardUI& ui = _card;
-  if (p.opacity() < 1.0 || ui._tint.r != 1.0 || ui._tint.g != 1.0 || ui._tint.b != 1.0) return false;
+  const CardTint& tint = ui._marks->tint();
+  if (p.opacity() < 1.0 || tint.r != 1.0 || tint.g != 1.0 || tint.b != 1.0) return false;
   // The aura moves on every frame of its own.
   if (ui._aura && ui._aura->visible()) return false;
   // Blitted pixel for pixel only: a turned face is drawn as it is.
@@ -46,8 +48,8 @@ CardFacePainter::Key CardFacePainter::key_now(const PixelPlacement& at) const {
   k.size = ui.size();
   k.scale = at.scale;
   k.fraction = at.fraction;
-  k.metrics = ui._m;
-  k.rects = {ui._r_cost, ui._r_tier, ui._r_name, ui._r_attack, ui._r_health, ui._r_emblem};
+  k.metrics = ui._layout->metrics();
+  k.rects = {ui._layout->cost(), ui._layout->tier(), ui._layout->name_band(), ui._layout->attack(), ui._layout->health(), ui._layout->emblem()};
   k.stack_count = ui.stack_count;
   // An image's cache key names its pixels and is never handed out again.
   k.art = ui._art ? ui._art->image.cacheKey() : 0;
@@ -62,22 +64,22 @@ CardFacePainter::Key CardFacePainter::key_now(const PixelPlacement& at) const {
   k.shine = ui._shine;
   k.tags = ui.tags;
   k.carapace_up = ui.statuses.is_object() && ui.statuses.value(CombatUnit::CARAPACE_UP, false) == true;
-  k.carapace_flash = ui._carapace_flash;
+  k.carapace_flash = ui._marks->carapace_flash();
   k.dying = ui._dying;
   k.cost_visible = ui.cost_badge_visible();
   k.tier_visible = ui.tier_plate_visible();
-  k.texts = {ui._cost_text, ui._shown_name, ui._shown_attack, ui._shown_health};
-  k.name_px = ui._name_px;
+  k.texts = {ui._cost_text, ui._layout->shown_name(), ui._shown_attack, ui._shown_health};
+  k.name_px = ui._layout->name_px();
   k.second_mark_alpha = ui.second_mark_alpha();
-  k.pulse_scale = ui._pulse_scale;
-  k.pulse_tint = ui._pulse_tint.rgba();
+  k.pulse_scale = ui._marks->pulse_scale();
+  k.pulse_tint = ui._marks->pulse_tint().rgba();
   k.outer_stems = ui._outer_stems;
   k.chrome_zone_type = ui._chrome_zone_type;
-  k.ready = ui._ready_on;
-  k.ready_color = ui._ready_color.rgba();
-  k.highlight = ui._highlight_on;
-  k.highlight_color = ui._highlight_color.rgba();
-  k.highlight_alpha = ui._highlight_alpha;
+  k.ready = ui._marks->ready_on();
+  k.ready_color = ui._marks->ready_color().rgba();
+  k.highlight = ui._marks->highlight_on();
+  k.highlight_color = ui._marks->highlight_color().rgba();
+  k.highlight_alpha = ui._marks->highlight_alpha();
   return k;
 }
 
@@ -117,7 +119,7 @@ void CardFacePainter::invalidate() {
 void CardFacePainter::paint_living(QPainter& p) const {
   const CardUI& ui = _card;
   if (!ui._living || !ui._art || ui._art->placeholder) return;
-  const double corner = std::round(ui._m.corner);
+  const double corner = std::round(ui._layout->metrics().corner);
   const QRectF art = ui.art_rect();
   QPainterPath rr;
   rr.addRoundedRect(art, corner, corner);
@@ -132,7 +134,7 @@ void CardFacePainter::paint_living(QPainter& p) const {
 void CardFacePainter::paint_under(QPainter& p, bool with_living) const {
   const CardUI& ui = _card;
   using FaceMetrics = CardUI::FaceMetrics;
-  const FaceMetrics& m = ui._m;
+  const FaceMetrics& m = ui._layout->metrics();
   QRectF card(0, 0, ui.width(), ui.height());
   double corner = std::round(m.corner);
   const QPainterPath shape = this->shape();
@@ -198,7 +200,7 @@ void CardFacePainter::paint_under(QPainter& p, bool with_living) const {
 void CardFacePainter::paint_over(QPainter& p) const {
   const CardUI& ui = _card;
   using FaceMetrics = CardUI::FaceMetrics;
-  const FaceMetrics& m = ui._m;
+  const FaceMetrics& m = ui._layout->metrics();
   QRectF card(0, 0, ui.width(), ui.height());
   double corner = std::round(m.corner);
   const QPainterPath shape = this->shape();
@@ -263,14 +265,14 @@ void CardFacePainter::paint_over(QPainter& p) const {
     double ch = cw * 0.866;
     p.save();
     p.setClipPath(shape);
-    QColor seam = rgba(0.62, 0.93, 0.86, (intact ? 0.3 : 0.09) + ui._carapace_flash * 0.4);
+    QColor seam = rgba(0.62, 0.93, 0.86, (intact ? 0.3 : 0.09) + ui._marks->carapace_flash() * 0.4);
     p.setPen(QPen(seam, 1));
     p.setBrush(Qt::NoBrush);
     for (int r = 0; r * ch < ui.height() + ch; ++r) {
       for (int c = -1; c <= cells; ++c) {
         QPointF centre(c * cw + (r % 2 ? cw / 2 : 0), r * ch);
         double d = std::max(std::abs(centre.x() - ui.width() / 2) / (ui.width() / 2), std::abs(centre.y() - ui.height() / 2) / (ui.height() / 2));
-        if (d < 0.45 && ui._carapace_flash == 0.0) continue;  // seams fade towards the middle
+        if (d < 0.45 && ui._marks->carapace_flash() == 0.0) continue;  // seams fade towards the middle
         QPolygonF hex;
         for (int k = 0; k < 6; ++k) {
           double a = M_PI / 6 + k * M_PI / 3;
@@ -301,7 +303,7 @@ void CardFacePainter::paint_over(QPainter& p) const {
 
   // Cost badge.
   if (ui.cost_badge_visible()) {
-    QRectF r = ui._r_cost;
+    QRectF r = ui._layout->cost();
     p.setPen(QPen(rgba(0.965, 0.863, 0.612, 0.55), 1));
     p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2, r.height() / 2);
@@ -315,7 +317,7 @@ void CardFacePainter::paint_over(QPainter& p) const {
 
   // Tier plate.
   if (ui.tier_plate_visible()) {
-    QRectF r = ui._r_tier;
+    QRectF r = ui._layout->tier();
     p.setPen(QPen(rgba(1, 0.95, 0.85, 0.45), 1));
     p.setBrush(rgba(0.03, 0.025, 0.03, 0.78));
     p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
@@ -327,20 +329,20 @@ void CardFacePainter::paint_over(QPainter& p) const {
   }
 
   // Name.
-  if (!ui._shown_name.isEmpty()) {
-    QFont f = font("name", ui._name_px);
+  if (!ui._layout->shown_name().isEmpty()) {
+    QFont f = font("name", ui._layout->name_px());
     QFontMetricsF fm(f);
-    double tw = fm.horizontalAdvance(ui._shown_name);
-    QPointF base(ui._r_name.center().x() - tw / 2, ui._r_name.center().y() + (fm.ascent() - fm.descent()) / 2);
-    draw_outlined_text(p, base, f, ui._shown_name, rgba(0.969, 0.933, 0.867, 1), 3, 0.6, false);
+    double tw = fm.horizontalAdvance(ui._layout->shown_name());
+    QPointF base(ui._layout->name_band().center().x() - tw / 2, ui._layout->name_band().center().y() + (fm.ascent() - fm.descent()) / 2);
+    draw_outlined_text(p, base, f, ui._layout->shown_name(), rgba(0.969, 0.933, 0.867, 1), 3, 0.6, false);
   }
 
   // Faction emblem (packaged art "faction_<id>"), hidden while a stat badge reaches into it.
   if (UIAssetManager* assets = UIAssetManager::of(&ui)) {
     std::string key = "faction_" + FactionDatabase::resolve_in(ContentScope::of(&ui).factions, ui.card_data->faction);
-    bool fits = ui._r_attack.right() <= ui._r_emblem.left() + 1 && ui._r_health.left() >= ui._r_emblem.right() - 1;
+    bool fits = ui._layout->attack().right() <= ui._layout->emblem().left() + 1 && ui._layout->health().left() >= ui._layout->emblem().right() - 1;
     if (fc.alpha() > 0 && fits && assets->has_asset(key)) {
-      if (auto tex = assets->get_crisp_texture(key, int(std::max(8.0, m.emblem)))) p.drawImage(ui._r_emblem, *tex);
+      if (auto tex = assets->get_crisp_texture(key, int(std::max(8.0, m.emblem)))) p.drawImage(ui._layout->emblem(), *tex);
     }
   }
 
@@ -348,16 +350,16 @@ void CardFacePainter::paint_over(QPainter& p) const {
   QFont sf = font("numeral", int(m.stat));
   QFontMetricsF sfm(sf);
   double atk_glyph = std::max(8.0, std::round(m.stat * 0.52));
-  double base_y = ui._r_attack.center().y() + (sfm.ascent() - sfm.descent()) / 2;
+  double base_y = ui._layout->attack().center().y() + (sfm.ascent() - sfm.descent()) / 2;
   draw_glyph(p, "atk", CardUI::GLYPH_ATK_COLOR, atk_glyph,
-             QRectF(ui._r_attack.left(), ui._r_attack.center().y() - atk_glyph / 2, atk_glyph, atk_glyph));
-  double x = ui._r_attack.left() + atk_glyph + 2;
+             QRectF(ui._layout->attack().left(), ui._layout->attack().center().y() - atk_glyph / 2, atk_glyph, atk_glyph));
+  double x = ui._layout->attack().left() + atk_glyph + 2;
   draw_outlined_text(p, QPointF(x, base_y), sf, ui._shown_attack, ui.has_tag("poison") ? CardUI::POISON_ATTACK_COLOR : QColor(Qt::white), 3,
                      0.55, true);
   x += sfm.horizontalAdvance(ui._shown_attack) + 2;
   double mark = std::max(7.0, std::round(m.stat * 0.5));
   for (const auto& k : ui.keyword_marks()) {
-    double cy = ui._r_attack.center().y() - mark / 2;
+    double cy = ui._layout->attack().center().y() - mark / 2;
     if (k == "inspiration") {
       double sw = std::round(mark * 0.85);
       draw_glyph(p, "atk", CardUI::MARK_INSPIRE_COLOR, sw, QRectF(x, cy, sw, sw));
@@ -372,15 +374,15 @@ void CardFacePainter::paint_over(QPainter& p) const {
 
   // Health badge: number, glyph, regeneration plus; the pulse scales it.
   p.save();
-  if (ui._pulse_scale != 1.0) {
-    p.translate(ui._r_health.center());
-    p.scale(ui._pulse_scale, ui._pulse_scale);
-    p.translate(-ui._r_health.center());
+  if (ui._marks->pulse_scale() != 1.0) {
+    p.translate(ui._layout->health().center());
+    p.scale(ui._marks->pulse_scale(), ui._marks->pulse_scale());
+    p.translate(-ui._layout->health().center());
   }
   double hp_glyph = std::max(7.0, std::round(m.stat * 0.42));
-  QColor hp_text = ui._pulse_tint == QColor(Qt::white) ? QColor(Qt::white) : ui._pulse_tint;
-  draw_outlined_text(p, QPointF(ui._r_health.left(), base_y), sf, ui._shown_health, hp_text, 3, 0.55, true);
-  QRectF hg(ui._r_health.right() - hp_glyph, ui._r_health.center().y() - hp_glyph / 2, hp_glyph, hp_glyph);
+  QColor hp_text = ui._marks->pulse_tint() == QColor(Qt::white) ? QColor(Qt::white) : ui._marks->pulse_tint();
+  draw_outlined_text(p, QPointF(ui._layout->health().left(), base_y), sf, ui._shown_health, hp_text, 3, 0.55, true);
+  QRectF hg(ui._layout->health().right() - hp_glyph, ui._layout->health().center().y() - hp_glyph / 2, hp_glyph, hp_glyph);
   draw_glyph(p, "hp", CardUI::GLYPH_HP_COLOR, hp_glyph, hg);
   if (ui.has_tag("regeneration")) {
     double plus = std::max(7.0, std::round(m.stat * 0.4));
@@ -419,27 +421,28 @@ void CardFacePainter::paint_over(QPainter& p) const {
   }
 
   // Frames.
-  if (ui._ready_on) {
-    p.setPen(QPen(ui._ready_color, 3));
+  if (ui._marks->ready_on()) {
+    p.setPen(QPen(ui._marks->ready_color(), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
   }
-  if (ui._highlight_on) {
-    QColor c = ui._highlight_color;
-    c.setAlphaF(float(ui._highlight_alpha));
+  if (ui._marks->highlight_on()) {
+    QColor c = ui._marks->highlight_color();
+    c.setAlphaF(float(ui._marks->highlight_alpha()));
     p.setPen(QPen(c, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), corner, corner);
   }
 
   // Whole-card tint: darkening multiplies, values above 1 brighten.
-  if (ui._tint.r != 1.0 || ui._tint.g != 1.0 || ui._tint.b != 1.0) {
+  const CardTint& tint = ui._marks->tint();
+  if (tint.r != 1.0 || tint.g != 1.0 || tint.b != 1.0) {
     p.save();
     p.setClipPath(shape);
     p.setOpacity(1.0);
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.fillRect(card, rgba(std::min(1.0, ui._tint.r), std::min(1.0, ui._tint.g), std::min(1.0, ui._tint.b), 1));
-    double lr = std::max(0.0, ui._tint.r - 1), lg = std::max(0.0, ui._tint.g - 1), lb = std::max(0.0, ui._tint.b - 1);
+    p.fillRect(card, rgba(std::min(1.0, tint.r), std::min(1.0, tint.g), std::min(1.0, tint.b), 1));
+    double lr = std::max(0.0, tint.r - 1), lg = std::max(0.0, tint.g - 1), lb = std::max(0.0, tint.b - 1);
     if (lr + lg + lb > 0) {
       p.setCompositionMode(QPainter::CompositionMode_Plus);
       p.fillRect(card, rgba(lr, lg, lb, 1));

@@ -61,21 +61,21 @@ void CardPointerInput::press(QMouseEvent* event) {
     return;
   }
   stop_hover_tooltip();
-  card._press_active = true;
-  card._press_point = event->position().toPoint();
-  card._long_press_armed = true;
-  card._long_press_fired = false;
-  card._drag_suppressed = false;
+  _press_active = true;
+  _press_point = event->position().toPoint();
+  _long_press_armed = true;
+  _long_press_fired = false;
+  _drag_suppressed = false;
   card._hold_tip_shown = false;
-  card._press_began_aim = false;
+  _press_began_aim = false;
   if (card._long_press_timer) card._long_press_timer->start();
   if (card.hooks().phase() == phase_value(MatchPhase::COMBAT) && !card.hooks().tap_actions()) {
     if (card.hooks().popup_visible() && !card.hooks().popup_sticky()) card.hooks().hide_popup();
     bool was_targeting = card.hooks().targeting();
     card._announce_clicked();
-    card._press_began_aim = !was_targeting && card.hooks().targeting();
+    _press_began_aim = !was_targeting && card.hooks().targeting();
     if (was_targeting && !card.hooks().targeting()) {
-      card._long_press_armed = false;
+      _long_press_armed = false;
       if (card._long_press_timer) card._long_press_timer->stop();
     }
   }
@@ -88,14 +88,14 @@ void CardPointerInput::move(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (ignores_input(&card) || !card._press_active) {
+  if (ignores_input(&card) || !_press_active) {
     event->ignore();
     return;
   }
   QPoint pos = event->position().toPoint();
-  double moved = QLineF(pos, card._press_point).length();
-  if (!card._long_press_fired && moved > CardUI::LONG_PRESS_MOVE_PX) {
-    card._long_press_armed = false;
+  double moved = QLineF(pos, _press_point).length();
+  if (!_long_press_fired && moved > CardUI::LONG_PRESS_MOVE_PX) {
+    _long_press_armed = false;
     if (card._long_press_timer) card._long_press_timer->stop();
   }
   if ((event->buttons() & Qt::LeftButton) && moved >= QApplication::startDragDistance() && can_start_drag()) {
@@ -113,7 +113,7 @@ void CardPointerInput::release(QMouseEvent* event) {
     QPointer<CardUI> self(&card);
     event->accept();
     finish_drag(event->globalPosition().toPoint());
-    if (self) card._press_active = false;
+    if (self) _press_active = false;
     return;
   }
   if (ignores_input(&card)) {
@@ -121,11 +121,11 @@ void CardPointerInput::release(QMouseEvent* event) {
     return;
   }
   // A hold is no click, whether it opened the inspection or showed the text.
-  bool fired = card._long_press_fired || card._hold_tip_shown;
-  card._press_active = false;
-  card._long_press_armed = false;
-  card._long_press_fired = false;
-  card._drag_suppressed = false;
+  bool fired = _long_press_fired || card._hold_tip_shown;
+  _press_active = false;
+  _long_press_armed = false;
+  _long_press_fired = false;
+  _drag_suppressed = false;
   card._hold_tip_shown = false;
   if (card._long_press_timer) card._long_press_timer->stop();
   event->accept();
@@ -156,20 +156,20 @@ void CardPointerInput::buy_phase_tap() {
 }
 
 void CardPointerInput::on_long_press() {
-  if (card.preview_mode || card._dying || card.is_dragging || !card._press_active || !card._long_press_armed || !card.card_data) return;
-  if (card._press_began_aim && !card.hooks().targeting()) {
+  if (card.preview_mode || card._dying || card.is_dragging || !_press_active || !_long_press_armed || !card.card_data) return;
+  if (_press_began_aim && !card.hooks().targeting()) {
     // The aim &card press opened is over: its release went to the arrow, so
     // the press ended there and a click is no hold.
-    card._press_active = false;
-    card._long_press_armed = false;
-    card._press_began_aim = false;
+    _press_active = false;
+    _long_press_armed = false;
+    _press_began_aim = false;
     return;
   }
   if (card.hooks().targeting() && card.hooks().valid_target(&card)) {
-    card._long_press_armed = false;
+    _long_press_armed = false;
     return;
   }
-  card._long_press_armed = false;
+  _long_press_armed = false;
   if (!card.hooks().popup_available()) {
     // Nothing to inspect in: the hold shows the card's text and leaves the
     // drag that may follow free.
@@ -177,8 +177,8 @@ void CardPointerInput::on_long_press() {
     show_hold_tip();
     return;
   }
-  card._long_press_fired = true;
-  card._drag_suppressed = true;
+  _long_press_fired = true;
+  _drag_suppressed = true;
   open_inspection();
 }
 
@@ -202,7 +202,7 @@ void CardPointerInput::enter() {
 }
 
 void CardPointerInput::on_hover_timeout() {
-  if (!card._hovered || card.is_dragging || card._press_active || card._dying || !card.card_data) return;
+  if (!card._hovered || card.is_dragging || _press_active || card._dying || !card.card_data) return;
   if (card.hooks().popup_visible() && card.hooks().popup_sticky()) return;
   card.hooks().show_hover_tooltip(&card);
 }
@@ -300,7 +300,7 @@ void CardPointerInput::stack_badge_pressed() {
 // Drag.
 
 bool CardPointerInput::can_start_drag() const {
-  if (card._drag_suppressed || card._long_press_fired) return false;
+  if (_drag_suppressed || _long_press_fired) return false;
   if (card.preview_mode || card._dying || card.hooks().watch_only() || !card.card_data) return false;
   if (card.hooks().phase() != phase_value(MatchPhase::BUY)) return false;
   CardZone* z = card.enclosing_zone();
@@ -312,10 +312,10 @@ void CardPointerInput::start_drag(const QPoint& pointer) {
   if (card._hold_tip_shown) QToolTip::hideText();
   cancel_inspection_preview();
   card.is_dragging = true;
-  card._last_pointer_x = pointer.x();
-  card._tilt_dx = 0;
+  _last_pointer_x = pointer.x();
+  _tilt_dx = 0;
   if (card._hovered) tween_hover(1.0, false);
-  card._grab_point = card._press_point;
+  _grab_point = _press_point;
 
   // The preview: a display copy with the source's live stats at the source's size.
   QWidget* top = card.window();
@@ -336,7 +336,7 @@ void CardPointerInput::start_drag(const QPoint& pointer) {
   copy->setParent(holder);
   copy->move(0, 0);
   holder->resize(card.size());
-  holder->move(top->mapFromGlobal(pointer) - card._grab_point);
+  holder->move(top->mapFromGlobal(pointer) - _grab_point);
   holder->show();
   holder->raise();
   card._drag_holder = holder;
@@ -366,13 +366,13 @@ CardZone* zone_at(QWidget* top, const QPoint& global, QPoint& local) {
 }  // namespace
 
 void CardPointerInput::drag_move(const QPoint& global_pointer) {
-  card._tilt_dx += global_pointer.x() - card._last_pointer_x;
-  card._last_pointer_x = global_pointer.x();
-  if (card._drag_holder) card._drag_holder->move(card._drag_holder->parentWidget()->mapFromGlobal(global_pointer) - card._grab_point);
+  _tilt_dx += global_pointer.x() - _last_pointer_x;
+  _last_pointer_x = global_pointer.x();
+  if (card._drag_holder) card._drag_holder->move(card._drag_holder->parentWidget()->mapFromGlobal(global_pointer) - _grab_point);
   QPoint local;
   CardZone* z = card.window() ? zone_at(card.window(), global_pointer, local) : nullptr;
-  if (card._hover_zone && card._hover_zone != z) card._hover_zone->drag_left();
-  card._hover_zone = z;
+  if (_hover_zone && _hover_zone != z) _hover_zone->drag_left();
+  _hover_zone = z;
   if (z) {
     CardDragPayload payload{"card", card.card_data, &card};
     z->drag_hover(local, payload);
@@ -384,8 +384,8 @@ void CardPointerInput::finish_drag(const QPoint& global_pointer) {
   QPoint local;
   QWidget* top = card.window();
   CardZone* z = top ? zone_at(top, global_pointer, local) : nullptr;
-  if (card._hover_zone) card._hover_zone->drag_left();
-  card._hover_zone = nullptr;
+  if (_hover_zone) _hover_zone->drag_left();
+  _hover_zone = nullptr;
   CardDragPayload payload{"card", card.card_data, &card};
   if (z && z->can_drop_card(local, payload)) z->drop_card(local, payload);
   if (!self) return;
@@ -410,17 +410,17 @@ void CardPointerInput::on_any_drag_ended() {
     card.update();
   }
   card.is_dragging = false;
-  card._tilt_dx = 0;
+  _tilt_dx = 0;
 }
 
 void CardPointerInput::tick(double delta) {
   // A strike sets the rotation it wants drawn.
   if (card._dying || card._strike_flight) return;
-  double target = card.is_dragging ? std::clamp(card._tilt_dx * 0.5, -15.0, 15.0) : 0.0;
+  double target = card.is_dragging ? std::clamp(_tilt_dx * 0.5, -15.0, 15.0) : 0.0;
   double k = std::min(1.0, (card.is_dragging ? 15.0 : 10.0) * delta);
   double next = card._rotation + (target - card._rotation) * k;
   if (std::abs(next) < 0.01 && target == 0.0) next = 0.0;
-  card._tilt_dx = 0;
+  _tilt_dx = 0;
   if (next != card._rotation) {
     card._rotation = next;
     card.update();  // a hit's kick easing back
@@ -428,5 +428,23 @@ void CardPointerInput::tick(double delta) {
       card._drag_preview->_rotation = next;
       card._drag_preview->update();
     }
+  }
+}
+
+void CardPointerInput::drop_window_copies() {
+  // A hidden card is not under the pointer.
+  if (card._hovered || card._hover_scale > 1.0) end_hover();
+  if (card._hover_lift) {
+    card._hover_lift->hide();
+    card._hover_lift->deleteLater();
+    card._hover_lift = nullptr;
+  }
+  // A card moved to another slot is hidden on the way and keeps its drag;
+  // one hidden with its screen has none left.
+  if (card._drag_holder && !card.isHidden()) {
+    card._drag_holder->hide();
+    card._drag_holder->deleteLater();
+    card._drag_holder = nullptr;
+    card._drag_preview = nullptr;
   }
 }

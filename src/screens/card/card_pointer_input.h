@@ -2,11 +2,13 @@
 // A card's pointer input: presses and releases (taps, buys, splits, the
 // fight's clicks), the long press and the right click that open the
 // inspection, the hover with its lift, shine and tooltip, and the drag with
-// its preview and tilt. The state it works on is the card's; this keeps
-// the rules of input in one place.
+// its preview and tilt. The press and drag bookkeeping is its own; what the
+// card's face and the tests read (hover, shine, lift, preview) stays on the
+// card. This keeps the rules of input in one place.
 #include <QPoint>
 
 class CardUI;
+class CardZone;
 class QMouseEvent;
 
 class CardPointerInput {
@@ -32,6 +34,8 @@ class CardPointerInput {
   void on_any_drag_ended();
   // The tilt of a drag and a hit's kick easing back, on the card's frame clock.
   void tick(double delta);
+  // The hover copy and the drag preview, which live on the window, not on the card.
+  void drop_window_copies();
 
  private:
   void open_inspection();
@@ -46,4 +50,15 @@ class CardPointerInput {
   void finish_drag(const QPoint& global_pointer);
 
   CardUI& card;
+  bool _press_active = false;
+  QPoint _press_point;
+  bool _long_press_armed = false;
+  bool _long_press_fired = false;
+  bool _drag_suppressed = false;
+  // This press opened an aim: the arrow takes its release, so the aim's end is the press's end.
+  bool _press_began_aim = false;
+  double _last_pointer_x = 0.0;
+  double _tilt_dx = 0.0;
+  QPoint _grab_point;
+  CardZone* _hover_zone = nullptr;
 };

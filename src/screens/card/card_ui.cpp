@@ -1,4 +1,4 @@
-// Card widget: state, set-up, snapshots, combat markings and lifecycle.
+// Card widget: state, set-up, snapshots and lifecycle (the marks of the moment are CardFaceMarks).
 #include "screens/card/card_ui.h"
 
 #include <QEvent>
@@ -10,6 +10,8 @@
 #include "model/combat/combat_unit.h"
 #include "model/data/card_database.h"
 #include "model/data/i18n_manager.h"
+#include "screens/card/card_defender_shield.h"
+#include "screens/card/card_face_marks.h"
 #include "screens/card/card_face_painter.h"
 #include "screens/card/card_hover_lift.h"
 #include "screens/card/card_pointer_input.h"
@@ -52,13 +54,16 @@ CardUISignals* CardUI::signals_hub() {
 CardUI::CardUI(QWidget* parent)
     : QWidget(nullptr),
       _face(std::make_unique<CardFacePainter>(*this)),
+      _layout(std::make_unique<CardFaceLayout>(*this)),
+      _marks(std::make_unique<CardFaceMarks>(*this)),
+      _shield(std::make_unique<CardDefenderShield>(*this)),
       _input(std::make_unique<CardPointerInput>(*this)),
       _number(next_widget_number()) {
   setMinimumSize(CARD_MIN_W, CARD_MIN_H);
   resize(CARD_MIN_W, CARD_MIN_H);
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
-  _layout_face();
+  _layout->lay_out();
   connect(signals_hub(), &CardUISignals::drag_ended, this, [this] { _input->on_any_drag_ended(); });
   // Built before it joins its parent, so the parent change counts as the entry.
   if (parent) setParent(parent);
@@ -68,7 +73,6 @@ void CardUI::adopt_services_of(const QObject* owner) { CardServices::of(owner).a
 
 CardUI::~CardUI() {
   if (_drag_holder) delete _drag_holder.data();
-  if (_shield_mark) delete _shield_mark.data();
   if (_hover_lift) delete _hover_lift.data();
   if (_in_tree) _exit_tree();
   I18nManager* i18n = ContentScope::of(this).i18n;
@@ -182,7 +186,7 @@ void CardUI::sync_combat_labels() {
   _shown_attack = card_data ? QString::number(attack) : QString();
   _shown_health = card_data ? QString::number(health) : QString();
   _refresh_stack_visual();
-  _layout_face();
+  _layout->lay_out();
   update();
 }
 
@@ -248,82 +252,20 @@ void CardUI::split_card() {
   if (hooks().intents()) hooks().send_buy_intent("split", Dict{{"slot", z->slot_index_of(this)}});
 }
 
-void CardUI::set_exhausted(bool is_exhausted) {
-  if (_tint_tween) {
-    _tint_tween->kill();
-    _tint_tween = nullptr;
-  }
-  if (!is_exhausted) {
-    if (!_dying && !is_dragging) _apply_tint(_resting_tint());
-    return;
-  }
-  CardTint target = has_tag("poisoned") ? POISONED_EXHAUSTED : EXHAUSTED_MODULATE;
-  if (_shows_invisibility()) target.a = 0.6;
-  _tween_tint(target, EXHAUST_TWEEN_SEC);
-}
+void CardUI::set_exhausted(bool is_exhausted) { _marks->set_exhausted(is_exhausted); }
 
-void CardUI::set_selected(bool is_selected) {
-  if (_dying) return;
-  if (is_selected) {
-    if (_tint_tween) {
-      _tint_tween->kill();
-      _tint_tween = nullptr;
-    }
-    _apply_tint(SELECTED_MODULATE);
-    return;
-  }
-  set_exhausted(attacks_left <= 0);
-}
+void CardUI::set_selected(bool is_selected) { _marks->set_selected(is_selected); }
 
-void CardUI::set_ready_frame(bool enabled, bool own) {
-  if (!enabled || _dying) {
-    _ready_on = false;
-  } else {
-    _ready_color = own ? READY_FRAME_OWN : READY_FRAME_ENEMY;
-    _ready_on = true;
-  }
-  update();
-}
+void CardUI::set_ready_frame(bool enabled, bool own) { _marks->set_ready_frame(enabled, own); }
 
-void CardUI::set_target_highlight(bool enabled, TargetKind kind) {
-  if (_highlight_pulse) {
-    _highlight_pulse->kill();
-    _highlight_pulse->deleteLater();
-    _highlight_pulse = nullptr;
-  }
-  _highlight_alpha = 1.0;
-  _highlight_on = enabled;
-  if (enabled) {
-    _highlight_color = kind == DEFENDER   ? TARGET_HIGHLIGHT_DEFENDER
-                       : kind == FRIENDLY ? TARGET_HIGHLIGHT_FRIENDLY
-                                          : TARGET_HIGHLIGHT_NORMAL;
-    // Pulses without end: down to 0.6 and back, 0.45 s each way.
-    // The cycle holds itself only weakly; the running pulse's finished
-    // handler keeps it alive, so it goes with the last pulse.
-    auto start_cycle = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> weak_cycle = start_cycle;
-    *start_cycle = [this, weak_cycle] {
-      std::shared_ptr<std::function<void()>> start_cycle = weak_cycle.lock();
-      if (!start_cycle || !_highlight_on) return;
-      _highlight_pulse = new Tween(this);
-      auto get = [this] { return _highlight_alpha; };
-      auto set = [this](double v) {
-        _highlight_alpha = v;
-        update();
-      };
-      _highlight_pulse->track(get, set, 0.6, 0.45, Tween::Ease::QuadOut);
-      _highlight_pulse->track(get, set, 1.0, 0.45, Tween::Ease::QuadIn, 0.45);
-      Tween* mine = _highlight_pulse;
-      connect(mine, &Tween::finished, this, [this, mine, start_cycle] {
-        mine->deleteLater();
-        if (_highlight_pulse == mine) (*start_cycle)();
-      });
-      _highlight_pulse->start();
-    };
-    (*start_cycle)();
-  }
-  update();
-}
+void CardUI::set_target_highlight(bool enabled, TargetKind kind) { _marks->set_target_highlight(enabled, kind); }
+
+bool CardUI::ready_frame_visible() const { return _marks->ready_on(); }
+QColor CardUI::ready_frame_color() const { return _marks->ready_color(); }
+bool CardUI::highlight_visible() const { return _marks->highlight_on(); }
+QColor CardUI::highlight_color() const { return _marks->highlight_color(); }
+double CardUI::highlight_alpha() const { return _marks->highlight_alpha(); }
+CardTint CardUI::tint() const { return _marks->tint(); }
 
 bool CardUI::has_tag(const std::string& tag) const {
   std::string key = CardData::normalize_tag(tag);
@@ -350,53 +292,7 @@ double CardUI::second_mark_alpha() const {
   return spent ? SPENT_MARK_ALPHA : 1.0;
 }
 
-// Tints.
-
-void CardUI::_apply_tint(const CardTint& t) {
-  _tint = t;
-  update();
-}
-
-void CardUI::_tween_tint(const CardTint& t, double seconds) {
-  _tint_tween = new Tween(this);
-  auto chan = [this](double CardTint::*field, double to) {
-    _tint_tween->track([this, field] { return _tint.*field; },
-                       [this, field](double v) {
-                         _tint.*field = v;
-                         update();
-                       },
-                       to, EXHAUST_TWEEN_SEC);
-  };
-  (void)seconds;
-  chan(&CardTint::r, t.r);
-  chan(&CardTint::g, t.g);
-  chan(&CardTint::b, t.b);
-  chan(&CardTint::a, t.a);
-  Tween* mine = _tint_tween;
-  connect(mine, &Tween::finished, this, [this, mine] {
-    if (_tint_tween == mine) _tint_tween = nullptr;
-    mine->deleteLater();
-  });
-  _tint_tween->start();
-}
-
-bool CardUI::_shows_invisibility() const {
-  if (!has_tag("invisible")) return false;
-  CardZone* z = _zone_ancestor();
-  return !z || z->zone_type() != CardZone::SHOP;
-}
-
-CardTint CardUI::_resting_tint() const {
-  CardTint t;
-  if (has_tag("poisoned")) t = {0.75, 1.0, 0.75, 1.0};
-  if (_shows_invisibility()) t.a = 0.6;
-  return t;
-}
-
-void CardUI::_refresh_tag_visuals() {
-  if (_dying || is_dragging) return;
-  _apply_tint(_resting_tint());
-}
+void CardUI::_refresh_tag_visuals() { _marks->refresh_resting_tint(); }
 
 // Pointer input (CardPointerInput).
 
@@ -448,40 +344,22 @@ bool CardUI::event(QEvent* e) {
       break;
     case QEvent::Show:
       if (!parentWidget() && !_in_tree) _enter_tree();
-      _place_defender_shield();
+      _shield->place();
       break;
     case QEvent::Hide:
       // Hidden with its screen (a screen switch hides it before it is let
       // go): the copies drawn on the window for it go now, not with the card.
-      _drop_window_copies();
-      _place_defender_shield();
+      _input->drop_window_copies();
+      _shield->place();
       break;
     case QEvent::Move:
     case QEvent::Resize:
-      _place_defender_shield();
+      _shield->place();
       break;
     default:
       break;
   }
   return QWidget::event(e);
-}
-
-void CardUI::_drop_window_copies() {
-  // A hidden card is not under the pointer.
-  if (_hovered || _hover_scale > 1.0) end_hover();
-  if (_hover_lift) {
-    _hover_lift->hide();
-    _hover_lift->deleteLater();
-    _hover_lift = nullptr;
-  }
-  // A card moved to another slot is hidden on the way and keeps its drag;
-  // one hidden with its screen has none left.
-  if (_drag_holder && !isHidden()) {
-    _drag_holder->hide();
-    _drag_holder->deleteLater();
-    _drag_holder = nullptr;
-    _drag_preview = nullptr;
-  }
 }
 
 void CardUI::_enter_tree() {
@@ -515,7 +393,7 @@ void CardUI::_enter_tree() {
       _language_conn = const_cast<I18nManager*>(i18n)->language_changed.connect([self](const std::string&) {
         if (!self || !self->card_data) return;
         self->_name = QString::fromStdString(self->card_data->get_display_name(ContentScope::of(self).i18n));
-        self->_fit_name_label();
+        self->_layout->fit_name();
         self->update();
       });
     }

@@ -19,6 +19,7 @@
 #include "core/dict.h"
 #include "model/data/card_data.h"
 #include "screens/card/card_art_manager.h"
+#include "screens/card/card_face_layout.h"
 #include "screens/card/card_match_hooks.h"
 #include "screens/card/card_zone.h"
 
@@ -33,6 +34,8 @@ class SigilRow;
 class Tween;
 class CardUI;
 class CardFacePainter;
+class CardFaceMarks;
+class CardDefenderShield;
 class CardPointerInput;
 
 // The end of a card drag, announced to every card and drop zone: they clear
@@ -165,59 +168,53 @@ class CardUI : public QWidget {
   void end_hover();
 
   // The face as laid out now (for hosts and tests).
-  struct FaceMetrics {
-    double corner = 10, margin = 7, stat = 28, name = 17, chip = 25, tier = 27, bottom_zone = 56, emblem = 22;
-    double em = 120 / FACE_EM_DIVISOR;
-    int status_badge = 19, status_gap = 4;
-    double status_top = 0, ability_top = 0, column_bottom_inset = 0, mark_size = 0;
-    int chip_font = 10, tier_font = 12;
-    bool operator==(const FaceMetrics&) const = default;
-  };
+  using FaceMetrics = CardFaceMetrics;
+
   // A hidden widget gets no resize events; the face catches up when asked.
   void _ensure_layout() const {
-    if (size() != _face_key) const_cast<CardUI*>(this)->_sync_face_layout();
+    if (_layout->stale()) const_cast<CardUI*>(this)->_sync_face_layout();
   }
   const FaceMetrics& metrics() const { _ensure_layout();
-    return _m; }
+    return _layout->metrics(); }
   QRectF cost_badge_rect() const { _ensure_layout();
-    return _r_cost; }
+    return _layout->cost(); }
   QRectF tier_plate_rect() const { _ensure_layout();
-    return _r_tier; }
+    return _layout->tier(); }
   QRectF name_band_rect() const { _ensure_layout();
-    return _r_name; }
+    return _layout->name_band(); }
   QRectF attack_badge_rect() const { _ensure_layout();
-    return _r_attack; }
+    return _layout->attack(); }
   QRectF health_badge_rect() const { _ensure_layout();
-    return _r_health; }
-  QRectF status_column_rect() const;
+    return _layout->health(); }
+  QRectF status_column_rect() const { return _layout->status_column(); }
   QRectF art_rect() const;
   // The face's painter, which keeps the face's layers over and under the living art.
   CardFacePainter& face_painter() const { return *_face; }
   // The living-art layer over the art, or null while the card shows none.
   class LivingArtLayer* living_art() const { return _living; }
   int name_font_px() const { _ensure_layout();
-    return _name_px; }
+    return _layout->name_px(); }
   QString name_text() const { return _name; }
   QString shown_name() const { _ensure_layout();
-    return _shown_name; }  // elided when it still did not fit
+    return _layout->shown_name(); }  // elided when it still did not fit
   bool cost_badge_visible() const;
   bool stack_badge_visible() const;
   bool tier_plate_visible() const;
-  bool ready_frame_visible() const { return _ready_on; }
-  QColor ready_frame_color() const { return _ready_color; }
-  bool highlight_visible() const { return _highlight_on; }
-  QColor highlight_color() const { return _highlight_color; }
-  double highlight_alpha() const { return _highlight_alpha; }
+  bool ready_frame_visible() const;
+  QColor ready_frame_color() const;
+  bool highlight_visible() const;
+  QColor highlight_color() const;
+  double highlight_alpha() const;
   double second_mark_alpha() const;
   std::vector<std::string> keyword_marks() const;  // "poison", "vampirism", "inspiration"
   std::vector<std::string> outer_mark_stems() const;
   bool has_outer_marks() const;
-  bool defender_shield_visible() const { return _shield_on; }
+  bool defender_shield_visible() const;
   // The widget that draws the shield beyond the card's edge (none until it shows).
-  QWidget* defender_shield_mark() const { return _shield_mark; }
-  int board_side() const { return _board_side; }
+  QWidget* defender_shield_mark() const;
+  int board_side() const;
   int chrome_zone_type() const { return _chrome_zone_type; }
-  CardTint tint() const { return _tint; }
+  CardTint tint() const;
   double paint_alpha() const { return _paint_alpha; }
   const ArtTexture& art() const { return _art; }
   StatusBadgeBar* status_bar() const { return _status_bar; }
@@ -274,63 +271,37 @@ class CardUI : public QWidget {
   friend class CardStackBadge;
   friend class CardStrikeAnim;
   friend class CardFacePainter;
+  friend class CardFaceLayout;
   friend class CardPointerInput;
   void _runtime_init();
   void _clear_display();
-  void _layout_face();
-  void _fit_name_label();
-  void _sync_status_column();
-  void _sync_ability_glyph_size();
-  void _place_ability_bar();
   void _refresh_double_attack_mark();
   void _refresh_faction_visual();
-  void _refresh_defender_shield(bool is_defender);
-  void _place_defender_shield();
-  void _queue_shield_placement();
-  void _queue_face_settle();
   void _enter_tree();
   void _exit_tree();
   void _announce_ready();
   void _announce_clicked();
-  void _apply_tint(const CardTint& t);
-  void _tween_tint(const CardTint& t, double seconds);
-  CardTint _resting_tint() const;
-  bool _shows_invisibility() const;
   bool _on_player_board() const;
   QColor _faction_color() const;
 
   std::unique_ptr<CardFacePainter> _face;
+  // Where everything on the face goes.
+  std::unique_ptr<CardFaceLayout> _layout;
+  // The tint, frames, highlight and pulses the face wears for the moment.
+  std::unique_ptr<CardFaceMarks> _marks;
+  // The defender's shield beside the card.
+  std::unique_ptr<CardDefenderShield> _shield;
   std::unique_ptr<CardPointerInput> _input;
 
   // Layout state.
-  FaceMetrics _m;
-  QSize _face_key;
-  bool _face_settle_queued = false;
   int _chrome_zone_type = -1;
-  int _board_side = 0;
-  QRectF _r_cost, _r_tier, _r_name, _r_attack, _r_health, _r_emblem, _r_stack;
-  QString _name, _shown_name, _cost_text, _tier_text, _shown_attack, _shown_health;
-  int _name_px = 14;
+  QString _name, _cost_text, _tier_text, _shown_attack, _shown_health;
   ArtTexture _art;
   class LivingArtLayer* _living = nullptr;
   void _apply_living_art();
   void _fit_living_art();
-  bool _shield_on = false;
-  bool _shield_queued = false;
-  QPointer<QWidget> _shield_mark;
   std::vector<std::string> _outer_stems;
-  bool _ready_on = false;
-  QColor _ready_color;
-  bool _highlight_on = false;
-  QColor _highlight_color = TARGET_HIGHLIGHT_NORMAL;
-  double _highlight_alpha = 1.0;
-  Tween* _highlight_pulse = nullptr;
-  CardTint _tint;
-  Tween* _tint_tween = nullptr;
   double _paint_alpha = 1.0;
-  double _pulse_scale = 1.0;
-  QColor _pulse_tint = Qt::white;
-  double _carapace_flash = 0.0;
 
   // Widget state.
   uint64_t _number;
@@ -350,28 +321,15 @@ class CardUI : public QWidget {
   // Input.
   FrameTimer* _long_press_timer = nullptr;
   FrameTimer* _hover_timer = nullptr;
-  bool _press_active = false;
-  QPoint _press_point;
-  bool _long_press_armed = false;
-  bool _long_press_fired = false;
-  bool _drag_suppressed = false;
   bool _hold_tip_shown = false;
-  // This press opened an aim: the arrow takes its release, so the aim's end is the press's end.
-  bool _press_began_aim = false;
   bool _hovered = false;
   double _hover_scale = 1.0;
   double _shine = 0.0;
   Tween* _hover_tween = nullptr;
   QPointer<QWidget> _hover_lift;  // a CardHoverLift
-  // The hover copy and the drag preview, which live on the window, not on the card.
-  void _drop_window_copies();
   double _rotation = 0.0;
-  double _last_pointer_x = 0.0;
-  double _tilt_dx = 0.0;
   QPointer<QWidget> _drag_holder;
   QPointer<CardUI> _drag_preview;
-  QPoint _grab_point;
-  CardZone* _hover_zone = nullptr;
   QMetaObject::Connection _frame_conn;
   QPointer<FrameClock> _frame_source;
   uint64_t _language_conn = 0;

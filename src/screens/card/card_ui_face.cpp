@@ -1,4 +1,4 @@
-// Card widget: the face laid out from one em unit, its refreshes and the marks beside it (CardFacePainter paints it).
+// Card widget: the face's refreshes and the marks beside it (CardFaceLayout lays the face out, CardFacePainter paints it).
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -15,6 +15,8 @@
 #include "screens/card/ability_icon_bar.h"
 #include "screens/card/ability_icons.h"
 #include "screens/card/card_cosmetics.h"
+#include "screens/card/card_defender_shield.h"
+#include "screens/card/card_face_marks.h"
 #include "screens/card/card_face_painter.h"
 #include "screens/card/card_face_style.h"
 #include "screens/card/card_pointer_input.h"
@@ -36,49 +38,6 @@
 #include "services/app/ui_settings.h"
 
 using namespace CardFaceStyle;
-
-namespace {
-
-double round_away(double v) { return std::round(v); }
-
-// The defender's shield: the top half of its picture, standing on the card's
-// top edge (hanging upside down from the bottom edge on the enemy board).
-// Qt clips a widget's painting to its own rectangle, so the shield is a
-// sibling drawn over the nearest ancestor that has room for it.
-class DefenderShieldMark : public QWidget {
- public:
-  explicit DefenderShieldMark(QWidget* parent) : QWidget(parent) {
-    setObjectName("DefenderShield");
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  // The asset's top half, made again only when the asset or the side changes.
-  void set_picture(const UIAssetManager::Texture& source, bool upside_down) {
-    if (source == _source && upside_down == _upside_down) return;
-    _source = source;
-    _upside_down = upside_down;
-    _half = QImage();
-    if (source && !source->isNull()) {
-      _half = source->copy(0, 0, source->width(), std::max(1, source->height() / 2));
-      if (upside_down) _half = _half.mirrored(false, true);
-    }
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (_half.isNull()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(rect()), _half);
-  }
-
- private:
-  UIAssetManager::Texture _source;
-  bool _upside_down = false;
-  QImage _half;
-};
-
-}  // namespace
 
 const CardUI::TierRim CardUI::TIER_RIMS[7] = {
     {rgba(1.0, 0.92, 0.78, 0.36), rgba(1.0, 0.92, 0.78, 0.12), 0},
@@ -183,119 +142,11 @@ void CardUI::_fit_living_art() {
   CardCosmetics::fit(_living);
 }
 
-void CardUI::_sync_face_layout(bool force) {
-  if (force || size() != _face_key) {
-    _layout_face();
-    _queue_face_settle();
-  }
-  _fit_name_label();
-  _sync_ability_glyph_size();
-  _sync_status_column();
-}
-
-void CardUI::_queue_face_settle() {
-  FrameClock* clock = FrameClock::of(this);
-  if (!_in_tree || _face_settle_queued || !clock) return;
-  _face_settle_queued = true;
-  QPointer<CardUI> self(this);
-  clock->call_at_frame_end(this, [self] {
-    if (!self) return;
-    self->_face_settle_queued = false;
-    // Children sized by their content are placed again with their final sizes.
-    self->_layout_face();
-  });
-}
-
-void CardUI::_layout_face() {
-  _face_key = size();
-  double w = width() <= 8 ? CARD_MIN_W : width();
-  double h = width() <= 8 ? CARD_MIN_H : height();
-  FaceMetrics& m = _m;
-  m.em = w / FACE_EM_DIVISOR;
-  m.corner = std::clamp(m.em * CORNER_EM, 5.0, 18.0);
-  m.margin = std::max(3.0, round_away(m.em * 0.45));
-  m.stat = std::clamp(round_away(m.em * 1.95), 15.0, 46.0);
-  m.name = std::clamp(round_away(m.em * 1.12), 9.0, 24.0);
-  m.chip = std::max(14.0, round_away(m.em * 1.6));
-  m.tier = std::max(15.0, round_away(m.em * 1.7));
-  double stat_row_h = std::ceil(m.stat * 1.22);
-  double bottom_gap = std::max(0.0, round_away(m.em * 0.05));
-  double name_h = std::ceil(m.name * 1.25);
-  double name_bottom = bottom_gap + m.stat * 0.98;
-  m.bottom_zone = name_bottom + name_h;
-  m.emblem = round_away(m.stat * 0.8);
-  m.chip_font = int(std::clamp(round_away(m.em * 0.82), 9.0, 18.0));
-  m.tier_font = int(std::clamp(round_away(m.em * 0.95), 9.0, 20.0));
-  m.status_badge = int(std::max(12.0, round_away(m.tier * (is_mobile_build(this) ? 1.0 : 0.85))));
-  m.status_gap = int(std::max(1.0, round_away(m.em * 0.3)));
-  m.status_top = m.margin + m.tier + std::max(2.0, m.tier * 0.18);
-  m.ability_top = m.margin + m.chip + 2;
-  m.column_bottom_inset = m.bottom_zone + 2;
-  m.mark_size = width() == 0 ? 22 : std::clamp(w * 0.24, 18.0, 30.0);
-  CardZone* zone = _zone_ancestor();
-  if (zone && zone->zone_type() == CardZone::SHOP) m.mark_size = std::min(m.mark_size, std::max({14.0, m.chip, m.tier}));
-
-  // Cost and squad badges at the top-left.
-  QFontMetricsF chip_fm(CardFaceStyle::font("cost", m.chip_font));
-  double coin = std::max(9.0, round_away(m.chip * 0.62));
-  _r_cost = QRectF(m.margin, m.margin, 3 + coin + 3 + chip_fm.horizontalAdvance(_cost_text) + 7, m.chip);
-  _r_stack = QRectF(m.margin, m.margin, 6 + chip_fm.horizontalAdvance(QString("×%1").arg(stack_count)) + 6, m.chip);
-  _r_tier = QRectF(w - m.margin - m.tier, m.margin, m.tier, m.tier);
-
-  // Stat row.
-  QFontMetricsF stat_fm(CardFaceStyle::font("numeral", int(m.stat)));
-  double atk_glyph = std::max(8.0, round_away(m.stat * 0.52));
-  double hp_glyph = std::max(7.0, round_away(m.stat * 0.42));
-  double mark = std::max(7.0, round_away(m.stat * 0.5));
-  double marks_w = 0;
-  for (const auto& k : keyword_marks()) {
-    marks_w += (marks_w > 0 ? 2 : 0) + (k == "inspiration" ? 2 * round_away(mark * 0.85) - round_away(mark * 0.3) : mark);
-  }
-  double atk_w = atk_glyph + 2 + stat_fm.horizontalAdvance(_shown_attack) + (marks_w > 0 ? 2 + marks_w : 0);
-  double hp_w = stat_fm.horizontalAdvance(_shown_health) + 2 + hp_glyph;
-  double row_top = h - bottom_gap - stat_row_h;
-  _r_attack = QRectF(m.margin, row_top, atk_w, stat_row_h);
-  _r_health = QRectF(w - m.margin - hp_w, row_top, hp_w, stat_row_h);
-  _r_name = QRectF(0, h - name_bottom - name_h, w, name_h);
-  _r_emblem = QRectF((w - m.emblem) / 2, row_top + (stat_row_h - m.emblem) / 2, m.emblem, m.emblem);
-
-  if (_sigils) {
-    ElementalSigils::fit_row(_sigils, int(w));
-    _sigils->move(int(std::lround((w - _sigils->width()) / 2)),
-                  int(std::lround(h - m.bottom_zone - 2 - _sigils->height())));
-  }
-  if (_status_bar) {
-    _status_bar->set_icon_size(m.status_badge, m.status_gap);
-    QRectF col = status_column_rect();
-    _status_bar->setGeometry(col.toAlignedRect());
-  }
-  if (_stack_badge) _stack_badge->setGeometry(_r_stack.toAlignedRect());
-  _place_ability_bar();
-  update();
-}
-
-QRectF CardUI::status_column_rect() const {
-  double w = width() <= 8 ? CARD_MIN_W : width();
-  double h = width() <= 8 ? CARD_MIN_H : height();
-  double right = w - (_m.margin + (_m.tier - _m.status_badge) / 2.0);
-  double bottom = h - _m.column_bottom_inset;
-  return QRectF(right - _m.status_badge, _m.status_top, _m.status_badge, std::max(0.0, bottom - _m.status_top));
-}
+void CardUI::_sync_face_layout(bool force) { _layout->sync(force); }
 
 QRectF CardUI::art_rect() const {
   double inset = stack_count >= 3 ? 2 * STACK_EDGE_OFFSET : stack_count == 2 ? STACK_EDGE_OFFSET : 0;
   return QRectF(inset * STACK_SIDE_RATIO, inset, width() - inset * STACK_SIDE_RATIO, height() - inset);
-}
-
-void CardUI::_fit_name_label() {
-  double avail = _r_name.width() > 1 ? _r_name.width() - 6 - 8 : width() - 2 * _m.margin;
-  _shown_name = _name;
-  if (avail < 8 || _name.isEmpty()) return;
-  int px = int(_m.name);
-  while (px > NAME_FONT_MIN && QFontMetricsF(CardFaceStyle::font("name", px)).horizontalAdvance(_name) > avail) --px;
-  _name_px = px;
-  QFontMetricsF fm(CardFaceStyle::font("name", px));
-  if (fm.horizontalAdvance(_name) > avail) _shown_name = fm.elidedText(_name, Qt::ElideRight, avail);
 }
 
 void CardUI::_sync_ability_bar() {
@@ -313,33 +164,9 @@ void CardUI::_sync_ability_bar() {
     if (_stack_badge) _stack_badge->raise();
     if (_status_bar) _status_bar->raise();
   }
-  _sync_ability_glyph_size();
-  _place_ability_bar();
+  _layout->sync_ability_glyph_size();
+  _layout->place_ability_bar();
   _ability_bar->setup(card_data ? card_data->abilities : std::vector<AbilityData>{});
-}
-
-void CardUI::_sync_ability_glyph_size() {
-  if (!_ability_bar) return;
-  const double w = width() <= 8 ? CARD_MIN_W : width();
-  _ability_bar->set_glyph_size(std::clamp(w * 0.15, double(AbilityIconBar::GLYPH_MIN_PX),
-                                          double(AbilityIconBar::GLYPH_MAX_PX)));
-  const double h = (width() <= 8 ? CARD_MIN_H : height()) - _m.column_bottom_inset - _m.ability_top;
-  if (h > 0) _ability_bar->set_available_height(h);
-  _place_ability_bar();
-}
-
-void CardUI::_place_ability_bar() {
-  if (!_ability_bar) return;
-  const double h = (width() <= 8 ? CARD_MIN_H : height()) - _m.column_bottom_inset - _m.ability_top;
-  const QRect at(int(_m.margin), int(_m.ability_top), _ability_bar->column_width(), int(std::max(0.0, h)));
-  if (_ability_bar->geometry() != at) _ability_bar->setGeometry(at);
-}
-
-void CardUI::_sync_status_column() {
-  if (!_status_bar) return;
-  double h = height() - _m.status_top - _m.column_bottom_inset;
-  if (h <= 0) return;
-  _status_bar->set_max_icons(int(std::floor((h + _m.status_gap) / (_m.status_badge + _m.status_gap))));
 }
 
 // Refreshes.
@@ -371,7 +198,7 @@ void CardUI::_apply_card_data() {
 
 void CardUI::_clear_display() {
   _name.clear();
-  _shown_name.clear();
+  _layout->clear_name();
   _cost_text.clear();
   _tier_text.clear();
   _shown_attack.clear();
@@ -412,7 +239,7 @@ void CardUI::_refresh_stack_visual() {
   if (squad && !preview_lite && !_stack_badge) _stack_badge = new CardStackBadge(this);
   if (_stack_badge) {
     _stack_badge->setVisible(squad && !preview_lite);
-    _stack_badge->setGeometry(_r_stack.toAlignedRect());
+    _stack_badge->setGeometry(_layout->stack().toAlignedRect());
     _stack_badge->update();
   }
   _refresh_zone_chrome();
@@ -447,12 +274,12 @@ void CardUI::_refresh_status_visual() {
   } else {
     if (!_status_bar) {
       _status_bar = new StatusBadgeBar(this);
-      _status_bar->set_icon_size(_m.status_badge, _m.status_gap);
+      _status_bar->set_icon_size(_layout->metrics().status_badge, _layout->metrics().status_gap);
       _status_bar->setGeometry(status_column_rect().toAlignedRect());
     }
     _status_bar->refresh(tags, statuses, card_data ? card_data->tags : std::vector<std::string>{}, poison_stacks,
                          card_data ? card_data->blood_cost : 0);
-    _sync_status_column();
+    _layout->sync_status_column();
   }
   _refresh_outer_marks();
   update();
@@ -493,108 +320,34 @@ std::vector<std::string> CardUI::outer_mark_stems() const {
   return stems;
 }
 
-bool CardUI::has_outer_marks() const { return _shield_on || !_outer_stems.empty(); }
+bool CardUI::has_outer_marks() const { return _shield->shown() || !_outer_stems.empty(); }
+
+bool CardUI::defender_shield_visible() const { return _shield->shown(); }
+QWidget* CardUI::defender_shield_mark() const { return _shield->mark(); }
+int CardUI::board_side() const { return _shield->board_side(); }
 
 void CardUI::_refresh_outer_marks() {
   bool shown = card_data && !preview_lite && !_dying;
-  _refresh_defender_shield(shown && has_status("defender"));
+  _shield->refresh(shown && has_status("defender"));
   _outer_stems = outer_mark_stems();
   update();
 }
 
-void CardUI::_refresh_defender_shield(bool is_defender) {
-  CardZone* z = _zone_ancestor();
-  if (z) {
-    _board_side = z->zone_type() == CardZone::PLAYER_BOARD ? 1 : z->zone_type() == CardZone::ENEMY_BOARD ? -1 : 0;
-  }
-  UIAssetManager* assets = UIAssetManager::of(this);
-  _shield_on = is_defender && _board_side != 0 && assets && assets->has_asset("defender_shield");
-  _place_defender_shield();
-}
+void CardUI::pulse_health(const QColor& colour) { _marks->pulse_health(colour); }
 
-void CardUI::_queue_shield_placement() {
-  // Painting walks the ancestors' child lists: the mark is made, moved or
-  // raised after the paint, never during it.
-  if (_shield_queued) return;
-  _shield_queued = true;
-  QTimer::singleShot(0, this, [this] {
-    _shield_queued = false;
-    _place_defender_shield();
-  });
-}
-
-void CardUI::_place_defender_shield() {
-  UIAssetManager* assets = UIAssetManager::of(this);
-  QWidget* parent = parentWidget();
-  if (!_shield_on || !assets || !parent || !isVisible()) {
-    if (_shield_mark) _shield_mark->hide();
-    return;
-  }
-  const double w = std::max(width(), 60) * DEFENDER_SHIELD_WIDTH;
-  const double h = w / 2;
-  const double top = _board_side > 0 ? DEFENDER_SHIELD_OVERLAP - h : height() - DEFENDER_SHIELD_OVERLAP;
-  const QRect own = QRectF((width() - w) / 2, top, w, h).toAlignedRect();
-  // The nearest ancestor whose rectangle holds the whole shield.
-  QWidget* host = parent;
-  while (host->parentWidget() && !host->rect().contains(QRect(mapTo(host, own.topLeft()), own.size())))
-    host = host->parentWidget();
-  if (_shield_mark && _shield_mark->parentWidget() != host) delete _shield_mark.data();
-  if (!_shield_mark) _shield_mark = new DefenderShieldMark(host);
-  auto* mark = static_cast<DefenderShieldMark*>(_shield_mark.data());
-  mark->set_picture(assets->get_texture("defender_shield"), _board_side < 0);
-  const QRect at(mapTo(host, own.topLeft()), own.size());
-  if (mark->geometry() != at) mark->setGeometry(at);
-  if (mark->isHidden()) {
-    mark->show();
-    mark->raise();
-  }
-}
-
-void CardUI::pulse_health(const QColor& colour) {
-  if (!_in_tree) return;
-  auto* t = new Tween(this);
-  _pulse_scale = 1.0;
-  QColor lit = colour.lighter(135);
-  auto set_scale = [this](double v) {
-    _pulse_scale = v;
-    update();
-  };
-  t->track([this] { return _pulse_scale; }, set_scale, 1.28, 0.12, Tween::Ease::CubicOut);
-  t->track([this] { return _pulse_scale; }, set_scale, 1.0, 0.26, Tween::Ease::QuadOut, 0.12);
-  _pulse_tint = lit;
-  connect(t, &Tween::finished, this, [this, t] {
-    _pulse_tint = Qt::white;
-    t->deleteLater();
-    update();
-  });
-  t->start();
-}
-
-void CardUI::play_carapace_break() {
-  if (!_in_tree || !has_tag(CombatUnit::CARAPACE_TAG) || !card_data) return;
-  auto* t = new Tween(this);
-  _carapace_flash = 1.0;
-  t->track([this] { return _carapace_flash; },
-           [this](double v) {
-             _carapace_flash = v;
-             update();
-           },
-           0.0, 0.42, Tween::Ease::CubicOut);
-  connect(t, &Tween::finished, t, &QObject::deleteLater);
-  t->start();
-}
+void CardUI::play_carapace_break() { _marks->play_carapace_break(); }
 
 // Painting.
 
 void CardUI::paintEvent(QPaintEvent*) {
   // Ancestors moving repaint the card but send it no move event.
-  if (_shield_on) _queue_shield_placement();
+  if (_shield->shown()) _shield->queue_place();
   if (_paint_alpha <= 0.0) return;
   _ensure_layout();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  p.setOpacity(_paint_alpha * std::clamp(_tint.a, 0.0, 1.0));
+  p.setOpacity(_paint_alpha * std::clamp(_marks->tint().a, 0.0, 1.0));
   if (_rotation != 0.0) {
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(_rotation);

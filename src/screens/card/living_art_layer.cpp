@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "services/app/frame_clock.h"
 
@@ -91,10 +92,20 @@ void LivingArtLayer::paintEvent(QPaintEvent*) {
 void LivingArtLayer::set_art_image(const QImage& art) {
   if (art.isNull()) {
     _reduced = QImage();
+    _lum.clear();
   } else if (art.cacheKey() != _reduced.text("source").toLongLong()) {
     _reduced = art.scaledToWidth(std::min(REDUCED_WIDTH, art.width()), Qt::SmoothTransformation)
                    .convertToFormat(QImage::Format_ARGB32);
     _reduced.setText("source", QString::number(art.cacheKey()));
+    // The art's brightness, reckoned once: each of the twenty steps a second reads it.
+    _lum.assign(size_t(_reduced.width()) * _reduced.height(), 0.0);
+    for (int y = 0; y < _reduced.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(_reduced.constScanLine(y));
+      for (int x = 0; x < _reduced.width(); ++x) {
+        const QRgb s = row[x];
+        _lum[size_t(y) * _reduced.width() + x] = (qRed(s) * 0.299 + qGreen(s) * 0.587 + qBlue(s) * 0.114) / 255.0;
+      }
+    }
   }
   _overlay_step = -1;
 }
@@ -122,19 +133,33 @@ QImage LivingArtLayer::procedural_frame(double t) const {
   const double phase = std::fmod(speed * ts * 0.5, 1.0) * 1.6 - 0.3;  // the band enters and leaves
   const double glow_r = glow.isValid() ? glow.redF() * pulse : 0.0, glow_g = glow.isValid() ? glow.greenF() * pulse : 0.0,
                glow_b = glow.isValid() ? glow.blueF() * pulse : 0.0;
+  const double glow_top = std::max({glow_r, glow_g, glow_b});
+  // Each column's place across the picture and its column of the art, once.
+  std::vector<double> across(size_t(out.width()));
+  std::vector<int> column(size_t(out.width()));
+  for (int x = 0; x < out.width(); ++x) {
+    across[size_t(x)] = double(x) / out.width();
+    column[size_t(x)] = std::min(window.x() + x, _reduced.width() - 1);
+  }
   for (int y = 0; y < out.height(); ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(_reduced.constScanLine(std::min(window.y() + y, _reduced.height() - 1)));
+    const double* lums = _lum.data() + size_t(std::min(window.y() + y, _reduced.height() - 1)) * _reduced.width();
     auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
     const double v = double(y) / out.height();
     for (int x = 0; x < out.width(); ++x) {
-      const QRgb s = src[std::min(window.x() + x, _reduced.width() - 1)];
-      const double lum = (qRed(s) * 0.299 + qGreen(s) * 0.587 + qBlue(s) * 0.114) / 255.0;
-      const double d = (double(x) / out.width() + v) * 0.5 - phase;
-      // Beyond BAND_REACH the band's light is below a millionth: none.
-      const double spread = d * d * 120.0;
-      const double band = shimmer > 0.0 && spread < BAND_REACH ? shimmer * std::exp(-spread) : 0.0;
+      const double lum = lums[column[size_t(x)]];
+      if (lum == 0.0) {  // black art takes no light
+        dst[x] = 0;
+        continue;
+      }
+      double band = 0.0;
+      if (shimmer > 0.0) {
+        const double d = (across[size_t(x)] + v) * 0.5 - phase;
+        // Beyond BAND_REACH the band's light is below a millionth: none.
+        const double spread = d * d * 120.0;
+        if (spread < BAND_REACH) band = shimmer * std::exp(-spread);
+      }
       const double r = glow_r + band, g = glow_g + band, b = glow_b + band;
-      const double a = std::clamp(std::max({r, g, b}) * lum, 0.0, 1.0);
+      const double a = std::clamp((band == 0.0 ? glow_top : std::max({r, g, b})) * lum, 0.0, 1.0);
       auto c = [&](double ch) { return int(std::clamp(ch * lum, 0.0, a) * 255.0); };
       dst[x] = qRgba(c(r), c(g), c(b), int(a * 255.0));
     }

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 #include "screens/card/atlas_cache.h"
 #include "screens/card/living_art_item.h"
@@ -92,6 +93,7 @@ class LivingArtLayer : public QWidget {
   bool _cover = true;
   bool _by_owner = false;
   QImage _reduced;
+  std::vector<double> _lum;  // the reduced art's brightness, 0 to 1, row by row
   mutable QImage _overlay;  // the overlay of one time step, kept for its frames
   mutable int64_t _overlay_step = -1;
   int64_t _painted_step = -1;  // the picture step last asked to be painted

@@ -1,8 +1,10 @@
 #include "screens/table/table_spotlight.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +31,23 @@ QImage radial(QPointF centre_frac, double reach_frac_w, const std::vector<std::p
   p.scale(1.0, double(img.height()) / img.width());
   p.fillRect(QRectF(-img.width() * 2, -img.height() * 4, img.width() * 4, img.height() * 8), g);
   return img;
+}
+
+// The part of a premultiplied picture that holds anything: drawn elsewhere it
+// adds nothing (Plus) and covers nothing (SourceOver).
+QRect drawn_part(const QImage& image) {
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (row[x] == 0) continue;
+      top = std::min(top, y);
+      bottom = y;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 }  // namespace
@@ -58,6 +77,7 @@ void TableSpotlight::build_pool() {
   clear.setAlphaF(0);
   _pool = radial(POOL_CENTER, 0.52, {{0, c}, {0.5, mid}, {1.0, clear}});
   _pool_fit = QImage();
+  _pool_part = QRect();
 }
 
 void TableSpotlight::set_combat(bool combat) {
@@ -66,11 +86,14 @@ void TableSpotlight::set_combat(bool combat) {
   update();
 }
 
-void TableSpotlight::paintEvent(QPaintEvent*) {
+void TableSpotlight::paintEvent(QPaintEvent* event) {
   // Stretched once per size and phase: every small change above the table
   // repaints it, which must not rescale the layers each time.
-  auto fit = [this](QImage& fitted, const QImage& layer) {
-    if (fitted.size() != size()) fitted = layer.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  auto fit = [this](QImage& fitted, QRect& part, const QImage& layer) {
+    if (fitted.size() == size()) return;
+    fitted = layer.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    part = drawn_part(fitted);
   };
   // The shade and the vignette over it are one picture: both are laid
   // over what lies under the table's lighting, so drawn together first
@@ -83,12 +106,17 @@ void TableSpotlight::paintEvent(QPaintEvent*) {
     q.drawImage(0, 0, vignette);
     _shaded_alpha = shade_alpha();
   }
-  fit(_pool_fit, _pool);
-  fit(_bottom_fit, _bottom);
+  fit(_pool_fit, _pool_part, _pool);
+  fit(_bottom_fit, _bottom_part, _bottom);
+  // A small repaint (a card's living art) far from the pool of light or
+  // the bottom band leaves those layers out: there they draw nothing.
+  const QRect dirty = event->rect();
   QPainter p(this);
   p.drawImage(0, 0, _shaded_fit);
-  p.setCompositionMode(QPainter::CompositionMode_Plus);
-  p.drawImage(0, 0, _pool_fit);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.drawImage(0, 0, _bottom_fit);
+  if (_pool_part.intersects(dirty)) {
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.drawImage(0, 0, _pool_fit);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  if (_bottom_part.intersects(dirty)) p.drawImage(0, 0, _bottom_fit);
 }

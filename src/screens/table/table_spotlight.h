@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 class TableSpotlight : public QWidget {
@@ -42,5 +43,6 @@ class TableSpotlight : public QWidget {
   // The layers stretched to the widget's size, made once per size and phase
   // (the shade with the vignette over it as one).
   QImage _shaded_fit, _pool_fit, _bottom_fit;
+  QRect _pool_part, _bottom_part;  // where the fitted pool and bottom band hold anything
   double _shaded_alpha = -1;
 };

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <list>
+#include <map>
+#include <vector>
 
 #include "card_test_env.h"
 #include "core/config_file.h"
@@ -330,6 +332,91 @@ TEST_F(CosmeticsTest, TheProceduralLookTintsTheArtByItsParamsOnePictureATimeStep
   l->set_art_image(black);
   const QImage dark = l->procedural_frame(1.0 / 6.0);
   EXPECT_EQ(dark.pixelColor(dark.width() / 2, dark.height() / 2).alpha(), 0) << "dark art stays dark";
+}
+
+namespace {
+
+// The procedural picture as its recipe says, every pixel worked out from the
+// reduced art with nothing kept between pixels or steps: the layer's faster
+// way must give the same picture, bit for bit.
+QImage recipe_picture(const QImage& art, const std::map<QString, QVariant>& u, double t) {
+  const QImage reduced = art.scaledToWidth(std::min(LivingArtLayer::REDUCED_WIDTH, art.width()), Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32);
+  auto num = [&u](const char* key, double def) { return u.count(key) ? u.at(key).toDouble() : def; };
+  const double ts = std::floor((t + num("time_offset", 0.0)) * LivingArtLayer::STEPS_PER_SECOND) / LivingArtLayer::STEPS_PER_SECOND;
+  const double speed = num("speed", 1.0), strength = std::clamp(num("strength", 0.35), 0.0, 1.0);
+  const double shimmer = std::clamp(num("shimmer", 0.0), 0.0, 1.0);
+  const QColor glow = u.count("glow") ? u.at("glow").value<QColor>() : QColor();
+  const QPointF origin = u.count("uv_origin") ? u.at("uv_origin").toPointF() : QPointF(0, 0);
+  const QPointF size = u.count("uv_size") ? u.at("uv_size").toPointF() : QPointF(1, 1);
+  const QRect window(int(origin.x() * reduced.width()), int(origin.y() * reduced.height()),
+                     std::max(1, int(size.x() * reduced.width())), std::max(1, int(size.y() * reduced.height())));
+  QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
+  const double pulse = strength * (0.5 + 0.5 * std::sin(2 * M_PI * speed * ts));
+  const double phase = std::fmod(speed * ts * 0.5, 1.0) * 1.6 - 0.3;
+  const double gr = glow.isValid() ? glow.redF() * pulse : 0.0, gg = glow.isValid() ? glow.greenF() * pulse : 0.0,
+               gb = glow.isValid() ? glow.blueF() * pulse : 0.0;
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x) {
+      const QRgb s = reduced.pixel(std::min(window.x() + x, reduced.width() - 1), std::min(window.y() + y, reduced.height() - 1));
+      const double lum = (qRed(s) * 0.299 + qGreen(s) * 0.587 + qBlue(s) * 0.114) / 255.0;
+      const double d = (double(x) / out.width() + double(y) / out.height()) * 0.5 - phase;
+      const double spread = d * d * 120.0;
+      const double band = shimmer > 0.0 && spread < LivingArtLayer::BAND_REACH ? shimmer * std::exp(-spread) : 0.0;
+      const double r = gr + band, g = gg + band, b = gb + band;
+      const double a = std::clamp(std::max({r, g, b}) * lum, 0.0, 1.0);
+      auto c = [&](double ch) { return int(std::clamp(ch * lum, 0.0, a) * 255.0); };
+      reinterpret_cast<QRgb*>(out.scanLine(y))[x] = qRgba(c(r), c(g), c(b), int(a * 255.0));
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(CosmeticsTest, TheProceduralPictureIsTheRecipesPixelForPixel) {
+  // Art with black, barely lit, bright and coloured parts.
+  QImage art(512, 768, QImage::Format_ARGB32);
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x) {
+      const int faint = x * 12 / 511;
+      art.setPixel(x, y, y < 100   ? qRgb(0, 0, 0)
+                         : y < 220 ? qRgb(faint, faint, faint)
+                                   : qRgb(x * 255 / 511, (x + y) % 256, y * 255 / 767));
+    }
+  struct Case {
+    const char* what;
+    std::map<QString, QVariant> params;
+  };
+  const std::vector<Case> cases = {
+      {"a glow alone", {{"glow", QColor("#ff8000")}, {"speed", 1.5}}},
+      {"a glow and a shimmer", {{"glow", QColor("#40c0ff")}, {"shimmer", 0.8}, {"strength", 0.6}}},
+      {"a shimmer alone", {{"shimmer", 1.0}, {"speed", 0.5}}},
+      {"a window of covered art",
+       {{"glow", QColor("#a0ff40")}, {"shimmer", 0.5}, {"uv_origin", QPointF(0.1, 0.05)}, {"uv_size", QPointF(0.8, 0.9)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LivingArtLayer* l = layer();
+    l->material().kind = LivingArtMaterial::PROCEDURAL;
+    for (const auto& [key, value] : c.params) l->material().uniforms[key] = value;
+    l->material().uniforms["time_offset"] = 0.37;
+    l->set_art_image(art);
+    for (const double t : {0.0, 0.21, 0.9, 1.55, 3.3}) {
+      const QImage kept = l->procedural_frame(t);
+      const QImage recipe = recipe_picture(art, l->material().uniforms, t);
+      ASSERT_EQ(kept.size(), recipe.size()) << t;
+      int wrong = 0;
+      for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x)
+          if (kept.pixel(x, y) != recipe.pixel(x, y)) ++wrong;
+      EXPECT_EQ(wrong, 0) << "at " << t << " s";
+    }
+    // Another art on the same layer: its own brightness, not the last art's.
+    QImage other = art.mirrored(true, false);
+    l->set_art_image(other);
+    const QImage kept = l->procedural_frame(0.5);
+    EXPECT_EQ(kept, recipe_picture(other, l->material().uniforms, 0.5));
+  }
 }
 
 // A layer asks for a paint only when its picture changes: an 8 fps flipbook

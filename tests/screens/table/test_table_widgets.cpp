@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTest>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "screens/table/end_turn_button.h"
 #include "screens/table/round_banner.h"
@@ -349,6 +351,37 @@ TEST_F(WidgetsTest, RoundBannerDiamonds) {
     EXPECT_EQ(banner->second_diamond()->isVisibleTo(banner), c.d2) << c.r << "|" << c.p << "|" << c.n;
   }
   EXPECT_TRUE(banner->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// A small part of the table repainted alone (a card's living art) shows what
+// the whole picture shows there: in the pool of light, in the bottom band and
+// far from both, where the lighting leaves those layers out.
+TEST_F(WidgetsTest, SpotlightPartsRepaintedAloneMatchTheWholePicture) {
+  auto* spot = new TableSpotlight(host.get());
+  spot->setGeometry(host->rect());
+  host->setStyleSheet("background: #808080;");
+  show();
+  const QSize s = host->size();
+  const std::vector<QRect> parts = {QRect(2, 2, 60, 40),                              // a corner, beyond the pool
+                                    QRect(s.width() / 2 - 30, s.height() * 44 / 100, 60, 40),  // the pool's middle
+                                    QRect(s.width() / 2 - 30, s.height() - 30, 60, 30),        // the bottom band
+                                    QRect(s.width() - 90, s.height() / 3, 80, 50)};            // the pool's edge
+  for (const bool combat : {false, true}) {
+    spot->set_combat(combat);
+    settle();
+    const QImage whole = grab(host.get()).convertToFormat(QImage::Format_ARGB32);
+    for (const QRect& part : parts) {
+      SCOPED_TRACE(std::to_string(part.x()) + "," + std::to_string(part.y()) + (combat ? " combat" : " buy"));
+      QImage alone(s, QImage::Format_ARGB32);
+      alone.fill(Qt::black);
+      host->render(&alone, part.topLeft(), QRegion(part));
+      int wrong = 0;
+      for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+          if (alone.pixel(x, y) != whole.pixel(x, y)) ++wrong;
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 TEST_F(WidgetsTest, SpotlightShadesAndSockets) {
