@@ -52,7 +52,7 @@ bool CombatEffects::try_enthrall(CombatEngine& engine, CombatUnit* unit, CombatU
   if (state.first_empty_slot(killer->side) < 0) return false;
   if (unit->stack_count > 1) {
     // Only one creature of a squad is taken over; the rest die to the killer.
-    engine._lose_creatures(unit, unit->stack_count - 1, killer->uid, CombatEvent::KIND_ATTACK);
+    engine._damage.lose_creatures(unit, unit->stack_count - 1, killer->uid, CombatEvent::KIND_ATTACK);
     if (unit->is_dead || !killer_standing(killer) || state.first_empty_slot(killer->side) < 0) return false;
   }
   unit->health = 1;
