@@ -178,7 +178,7 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   CompiledAbility c;
   c.trigger = ability.get_trigger_label();
   c.chosen_ally = text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY";
-  c.adjacent_aura = gives_adjacent_aura(ability);
+  c.adjacent_aura = BoardAuras::gives_adjacent_aura(ability);
   if (c.adjacent_aura) {
     c.aura_pair = stat_pair(ability.string_value, ability.effect_value);
     // As per_count reads it: a lower-cased "adjacent:" with no rule counts every living neighbour.
@@ -192,7 +192,7 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
     else
       c.aura_times = CompiledAbility::AuraTimes::PER_COUNT;
   }
-  c.veils_allies = veils_allies(ability);
+  c.veils_allies = BoardAuras::veils_allies(ability);
   c.passive = ability.trigger_label_is("PASSIVE");
   c.effect_label = text::upper(text::trim(ability.get_effect_label()));
   c.effect = ability.to_effect_dictionary();

@@ -101,7 +101,7 @@ CombatEventList CombatEngine::begin(int first_side) {
                {{"units", opening_units}, {"hero_hp", state.hero_hp}, {"first_side", first}, {"first_by", first_by}});
   }
 
-  CombatEffects::refresh_adjacent_auras(*this);
+  BoardAuras::refresh(*this);
 
   const std::array<int, 2> repeats = {battle_start_repeats(state, 0), battle_start_repeats(state, 1)};
   std::vector<std::pair<int, int>> starters;  // uid and side, as the list stands now
@@ -116,7 +116,7 @@ CombatEventList CombatEngine::begin(int first_side) {
     }
   }
 
-  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_START", _no_context());
+  for (int side : kSides) HeroPassives::run(*this, side, "COMBAT_START", _no_context());
 
   _fill_time_banks();
   _start_turn(first);
@@ -151,7 +151,7 @@ ApplyResult CombatEngine::apply(const CombatAction& action) {
       _strikes.resolve(state.get_unit(action.attacker_uid), action.target);
       break;
     case CombatAction::Type::HERO_SKILL:
-      CombatEffects::execute_hero_skill(*this, action.side, *action.skill, action.target);
+      HeroSkills::execute(*this, action.side, *action.skill, action.target);
       _revalidate_turn();
       break;
     case CombatAction::Type::TIMEOUT:
@@ -197,7 +197,7 @@ void CombatEngine::_start_turn(int side, int hops, bool checked) {
   // turn's start: the board is as just checked.
   const bool may_change = state.may_have_abilities(side) || !state.hero_passives(side).empty();
   resolve_side_trigger(side, "ON_TURN_START");
-  CombatEffects::run_hero_passives(*this, side, "TURN_START", _no_context());
+  HeroPassives::run(*this, side, "TURN_START", _no_context());
 
   if (may_change) {
     if (_check_end()) return;
@@ -283,10 +283,10 @@ void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
       if (u && u->is_alive()) resolve_trigger(u, "ON_COMBAT_PHASE_END");
     }
   }
-  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_END", _no_context());
+  for (int side : kSides) HeroPassives::run(*this, side, "COMBAT_END", _no_context());
   for (int side : kSides)
     if (state.hero_hp[static_cast<size_t>(side)] > 0)
-      CombatEffects::run_hero_passives(*this, side, "COMEBACK", _no_context());
+      HeroPassives::run(*this, side, "COMEBACK", _no_context());
   CombatEffects::clear_combat_statuses(*this);
   _ending = false;
 

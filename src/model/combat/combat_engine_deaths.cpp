@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/data/card_data.h"
@@ -83,7 +84,7 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
     }
     buff_unit(legacy.heir, legacy.attack, legacy.health, true);
   }
-  CombatEffects::restore_hunger(*this, unit);
+  Devouring::restore_hunger(*this, unit);
 
   const bool devoured = killer && CombatEffects::has_effect(killer, "DEVOUR_SOUL", "ON_KILL");
   _damage.fire_creature_deaths(unit, killer, creatures, devoured);
@@ -126,12 +127,12 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
   // Only sides with hero passives have anything to run; the context is built for them alone.
   if (!state.hero_passives(side).empty() || !state.hero_passives(CombatState::opponent(side)).empty()) {
     const Dict context = _death_context(unit, slot, killer ? killer_uid : -1, was_defender, friendly_fire);
-    CombatEffects::run_hero_passives(*this, side, "ALLY_UNIT_DIED", context);
-    CombatEffects::run_hero_passives(*this, CombatState::opponent(side), "ENEMY_UNIT_KILLED", context);
+    HeroPassives::run(*this, side, "ALLY_UNIT_DIED", context);
+    HeroPassives::run(*this, CombatState::opponent(side), "ENEMY_UNIT_KILLED", context);
     if (!state.any_living(side, [](const CombatUnit&) { return true; }))
-      CombatEffects::run_hero_passives(*this, side, "LAST_ALLY_DIED", context);
+      HeroPassives::run(*this, side, "LAST_ALLY_DIED", context);
   }
-  CombatEffects::refresh_adjacent_auras(*this);
+  BoardAuras::refresh(*this);
   CombatEffects::release_waiting(*this, side);
 }
 

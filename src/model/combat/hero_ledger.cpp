@@ -29,9 +29,9 @@ void HeroLedger::damage_hero(int side, int amount, int source_uid) {
                {{"side", side}, {"amount", amount}, {"hp", _state.hero_hp[s]}, {"source_uid", source_uid}});
   }
   if (_state.hero_hp[s] <= 0) return;
-  if (_state.started) CombatEffects::apply_comeback_blood_buff(_engine, side, loss);
-  CombatEffects::run_hero_passives(_engine, side, "HERO_DAMAGED", CombatEngine::_no_context());
-  if (!_state.started) CombatEffects::run_hero_passives(_engine, side, "HERO_LOST_HP_BUY_PHASE", CombatEngine::_no_context());
+  if (_state.started) HeroPassives::comeback_blood_buff(_engine, side, loss);
+  HeroPassives::run(_engine, side, "HERO_DAMAGED", CombatEngine::_no_context());
+  if (!_state.started) HeroPassives::run(_engine, side, "HERO_LOST_HP_BUY_PHASE", CombatEngine::_no_context());
   _engine.resolve_side_trigger(side, "ON_HERO_DAMAGED");
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/damage_resolver.h"
@@ -71,11 +72,11 @@ void StrikeResolver::resolve(CombatUnit* attacker, const TargetRef& target) {
   if (hero_target) {
     if (!_resolve_hero_strike(attacker, hero_side, friendly)) return;
   } else if (friendly && passive(attacker, "DEVOUR_STRUCK")) {
-    CombatEffects::devour_struck(_engine, attacker, target_unit);
+    Devouring::devour_struck(_engine, attacker, target_unit);
   } else if (friendly && passive(attacker, "SACRIFICE_STRUCK")) {
-    CombatEffects::sacrifice_struck(_engine, attacker, target_unit);
+    Devouring::sacrifice_struck(_engine, attacker, target_unit);
   } else if (friendly && passive(attacker, "GRAFT_STRUCK")) {
-    CombatEffects::graft_struck(_engine, attacker, target_unit);
+    Devouring::graft_struck(_engine, attacker, target_unit);
   } else if (healer && friendly) {
     _engine.healer_mend(target_unit, std::max(0, attacker->attack), attacker->uid);
   } else if (const int index = friendly ? _reforge_index(attacker) : -1; index >= 0) {

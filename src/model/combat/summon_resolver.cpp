@@ -43,7 +43,7 @@ CombatUnit* SummonResolver::summon(int side, const std::string& card_id, int slo
   CombatEffects::summon_status(_engine, unit);
   if (_engine.combat_summon) unit->set_status(CombatEffects::COMBAT_SUMMON, true);
   if (creatures > 1) _engine.add_creatures(unit, creatures - 1);
-  CombatEffects::refresh_adjacent_auras(_engine);
+  BoardAuras::refresh(_engine);
   _engine.resolve_trigger(unit, "ON_SPAWN");
   _engine.resolve_trigger(unit, "ON_PLAY");
   CombatEffects::on_unit_entered(_engine, unit);
@@ -110,8 +110,8 @@ bool SummonResolver::move_unit(CombatUnit* unit, int to_side) {
     _engine.emit_unit_event(CombatEvent::Type::UNIT_MOVED, *moved,
                     {{"from_side", from_side}, {"side", to_side}, {"slot", moved->slot}});
   }
-  CombatEffects::apply_auras(_engine, moved);
-  CombatEffects::refresh_adjacent_auras(_engine);
+  BoardAuras::apply(_engine, moved);
+  BoardAuras::refresh(_engine);
   return true;
 }
 

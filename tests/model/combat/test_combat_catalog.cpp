@@ -223,8 +223,8 @@ TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
             << card->id << ": every passive rule of the card has its bit";
       }
       doubles = doubles || doubling;
-      aura = aura || CombatEffects::gives_adjacent_aura(a);
-      veil = veil || CombatEffects::veils_allies(a);
+      aura = aura || BoardAuras::gives_adjacent_aura(a);
+      veil = veil || BoardAuras::veils_allies(a);
     }
     EXPECT_EQ(compiled->passive, passive) << card->id;
     EXPECT_EQ(compiled->doubles_triggers, doubles) << card->id;
