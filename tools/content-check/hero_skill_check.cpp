@@ -122,14 +122,14 @@ class ModelVocabulary {
     return remember(_active, effect, [&] {
       const Dict skill{{"id", "probe"}, {"effect", effect}, {"value", 1}};
       return runs_handled(
-          [&](CombatEngine& e) { CombatEffects::execute_hero_skill(e, 0, skill, CombatAction::target_hero(0)); },
+          [&](CombatEngine& e) { HeroSkills::execute(e, 0, skill, CombatAction::target_hero(0)); },
           "unhandled hero skill effect");
     });
   }
   bool runs_passive(const std::string& effect) {
     return remember(_passive, effect, [&] {
       const Dict skill{{"id", "probe"}, {"type", "passive"}, {"effect", effect}, {"value", 1}};
-      return runs_handled([&](CombatEngine& e) { CombatEffects::_passive_effect(e, 0, skill, Dict::object()); },
+      return runs_handled([&](CombatEngine& e) { HeroPassives::run_effect(e, 0, skill, Dict::object()); },
                           "unhandled hero passive");
     });
   }

@@ -1,4 +1,5 @@
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 
 #include <algorithm>
 #include <array>
@@ -216,7 +217,7 @@ void CombatEffects::react_to_ally(CombatEngine& engine, CombatUnit* unit, std::s
 
 void CombatEffects::on_unit_entered(CombatEngine& engine, CombatUnit* unit) {
   if (!unit) return;
-  apply_auras(engine, unit);
+  BoardAuras::apply(engine, unit);
   react_to_ally(engine, unit, "ON_ALLY_ENTERED");
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
@@ -236,7 +237,7 @@ void CombatEffects::on_unit_entered(CombatEngine& engine, CombatUnit* unit) {
   Dict context = Dict::object();
   context["uid"] = unit->uid;
   context["slot"] = unit->slot;
-  run_hero_passives(engine, unit->side, "UNIT_SUMMONED_IN_COMBAT", context);
+  HeroPassives::run(engine, unit->side, "UNIT_SUMMONED_IN_COMBAT", context);
 }
 
 void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
@@ -260,13 +261,13 @@ void CombatEffects::clear_combat_statuses(CombatEngine& engine) {
   for (CombatUnit* u : living) erase_prefixed(u, CombatEngine::LIMIT_COMBAT_PREFIX);
   for (CombatUnit* u : living) {
     const bool keeps_buffs = keeps[static_cast<size_t>(u->side & 1)];
-    if (u->status(ADJACENT_AURA_ATTACK) || u->status(ADJACENT_AURA_HEALTH)) _set_adjacent_aura(engine, u, 0, 0);
+    if (u->status(BoardAuras::ADJACENT_AURA_ATTACK) || u->status(BoardAuras::ADJACENT_AURA_HEALTH)) BoardAuras::set_adjacent_aura(engine, u, 0, 0);
     const bool changed = clean_unit(u, keeps_buffs);
     // After the buffs are taken back, so the health comes back up to the restored maximum only.
     std::vector<std::string> hunger;
     for (const auto& entry : u->statuses())
-      if (text::starts_with(entry.first, HUNGER_LOSS_PREFIX)) hunger.push_back(entry.first.str());
-    for (const std::string& key : hunger) _give_back_hunger(engine, u, key);
+      if (text::starts_with(entry.first, Devouring::HUNGER_LOSS_PREFIX)) hunger.push_back(entry.first.str());
+    for (const std::string& key : hunger) Devouring::give_back_hunger(engine, u, key);
     if (changed && engine.recording())
       engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "combat_cleanup"}});
   }

@@ -15,10 +15,14 @@
 // changes the state only through the engine's operations, which emit the
 // events, and draws random picks only from engine.state.rng in list order.
 //
-// Hero skills and passives live in combat_effects_hero_skills.cpp and
-// combat_effects_hero_passives.cpp. The remaining hooks (auras and veils,
-// lethal guards and the other reactions, settlements) are called by the
-// engine at fixed points and do nothing yet.
+// The families with rules of their own are classes of their own, which the
+// handlers and the engine call: HeroSkills (hero_skills.h), HeroPassives
+// (hero_passives.h), BoardAuras (auras and veils, board_auras.h), Devouring
+// (own units consumed or reshaped, devouring.h) and Mutations (mutations.h).
+// CombatEffects keeps the interpreter, the queries and helpers the families
+// share, summons and squads, inheritance, the reactions, the settlements and
+// the end-of-fight clean-up; the few calls that the buy phase, the match and
+// the bots make through it are handed on to those classes.
 #include <array>
 #include <optional>
 #include <string>
@@ -27,11 +31,16 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
+#include "model/combat/board_auras.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_unit.h"
 #include "model/data/ability_data.h"
 #include "model/combat/effect_record.h"
+#include "model/data/compiled_skill.h"
+#include "model/combat/hero_passives.h"
+#include "model/combat/hero_skills.h"
+#include "model/combat/mutations.h"
 
 class CombatEngine;
 
@@ -64,9 +73,6 @@ class CombatEffects {
   // One of the unit's card abilities has exactly this effect (trimmed,
   // upper-cased label) and exactly this trigger label.
   static bool has_effect(const CombatUnit* unit, std::string_view effect, std::string_view trigger);
-  // The ability gives its neighbours an adjacent aura / veils its allies.
-  static bool gives_adjacent_aura(const AbilityData& ability);
-  static bool veils_allies(const AbilityData& ability);
   // The unit filter language: comma-separated tokens that must all hold.
   static bool unit_matches(const CombatUnit* unit, const CombatUnit* source, const std::string& rule);
   // The unit's slot; off the board its death slot; -10 with neither.
@@ -151,24 +157,6 @@ class CombatEffects {
   // The end-of-fight clean-up of fight-only summons, markers, limits, poison and buffs.
   static void clear_combat_statuses(CombatEngine& engine);
 
-  // ------------------------------------------------------------ devouring, hunger and growth
-  // (combat_effects_devour.cpp)
-  // A unit that came back after being consumed; devourers pass over it.
-  static constexpr const char* FED_STATUS = "fed";
-  // "hunger_loss_" + the uid of the halving unit: the health it took.
-  static constexpr const char* HUNGER_LOSS_PREFIX = CombatState::HUNGER_LOSS_PREFIX;
-  // Reactions of a unit with the PASSIVE marker to its strike on an own unit.
-  static void devour_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* prey);
-  static void sacrifice_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* victim);
-  static void graft_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* target);
-  // Kills an own unit with no killer and no kill credit; friendly fire only when asked.
-  static void _sacrifice(CombatEngine& engine, CombatUnit* unit, bool friendly_fire = false);
-  // Gives back every hunger loss the dying unit caused (before its death triggers).
-  static void restore_hunger(CombatEngine& engine, CombatUnit* rider);
-  static void _give_back_hunger(CombatEngine& engine, CombatUnit* unit, const std::string& key);
-  // The card an ON_STORE_START self-transformation turns the unit into; "" without one.
-  static std::string growth_target(const CombatUnit* unit);
-
   // ------------------------------------------------------------ inheritance, consumption, reactions
   // (combat_effects_inherit.cpp)
   // The unit a death, kill or ally reaction is about (dying, kill victim, entered; a dead unit counts).
@@ -183,59 +171,32 @@ class CombatEffects {
   // A smith's PASSIVE REFORGE_ALLY strike on an ally; ability is its effect record.
   static void reforge_ally(CombatEngine& engine, CombatUnit* smith, CombatUnit* ally, const Dict& ability);
 
-  // ------------------------------------------------------------ mutations (combat_effects_mutations.cpp)
-  // The mutation table; its order is the index space of a random mutation.
-  static constexpr std::array<const char*, 7> MUTATION_POOL = {"hp",        "atk",          "defender",   "poison",
-                                                               "vampirism", "regeneration", "inspiration"};
-  // "mutation_" + id: how many times that mutation was applied to the unit.
-  static constexpr const char* MUTATION_STATUS_PREFIX = "mutation_";
-  static void apply_mutation(CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id);
-  // The ids a random mutation may take: "hp" and "atk", and each keyword the unit lacks.
-  static std::vector<std::string> mutation_pool_for(const CombatUnit* unit);
-  static void apply_random_mutation(CombatEngine& engine, CombatUnit* unit);
+  // ------------------------------------------------------------ mutations (Mutations, mutations.h)
+  static constexpr const auto& MUTATION_POOL = Mutations::POOL;
+  static constexpr const char* MUTATION_STATUS_PREFIX = Mutations::STATUS_PREFIX;
+  static void apply_mutation(CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id) {
+    Mutations::apply(engine, unit, mutation_id);
+  }
+  static void apply_random_mutation(CombatEngine& engine, CombatUnit* unit) { Mutations::apply_random(engine, unit); }
 
-  // ------------------------------------------------------------ hero skills (combat_effects_hero_skills.cpp)
-  // Uses the skill once: its effect, the recharge and "skill_used", then the
-  // spell echo. Validation (CombatRules::validate_hero_skill) comes first, from the caller.
-  static void execute_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target);
-  // The same for a skill's dictionary, compiled first (the buy phase, tools).
-  static void execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
-  // The skill's effect once, with its visuals, without recording the use.
-  static void _run_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target);
-  static void _run_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target);
-  static void _spell_echo(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target);
-  // The echo's target; no value for no echo (an empty target is a target: "none").
-  static std::optional<TargetRef> _echo_target(CombatState& state, int side, const CompiledSkill& skill,
-                                               const TargetRef& target);
-  // The side's living unit nearest to the slot, the lower slot on a tie; null for none.
-  static CombatUnit* unit_across(CombatState& state, int side, int slot);
+  // ------------------------------------------------------------ hero skills (HeroSkills, hero_skills.h)
+  static void execute_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target) {
+    HeroSkills::execute(engine, side, skill, target);
+  }
+  static void execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
+    HeroSkills::execute(engine, side, skill, target);
+  }
 
-  // Shared by hero skills and passives: summons, the legion, damage to a side.
-  // A unit raised in the slot of a fallen one (it raises no other).
-  static constexpr const char* RISEN = "risen";
-  // count units of the card (":combat" suffix: for this fight only), the first into slot.
-  static void hero_summon(CombatEngine& engine, int side, const std::string& card_id, int count, int slot = -1);
-  // The card a hero summon of card_id actually makes (elemental ascension, skeleton upgrade).
-  static std::string upgraded_summon_id(const CombatState& state, int side, const std::string& card_id);
-  static void raise_legion(CombatEngine& engine, int side, const std::string& card_id, int count, int slot = -1);
-  static void _raise_in_place(CombatEngine& engine, int side, const std::string& card_id, int slot);
-  static bool _was_raised(const CombatState& state, const Dict& context);
-  // amount to every living unit of the side, listed once; nothing for amount <= 0.
-  static void _damage_all(CombatEngine& engine, int side, int amount);
-
-  // ------------------------------------------------------------ hero passives (combat_effects_hero_passives.cpp)
+  // ------------------------------------------------------------ hero passives (HeroPassives, hero_passives.h)
   static constexpr const char* COMBAT_BUFF_ATTACK = "combat_buff_attack";
   static constexpr const char* COMBAT_BUFF_HEALTH = "combat_buff_health";
-  // The side's hero passives of one trigger; context is a PassiveContext.
   static void run_hero_passives(CombatEngine& engine, int side, std::string_view trigger,
-                                const Dict& context = Dict::object());
-  // One passive's effect, without gates or "passive_fired".
-  static void _passive_effect(CombatEngine& engine, int side, const Dict& skill, const Dict& context);
-  // The side's living unit with the greatest attack + health (among those with
-  // the status, when one is named), the lower slot on a tie; null for none.
-  static CombatUnit* strongest_ally(CombatState& state, int side, const std::string& status = "");
-  // A passive was just added to the state's passives: AURA buffs the board, ON_UNLOCK fires once.
-  static void on_skill_unlocked(CombatEngine& engine, int side, const Dict& skill);
+                                const Dict& context = Dict::object()) {
+    HeroPassives::run(engine, side, trigger, context);
+  }
+  static void on_skill_unlocked(CombatEngine& engine, int side, const Dict& skill) {
+    HeroPassives::on_unlocked(engine, side, skill);
+  }
 
   // ------------------------------------------------------------ settlements (combat_effects_settlements.cpp)
   // The buy-phase start's settlements of the side's tallies, run in this order
@@ -245,9 +206,6 @@ class CombatEffects {
   static void settle_pending_gold(CombatEngine& engine, int side);
   static void settle_comeback(CombatEngine& engine, int side);
   static void settle_interest(CombatEngine& engine, int side);
-  // A minor elemental unit takes its normal form.
-  static void upgrade_elemental(CombatEngine& engine, CombatUnit* unit);
-  static void apply_comeback_blood_buff(CombatEngine& engine, int side, int loss);
 
   // ------------------------------------------------------------ reactions (combat_effects_reactions.cpp)
   // The attack a drowned unit lost to attack decay in this fight, given back at its end.
@@ -265,22 +223,10 @@ class CombatEffects {
   // surplus: the part of the heal that found no room below the hero's cap.
   static void on_hero_healed(CombatEngine& engine, int side, int healed, int surplus);
 
-  // ------------------------------------------------------------ auras and veils (combat_effects_auras.cpp)
-  static constexpr const char* ADJACENT_AURA_ATTACK = "adjacent_aura_attack";
-  static constexpr const char* ADJACENT_AURA_HEALTH = "adjacent_aura_health";
-  // 0 or absent: not veiled yet in this fight; 1: invisible through a veil; 2: the veil is over.
-  static constexpr const char* VEIL_STATUS = "veiled";
-  // "aura_" + a passive id: that AURA passive has buffed the unit (for the rest of the match).
-  static constexpr const char* AURA_PREFIX = "aura_";
-  // Every living unit's own adjacent-aura bonus, then the veils; only in a running fight.
-  static void refresh_adjacent_auras(CombatEngine& engine);
+  // ------------------------------------------------------------ auras and veils (BoardAuras, board_auras.h)
+  static void apply_auras(CombatEngine& engine, CombatUnit* unit) { BoardAuras::apply(engine, unit); }
   // The text without its leading and trailing blanks (as text::trim), in place.
   static std::string_view trimmed(std::string_view s);
-  static void _set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp);
-  // Every matching AURA passive of the unit's side it has not had yet.
-  static void apply_auras(CombatEngine& engine, CombatUnit* unit);
-  static std::string aura_marker(const Dict& skill);
-  static bool _aura_matches(const Dict& skill, const CombatUnit* unit);
 
   // ------------------------------------------------------------ squads (combat_effects_squads.cpp)
   // The side's SUMMON_STATUS modifier ("card id:status") on a fresh summon.

@@ -1,9 +1,9 @@
 #pragma once
 // Effect family: devouring, sacrifice, grafting, hunger, growth and volleys.
 // Handlers of the interpreter's registration table (combat_effects_table.cpp);
-// each has the EffectHandler signature of combat_effects.h. The reactions to
-// a strike on an own unit and the hunger bookkeeping are CombatEffects
-// members (devour_struck, restore_hunger, ...), defined in the same file.
+// each has the EffectHandler signature of combat_effects.h. They are defined
+// in devouring.cpp, beside the reactions to a strike on an own unit and the
+// hunger bookkeeping (Devouring, devouring.h) that they share helpers with.
 #include "model/combat/combat_effects.h"
 
 namespace effect_handlers {

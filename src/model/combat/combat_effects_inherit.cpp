@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
+#include "model/combat/devouring.h"
 #include "model/data/card_data.h"
 #include "model/data/compiled_skill.h"
 
@@ -52,7 +53,7 @@ bool CombatEffects::try_enthrall(CombatEngine& engine, CombatUnit* unit, CombatU
   if (state.first_empty_slot(killer->side) < 0) return false;
   if (unit->stack_count > 1) {
     // Only one creature of a squad is taken over; the rest die to the killer.
-    engine._lose_creatures(unit, unit->stack_count - 1, killer->uid, CombatEvent::KIND_ATTACK);
+    engine._damage.lose_creatures(unit, unit->stack_count - 1, killer->uid, CombatEvent::KIND_ATTACK);
     if (unit->is_dead || !killer_standing(killer) || state.first_empty_slot(killer->side) < 0) return false;
   }
   unit->health = 1;
@@ -62,7 +63,7 @@ bool CombatEffects::try_enthrall(CombatEngine& engine, CombatUnit* unit, CombatU
 // ============================================================== fed return
 
 Dict CombatEffects::fed_ticket(CombatEngine& engine, const CombatUnit* unit) {
-  if (!unit || !unit->card_data || engine.fed_returning || unit->has_status(FED_STATUS)) return Dict::object();
+  if (!unit || !unit->card_data || engine.fed_returning || unit->has_status(Devouring::FED_STATUS)) return Dict::object();
   for (const AbilityData& a : unit->get_abilities()) {
     if (!a.trigger_label_is("PASSIVE") || text::upper(text::trim(a.get_effect_label())) != "RETURN_FED") continue;
     const auto [bonus_attack, bonus_health] = stat_pair(a.string_value, a.effect_value);
@@ -95,7 +96,7 @@ void CombatEffects::fed_return(CombatEngine& engine, const Dict& ticket) {
   back->attack = dict_int(ticket, "attack", back->attack);
   back->max_health = std::max(1, dict_int(ticket, "health", back->max_health));
   back->health = back->max_health;
-  back->set_status(FED_STATUS, true);
+  back->set_status(Devouring::FED_STATUS, true);
   emit_updated(engine, *back, "stats");
 }
 

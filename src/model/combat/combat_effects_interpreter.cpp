@@ -178,7 +178,7 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   CompiledAbility c;
   c.trigger = ability.get_trigger_label();
   c.chosen_ally = text::upper(text::trim(ability.target_type)) == "CHOSEN_ALLY";
-  c.adjacent_aura = gives_adjacent_aura(ability);
+  c.adjacent_aura = BoardAuras::gives_adjacent_aura(ability);
   if (c.adjacent_aura) {
     c.aura_pair = stat_pair(ability.string_value, ability.effect_value);
     // As per_count reads it: a lower-cased "adjacent:" with no rule counts every living neighbour.
@@ -192,7 +192,7 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
     else
       c.aura_times = CompiledAbility::AuraTimes::PER_COUNT;
   }
-  c.veils_allies = veils_allies(ability);
+  c.veils_allies = BoardAuras::veils_allies(ability);
   c.passive = ability.trigger_label_is("PASSIVE");
   c.effect_label = text::upper(text::trim(ability.get_effect_label()));
   c.effect = ability.to_effect_dictionary();
@@ -207,10 +207,10 @@ CompiledAbility CombatEffects::compile(const AbilityData& ability) {
   c.conditional = !text::trim(ability.condition).empty();
   c.doubles_trigger = ability.trigger_label_is("PASSIVE") && ability.effect_label_is("DOUBLE_TRIGGER");
   if (c.doubles_trigger) {
-    c.doubled_trigger = CombatEngine::trigger_synonym(text::upper(text::trim(ability.string_value)));
+    c.doubled_trigger = TriggerResolver::trigger_synonym(text::upper(text::trim(ability.string_value)));
     c.doubled_trigger_bit = CombatCatalog::trigger_bit(c.doubled_trigger);
   }
-  c.limit = CombatEngine::_limit_spec(ability.condition, 0);
+  c.limit = AbilityConditions::limit_spec(ability.condition, 0);
   return c;
 }
 
@@ -222,7 +222,7 @@ CompiledCard CombatEffects::compile(const CardData& card) {
   for (const AbilityData& ability : card.abilities) {
     CompiledAbility c = compile(ability);
     // A limit without a group counts the ability's own uses, by its place on the card.
-    c.limit = CombatEngine::_limit_spec(ability.condition, static_cast<int>(out.abilities.size()));
+    c.limit = AbilityConditions::limit_spec(ability.condition, static_cast<int>(out.abilities.size()));
     if (c.trigger_bit >= 0) out.triggers |= uint64_t{1} << c.trigger_bit;
     out.passive = out.passive || c.passive;
     if (c.passive) out.passive_rules |= passive_rule_bit(c.effect_label);

@@ -1,8 +1,8 @@
 #pragma once
 // Effect family: mutations. Handlers of the interpreter's registration table
 // (combat_effects_table.cpp); each has the EffectHandler signature of
-// combat_effects.h. The mutation table and the operations that apply one
-// (CombatEffects::apply_mutation, apply_random_mutation) are in the same file.
+// combat_effects.h. They are defined in mutations.cpp, beside the mutation
+// table and the operations that apply one (Mutations, mutations.h).
 #include "model/combat/combat_effects.h"
 
 namespace effect_handlers {

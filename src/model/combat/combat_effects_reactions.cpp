@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 
@@ -93,7 +94,7 @@ void CombatEffects::on_hero_healed(CombatEngine& engine, int side, int healed, i
     }
   }
   if (healed > 0 && state.started && !state.passives_for(side, "HERO_HEALED").empty())
-    run_hero_passives(engine, side, "HERO_HEALED", Dict{{"amount", healed}});
+    HeroPassives::run(engine, side, "HERO_HEALED", Dict{{"amount", healed}});
 }
 
 int CombatEffects::redirect_lethal_damage(CombatEngine& engine, int side, int amount) {
@@ -106,7 +107,7 @@ int CombatEffects::redirect_lethal_damage(CombatEngine& engine, int side, int am
   if (!victim) return amount;  // nobody to stand in: the redirect stays available
   state.fired_once[static_cast<size_t>(side)].push_back(id);
   announce_modifier(engine, side, skill);
-  _sacrifice(engine, victim);
+  Devouring::sacrifice(engine, victim);
   // Read after the sacrifice, whose death passives may have changed the hero.
   return std::max(0, state.hero_hp[static_cast<size_t>(side)] - 1);
 }

@@ -57,7 +57,7 @@ void CombatEffects::join_squad(CombatEngine& engine, int side, const std::string
                                bool mirror) {
   CombatState& state = engine.state;
   if (count <= 0 || card_id.empty() || !CombatState::is_side(side)) return;
-  if (mirror && state.started && engine._doubles_summons(side)) count = sat::mul(count, 2);
+  if (mirror && state.started && engine._summons.doubles_summons(side)) count = sat::mul(count, 2);
   if (CombatUnit* squad = squad_of(state, side, card_id)) {
     engine.add_creatures(squad, count);
     return;
@@ -67,10 +67,10 @@ void CombatEffects::join_squad(CombatEngine& engine, int side, const std::string
     return;
   }
   // Already doubled above: the engine must not mirror this summon again.
-  const bool saved = engine._mirroring;
-  engine._mirroring = true;
+  const bool saved = engine._summons.mirroring();
+  engine._summons.set_mirroring(true);
   engine.summon(side, card_id, state.first_empty_slot(side), source_uid, count);
-  engine._mirroring = saved;
+  engine._summons.set_mirroring(saved);
 }
 
 void CombatEffects::release_waiting(CombatEngine& engine, int side) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "model/combat/combat_catalog.h"
 #include "model/combat/combat_effects.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
@@ -100,7 +101,7 @@ CombatEventList CombatEngine::begin(int first_side) {
                {{"units", opening_units}, {"hero_hp", state.hero_hp}, {"first_side", first}, {"first_by", first_by}});
   }
 
-  CombatEffects::refresh_adjacent_auras(*this);
+  BoardAuras::refresh(*this);
 
   const std::array<int, 2> repeats = {battle_start_repeats(state, 0), battle_start_repeats(state, 1)};
   std::vector<std::pair<int, int>> starters;  // uid and side, as the list stands now
@@ -115,7 +116,7 @@ CombatEventList CombatEngine::begin(int first_side) {
     }
   }
 
-  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_START", _no_context());
+  for (int side : kSides) HeroPassives::run(*this, side, "COMBAT_START", _no_context());
 
   _fill_time_banks();
   _start_turn(first);
@@ -147,10 +148,10 @@ ApplyResult CombatEngine::apply(const CombatAction& action) {
 
   switch (action.type) {
     case CombatAction::Type::ATTACK:
-      _resolve_strike(state.get_unit(action.attacker_uid), action.target);
+      _strikes.resolve(state.get_unit(action.attacker_uid), action.target);
       break;
     case CombatAction::Type::HERO_SKILL:
-      CombatEffects::execute_hero_skill(*this, action.side, *action.skill, action.target);
+      HeroSkills::execute(*this, action.side, *action.skill, action.target);
       _revalidate_turn();
       break;
     case CombatAction::Type::TIMEOUT:
@@ -183,7 +184,7 @@ void CombatEngine::_start_turn(int side, int hops, bool checked) {
     _end_combat("no_attackers");
     return;
   }
-  _tick_side_poison(side);
+  _damage.tick_poison(side);
   if (_check_end()) return;
   if (!_has_ready_attacker(side)) {
     _start_turn(CombatState::opponent(side), hops + 1, true);
@@ -195,8 +196,8 @@ void CombatEngine::_start_turn(int side, int hops, bool checked) {
   // A side without abilities and hero passives resolves nothing at its
   // turn's start: the board is as just checked.
   const bool may_change = state.may_have_abilities(side) || !state.hero_passives(side).empty();
-  _resolve_side_trigger(side, "ON_TURN_START");
-  CombatEffects::run_hero_passives(*this, side, "TURN_START", _no_context());
+  resolve_side_trigger(side, "ON_TURN_START");
+  HeroPassives::run(*this, side, "TURN_START", _no_context());
 
   if (may_change) {
     if (_check_end()) return;
@@ -282,10 +283,10 @@ void CombatEngine::_end_combat(const std::string& reason, int loser_side) {
       if (u && u->is_alive()) resolve_trigger(u, "ON_COMBAT_PHASE_END");
     }
   }
-  for (int side : kSides) CombatEffects::run_hero_passives(*this, side, "COMBAT_END", _no_context());
+  for (int side : kSides) HeroPassives::run(*this, side, "COMBAT_END", _no_context());
   for (int side : kSides)
     if (state.hero_hp[static_cast<size_t>(side)] > 0)
-      CombatEffects::run_hero_passives(*this, side, "COMEBACK", _no_context());
+      HeroPassives::run(*this, side, "COMEBACK", _no_context());
   CombatEffects::clear_combat_statuses(*this);
   _ending = false;
 
@@ -325,7 +326,7 @@ void CombatEngine::_resolve_timeout(int side) {
   CombatUnit* attacker = armed[pick];
   const std::vector<TargetRef> targets = CombatRules::hostile_attack_targets(state, attacker);
   const auto aim = static_cast<size_t>(state.rng.randi_range(0, static_cast<int64_t>(targets.size()) - 1));
-  _resolve_strike(attacker, targets[aim]);
+  _strikes.resolve(attacker, targets[aim]);
 }
 
 void CombatEngine::_resolve_end_turn(int side) {
@@ -338,4 +339,52 @@ void CombatEngine::_resolve_end_turn(int side) {
   });
   if (recording()) emit_event(CombatEvent::Type::TURN_ENDED, {{"side", side}});
   _start_turn(CombatState::opponent(side));
+}
+
+// ============================================================ board rules
+
+bool CombatEngine::has_passive(const CombatUnit* unit, std::string_view effect) {
+  // Most units carry no ability at all: they are answered before the texts
+  // that the lookup compares are built.
+  if (!unit || !unit->card_data || unit->card_data->abilities.empty()) return false;
+  return CombatEffects::has_effect(unit, effect, "PASSIVE");
+}
+
+bool CombatEngine::side_has_rule(int side, std::string_view effect, int exclude_uid) const {
+  // A side that never held a unit with a passive of this rule has none to find.
+  if (!state.may_have_abilities(side)) return false;
+  const uint64_t rule = passive_rule_bit(effect);
+  if (!state.side_may_hold_rule(side, rule)) return false;
+  return state.any_living(side, [&](const CombatUnit& u) {
+    if (u.uid == exclude_uid || !u.card_data || u.card_data->abilities.empty()) return false;
+    // The catalogue's compiled labels when the unit holds its record.
+    const CompiledCard* compiled = state.catalog ? state.catalog->compiled_card(u) : nullptr;
+    if (!compiled) return has_passive(&u, effect);
+    return compiled->may_hold_rule(rule) && std::any_of(compiled->abilities.begin(), compiled->abilities.end(),
+                                            [&](const CompiledAbility& c) { return c.passive && c.effect_label == effect; });
+  });
+}
+
+// ========================================================= neighbours, skills
+
+std::vector<CombatUnit*> CombatEngine::adjacent_units(const CombatUnit* unit) {
+  std::vector<CombatUnit*> out;
+  if (!unit || unit->slot < 0 || !CombatState::is_side(unit->side)) return out;
+  for (const int slot : {unit->slot - 1, unit->slot + 1}) {
+    if (slot < 0 || slot >= state.slot_count(unit->side)) continue;
+    CombatUnit* u = state.unit_at(unit->side, slot);
+    if (u && u->is_alive()) out.push_back(u);
+  }
+  return out;
+}
+
+void CombatEngine::mark_skill_used(int side, const std::string& skill_id, const std::string& hero_id) {
+  if (CombatState::is_side(side) && !skill_id.empty()) {
+    for (std::vector<std::string>* list :
+         {&state.used_skills[static_cast<size_t>(side)], &state.turn_skills[static_cast<size_t>(side)]})
+      if (std::find(list->begin(), list->end(), skill_id) == list->end()) list->push_back(skill_id);
+  }
+  if (recording()) {
+    emit_event(CombatEvent::Type::SKILL_USED, {{"side", side}, {"skill_id", skill_id}, {"hero_id", hero_id}});
+  }
 }

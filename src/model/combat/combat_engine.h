@@ -9,8 +9,12 @@
 // Every random draw comes from state.rng.
 //
 // The implementation is split by topic over combat_engine*.cpp: turns and the
-// end of a fight, strikes, damage, healing and poison, deaths and heroes,
-// summons and triggers, conditions and tallies.
+// end of a fight, healing, buffs and poison, deaths.
+// The engine holds one of each of its parts: StrikeResolver (a strike),
+// TriggerResolver (the firing of ability triggers), DamageResolver (a hit on
+// a unit, creature deaths, poison ticks), HeroLedger (the heroes' hit points,
+// gold), SummonResolver (summons, transformations, moves), AbilityConditions
+// (conditions and use limits) and SideTallies (tallies and their badges).
 //
 // Ability effects, hero skills and passives, auras and reactions are
 // CombatEffects' business (combat_effects.h): the engine hands every fired
@@ -24,12 +28,19 @@
 #include <vector>
 
 #include "core/dict_fwd.h"
+#include "model/combat/ability_conditions.h"
 #include "model/combat/apply_result.h"
 #include "model/combat/combat_action.h"
 #include "model/combat/combat_event_log.h"
 #include "model/combat/combat_state.h"
 #include "model/combat/combat_timers.h"
 #include "model/combat/combat_unit.h"
+#include "model/combat/damage_resolver.h"
+#include "model/combat/hero_ledger.h"
+#include "model/combat/side_tallies.h"
+#include "model/combat/strike_resolver.h"
+#include "model/combat/summon_resolver.h"
+#include "model/combat/trigger_resolver.h"
 #include "model/combat/use_limit.h"
 
 class CombatEngine {
@@ -58,17 +69,8 @@ class CombatEngine {
       "ON_ALLY_ENTERED", "ON_ALLY_DAMAGED", "ON_ALLY_CARAPACE_BROKEN", "ON_STEALTH_ATTACK", "ON_ALLY_STEALTH_ATTACK",
       "ON_SURVIVE_DAMAGE", "ON_ENEMY_POISON_DAMAGE"};
 
-  // Which engine field names the subject of a subject trigger.
-  enum class Subject { NONE, DYING, KILL_VICTIM, ENTERED };
-  static Subject subject_of(std::string_view trigger_key);
-  // ON_BUY_PHASE_END / ON_STORE_END count as ON_PHASE_END, ON_BUY_PHASE_START /
-  // ON_BUY_START as ON_STORE_START; only when counting doubled triggers.
-  static std::string trigger_synonym(const std::string& key);
-
   // A parsed use-limit condition.
   using LimitSpec = UseLimit;
-  // An empty spec when the condition is no use limit; index is the ability's place on its card.
-  static LimitSpec _limit_spec(const std::string& condition, int index);
 
   explicit CombatEngine(CombatState& state);
   CombatEngine(const CombatEngine&) = delete;
@@ -138,15 +140,18 @@ class CombatEngine {
   }
 
   // ------------------------------------------------------------ strikes
-  int strike_damage(const CombatUnit* attacker, const CombatUnit* victim) const;
-  std::vector<CombatUnit*> scorch_victims(const CombatUnit* attacker, const CombatUnit* target,
-                                          const std::vector<CombatUnit*>& taken);
+  int strike_damage(const CombatUnit* attacker, const CombatUnit* victim) const {
+    return _strikes.strike_damage(attacker, victim);
+  }
 
   // ------------------------------------------------------------ damage
-  int damage_unit(CombatUnit* unit, int amount, int source_uid, const std::string& kind);
+  // A hit (DamageResolver); the health lost.
+  int damage_unit(CombatUnit* unit, int amount, int source_uid, const std::string& kind) {
+    return _damage.damage(unit, amount, source_uid, kind);
+  }
   void add_creatures(CombatUnit* unit, int count);
   int damage_source_side(int source_uid) const;
-  void temper(CombatUnit* unit, int source_uid);
+  void temper(CombatUnit* unit, int source_uid) { _damage.temper(unit, source_uid); }
 
   // ------------------------------------------------------------ healing, buffs, statuses, poison
   void damage_unit_splash(CombatUnit* unit, int amount, int source_uid);
@@ -162,15 +167,16 @@ class CombatEngine {
   // ------------------------------------------------------------ deaths, heroes, gold
   void kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill);
   void remove_unit(CombatUnit* unit, const std::string& reason);
-  void damage_hero(int side, int amount, int source_uid = -1);
-  void pay_blood(int side, int amount);
-  void raise_hero_max_hp(int side, int amount);
-  void heal_hero(int side, int amount);
-  void grant_gold(int side, int amount, int source_uid = -1);
-  void spend_gold(int side, int amount);
-  void grant_income(int side, int amount);
+  // The heroes' hit points and the sides' gold (HeroLedger).
+  void damage_hero(int side, int amount, int source_uid = -1) { _heroes.damage_hero(side, amount, source_uid); }
+  void pay_blood(int side, int amount) { _heroes.pay_blood(side, amount); }
+  void raise_hero_max_hp(int side, int amount) { _heroes.raise_max_hp(side, amount); }
+  void heal_hero(int side, int amount) { _heroes.heal_hero(side, amount); }
+  void grant_gold(int side, int amount, int source_uid = -1) { _heroes.grant_gold(side, amount, source_uid); }
+  void spend_gold(int side, int amount) { _heroes.spend_gold(side, amount); }
+  void grant_income(int side, int amount) { _heroes.grant_income(side, amount); }
 
-  // ------------------------------------------------------------ summons, moves, triggers
+  // ------------------------------------------------------------ triggers, summons, moves
   // A trigger written as a literal: its bit (CombatCatalog::trigger_bit, -1
   // for a text outside the fired triggers) is found when the program is
   // compiled, not at every firing of every unit.
@@ -186,25 +192,32 @@ class CombatEngine {
   };
   void resolve_trigger(CombatUnit* unit, TriggerLiteral trigger) {
     if (trigger.bit >= 0)
-      resolve_trigger(unit, trigger.name, trigger.bit);
+      _triggers.resolve(unit, trigger.name, trigger.bit);
     else
-      _resolve_trigger_text(unit, trigger.name);
+      _triggers.resolve_text(unit, trigger.name);
   }
   // Any other text (a string, a view, a pointer): its bit is looked up.
   template <typename Text>
     requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>)
   void resolve_trigger(CombatUnit* unit, const Text& trigger) {
-    _resolve_trigger_text(unit, std::string_view(trigger));
+    _triggers.resolve_text(unit, std::string_view(trigger));
   }
   // The same for an upper-case trigger whose CombatCatalog::trigger_bit the caller holds.
-  void resolve_trigger(CombatUnit* unit, std::string_view trigger, int trigger_bit);
-  int trigger_repeats(int side, const std::string& key) const;
-  void resolve_side_trigger(int side, std::string_view trigger);
-  void resolve_global_trigger(std::string_view trigger, int context_uid = -1);
+  void resolve_trigger(CombatUnit* unit, std::string_view trigger, int trigger_bit) {
+    _triggers.resolve(unit, trigger, trigger_bit);
+  }
+  int trigger_repeats(int side, const std::string& key) const { return _triggers.repeats(side, key); }
+  void resolve_side_trigger(int side, std::string_view trigger) { _triggers.resolve_side(side, trigger); }
+  void resolve_global_trigger(std::string_view trigger, int context_uid = -1) {
+    _triggers.resolve_global(trigger, context_uid);
+  }
+  // Summons, transformations and moves (SummonResolver).
   CombatUnit* summon(int side, const std::string& card_id, int slot = -1, int source_uid = -1, int creatures = 1,
-                     const CombatUnit* copy_of = nullptr);
-  CombatUnit* transform(CombatUnit* unit, const std::string& card_id);
-  bool move_unit(CombatUnit* unit, int to_side);
+                     const CombatUnit* copy_of = nullptr) {
+    return _summons.summon(side, card_id, slot, source_uid, creatures, copy_of);
+  }
+  CombatUnit* transform(CombatUnit* unit, const std::string& card_id) { return _summons.transform(unit, card_id); }
+  bool move_unit(CombatUnit* unit, int to_side) { return _summons.move_unit(unit, to_side); }
   std::vector<CombatUnit*> adjacent_units(const CombatUnit* unit);
   void mark_skill_used(int side, const std::string& skill_id, const std::string& hero_id);
 
@@ -212,32 +225,37 @@ class CombatEngine {
   bool side_has_rule(int side, std::string_view effect, int exclude_uid = -1) const;
   // The unit's card has a PASSIVE ability with this effect (CombatEffects::has_effect).
   static bool has_passive(const CombatUnit* unit, std::string_view effect);
-  bool condition_met(const CombatUnit* unit, const std::string& condition) const;
-  static int limit_used(const CombatUnit* unit, const std::string& stem);
-  static void clear_limits(CombatUnit* unit, const std::vector<std::string>& prefixes);
-  bool limit_room(const CombatUnit* unit, int index, const std::string& condition) const;
-  void limit_spend(CombatUnit* unit, int index, const std::string& condition);
-  // The same for a limit read beforehand (a compiled ability's).
-  bool limit_room(const CombatUnit* unit, const LimitSpec& spec) const;
-  void limit_spend(CombatUnit* unit, const LimitSpec& spec);
-  void add_tally(int side, const std::string& key, int amount);
-  int spend_tally(int side, const std::string& key);
-  void refresh_counter_badges(int side);
-  void add_rage(int side);
-  int kill_streak(int side) const;
+  // Ability conditions and use limits (AbilityConditions).
+  bool condition_met(const CombatUnit* unit, const std::string& condition) const {
+    return _conditions.met(unit, condition);
+  }
+  static void clear_limits(CombatUnit* unit, const std::vector<std::string>& prefixes) {
+    AbilityConditions::clear(unit, prefixes);
+  }
+  bool limit_room(const CombatUnit* unit, int index, const std::string& condition) const {
+    return _conditions.room(unit, index, condition);
+  }
+  void limit_spend(CombatUnit* unit, int index, const std::string& condition) {
+    _conditions.spend(unit, index, condition);
+  }
+  bool limit_room(const CombatUnit* unit, const LimitSpec& spec) const { return _conditions.room(unit, spec); }
+  void limit_spend(CombatUnit* unit, const LimitSpec& spec) { _conditions.spend(unit, spec); }
+  // Side tallies, the kill streak and the counter badges (SideTallies).
+  void add_tally(int side, const std::string& key, int amount) { _tallies.add(side, key, amount); }
+  int spend_tally(int side, const std::string& key) { return _tallies.spend(side, key); }
+  void refresh_counter_badges(int side) { _tallies.refresh_badges(side); }
+  void add_rage(int side) { _tallies.add_rage(side); }
+  int kill_streak(int side) const { return _tallies.kill_streak(side); }
 
  private:
   friend class CombatEffects;
   friend class BuyBoardOps;
+  friend class StrikeResolver;
+  friend class TriggerResolver;
+  friend class HeroLedger;
 
   CombatEventLog _log;
-  int _trigger_depth = 0;
-  int _strike_depth = 0;
-  std::vector<int> _pending_deaths;  // uids, in the order added
   bool _ending = false;
-  std::vector<int> _risen_uids;                      // dead units raised once by a transformation
-  std::vector<std::pair<int, int>> _transformed_into;  // old uid -> new uid, in the order recorded
-  bool _mirroring = false;
 
   // The context of hero passives whose trigger has no subject; one shared
   // empty dictionary instead of a new one per call.
@@ -258,47 +276,9 @@ class CombatEngine {
   // Whether the side has a ready attacker (CombatRules::ready_attackers is not empty).
   bool _has_ready_attacker(int side) const;
 
-  // Strikes.
-  void _resolve_strike(CombatUnit* attacker, const TargetRef& target);
-  bool _resolve_unit_strike(CombatUnit* attacker, CombatUnit* target, bool friendly);
-  bool _resolve_hero_strike(CombatUnit* attacker, int hero_side, bool friendly);
-  void _resolve_madness(CombatUnit* attacker);
-  void _overflow_strike(CombatUnit* attacker, int side, int slot, int amount);
-  void _finish_strike(CombatUnit* attacker, int side, bool swift);
-  void _flush_pending_deaths();
-  bool _hero_fell() const;
-  CombatUnit* _nearest_unit(int side, int slot);
-  int _retaliation_damage(const CombatUnit* answerer, const CombatUnit* attacker) const;
-  bool _skips_retaliation(const CombatUnit* attacker, const CombatUnit* target) const;
-  int _reforge_index(const CombatUnit* attacker) const;
-  Dict _passive_ability(const CombatUnit* unit, const std::string& effect) const;
-  void _apply_on_hit_keywords(CombatUnit* attacker, CombatUnit* victim, int dealt);
-  void _vampire_heal(CombatUnit* attacker, const CombatUnit* victim, int dealt);
-  void _retaliation_poison(const CombatUnit* defender, CombatUnit* attacker, int dealt);
-  void _notify_card_attacked(CombatUnit* attacker, CombatUnit* defender);
-  void _reveal_stealth(CombatUnit* attacker);
-  CombatUnit* _transformed_successor(CombatUnit* unit);
-
-  // Damage.
-  // The marker of a unit hurt in this turn ("combat_only_hurt_t<turn>"),
-  // written in place (no allocation) when the turn number changes.
-  std::array<char, 48> _hurt_key{};
-  size_t _hurt_size = 0;
-  int _hurt_turn = -1;
-  std::string_view _hurt_marker();
-  // The drowning increase: (incoming * 3 + 1) / 2.
-  static int _drowned_landed(int incoming);
-  bool _pierces(int source_uid, const std::string& kind) const;
-  void _poison_any_hit(CombatUnit* unit, int dealt, int source_uid, const std::string& kind);
-  void _lose_creatures(CombatUnit* unit, int lost, int source_uid, const std::string& kind);
-  void _fire_creature_deaths(CombatUnit* unit, CombatUnit* killer, int count, bool suppress_own = false);
-  bool _tempers(const CombatUnit* unit, int source_uid) const;
-
   // Healing and poison.
   void _heal_temper(CombatUnit* unit);
   void _overheal_growth(CombatUnit* unit, int overflow);
-  void _tick_side_poison(int side);
-  void _tick_poison(CombatUnit* unit);
 
   // Deaths.
   struct Legacy {
@@ -309,11 +289,11 @@ class CombatEngine {
   Legacy _legacy_heir(const CombatUnit* unit);
   Dict _death_context(const CombatUnit* unit, int slot, int killer_uid, bool was_defender, bool friendly_fire) const;
 
-  // Triggers.
-  void _resolve_side_trigger(int side, std::string_view trigger);
-  bool _doubles_summons(int side) const;
-  bool _first_strike_swift(const CombatUnit* attacker);
-  int _trigger_repeats(int side, std::string_view key, int trigger_bit) const;
-  void _resolve_trigger_text(CombatUnit* unit, std::string_view trigger);
-  int _subject_uid(Subject subject) const;
+  AbilityConditions _conditions{*this};
+  DamageResolver _damage{*this};
+  HeroLedger _heroes{*this};
+  SummonResolver _summons{*this};
+  SideTallies _tallies{*this};
+  StrikeResolver _strikes{*this};
+  TriggerResolver _triggers{*this};
 };

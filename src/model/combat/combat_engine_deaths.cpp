@@ -1,9 +1,10 @@
-// A unit leaving the board (killed, or removed without dying), the heroes'
-// hit points and maximum, and gold and income.
+// A unit leaving the board: killed (legacy, hunger, death and kill triggers,
+// the hero passives that answer a death) or removed without dying.
 #include <algorithm>
 #include <array>
 
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/data/card_data.h"
@@ -83,10 +84,10 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
     }
     buff_unit(legacy.heir, legacy.attack, legacy.health, true);
   }
-  CombatEffects::restore_hunger(*this, unit);
+  Devouring::restore_hunger(*this, unit);
 
   const bool devoured = killer && CombatEffects::has_effect(killer, "DEVOUR_SOUL", "ON_KILL");
-  _fire_creature_deaths(unit, killer, creatures, devoured);
+  _damage.fire_creature_deaths(unit, killer, creatures, devoured);
   if (!devoured) resolve_trigger(unit, "ON_DEATH");
 
   const int saved_dying = dying_uid;
@@ -126,12 +127,12 @@ void CombatEngine::kill_unit(CombatUnit* unit, int killer_uid, bool credit_kill)
   // Only sides with hero passives have anything to run; the context is built for them alone.
   if (!state.hero_passives(side).empty() || !state.hero_passives(CombatState::opponent(side)).empty()) {
     const Dict context = _death_context(unit, slot, killer ? killer_uid : -1, was_defender, friendly_fire);
-    CombatEffects::run_hero_passives(*this, side, "ALLY_UNIT_DIED", context);
-    CombatEffects::run_hero_passives(*this, CombatState::opponent(side), "ENEMY_UNIT_KILLED", context);
+    HeroPassives::run(*this, side, "ALLY_UNIT_DIED", context);
+    HeroPassives::run(*this, CombatState::opponent(side), "ENEMY_UNIT_KILLED", context);
     if (!state.any_living(side, [](const CombatUnit&) { return true; }))
-      CombatEffects::run_hero_passives(*this, side, "LAST_ALLY_DIED", context);
+      HeroPassives::run(*this, side, "LAST_ALLY_DIED", context);
   }
-  CombatEffects::refresh_adjacent_auras(*this);
+  BoardAuras::refresh(*this);
   CombatEffects::release_waiting(*this, side);
 }
 
@@ -146,93 +147,5 @@ void CombatEngine::remove_unit(CombatUnit* unit, const std::string& reason) {
                                                  {"reason", reason},
                                                  {"card_id", unit->card_id},
                                                  {"stack_count", unit->stack_count}});
-  }
-}
-
-// ==================================================================== heroes
-
-void CombatEngine::damage_hero(int side, int amount, int source_uid) {
-  if (amount <= 0 || !CombatState::is_side(side)) return;
-  const size_t s = static_cast<size_t>(side);
-  if (!state.hero_present[s]) return;
-  if (state.started && amount >= state.hero_hp[s]) {
-    amount = CombatEffects::redirect_lethal_damage(*this, side, amount);
-    amount = CombatEffects::guard_lethal_damage(*this, side, amount);
-    if (amount <= 0) return;
-  }
-  const int loss = std::max(0, std::min(amount, state.hero_hp[s]));
-  if (state.started) state.add_counter(side, CombatState::HERO_LOST, loss);
-  add_tally(side, "blood", loss);
-  state.hero_hp[s] = std::max(0, state.hero_hp[s] - amount);
-  if (recording()) {
-    emit_event(CombatEvent::Type::HERO_DAMAGED,
-               {{"side", side}, {"amount", amount}, {"hp", state.hero_hp[s]}, {"source_uid", source_uid}});
-  }
-  if (state.hero_hp[s] <= 0) return;
-  if (state.started) CombatEffects::apply_comeback_blood_buff(*this, side, loss);
-  CombatEffects::run_hero_passives(*this, side, "HERO_DAMAGED", _no_context());
-  if (!state.started) CombatEffects::run_hero_passives(*this, side, "HERO_LOST_HP_BUY_PHASE", _no_context());
-  _resolve_side_trigger(side, "ON_HERO_DAMAGED");
-}
-
-void CombatEngine::pay_blood(int side, int amount) {
-  if (amount > 0) damage_hero(side, amount, -1);
-}
-
-void CombatEngine::raise_hero_max_hp(int side, int amount) {
-  if (amount == 0 || !CombatState::is_side(side)) return;
-  const size_t s = static_cast<size_t>(side);
-  if (!state.hero_present[s]) return;
-  state.hero_max_hp[s] = std::max(1, state.hero_max_hp[s] + amount);
-  if (amount > 0) state.hero_hp[s] += amount;
-  state.hero_hp[s] = std::clamp(state.hero_hp[s], 0, state.hero_max_hp[s]);
-  if (recording()) {
-    emit_event(CombatEvent::Type::HERO_MAX_HP_CHANGED,
-               {{"side", side}, {"amount", amount}, {"max_hp", state.hero_max_hp[s]}, {"hp", state.hero_hp[s]}});
-  }
-}
-
-void CombatEngine::heal_hero(int side, int amount) {
-  if (amount <= 0 || !CombatState::is_side(side)) return;
-  const size_t s = static_cast<size_t>(side);
-  if (!state.hero_present[s]) return;
-  const int cap = std::max(state.hero_max_hp[s], state.hero_hp[s]);
-  const int healed = std::max(0, std::min(amount, cap - state.hero_hp[s]));
-  state.hero_hp[s] += healed;
-  if (recording()) {
-    emit_event(CombatEvent::Type::HERO_HEALED, {{"side", side}, {"amount", healed}, {"hp", state.hero_hp[s]}});
-  }
-  CombatEffects::on_hero_healed(*this, side, healed, amount - healed);
-  if (healed > 0) _resolve_side_trigger(side, "ON_HERO_HEALED");
-}
-
-// ====================================================================== gold
-
-void CombatEngine::grant_gold(int side, int amount, int source_uid) {
-  if (amount == 0 || !CombatState::is_side(side)) return;
-  int& gold = state.gold[static_cast<size_t>(side)];
-  gold = sat::add(gold, amount);
-  if (recording()) {
-    EventFields fields;
-    fields.add({"side", side});
-    fields.add({"amount", amount});
-    if (source_uid >= 0) fields.add({"source_uid", source_uid});
-    emit_event(CombatEvent::Type::GOLD_GRANTED, fields);
-  }
-}
-
-void CombatEngine::spend_gold(int side, int amount) {
-  if (amount <= 0 || !CombatState::is_side(side)) return;
-  int& gold = state.gold[static_cast<size_t>(side)];
-  gold = std::max(0, gold - amount);
-  if (recording()) {
-    emit_event(CombatEvent::Type::GOLD_SPENT, {{"side", side}, {"amount", amount}});
-  }
-}
-
-void CombatEngine::grant_income(int side, int amount) {
-  if (amount == 0 || !CombatState::is_side(side)) return;
-  if (recording()) {
-    emit_event(CombatEvent::Type::INCOME_GRANTED, {{"side", side}, {"amount", amount}});
   }
 }

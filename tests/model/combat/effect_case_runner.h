@@ -191,8 +191,8 @@ inline const StepTable& shared_steps() {
          CombatUnit* unit = s.unit();
          s.engine.damage_unit_and_resolve(unit, s.num("amount"), s.uid("source"));
        }},
-      {"mutate", [](Step& s) { CombatEffects::apply_mutation(s.engine, s.unit(), s.str("id")); }},
-      {"random_mutation", [](Step& s) { CombatEffects::apply_random_mutation(s.engine, s.unit()); }},
+      {"mutate", [](Step& s) { Mutations::apply(s.engine, s.unit(), s.str("id")); }},
+      {"random_mutation", [](Step& s) { Mutations::apply_random(s.engine, s.unit()); }},
       {"play",
        [](Step& s) {
          CombatUnit* unit = s.unit();
@@ -217,12 +217,11 @@ inline const StepTable& shared_steps() {
        [](Step& s) {
          const Dict skill = dict::get(s.spec, "skill");
          s.f.state.add_hero_passive(s.side(), skill);
-         CombatEffects::on_skill_unlocked(s.engine, s.side(), skill);
+         HeroPassives::on_unlocked(s.engine, s.side(), skill);
        }},
       {"passives",
        [](Step& s) {
-         CombatEffects::run_hero_passives(s.engine, s.side(), s.str("trigger"),
-                                          context_of(s.f, dict::get(s.spec, "context")));
+         HeroPassives::run(s.engine, s.side(), s.str("trigger"), context_of(s.f, dict::get(s.spec, "context")));
        }},
   };
   return table;

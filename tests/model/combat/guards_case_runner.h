@@ -29,8 +29,8 @@ inline const effect_cases::Family& family() {
         {"grant_status", [](Step& s) { CombatEffects::grant_combat_status(s.engine, s.unit(), s.str("status")); }},
         {"combat_buff",
          [](Step& s) { CombatEffects::combat_buff(s.engine, s.unit(), s.num("attack"), s.num("health")); }},
-        {"refresh_auras", [](Step& s) { CombatEffects::refresh_adjacent_auras(s.engine); }},
-        {"apply_auras", [](Step& s) { CombatEffects::apply_auras(s.engine, s.unit()); }},
+        {"refresh_auras", [](Step& s) { BoardAuras::refresh(s.engine); }},
+        {"apply_auras", [](Step& s) { BoardAuras::apply(s.engine, s.unit()); }},
         {"enter", [](Step& s) { CombatEffects::on_unit_entered(s.engine, s.unit()); }},
         {"summon",
          [](Step& s) {
@@ -39,7 +39,7 @@ inline const effect_cases::Family& family() {
          }},
         {"hero_summon",
          [](Step& s) {
-           CombatEffects::hero_summon(s.engine, s.side(), s.str("card"), s.num("count", 1), s.num("slot", -1));
+           HeroSkills::summon(s.engine, s.side(), s.str("card"), s.num("count", 1), s.num("slot", -1));
          }},
         {"join_squad",
          [](Step& s) {
@@ -49,11 +49,11 @@ inline const effect_cases::Family& family() {
         {"release", [](Step& s) { CombatEffects::release_waiting(s.engine, s.side()); }},
         {"raise_legion",
          [](Step& s) {
-           CombatEffects::raise_legion(s.engine, s.side(), s.str("card"), s.num("count", 1), s.num("slot", -1));
+           HeroSkills::raise_legion(s.engine, s.side(), s.str("card"), s.num("count", 1), s.num("slot", -1));
          }},
         {"raise_in_place",
-         [](Step& s) { CombatEffects::_raise_in_place(s.engine, s.side(), s.str("card"), s.num("slot", -1)); }},
-        {"ascend", [](Step& s) { CombatEffects::upgrade_elemental(s.engine, s.unit()); }},
+         [](Step& s) { HeroSkills::raise_in_place(s.engine, s.side(), s.str("card"), s.num("slot", -1)); }},
+        {"ascend", [](Step& s) { HeroPassives::upgrade_elemental(s.engine, s.unit()); }},
         {"settle",
          [](Step& s) {
            CombatEffects::settle_debt(s.engine, s.side());
@@ -62,7 +62,7 @@ inline const effect_cases::Family& family() {
            CombatEffects::settle_interest(s.engine, s.side());
          }},
         {"move", [](Step& s) { EXPECT_TRUE(s.engine.move_unit(s.unit(), s.side())); }},
-        {"damage_all", [](Step& s) { CombatEffects::_damage_all(s.engine, s.side(), s.num("amount")); }},
+        {"damage_all", [](Step& s) { HeroSkills::damage_all(s.engine, s.side(), s.num("amount")); }},
     };
     fam.render = [](const engine_test::Fight&, const Dict& e) -> std::string {
       if (dict_str(e, "type", "") != CombatEvent::PASSIVE_FIRED) return "";

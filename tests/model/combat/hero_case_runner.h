@@ -50,7 +50,7 @@ inline const effect_cases::Family& family() {
     fam.steps = {
         {"skill",
          [](effect_cases::Step& s) {
-           CombatEffects::execute_hero_skill(s.engine, s.side(), dict::get(s.spec, "skill"),
+           HeroSkills::execute(s.engine, s.side(), dict::get(s.spec, "skill"),
                                              target_of(s.f, s.str("target")));
          }},
         {"round_start",

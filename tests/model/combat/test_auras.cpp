@@ -125,7 +125,7 @@ void combat_only_change(CombatEngine& engine, DetRng& rng, const Pack& pack) {
       break;
     }
     default:
-      CombatEffects::refresh_adjacent_auras(engine);
+      BoardAuras::refresh(engine);
       break;
   }
 }
@@ -157,7 +157,7 @@ TEST(CombatCleanup, AFightOfCombatOnlyChangesLeavesEveryUnitAsItStarted) {
 
     CombatEngine engine(state);
     engine.quiet = seed % 2 == 0;  // the rules are the same with or without events
-    CombatEffects::refresh_adjacent_auras(engine);  // as the fight's opening does
+    BoardAuras::refresh(engine);  // as the fight's opening does
     const int changes = static_cast<int>(rng.randi_range(5, 25));
     for (int k = 0; k < changes; ++k) combat_only_change(engine, rng, pack);
     state.is_over = true;

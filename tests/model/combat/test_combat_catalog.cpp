@@ -206,14 +206,14 @@ TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
       const bool doubling = a.trigger_label_is("PASSIVE") && a.effect_label_is("DOUBLE_TRIGGER");
       EXPECT_EQ(c.doubles_trigger, doubling) << card->id;
       if (doubling) {
-        EXPECT_EQ(c.doubled_trigger, CombatEngine::trigger_synonym(text::upper(text::trim(a.string_value)))) << card->id;
+        EXPECT_EQ(c.doubled_trigger, TriggerResolver::trigger_synonym(text::upper(text::trim(a.string_value)))) << card->id;
       }
       EXPECT_EQ(c.conditional, !text::trim(a.condition).empty()) << card->id;
       if (doubling) {
         EXPECT_EQ(c.doubled_trigger_bit, CombatCatalog::trigger_bit(c.doubled_trigger)) << card->id;
       }
       // The use limit as the engine reads it at a firing, with the ability's own place on the card.
-      const CombatEngine::LimitSpec limit = CombatEngine::_limit_spec(a.condition, static_cast<int>(i));
+      const CombatEngine::LimitSpec limit = AbilityConditions::limit_spec(a.condition, static_cast<int>(i));
       EXPECT_EQ(c.limit.valid, limit.valid) << card->id << " " << a.condition;
       EXPECT_EQ(c.limit.max, limit.max) << card->id << " " << a.condition;
       EXPECT_EQ(c.limit.stem, limit.stem) << card->id << " " << a.condition;
@@ -223,8 +223,8 @@ TEST(CombatCatalog, CompiledCardsAnswerAsTheirAbilities) {
             << card->id << ": every passive rule of the card has its bit";
       }
       doubles = doubles || doubling;
-      aura = aura || CombatEffects::gives_adjacent_aura(a);
-      veil = veil || CombatEffects::veils_allies(a);
+      aura = aura || BoardAuras::gives_adjacent_aura(a);
+      veil = veil || BoardAuras::veils_allies(a);
     }
     EXPECT_EQ(compiled->passive, passive) << card->id;
     EXPECT_EQ(compiled->doubles_triggers, doubles) << card->id;

@@ -169,8 +169,8 @@ TEST(CompiledSkill, EveryContentSkillUsesAlikeCompiledAndThroughItsDictionary) {
       CombatState carried_state = board;
       CombatEngine direct(direct_state);
       CombatEngine carried(carried_state);
-      CombatEffects::execute_hero_skill(direct, 0, *compiled, target);
-      CombatEffects::execute_hero_skill(carried, 0, *back.skill, back.target);
+      HeroSkills::execute(direct, 0, *compiled, target);
+      HeroSkills::execute(carried, 0, *back.skill, back.target);
       EXPECT_EQ(events_of(direct.take_events()), events_of(carried.take_events())) << name;
       EXPECT_EQ(direct_state.to_dict(), carried_state.to_dict()) << name;
       ++uses;

@@ -8,6 +8,7 @@
 #include "combat_test_support.h"
 #include "effect_case_runner.h"
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 
 namespace {
 
@@ -39,14 +40,14 @@ TEST(GrowthTarget, OnlyAStoreStartSelfTransformationWithACardCounts) {
   };
   for (const Row& row : rows) {
     const CombatUnit unit = CombatUnit::from_card_data(with_abilities({row.ability}));
-    EXPECT_EQ(CombatEffects::growth_target(&unit), row.want) << row.ability.dump();
+    EXPECT_EQ(Devouring::growth_target(&unit), row.want) << row.ability.dump();
   }
-  EXPECT_EQ(CombatEffects::growth_target(nullptr), "");
+  EXPECT_EQ(Devouring::growth_target(nullptr), "");
   // The first qualifying ability wins.
   const CombatUnit two = CombatUnit::from_card_data(with_abilities(
       {{{"trigger", "ON_STORE_START"}, {"effect", "TRANSFORM"}, {"string_value", "elm"}},
        {{"trigger", "ON_STORE_START"}, {"effect", "TRANSFORM"}, {"string_value", "oak"}}}));
-  EXPECT_EQ(CombatEffects::growth_target(&two), "elm");
+  EXPECT_EQ(Devouring::growth_target(&two), "elm");
 }
 
 TEST(Sacrifice, KillsWithoutKillerAndFriendlyFireOnlyWhenAsked) {
@@ -55,18 +56,18 @@ TEST(Sacrifice, KillsWithoutKillerAndFriendlyFireOnlyWhenAsked) {
   CombatUnit* b = combat_test::place(state, combat_test::make_unit("pawn", 1, 3), 0, 1);
   CombatEngine engine(state);
   engine.sacrificing = false;
-  CombatEffects::_sacrifice(engine, a);
+  Devouring::sacrifice(engine, a);
   EXPECT_TRUE(a->is_dead);
   EXPECT_FALSE(engine.sacrificing) << "the flag is put back";
   engine.sacrificing = true;
-  CombatEffects::_sacrifice(engine, b, true);
+  Devouring::sacrifice(engine, b, true);
   EXPECT_TRUE(b->is_dead);
   EXPECT_TRUE(engine.sacrificing);
   for (const Dict& e : engine.take_events())
     if (dict_str(e, "type", "") == CombatEvent::UNIT_DIED) {
       EXPECT_EQ(dict_int(e, "killer_uid", 0), -1);
     }
-  CombatEffects::_sacrifice(engine, nullptr);  // nothing to do
+  Devouring::sacrifice(engine, nullptr);  // nothing to do
 }
 
 TEST(Hunger, RestoreGivesBackOnlyTheLossOfThatRider) {
@@ -79,12 +80,12 @@ TEST(Hunger, RestoreGivesBackOnlyTheLossOfThatRider) {
   CombatEffects::execute(engine, first, halve);   // pawn 20 -> 10, second 5 -> 3
   CombatEffects::execute(engine, second, halve);  // pawn 10 -> 5, first 5 -> 3
   ASSERT_EQ(pawn->health, 5);
-  CombatEffects::restore_hunger(engine, first);
+  Devouring::restore_hunger(engine, first);
   EXPECT_EQ(pawn->health, 15);
   EXPECT_EQ(second->health, 5);
   EXPECT_EQ(first->health, 3) << "the second rider's loss stays";
-  EXPECT_FALSE(pawn->status(CombatEffects::HUNGER_LOSS_PREFIX + std::to_string(first->uid)));
-  EXPECT_EQ(pawn->status_int(CombatEffects::HUNGER_LOSS_PREFIX + std::to_string(second->uid), 0), 5);
+  EXPECT_FALSE(pawn->status(Devouring::HUNGER_LOSS_PREFIX + std::to_string(first->uid)));
+  EXPECT_EQ(pawn->status_int(Devouring::HUNGER_LOSS_PREFIX + std::to_string(second->uid), 0), 5);
 }
 
 TEST(Volley, EachShotDrawsAmongTheEnemiesLivingAtThatMoment) {

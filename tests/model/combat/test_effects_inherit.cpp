@@ -6,6 +6,7 @@
 #include "combat_test_support.h"
 #include "effect_case_runner.h"
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(FedTicket, OnlyForAnUnfedUnitWithAReturnPassiveAndNotDuringAReturn) {
   engine.fed_returning = true;
   EXPECT_TRUE(CombatEffects::fed_ticket(engine, pup).empty());
   engine.fed_returning = false;
-  pup->set_status(CombatEffects::FED_STATUS, true);
+  pup->set_status(Devouring::FED_STATUS, true);
   EXPECT_TRUE(CombatEffects::fed_ticket(engine, pup).empty());
 }
 

@@ -21,21 +21,21 @@ const std::vector<std::string> kAllKeywords = {"defender", "poison", "vampirism"
 std::string mutation_of(const CombatUnit& u) {
   std::string found;
   for (const auto& entry : u.statuses())
-    if (entry.first.view().rfind(CombatEffects::MUTATION_STATUS_PREFIX, 0) == 0)
-      found += entry.first.view().substr(std::string_view(CombatEffects::MUTATION_STATUS_PREFIX).size());
+    if (entry.first.view().rfind(Mutations::STATUS_PREFIX, 0) == 0)
+      found += entry.first.view().substr(std::string_view(Mutations::STATUS_PREFIX).size());
   return found;
 }
 
 TEST(MutationPool, KeepsHpAndAtkAndDropsOwnedKeywordsInTableOrder) {
-  EXPECT_EQ(CombatEffects::mutation_pool_for(nullptr).size(), 7u);
+  EXPECT_EQ(Mutations::pool_for(nullptr).size(), 7u);
   CombatUnit bare = combat_test::make_unit("pawn", 1, 1);
-  EXPECT_EQ(CombatEffects::mutation_pool_for(&bare),
+  EXPECT_EQ(Mutations::pool_for(&bare),
             std::vector<std::string>({"hp", "atk", "defender", "poison", "vampirism", "regeneration", "inspiration"}));
   CombatUnit some = combat_test::make_unit("pawn", 1, 1, {"poison", "inspiration"});
-  EXPECT_EQ(CombatEffects::mutation_pool_for(&some),
+  EXPECT_EQ(Mutations::pool_for(&some),
             std::vector<std::string>({"hp", "atk", "defender", "vampirism", "regeneration"}));
   CombatUnit full = combat_test::make_unit("pawn", 1, 1, kAllKeywords);
-  EXPECT_EQ(CombatEffects::mutation_pool_for(&full), std::vector<std::string>({"hp", "atk"}));
+  EXPECT_EQ(Mutations::pool_for(&full), std::vector<std::string>({"hp", "atk"}));
 }
 
 TEST(RandomMutation, OneDrawIndexesTheUnitsPoolInTableOrder) {
@@ -58,7 +58,7 @@ TEST(RandomMutation, OneDrawIndexesTheUnitsPoolInTableOrder) {
       DetRng expected = state.rng;
       const auto index = static_cast<size_t>(expected.randi_range(0, static_cast<int64_t>(pool.ids.size()) - 1));
       CombatEngine engine(state);
-      CombatEffects::apply_random_mutation(engine, u);
+      Mutations::apply_random(engine, u);
       EXPECT_EQ(mutation_of(*u), pool.ids[index]) << "seed " << seed;
       EXPECT_EQ(state.rng.state(), expected.state()) << "one draw, seed " << seed;
       seen[index] = true;
@@ -83,7 +83,7 @@ TEST(MutateAllies, PicksAreDrawnFirstThenOneMutationEachInPickOrder) {
       picked.push_back(pool[i]);
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    const std::vector<std::string> table(CombatEffects::MUTATION_POOL.begin(), CombatEffects::MUTATION_POOL.end());
+    const std::vector<std::string> table(Mutations::POOL.begin(), Mutations::POOL.end());
     std::vector<std::string> ids;
     for (int k = 0; k < 2; ++k) ids.push_back(table[static_cast<size_t>(expected.randi_range(0, 6))]);
 

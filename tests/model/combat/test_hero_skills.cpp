@@ -29,8 +29,8 @@ TEST(HeroSkills, UnitAcrossPrefersTheNearestThenTheLowerSlot) {
     int want;
   };
   for (const Row& row : {Row{3, at2}, Row{4, at4}, Row{0, at2}, Row{7, at4}, Row{2, at2}})
-    EXPECT_EQ(CombatEffects::unit_across(state, 1, row.slot)->uid, row.want) << "from slot " << row.slot;
-  EXPECT_EQ(CombatEffects::unit_across(state, 0, 3), nullptr);
+    EXPECT_EQ(HeroSkills::unit_across(state, 1, row.slot)->uid, row.want) << "from slot " << row.slot;
+  EXPECT_EQ(HeroSkills::unit_across(state, 0, 3), nullptr);
 }
 
 TEST(HeroSkills, AFightActionRunsTheSkillOnceAndRecordsItsUse) {

@@ -170,9 +170,9 @@ TEST(HostileValues, ARandomSummonOfHugeValueRunsABoundedNumberOfRounds) {
     CombatEngine engine(s);
     if (passive) {
       s.add_hero_passive(0, skill);
-      CombatEffects::run_hero_passives(engine, 0, "TURN_START");
+      HeroPassives::run(engine, 0, "TURN_START", Dict::object());
     } else {
-      CombatEffects::_run_hero_skill(engine, 0, skill, CombatAction::target_slot(0, 0));
+      HeroSkills::run(engine, 0, skill, CombatAction::target_slot(0, 0));
     }
     EXPECT_EQ(s.living_units(0).size(), static_cast<size_t>(s.slot_count(0))) << passive;
     EXPECT_EQ(draws_since_seed(s, 5, 100), content_limits::MAX_SUMMON_ROUNDS) << passive;

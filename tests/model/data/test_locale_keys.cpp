@@ -462,8 +462,8 @@ TEST_F(LocaleKeys, EveryRefusalCodeOfTheRulesAndTheShopHasATextAndMutationsHaveN
         if (!tables[lang].count(key)) missing.push_back(std::string(lang) + ": " + key);
   }
   // The combat view names a unit's mutation under "mutation.<id>.name".
-  const std::vector<std::string> pool = quoted_list(SOURCE_ROOT / "src/model/combat/combat_effects.h", "MUTATION_POOL =");
-  EXPECT_FALSE(pool.empty()) << "MUTATION_POOL not found in src/model/combat/combat_effects.h";
+  const std::vector<std::string> pool = quoted_list(SOURCE_ROOT / "src/model/combat/mutations.h", "POOL =");
+  EXPECT_FALSE(pool.empty()) << "Mutations::POOL not found in src/model/combat/mutations.h";
   for (const std::string& id : pool)
     for (const char* lang : LANGUAGES)
       if (!tables[lang].count("mutation." + id + ".name")) missing.push_back(std::string(lang) + ": mutation." + id + ".name");

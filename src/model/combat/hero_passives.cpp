@@ -1,8 +1,10 @@
 // Hero passive skills: the trigger passives of one side, run at the points
-// the fight and the buy phase name (run_hero_passives), their effects
-// (_passive_effect), the comeback passive's arithmetic, the fight-only buff
-// the passives hand out, and what happens when a passive is unlocked.
-// MODIFIER passives never run here: their readers sum or look them up.
+// the fight and the buy phase name (run), their effects (run_effect), the
+// comeback passive's arithmetic, the elemental ascension, and what happens
+// when a passive is unlocked. MODIFIER passives never run here: their
+// readers sum or look them up.
+#include "model/combat/hero_passives.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -11,11 +13,14 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "model/combat/combat_catalog.h"
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/data/compiled_skill.h"
 #include "model/data/content_limits.h"
+#include "model/data/elemental_fusion.h"
 
 namespace {
 
@@ -130,7 +135,7 @@ void heart_charge(PassiveRun& r) { r.engine.add_tally(r.side, "heart", std::max(
 void heart_blaze(PassiveRun& r) {
   const int blaze =
       static_cast<int>(std::min<int64_t>(r.tally("heart") / std::max(1, r.value), CombatUnit::SNAPSHOT_INT_LIMIT));
-  if (blaze > 0) CombatEffects::combat_buff(r.engine, CombatEffects::strongest_ally(r.state(), r.side), blaze, blaze);
+  if (blaze > 0) CombatEffects::combat_buff(r.engine, HeroPassives::strongest_ally(r.state(), r.side), blaze, blaze);
 }
 
 void gold_hoard(PassiveRun& r) {
@@ -141,7 +146,7 @@ void gold_hoard(PassiveRun& r) {
 
 // -------------------------------------------------------------- damage and drowning
 
-void aoe_damage(PassiveRun& r) { CombatEffects::_damage_all(r.engine, r.enemy(), r.value + r.spell_power()); }
+void aoe_damage(PassiveRun& r) { HeroSkills::damage_all(r.engine, r.enemy(), r.value + r.spell_power()); }
 
 void damage_random_enemy(PassiveRun& r) {
   const Units pool = r.enemies();
@@ -266,30 +271,30 @@ void combat_status_strongest(PassiveRun& r) {
   const size_t colon = r.string_value.find(':');
   const std::string status = text::trim(r.string_value.substr(0, colon));
   const std::string among = colon == std::string::npos ? "" : text::trim(r.string_value.substr(colon + 1));
-  CombatEffects::grant_combat_status(r.engine, CombatEffects::strongest_ally(r.state(), r.side, among), status);
+  CombatEffects::grant_combat_status(r.engine, HeroPassives::strongest_ally(r.state(), r.side, among), status);
 }
 
 // ------------------------------------------------------------------- forms and summons
 
 void elemental_ascension(PassiveRun& r) {
-  for (CombatUnit* u : r.own()) CombatEffects::upgrade_elemental(r.engine, u);
+  for (CombatUnit* u : r.own()) HeroPassives::upgrade_elemental(r.engine, u);
 }
 
 void grow_all(PassiveRun& r) {
   for (CombatUnit* u : r.own()) {
-    const std::string target = CombatEffects::growth_target(u);
+    const std::string target = Devouring::growth_target(u);
     if (!target.empty() && u->is_alive()) r.engine.transform(u, target);
   }
 }
 
-void summon(PassiveRun& r) { CombatEffects::hero_summon(r.engine, r.side, r.string_value, std::max(1, r.value), -1); }
+void summon(PassiveRun& r) { HeroSkills::summon(r.engine, r.side, r.string_value, std::max(1, r.value), -1); }
 
 void summon_random(PassiveRun& r) {
   const std::vector<std::string> pool = summon_pool(r.string_value);
   const int rounds = std::min(std::max(1, r.value), content_limits::MAX_SUMMON_ROUNDS);
   for (int round = 0; round < rounds && !pool.empty(); ++round) {
     const auto pick = static_cast<size_t>(r.state().rng.randi_range(0, static_cast<int64_t>(pool.size()) - 1));
-    CombatEffects::hero_summon(r.engine, r.side, text::trim(pool[pick]), 1, -1);
+    HeroSkills::summon(r.engine, r.side, text::trim(pool[pick]), 1, -1);
   }
 }
 
@@ -297,15 +302,15 @@ void summon_random_slot(PassiveRun& r) {
   const std::vector<int> free = r.state().empty_slots(r.side);
   if (free.empty()) return;
   const auto pick = static_cast<size_t>(r.state().rng.randi_range(0, static_cast<int64_t>(free.size()) - 1));
-  CombatEffects::hero_summon(r.engine, r.side, r.string_value, 1, free[pick]);
+  HeroSkills::summon(r.engine, r.side, r.string_value, 1, free[pick]);
 }
 
 void summon_or_buff(PassiveRun& r) {
   if (r.state().first_empty_slot(r.side) >= 0) {
-    CombatEffects::hero_summon(r.engine, r.side, r.string_value, 1, -1);
+    HeroSkills::summon(r.engine, r.side, r.string_value, 1, -1);
     return;
   }
-  const std::string upgraded = CombatEffects::upgraded_summon_id(r.state(), r.side, r.string_value);
+  const std::string upgraded = HeroSkills::upgraded_summon_id(r.state(), r.side, r.string_value);
   Units pool;
   for (CombatUnit* u : r.own())
     if (u->card_id == r.string_value || u->card_id == upgraded) pool.push_back(u);
@@ -313,7 +318,7 @@ void summon_or_buff(PassiveRun& r) {
 }
 
 void summon_in_place(PassiveRun& r) {
-  CombatEffects::_raise_in_place(r.engine, r.side, r.string_value, r.ctx_int("slot", -1));
+  HeroSkills::raise_in_place(r.engine, r.side, r.string_value, r.ctx_int("slot", -1));
 }
 
 void machine_scrap(PassiveRun& r) {
@@ -323,19 +328,19 @@ void machine_scrap(PassiveRun& r) {
 void legion_raise(PassiveRun& r) {
   const int count = std::max(1, r.value);
   if (dict_str(r.skill, "trigger", "") != "ALLY_UNIT_DIED") {
-    CombatEffects::raise_legion(r.engine, r.side, r.string_value, count, -1);
+    HeroSkills::raise_legion(r.engine, r.side, r.string_value, count, -1);
     return;
   }
   // The legion falling does not raise a new one in its place.
   const CombatUnit* dead = r.ctx_unit("uid");
   const StatusValue* legion = dead ? dead->status(CombatEffects::LEGION) : nullptr;
   if (legion && legion->truthy()) return;
-  CombatEffects::raise_legion(r.engine, r.side, r.string_value, count, r.ctx_int("slot", -1));
+  HeroSkills::raise_legion(r.engine, r.side, r.string_value, count, r.ctx_int("slot", -1));
 }
 
 void legion_fill(PassiveRun& r) {
   const int free = static_cast<int>(r.state().empty_slots(r.side).size());
-  CombatEffects::raise_legion(r.engine, r.side, r.string_value, free, -1);
+  HeroSkills::raise_legion(r.engine, r.side, r.string_value, free, -1);
 }
 
 using PassiveEffect = void (*)(PassiveRun&);
@@ -426,7 +431,7 @@ bool passes_gates(CombatEngine& engine, int side, std::string_view trigger, cons
   }
   if (trigger == "COMEBACK" && state.counter(side, CombatState::HERO_LOST) < dict_int(skill, "min_loss", 0))
     return false;
-  if (effect == "SUMMON_IN_PLACE" && CombatEffects::_was_raised(state, context)) return false;
+  if (effect == "SUMMON_IN_PLACE" && HeroSkills::was_raised(state, context)) return false;
   return true;
 }
 
@@ -439,19 +444,23 @@ void add_loss_gold(CombatEngine& engine, int side, const Dict& skill) {
   engine.add_tally(side, "comeback", static_cast<int>(dict::to_int(steps_gold[at], 0)));
 }
 
+int clamp_stat(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, -CombatUnit::SNAPSHOT_INT_LIMIT, CombatUnit::SNAPSHOT_INT_LIMIT));
+}
+
 }  // namespace
 
 // ============================================================ running passives
 
-void CombatEffects::run_hero_passives(CombatEngine& engine, int side, std::string_view trigger, const Dict& context) {
+void HeroPassives::run(CombatEngine& engine, int side, std::string_view trigger, const Dict& context) {
   if (!CombatState::is_side(side)) return;
   CombatState& state = engine.state;
   if (is_death_trigger(trigger) && !state.started) return;
   if (trigger == "BUY_PHASE_START") {
-    settle_debt(engine, side);
-    settle_pending_gold(engine, side);
-    settle_comeback(engine, side);
-    settle_interest(engine, side);
+    CombatEffects::settle_debt(engine, side);
+    CombatEffects::settle_pending_gold(engine, side);
+    CombatEffects::settle_comeback(engine, side);
+    CombatEffects::settle_interest(engine, side);
   }
   // Most sides of most fights have no passives: nothing below to look at.
   if (state.hero_passives(side).empty()) return;
@@ -467,13 +476,13 @@ void CombatEffects::run_hero_passives(CombatEngine& engine, int side, std::strin
     announce(engine, side, dict_str(skill, "id", ""), trigger_name);
     const int saved_side = engine.skill_side;
     engine.skill_side = side;
-    _passive_effect(engine, side, skill, context);
+    run_effect(engine, side, skill, context);
     if (trigger == "COMEBACK") add_loss_gold(engine, side, skill);
     engine.skill_side = saved_side;
   }
 }
 
-void CombatEffects::_passive_effect(CombatEngine& engine, int side, const Dict& skill, const Dict& context) {
+void HeroPassives::run_effect(CombatEngine& engine, int side, const Dict& skill, const Dict& context) {
   if (!CombatState::is_side(side)) return;
   const std::string effect = dict_str(skill, "effect", "");
   PassiveRun run{engine,
@@ -489,7 +498,7 @@ void CombatEffects::_passive_effect(CombatEngine& engine, int side, const Dict& 
     Log::warning(text::fmt("CombatEffects: unhandled hero passive '%s'.", {effect}));
 }
 
-void CombatEffects::apply_comeback_blood_buff(CombatEngine& engine, int side, int lost_now) {
+void HeroPassives::comeback_blood_buff(CombatEngine& engine, int side, int lost_now) {
   if (!CombatState::is_side(side)) return;
   CombatState& state = engine.state;
   const int64_t lost = state.counter(side, CombatState::HERO_LOST);
@@ -500,25 +509,51 @@ void CombatEffects::apply_comeback_blood_buff(CombatEngine& engine, int side, in
         std::min<int64_t>(steps * dict_int(skill, "combat_blood_buff", 0), CombatUnit::SNAPSHOT_INT_LIMIT));
     if (bonus <= 0) continue;
     announce(engine, side, dict_str(skill, "id", ""), "HERO_DAMAGED");
-    for (CombatUnit* u : state.living_units(side)) combat_buff(engine, u, bonus, bonus);
+    for (CombatUnit* u : state.living_units(side)) CombatEffects::combat_buff(engine, u, bonus, bonus);
   }
 }
 
-CombatUnit* CombatEffects::strongest_ally(CombatState& state, int side, const std::string& status) {
+CombatUnit* HeroPassives::strongest_ally(CombatState& state, int side, const std::string& status) {
   std::vector<CombatUnit*> candidates;
   for (CombatUnit* u : state.living_units(side))
     if (status.empty() || u->has_status(status)) candidates.push_back(u);
   return best_of(candidates, [](const CombatUnit& u) { return int64_t{u.attack} + u.health; });
 }
 
-void CombatEffects::on_skill_unlocked(CombatEngine& engine, int side, const Dict& skill) {
+void HeroPassives::on_unlocked(CombatEngine& engine, int side, const Dict& skill) {
   if (!CombatState::is_side(side)) return;
   const std::string trigger = dict_str(skill, "trigger", "");
   if (trigger == "AURA") {
     // The aura marks keep older auras from buffing a unit twice.
-    for (CombatUnit* u : engine.state.living_units(side)) apply_auras(engine, u);
+    for (CombatUnit* u : engine.state.living_units(side)) BoardAuras::apply(engine, u);
   } else if (trigger == "ON_UNLOCK") {
     announce(engine, side, dict_str(skill, "id", ""), "ON_UNLOCK");
-    _passive_effect(engine, side, skill, Dict::object());
+    run_effect(engine, side, skill, Dict::object());
   }
+}
+
+// ========================================================= elemental ascension
+
+void HeroPassives::upgrade_elemental(CombatEngine& engine, CombatUnit* unit) {
+  if (!unit || !unit->card_data) return;
+  const std::string normal = ElementalFusion::normal_form_id(unit->card_id);
+  if (normal.empty() || normal == unit->card_id) return;
+  const CardPtr fresh = engine.state.catalog ? engine.state.catalog->get_card(normal) : nullptr;
+  if (!fresh) return;
+  const CardPtr old = unit->card_data;
+  // A squad grows by the difference once per creature.
+  const int64_t n = std::max(1, unit->stack_count);
+  unit->attack = std::max(0, clamp_stat(unit->attack + int64_t{fresh->base_attack - old->base_attack} * n));
+  unit->max_health = std::max(clamp_stat(n), clamp_stat(unit->max_health + int64_t{fresh->max_health - old->max_health} * n));
+  unit->health = std::clamp(clamp_stat(unit->health + int64_t{fresh->base_health - old->base_health} * n), 1,
+                            unit->max_health);
+  unit->base_attack = fresh->base_attack;
+  unit->base_health = fresh->base_health;
+  unit->card_id = normal;
+  unit->card_data = fresh;
+  engine.state.note_capabilities(*unit);
+  unit->xp_bounty = fresh->xp_bounty;
+  for (const std::string& tag : CombatUnit::card_tags(fresh.get())) unit->add_tag(tag);
+  if (engine.recording())
+    engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "elemental_ascension"}});
 }

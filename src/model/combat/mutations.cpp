@@ -1,5 +1,7 @@
 // Effect family: mutations, the permanent one-step upgrades of a unit that
 // mutation drafts, unit effects, hero skills and grafting hand out.
+#include "model/combat/mutations.h"
+
 #include "model/combat/combat_effects_mutations.h"
 
 #include <algorithm>
@@ -22,7 +24,7 @@ bool always_eligible(std::string_view id) { return id == "hp" || id == "atk"; }
 
 }  // namespace
 
-void CombatEffects::apply_mutation(CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id) {
+void Mutations::apply(CombatEngine& engine, CombatUnit* unit, const std::string& mutation_id) {
   // A unit at 0 health that is not yet marked dead is still mutated.
   if (!unit || unit->is_dead) return;
   const std::string key = text::lower(text::trim(mutation_id));
@@ -38,25 +40,25 @@ void CombatEffects::apply_mutation(CombatEngine& engine, CombatUnit* unit, const
     // An id outside the table is still given as a keyword.
     unit->add_tag(key);
   }
-  const std::string counter = MUTATION_STATUS_PREFIX + key;
+  const std::string counter = STATUS_PREFIX + key;
   unit->set_status_int(counter, unit->status_int(counter, 0) + 1);
   if (engine.recording()) engine.emit_unit_event(CombatEvent::Type::MUTATED, *unit, {{"mutation_id", key}});
-  react_to_ally(engine, unit, "ON_ALLY_MUTATED");
+  CombatEffects::react_to_ally(engine, unit, "ON_ALLY_MUTATED");
 }
 
-std::vector<std::string> CombatEffects::mutation_pool_for(const CombatUnit* unit) {
+std::vector<std::string> Mutations::pool_for(const CombatUnit* unit) {
   std::vector<std::string> pool;
-  for (const char* id : MUTATION_POOL)
+  for (const char* id : POOL)
     if (!unit || always_eligible(id) || !unit->has_tag(id)) pool.emplace_back(id);
   return pool;
 }
 
-void CombatEffects::apply_random_mutation(CombatEngine& engine, CombatUnit* unit) {
+void Mutations::apply_random(CombatEngine& engine, CombatUnit* unit) {
   if (!unit) return;
-  const std::vector<std::string> pool = mutation_pool_for(unit);
+  const std::vector<std::string> pool = pool_for(unit);
   // Drawn for a dead unit too, so the sequence of draws does not depend on it.
   const int64_t i = engine.state.rng.randi_range(0, static_cast<int64_t>(pool.size()) - 1);
-  apply_mutation(engine, unit, pool[static_cast<size_t>(i)]);
+  apply(engine, unit, pool[static_cast<size_t>(i)]);
 }
 
 namespace effect_handlers {
@@ -64,11 +66,11 @@ namespace effect_handlers {
 void mutate_self(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect) {
   engine.emit_fx(effect.record, source.uid, source.uid);
   if (effect.target.empty() || effect.target == "SELF") {
-    CombatEffects::apply_random_mutation(engine, &source);
+    Mutations::apply_random(engine, &source);
     return;
   }
   for (CombatUnit* u : CombatEffects::_stat_recipients(engine, source, effect.target, effect.rule))
-    CombatEffects::apply_random_mutation(engine, u);
+    Mutations::apply_random(engine, u);
 }
 
 void mutate_allies(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect) {
@@ -76,7 +78,7 @@ void mutate_allies(CombatEngine& engine, CombatUnit& source, const EffectRecord&
   std::vector<CombatUnit*> others = CombatEffects::living_allies(engine.state, source, false);
   // Every pick is drawn before the first mutation changes the board.
   if (effect.value > 0) others = CombatEffects::pick_up_to(engine.state, std::move(others), effect.value);
-  for (CombatUnit* u : others) CombatEffects::apply_random_mutation(engine, u);
+  for (CombatUnit* u : others) Mutations::apply_random(engine, u);
 }
 
 }  // namespace effect_handlers

@@ -2,6 +2,8 @@
 // These rules consume or reshape own units; every consumption takes the
 // prey's return ticket first and redeems it last, so a fed unit comes back
 // after all the reactions to its death have run.
+#include "model/combat/devouring.h"
+
 #include "model/combat/combat_effects_devour.h"
 
 #include <algorithm>
@@ -75,7 +77,7 @@ CombatUnit* choose_prey(CombatEngine& engine, CombatUnit& source, const std::str
     if (target == "ADJACENT") slots.push_back(from + 1);
     for (int slot : slots) {
       CombatUnit* u = unit_in(state, source.side, slot);
-      if (!u || !CombatEffects::unit_matches(u, &source, rule) || u->has_status(CombatEffects::FED_STATUS)) continue;
+      if (!u || !CombatEffects::unit_matches(u, &source, rule) || u->has_status(Devouring::FED_STATUS)) continue;
       return u;  // a neighbour at 0 health found first still ends the search
     }
     return nullptr;
@@ -102,7 +104,7 @@ void devour(CombatEngine& engine, CombatUnit& source, int gold_factor, const Dic
   const int64_t gold =
       int64_t{CombatRules::unit_cost(prey)} * std::max(1, prey->stack_count) * std::max(0, gold_factor);
 
-  CombatEffects::_sacrifice(engine, prey);
+  Devouring::sacrifice(engine, prey);
   if (source.is_alive()) {
     grow(source, gain_attack, gain_max, gain_health);
     emit_stats(engine, source);
@@ -115,7 +117,7 @@ void devour(CombatEngine& engine, CombatUnit& source, int gold_factor, const Dic
 
 // ============================================================ shared operations
 
-void CombatEffects::_sacrifice(CombatEngine& engine, CombatUnit* unit, bool friendly_fire) {
+void Devouring::sacrifice(CombatEngine& engine, CombatUnit* unit, bool friendly_fire) {
   if (!unit || unit->is_dead) return;
   const bool saved = engine.sacrificing;
   engine.sacrificing = !friendly_fire;
@@ -123,7 +125,7 @@ void CombatEffects::_sacrifice(CombatEngine& engine, CombatUnit* unit, bool frie
   engine.sacrificing = saved;
 }
 
-std::string CombatEffects::growth_target(const CombatUnit* unit) {
+std::string Devouring::growth_target(const CombatUnit* unit) {
   if (!unit || !unit->card_data) return "";
   for (const AbilityData& a : unit->get_abilities()) {
     if (text::upper(text::trim(a.get_effect_label())) != "TRANSFORM" || !a.trigger_label_is("ON_STORE_START"))
@@ -137,7 +139,7 @@ std::string CombatEffects::growth_target(const CombatUnit* unit) {
 
 // ======================================================== strikes on an ally
 
-void CombatEffects::devour_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* prey) {
+void Devouring::devour_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* prey) {
   if (!struck_ally(source, prey)) return;
   const AbilityData* ability = first_passive(source, "DEVOUR_STRUCK");
   if (!ability) return;
@@ -147,22 +149,22 @@ void CombatEffects::devour_struck(CombatEngine& engine, CombatUnit* source, Comb
   engine.chosen_ally_uid = saved;
 }
 
-void CombatEffects::sacrifice_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* victim) {
+void Devouring::sacrifice_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* victim) {
   if (!struck_ally(source, victim)) return;
   const AbilityData* ability = first_passive(source, "SACRIFICE_STRUCK");
   if (!ability) return;
   engine.emit_fx(ability->to_effect_dictionary(), source->uid, victim->uid);
-  const Dict ticket = fed_ticket(engine, victim);
-  _sacrifice(engine, victim);
+  const Dict ticket = CombatEffects::fed_ticket(engine, victim);
+  sacrifice(engine, victim);
   const int gain = std::max(0, ability->effect_value);
   if (gain > 0 && source->is_alive()) {
     grow(*source, gain, gain, gain);
     emit_stats(engine, *source);
   }
-  fed_return(engine, ticket);
+  CombatEffects::fed_return(engine, ticket);
 }
 
-void CombatEffects::graft_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* target) {
+void Devouring::graft_struck(CombatEngine& engine, CombatUnit* source, CombatUnit* target) {
   if (!struck_ally(source, target)) return;
   const AbilityData* ability = first_passive(source, "GRAFT_STRUCK");
   if (!ability) return;
@@ -176,7 +178,7 @@ void CombatEffects::graft_struck(CombatEngine& engine, CombatUnit* source, Comba
 
 // =================================================================== hunger
 
-void CombatEffects::restore_hunger(CombatEngine& engine, CombatUnit* rider) {
+void Devouring::restore_hunger(CombatEngine& engine, CombatUnit* rider) {
   // Every death asks this; most boards never held a counter to give back,
   // the others are walked once for the rider's key.
   if (!rider || !engine.state.may_hold_hunger()) return;
@@ -191,11 +193,11 @@ void CombatEffects::restore_hunger(CombatEngine& engine, CombatUnit* rider) {
   // Giving health back moves no unit: the rows are walked in place.
   for (int side : {CombatState::SIDE_A, CombatState::SIDE_B})
     state.for_each_living(side, [&](CombatUnit& u) {
-      if (u.status(key)) _give_back_hunger(engine, &u, std::string(key));
+      if (u.status(key)) give_back_hunger(engine, &u, std::string(key));
     });
 }
 
-void CombatEffects::_give_back_hunger(CombatEngine& engine, CombatUnit* unit, const std::string& key) {
+void Devouring::give_back_hunger(CombatEngine& engine, CombatUnit* unit, const std::string& key) {
   if (!unit) return;
   const int64_t loss = unit->status_int(key, 0);
   unit->erase_status(key);
@@ -221,7 +223,7 @@ void devour_soul(CombatEngine& engine, CombatUnit& source, const EffectRecord& e
 
 void halve_others_health(CombatEngine& engine, CombatUnit& source, const EffectRecord& effect) {
   if (!engine.state.started) return;
-  const std::string key = CombatEffects::HUNGER_LOSS_PREFIX + std::to_string(source.uid);
+  const std::string key = Devouring::HUNGER_LOSS_PREFIX + std::to_string(source.uid);
   int64_t count = 0;
   for (CombatUnit* u : engine.state.all_living_units()) {
     if (u->uid == source.uid) continue;
@@ -247,7 +249,7 @@ void hasten_growth(CombatEngine& engine, CombatUnit& source, const EffectRecord&
       if (CombatUnit* u = unit_in(state, source.side, slot); u && u->is_alive()) candidates.push_back(u);
   }
   for (CombatUnit* u : candidates) {
-    const std::string growth = CombatEffects::growth_target(u);
+    const std::string growth = Devouring::growth_target(u);
     if (growth.empty()) continue;
     engine.emit_fx(effect.record, source.uid, u->uid);
     engine.transform(u, growth);

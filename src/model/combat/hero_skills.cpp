@@ -5,6 +5,8 @@
 //
 // Also the summons, legion raises and side-wide damage that hero skills and
 // passives share.
+#include "model/combat/hero_skills.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "model/combat/combat_effects.h"
+#include "model/combat/devouring.h"
 #include "model/combat/combat_engine.h"
 #include "model/combat/combat_event.h"
 #include "model/combat/combat_rules.h"
@@ -64,17 +67,17 @@ void deal_damage(SkillRun& r) {
     r.engine.damage_unit_and_resolve(r.unit, damage, -1);
 }
 
-void aoe_damage(SkillRun& r) { CombatEffects::_damage_all(r.engine, r.enemy(), r.value + r.spell_power()); }
+void aoe_damage(SkillRun& r) { HeroSkills::damage_all(r.engine, r.enemy(), r.value + r.spell_power()); }
 
 void self_damage_aoe(SkillRun& r) {
   r.engine.pay_blood(r.side, r.value2);
-  CombatEffects::_damage_all(r.engine, r.enemy(), r.value + r.spell_power());
+  HeroSkills::damage_all(r.engine, r.enemy(), r.value + r.spell_power());
 }
 
 void heart_release(SkillRun& r) {
   const int charges = r.engine.spend_tally(r.side, "heart");
   if (charges <= 0) return;
-  CombatEffects::_damage_all(r.engine, r.enemy(), charges * std::max(1, r.value));
+  HeroSkills::damage_all(r.engine, r.enemy(), charges * std::max(1, r.value));
   const Dict ash = r.state().modifier_skill(r.side, "HEART_ASH");
   if (ash.empty()) return;
   const int gain = charges / std::max(1, dict_int(ash, "value", 0));
@@ -97,7 +100,7 @@ void credit(SkillRun& r) {
 void add_attack(SkillRun& r) { r.engine.buff_unit(r.unit, r.value, 0, false); }
 
 void legion_raise(SkillRun& r) {
-  if (r.value > 0) CombatEffects::raise_legion(r.engine, r.side, r.string_value, r.value, r.slot);
+  if (r.value > 0) HeroSkills::raise_legion(r.engine, r.side, r.string_value, r.value, r.slot);
 }
 
 void grant_attack(SkillRun& r) { r.engine.grant_attacks(r.unit, std::max(1, r.value)); }
@@ -115,7 +118,7 @@ void buff_status(SkillRun& r) {
 void apply_status(SkillRun& r) { r.engine.add_status(r.unit, r.string_value); }
 
 void mutate(SkillRun& r) {
-  if (r.unit) CombatEffects::apply_random_mutation(r.engine, r.unit);
+  if (r.unit) Mutations::apply_random(r.engine, r.unit);
 }
 
 void heal(SkillRun& r) {
@@ -132,7 +135,7 @@ void heal_all(SkillRun& r) {
 
 void buff_all(SkillRun& r) { buff_each(r.engine, r.own(), r.value, r.value2); }
 
-void summon(SkillRun& r) { CombatEffects::hero_summon(r.engine, r.side, r.string_value, std::max(1, r.value), r.slot); }
+void summon(SkillRun& r) { HeroSkills::summon(r.engine, r.side, r.string_value, std::max(1, r.value), r.slot); }
 
 void summon_copy(SkillRun& r) {
   const CombatUnit* source = r.copy_source;
@@ -141,13 +144,13 @@ void summon_copy(SkillRun& r) {
 }
 
 void summon_fill(SkillRun& r) {
-  CombatEffects::hero_summon(r.engine, r.side, r.string_value, std::max(1, r.value), -1);
+  HeroSkills::summon(r.engine, r.side, r.string_value, std::max(1, r.value), -1);
 }
 
 void summon_squad(SkillRun& r) {
   int size = std::max(1, r.value);
   if (r.value2 > size) size = static_cast<int>(r.state().rng.randi_range(size, r.value2));
-  const std::string id = CombatEffects::upgraded_summon_id(r.state(), r.side, r.string_value);
+  const std::string id = HeroSkills::upgraded_summon_id(r.state(), r.side, r.string_value);
   CombatUnit* squad = r.engine.summon(r.side, id, r.slot, -1, size);
   // A squad called in mid-fight may strike at once.
   if (squad && squad->is_alive()) r.engine.grant_attacks(squad, std::max(1, squad->max_attacks) - squad->attacks_left);
@@ -167,7 +170,7 @@ void summon_random(SkillRun& r) {
   for (int round = 0; round < rounds; ++round) {
     if (pool.empty()) break;
     const auto pick = static_cast<size_t>(r.state().rng.randi_range(0, static_cast<int64_t>(pool.size()) - 1));
-    CombatEffects::hero_summon(r.engine, r.side, text::trim(pool[pick]), 1, slot);
+    HeroSkills::summon(r.engine, r.side, text::trim(pool[pick]), 1, slot);
     slot = -1;
   }
 }
@@ -207,7 +210,7 @@ void sacrifice_aoe(SkillRun& r) {
   if (!r.unit) return;
   const int blast = std::max(0, r.unit->attack);
   r.engine.kill_unit(r.unit, -1, false);
-  CombatEffects::_damage_all(r.engine, r.enemy(), blast);
+  HeroSkills::damage_all(r.engine, r.enemy(), blast);
 }
 
 void hero_pay_gold(SkillRun& r) {
@@ -217,13 +220,13 @@ void hero_pay_gold(SkillRun& r) {
 
 void hero_pay_summon(SkillRun& r) {
   r.engine.pay_blood(r.side, r.value2);
-  CombatEffects::hero_summon(r.engine, r.side, r.string_value, 1, r.slot);
+  HeroSkills::summon(r.engine, r.side, r.string_value, 1, r.slot);
 }
 
 void sacrifice_heal_max(SkillRun& r) {
   if (!r.unit) return;
   const int restored = std::max(0, r.unit->max_health);
-  CombatEffects::_sacrifice(r.engine, r.unit, true);
+  Devouring::sacrifice(r.engine, r.unit, true);
   r.engine.heal_hero(r.side, restored);
 }
 
@@ -231,8 +234,8 @@ void sacrifice_opposite(SkillRun& r) {
   if (!r.unit) return;
   const int blast = std::max(0, r.unit->max_health);
   const int slot = r.unit->slot;
-  CombatEffects::_sacrifice(r.engine, r.unit);
-  r.engine.damage_unit_and_resolve(CombatEffects::unit_across(r.state(), r.enemy(), slot), blast, -1);
+  Devouring::sacrifice(r.engine, r.unit);
+  r.engine.damage_unit_and_resolve(HeroSkills::unit_across(r.state(), r.enemy(), slot), blast, -1);
 }
 
 using SkillEffect = void (*)(SkillRun&);
@@ -286,19 +289,18 @@ bool slot_is_free(const CombatState& state, int side, int slot) {
 
 // ================================================================ using a skill
 
-void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
-  execute_hero_skill(engine, side, *CompiledSkill::compile(skill), target);
+void HeroSkills::execute(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
+  execute(engine, side, *CompiledSkill::compile(skill), target);
 }
 
-void CombatEffects::_run_hero_skill(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
-  _run_hero_skill(engine, side, *CompiledSkill::compile(skill), target);
+void HeroSkills::run(CombatEngine& engine, int side, const Dict& skill, const TargetRef& target) {
+  run(engine, side, *CompiledSkill::compile(skill), target);
 }
 
-void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill,
-                                       const TargetRef& target) {
+void HeroSkills::execute(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target) {
   if (!CombatState::is_side(side)) return;
   CombatState& state = engine.state;
-  _run_hero_skill(engine, side, skill, target);
+  run(engine, side, skill, target);
 
   const std::string& id = skill.id;
   if (skill.cooldown_raw == CombatRules::COOLDOWN_EVERY_OTHER_BUY) {
@@ -312,8 +314,7 @@ void CombatEffects::execute_hero_skill(CombatEngine& engine, int side, const Com
   _spell_echo(engine, side, skill, target);
 }
 
-void CombatEffects::_run_hero_skill(CombatEngine& engine, int side, const CompiledSkill& skill,
-                                    const TargetRef& target) {
+void HeroSkills::run(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target) {
   CombatState& state = engine.state;
   const int64_t target_side = TargetRef::value_or(target.side, side);
   SkillRun run{engine,
@@ -336,16 +337,16 @@ void CombatEffects::_run_hero_skill(CombatEngine& engine, int side, const Compil
   const int saved_side = engine.skill_side;
   engine.skill_side = side;
   // A unit that comes back after being consumed is given its ticket before it goes.
-  const Dict ticket = skill.sacrifice ? fed_ticket(engine, run.unit) : Dict::object();
+  const Dict ticket = skill.sacrifice ? CombatEffects::fed_ticket(engine, run.unit) : Dict::object();
   if (SkillEffect apply = skill_effect(skill.effect))
     apply(run);
   else
     Log::warning(text::fmt("CombatEffects: unhandled hero skill effect '%s'.", {skill.effect_name}));
-  fed_return(engine, ticket);
+  CombatEffects::fed_return(engine, ticket);
   engine.skill_side = saved_side;
 }
 
-void CombatEffects::_spell_echo(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target) {
+void HeroSkills::_spell_echo(CombatEngine& engine, int side, const CompiledSkill& skill, const TargetRef& target) {
   CombatState& state = engine.state;
   const int64_t every = state.modifier(side, "SPELL_ECHO");
   if (every <= 0 || !state.started || state.is_over) return;
@@ -356,10 +357,10 @@ void CombatEffects::_spell_echo(CombatEngine& engine, int side, const CompiledSk
   const Dict first = state.modifier_skill(side, "SPELL_ECHO");
   engine.emit_event(CombatEvent::Type::PASSIVE_FIRED,
                     {{"side", side}, {"skill_id", dict_str(first, "id", "")}, {"trigger", "MODIFIER"}});
-  _run_hero_skill(engine, side, skill, *echo);
+  run(engine, side, skill, *echo);
 }
 
-std::optional<TargetRef> CombatEffects::_echo_target(CombatState& state, int side, const CompiledSkill& skill,
+std::optional<TargetRef> HeroSkills::_echo_target(CombatState& state, int side, const CompiledSkill& skill,
                                                      const TargetRef& target) {
   if (skill.summons() && state.first_empty_slot(side) < 0) return std::nullopt;
   if (target.is_unit()) {
@@ -369,14 +370,14 @@ std::optional<TargetRef> CombatEffects::_echo_target(CombatState& state, int sid
     // The first use took its unit: the echo takes another of that side.
     const Units living = state.living_units(unit->side);
     if (living.empty()) return std::nullopt;
-    return CombatAction::target_unit(_pick(state, living)->uid);
+    return CombatAction::target_unit(CombatEffects::_pick(state, living)->uid);
   }
   if (target.is_slot() && !slot_is_free(state, side, TargetRef::int_or(target.slot, -1)))
     return CombatAction::target_slot(side, -1);
   return target;
 }
 
-CombatUnit* CombatEffects::unit_across(CombatState& state, int side, int slot) {
+CombatUnit* HeroSkills::unit_across(CombatState& state, int side, int slot) {
   CombatUnit* best = nullptr;
   int best_distance = 0;
   for (CombatUnit* u : state.living_units(side)) {
@@ -391,17 +392,17 @@ CombatUnit* CombatEffects::unit_across(CombatState& state, int side, int slot) {
 
 // ======================================================= shared hero summons
 
-void CombatEffects::hero_summon(CombatEngine& engine, int side, const std::string& card_id, int count, int slot) {
-  const auto [bare, combat_only] = split_combat_suffix(card_id);
+void HeroSkills::summon(CombatEngine& engine, int side, const std::string& card_id, int count, int slot) {
+  const auto [bare, combat_only] = CombatEffects::split_combat_suffix(card_id);
   const std::string id = upgraded_summon_id(engine.state, side, bare);
   for (int round = 0; round < count; ++round) {
     if (engine.state.first_empty_slot(side) < 0) break;
-    summon_for(engine, side, id, slot, -1, 1, combat_only);
+    CombatEffects::summon_for(engine, side, id, slot, -1, 1, combat_only);
     slot = -1;
   }
 }
 
-std::string CombatEffects::upgraded_summon_id(const CombatState& state, int side, const std::string& card_id) {
+std::string HeroSkills::upgraded_summon_id(const CombatState& state, int side, const std::string& card_id) {
   for (const Dict& p : state.passives_for(side, "ON_UNLOCK"))
     if (dict_str(p, "effect", "") == "ELEMENTAL_ASCENSION")
       return text::starts_with(card_id, "card_mage_") ? ElementalFusion::normal_form_id(card_id) : card_id;
@@ -413,10 +414,10 @@ std::string CombatEffects::upgraded_summon_id(const CombatState& state, int side
   return card_id;
 }
 
-void CombatEffects::raise_legion(CombatEngine& engine, int side, const std::string& card_id, int count, int slot) {
+void HeroSkills::raise_legion(CombatEngine& engine, int side, const std::string& card_id, int count, int slot) {
   if (count <= 0) return;
   CombatState& state = engine.state;
-  CombatUnit* legion = legion_of(state, side);
+  CombatUnit* legion = CombatEffects::legion_of(state, side);
   if (legion) {
     engine.add_creatures(legion, count);
   } else {
@@ -424,9 +425,9 @@ void CombatEffects::raise_legion(CombatEngine& engine, int side, const std::stri
     const std::string id = upgraded_summon_id(state, side, card_id.empty() ? "card_5001" : card_id);
     legion = engine.summon(side, id, slot_is_free(state, side, slot) ? slot : -1, -1, count);
     if (!legion || !legion->is_alive()) return;
-    legion->set_status(LEGION, true);
+    legion->set_status(CombatEffects::LEGION, true);
     if (engine.recording())
-      engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *legion, {{"reason", "status"}, {"status", LEGION}});
+      engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *legion, {{"reason", "status"}, {"status", CombatEffects::LEGION}});
   }
   const int64_t bonus = state.modifier(side, "LEGION_ATTACK");
   if (bonus > 0 && legion->is_alive())
@@ -434,7 +435,7 @@ void CombatEffects::raise_legion(CombatEngine& engine, int side, const std::stri
                      false);
 }
 
-void CombatEffects::_raise_in_place(CombatEngine& engine, int side, const std::string& card_id, int slot) {
+void HeroSkills::raise_in_place(CombatEngine& engine, int side, const std::string& card_id, int slot) {
   if (engine.state.first_empty_slot(side) < 0) return;
   CombatUnit* risen = engine.summon(side, upgraded_summon_id(engine.state, side, card_id), slot, -1);
   if (!risen || !risen->is_alive()) return;
@@ -443,14 +444,14 @@ void CombatEffects::_raise_in_place(CombatEngine& engine, int side, const std::s
     engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *risen, {{"reason", "status"}, {"status", RISEN}});
 }
 
-bool CombatEffects::_was_raised(const CombatState& state, const Dict& context) {
+bool HeroSkills::was_raised(const CombatState& state, const Dict& context) {
   const CombatUnit* unit = state.get_unit(dict_int(context, "uid", -1));
   if (!unit) return false;
   const StatusValue* risen = unit->status(RISEN);
   return risen && risen->truthy();
 }
 
-void CombatEffects::_damage_all(CombatEngine& engine, int side, int amount) {
+void HeroSkills::damage_all(CombatEngine& engine, int side, int amount) {
   if (amount <= 0) return;
   std::vector<int> uids;  // listed once: deaths on the way do not reorder the rest
   for (const CombatUnit* u : engine.state.living_units(side)) uids.push_back(u->uid);

@@ -1,5 +1,7 @@
 // Bonuses that follow the board from moment to moment (adjacent auras and
 // veils) and the hero's AURA passives, which buff each unit once as it enters.
+#include "model/combat/board_auras.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -55,7 +57,7 @@ std::pair<int, int> wanted_aura(CombatEngine& engine, const CombatUnit* unit, co
     return {clamp_stat(attack), clamp_stat(health)};
   }
   for (const AbilityData& a : unit->get_abilities()) {
-    if (!CombatEffects::gives_adjacent_aura(a)) continue;
+    if (!BoardAuras::gives_adjacent_aura(a)) continue;
     const int64_t times = CombatEffects::trimmed(a.per).empty() ? 1 : CombatEffects::per_count(engine, unit, a.per);
     const auto [pa, ph] = CombatEffects::stat_pair(a.string_value, a.effect_value);
     attack += times * pa;
@@ -91,8 +93,8 @@ void add_givers(const CombatState& state, const CombatUnit& u, SideNeeds& out) {
     return;
   }
   for (const AbilityData& a : abilities) {
-    out.aura_givers = out.aura_givers || CombatEffects::gives_adjacent_aura(a);
-    out.veil_givers = out.veil_givers || CombatEffects::veils_allies(a);
+    out.aura_givers = out.aura_givers || BoardAuras::gives_adjacent_aura(a);
+    out.veil_givers = out.veil_givers || BoardAuras::veils_allies(a);
   }
 }
 
@@ -109,9 +111,9 @@ SideNeeds side_needs(const CombatState& state, int side) {
 }
 
 // The statuses' bits, found once: the refreshes run after every death.
-constexpr int VEIL_BIT = UnitKeywords::key_bit(CombatEffects::VEIL_STATUS);
-constexpr int AURA_ATTACK_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AURA_ATTACK);
-constexpr int AURA_HEALTH_BIT = UnitKeywords::key_bit(CombatEffects::ADJACENT_AURA_HEALTH);
+constexpr int VEIL_BIT = UnitKeywords::key_bit(BoardAuras::VEIL_STATUS);
+constexpr int AURA_ATTACK_BIT = UnitKeywords::key_bit(BoardAuras::ADJACENT_AURA_ATTACK);
+constexpr int AURA_HEALTH_BIT = UnitKeywords::key_bit(BoardAuras::ADJACENT_AURA_HEALTH);
 static_assert(VEIL_BIT >= 0 && AURA_ATTACK_BIT >= 0 && AURA_HEALTH_BIT >= 0, "interned statuses");
 
 constexpr uint32_t VEIL_BITS = 1u << VEIL_BIT;
@@ -141,21 +143,21 @@ void refresh_side_veils(CombatEngine& engine, int side, const SideNeeds& needs) 
   // Changing a unit's statuses moves no unit, so the walk is over the row itself.
   state.for_each_living(side, [&](CombatUnit& unit) {
     CombatUnit* u = &unit;
-    const int64_t veiled = u->status_int_bit(VEIL_BIT, CombatEffects::VEIL_STATUS, 0);
+    const int64_t veiled = u->status_int_bit(VEIL_BIT, BoardAuras::VEIL_STATUS, 0);
     if (givers && veiled == 0) {
       if (gives_veil(state, *u)) return;  // a giver does not veil itself
       if (u->has_tag("invisible")) {
         // Invisible on its own: the veil leaves that alone and is spent on it.
-        u->set_status_int(CombatEffects::VEIL_STATUS, 2);
+        u->set_status_int(BoardAuras::VEIL_STATUS, 2);
         return;
       }
-      u->set_status_int(CombatEffects::VEIL_STATUS, 1);
+      u->set_status_int(BoardAuras::VEIL_STATUS, 1);
       u->add_tag("invisible");
       u->set_status(VEIL_MARKER, true);
       if (engine.recording())
         engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "status"}, {"status", "invisible"}});
     } else if (!givers && veiled == 1) {
-      u->set_status_int(CombatEffects::VEIL_STATUS, 2);
+      u->set_status_int(BoardAuras::VEIL_STATUS, 2);
       // A unit that already revealed itself by striking has nothing more to lose.
       if (u->erase_status(VEIL_MARKER) && u->remove_tag("invisible") && engine.recording())
         engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *u, {{"reason", "stealth_revealed"}});
@@ -165,15 +167,15 @@ void refresh_side_veils(CombatEngine& engine, int side, const SideNeeds& needs) 
 
 }  // namespace
 
-bool CombatEffects::gives_adjacent_aura(const AbilityData& a) {
+bool BoardAuras::gives_adjacent_aura(const AbilityData& a) {
   return a.trimmed_trigger_label_is("PASSIVE") && a.trimmed_effect_label_is("ADJACENT_AURA");
 }
 
-bool CombatEffects::veils_allies(const AbilityData& a) {
+bool BoardAuras::veils_allies(const AbilityData& a) {
   return a.trigger_label_is("PASSIVE") && a.trimmed_effect_label_is("VEIL_ALLIES");
 }
 
-void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
+void BoardAuras::refresh(CombatEngine& engine) {
   CombatState& state = engine.state;
   if (!state.started || state.is_over) return;
   // Without a giver on either side and no aura or veil held anywhere the
@@ -214,14 +216,14 @@ void CombatEffects::refresh_adjacent_auras(CombatEngine& engine) {
         more.push_back(w);
     });
   for (size_t i = 0; i < count; ++i)
-    _set_adjacent_aura(engine, inline_wanted[i].first, inline_wanted[i].second.first, inline_wanted[i].second.second);
-  for (const auto& [unit, pair] : more) _set_adjacent_aura(engine, unit, pair.first, pair.second);
+    set_adjacent_aura(engine, inline_wanted[i].first, inline_wanted[i].second.first, inline_wanted[i].second.second);
+  for (const auto& [unit, pair] : more) set_adjacent_aura(engine, unit, pair.first, pair.second);
   // An aura changes no unit's veil, veil gift or place on the board: the walk still answers the veils.
   refresh_side_veils(engine, CombatState::SIDE_A, needs[0]);
   refresh_side_veils(engine, CombatState::SIDE_B, needs[1]);
 }
 
-void CombatEffects::_set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp) {
+void BoardAuras::set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, int want_atk, int want_hp) {
   if (!unit) return;
   const int have_atk = static_cast<int>(unit->status_int_bit(AURA_ATTACK_BIT, ADJACENT_AURA_ATTACK, 0));
   const int have_hp = static_cast<int>(unit->status_int_bit(AURA_HEALTH_BIT, ADJACENT_AURA_HEALTH, 0));
@@ -238,9 +240,9 @@ void CombatEffects::_set_adjacent_aura(CombatEngine& engine, CombatUnit* unit, i
   if (engine.recording()) engine.emit_unit_event(CombatEvent::Type::UNIT_UPDATED, *unit, {{"reason", "stats"}});
 }
 
-std::string CombatEffects::aura_marker(const Dict& skill) { return AURA_PREFIX + dict_str(skill, "id", ""); }
+std::string BoardAuras::marker_of(const Dict& skill) { return AURA_PREFIX + dict_str(skill, "id", ""); }
 
-bool CombatEffects::_aura_matches(const Dict& skill, const CombatUnit* unit) {
+bool BoardAuras::_matches(const Dict& skill, const CombatUnit* unit) {
   if (!unit) return false;
   const std::string rule = text::trim(dict_str(skill, "string_value", ""));
   if (rule == "faction:own") return !unit->faction_key.empty() && text::lower(unit->faction_key) != "neutral";
@@ -249,12 +251,12 @@ bool CombatEffects::_aura_matches(const Dict& skill, const CombatUnit* unit) {
   return true;
 }
 
-void CombatEffects::apply_auras(CombatEngine& engine, CombatUnit* unit) {
+void BoardAuras::apply(CombatEngine& engine, CombatUnit* unit) {
   if (!unit || !unit->is_alive() || !CombatState::is_side(unit->side)) return;
   for (const Dict& skill : engine.state.passives_for(unit->side, "AURA")) {
-    const std::string marker = aura_marker(skill);
+    const std::string marker = marker_of(skill);
     const StatusValue* had = unit->status(marker);
-    if ((had && had->truthy()) || !_aura_matches(skill, unit)) continue;
+    if ((had && had->truthy()) || !_matches(skill, unit)) continue;
     unit->set_status(marker, true);
     engine.buff_unit(unit, clamp_stat(dict_int64(skill, "value", 0)), clamp_stat(dict_int64(skill, "value2", 0)), true);
   }
