@@ -15,6 +15,7 @@
 #include "screens/card/card_preview_popup.h"
 #include "screens/card/card_ui.h"
 #include "screens/shell/stage_view.h"
+#include "screens/theme/pixel_placement.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 
@@ -160,6 +161,7 @@ void MenuCardFan::layout_fan(double k) {
     _cards[c]->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
     _faces[c] = face;
   }
+  _picture_whole_stale = true;
   position_offset_update();
   update();
 }
@@ -186,7 +188,9 @@ void MenuCardFan::position_offset_update() {
   // Straight to the window, like the embers' boxes below it: through the
   // stage's own updates it would reach the window a step later and cost a
   // second repaint of the stage in the same frame.
-  if (!moved.isEmpty()) StageView::update_parts(this, std::vector<QRect>(moved.begin(), moved.end()));
+  if (moved.isEmpty()) return;
+  _picture_stale += moved;
+  StageView::update_parts(this, std::vector<QRect>(moved.begin(), moved.end()));
 }
 
 void MenuCardFan::hideEvent(QHideEvent* event) {
@@ -239,8 +243,57 @@ bool MenuCardFan::try_preview(QInputEvent* event, QPointF screen_pos) {
   return true;
 }
 
-void MenuCardFan::paintEvent(QPaintEvent*) {
+void MenuCardFan::paintEvent(QPaintEvent* event) {
   QPainter p(this);
+  const std::optional<PixelPlacement> at = PixelPlacement::of(p);
+  if (!at) {
+    paint_fan(p);
+    return;
+  }
+  bring_picture_up_to_date(*at);
+  // Pixel for pixel, only where the repaint asks.
+  const QTransform to_device = p.deviceTransform();
+  const QRect pixels = _picture.rect().translated(at->pixel);
+  p.save();
+  // A world transform that makes the device's transform the identity.
+  p.setWorldTransform((p.worldTransform().inverted() * to_device).inverted());
+  for (const QRect& r : event->region()) {
+    const QRect part = to_device.mapRect(QRectF(r)).toAlignedRect() & pixels;
+    if (!part.isEmpty()) p.drawImage(part.topLeft(), _picture, part.translated(-at->pixel));
+  }
+  p.restore();
+}
+
+void MenuCardFan::bring_picture_up_to_date(const PixelPlacement& at) {
+  const QImage fresh = at.picture(size());
+  const bool whole = _picture_whole_stale || _picture.size() != fresh.size() || _picture_scale != at.scale ||
+                     _picture_fraction != at.fraction;
+  if (!whole && _picture_stale.isEmpty()) return;
+  QRegion pixels;  // the picture's pixels drawn again
+  if (whole) {
+    _picture = fresh;
+    _picture_scale = at.scale;
+    _picture_fraction = at.fraction;
+    pixels = _picture.rect();
+    ++_whole_redraws;
+  } else {
+    const QTransform to_pixels = QTransform::fromTranslate(at.fraction.x(), at.fraction.y()).scale(at.scale, at.scale);
+    for (const QRect& r : _picture_stale) pixels += to_pixels.mapRect(QRectF(r)).toAlignedRect() & _picture.rect();
+  }
+  _picture_whole_stale = false;
+  _picture_stale = QRegion();
+  QPainter q(&_picture);
+  if (!whole) {
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : pixels) q.fillRect(r, Qt::transparent);
+    q.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    q.setClipRegion(pixels);  // set before the placement: in the picture's pixels
+  }
+  at.begin(q);
+  paint_fan(q);
+}
+
+void MenuCardFan::paint_fan(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF glow(_margin + 33 * _k, _margin + 51.2 * _k, 594 * _k, 576 * _k);
   QRadialGradient g(glow.center(), std::max(glow.width(), glow.height()) / 2);

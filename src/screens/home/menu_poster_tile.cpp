@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "screens/home/home_texts.h"
+#include "screens/shell/stage_view.h"
 #include "screens/theme/menu_style.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
@@ -147,7 +148,16 @@ void MenuPosterTile::step_drift(double delta) {
   _drift_pos = _drift_from + (_drift_to - _drift_from) * sine_in_out(leg);
   // The art drifts a few pixels in many seconds: painted again each half pixel.
   const QPointF moved = _drift_pos - _painted_drift;
-  if (std::abs(moved.x()) + std::abs(moved.y()) >= 0.5) update();
+  if (std::abs(moved.x()) + std::abs(moved.y()) < 0.5) return;
+  if (on_drift_due) on_drift_due();
+  else repaint_drift();
+}
+
+void MenuPosterTile::repaint_drift() {
+  _drift_asked = true;
+  // Straight to the window: through the stage the tile would be merged with
+  // the Play button's sheen into one box round both.
+  StageView::update_parts(this, {rect()});
 }
 
 MenuPosterTile::Look MenuPosterTile::look(double scale) const {
@@ -166,7 +176,8 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
   const Look now = look(scale);
   Look compared = now;
   const QPointF moved = now.drift - _picture_look.drift;
-  if (std::abs(moved.x()) + std::abs(moved.y()) < 0.5) compared.drift = _picture_look.drift;
+  if (!_drift_asked && std::abs(moved.x()) + std::abs(moved.y()) < 0.5) compared.drift = _picture_look.drift;
+  _drift_asked = false;
   if (_picture.isNull() || !(compared == _picture_look)) {
     _picture = QImage(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
                       QImage::Format_ARGB32_Premultiplied);

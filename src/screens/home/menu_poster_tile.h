@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPointer>
+#include <functional>
 
 class QPainter;
 class Tween;
@@ -50,6 +51,12 @@ class MenuPosterTile : public QAbstractButton {
   bool drifting() const { return bool(_drift_conn); }
   QPointF drift_offset() const { return _drift_pos; }  // the art layer's top-left against the tile
   QPointF drift_from() const { return _drift_from; }
+  // Called when the art has drifted half a pixel since it was last painted;
+  // without one the tile repaints its art itself. The row repaints all its
+  // posters then, so their art moves on in the same frames.
+  std::function<void()> on_drift_due;
+  // Paints the art where it stands now, however little it moved.
+  void repaint_drift();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -94,6 +101,7 @@ class MenuPosterTile : public QAbstractButton {
   double _lift = 0, _zoom = 1.0, _bright = 0, _sheen = -1;  // _sheen < 0: not shown yet
   QPointF _drift_pos, _drift_from, _drift_to;
   QPointF _painted_drift;  // where the art stood when last painted
+  bool _drift_asked = false;  // the next paint shows the art where it stands
   double _drift_time = 0;
   QMetaObject::Connection _drift_conn;
   QPointer<Tween> _hover;
