@@ -195,6 +195,9 @@ void MenuCardFan::position_offset_update() {
 
 void MenuCardFan::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  // The kept picture is the size of the fan: not held while a match is played.
+  _picture = QImage();
+  _picture_whole_stale = true;
   if (FrameClock* clock = FrameClock::of(this)) clock->release(this);
 }
 

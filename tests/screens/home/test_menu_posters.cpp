@@ -1,9 +1,14 @@
 // The poster row: its sizes in the room given, the rim tint, the caption and
-// title fitting, the badge, hover, and the drift that runs only on screen.
+// title fitting, the badge, hover, the drift that runs only on screen, and
+// the row's posters moving their art on in the same frames.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QSignalSpy>
 #include <QTest>
+#include <map>
+#include <set>
 
 #include "home_test_env.h"
 #include "screens/home/menu_poster_tile.h"
@@ -125,6 +130,50 @@ TEST(MenuPosters, HoverLiftsTheFaceButNotTheButtonAndPressReportsTheId) {
   QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(50, 50));
   ASSERT_EQ(pressed.count(), 1);
   EXPECT_EQ(pressed.at(0).at(0).toString(), "challenges");
+}
+
+// Which posters were painted.
+struct PaintedTiles : QObject {
+  std::set<QObject*> painted;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted.insert(o);
+    return QObject::eventFilter(o, e);
+  }
+};
+
+TEST(MenuPosters, TheRowsPostersMoveTheirArtOnInTheSameFrames) {
+  HomeTestEnv env;
+  auto* row = new MenuPosters(&env.root);
+  QImage art(64, 64, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) art.setPixelColor(x, y, QColor(4 * x, 4 * y, 120));
+  row->set_art({{"campaign", art}, {"challenges", art}, {"tournaments", art}});
+  row->layout(1.0, 2000, 900);
+  row->move(200, 500);  // away from the pointer: no poster is hovered
+  QCursor::setPos(env.root.mapToGlobal(QPoint(5, 5)));
+  env.root.show();
+  QApplication::processEvents();
+  for (auto& [id, tile] : row->tiles) ASSERT_FALSE(tile->hot()) << id.toStdString();
+  PaintedTiles tally;
+  for (auto& [id, tile] : row->tiles) tile->installEventFilter(&tally);
+  int frames_painted = 0;
+  std::map<QString, QPointF> last;
+  for (auto& [id, tile] : row->tiles) last[id] = tile->drift_offset();
+  for (int frame = 0; frame < 240; ++frame) {
+    tally.painted.clear();
+    env.frames.advance(1.0 / 60);
+    QApplication::processEvents();
+    // One poster's art due to move repaints all three; none of them lags half a pixel.
+    EXPECT_TRUE(tally.painted.empty() || tally.painted.size() == 3u) << "frame " << frame;
+    for (auto& [id, tile] : row->tiles) {
+      const QPointF moved = tile->drift_offset() - last[id];
+      if (tally.painted.count(tile)) last[id] = tile->drift_offset();
+      else EXPECT_LT(std::abs(moved.x()) + std::abs(moved.y()), 0.5) << id.toStdString() << " frame " << frame;
+    }
+    if (!tally.painted.empty()) ++frames_painted;
+  }
+  EXPECT_GT(frames_painted, 4);
+  EXPECT_LT(frames_painted, 120);  // the art moves on a few times a second, not every frame
 }
 
 }  // namespace
