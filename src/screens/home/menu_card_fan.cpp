@@ -285,15 +285,27 @@ void MenuCardFan::bring_picture_up_to_date(const PixelPlacement& at) {
   }
   _picture_whole_stale = false;
   _picture_stale = QRegion();
-  QPainter q(&_picture);
-  if (!whole) {
-    q.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : pixels) q.fillRect(r, Qt::transparent);
-    q.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    q.setClipRegion(pixels);  // set before the placement: in the picture's pixels
+  if (whole) {
+    QPainter q(&_picture);
+    at.begin(q);
+    paint_fan(q);
+    return;
   }
-  at.begin(q);
-  paint_fan(q);
+  // A moved card's part is drawn in bands below BAND_ROWS rows: Qt's raster
+  // engine hands every fill of 96 rows or more to its thread pool, and waking
+  // it for each layer costs more than the few rows it would share out.
+  const QRect box = pixels.boundingRect();
+  for (int top = box.top(); top <= box.bottom(); top += BAND_ROWS) {
+    const QRegion band = pixels & QRect(box.left(), top, box.width(), BAND_ROWS);
+    if (band.isEmpty()) continue;
+    QPainter q(&_picture);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : band) q.fillRect(r, Qt::transparent);
+    q.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    q.setClipRegion(band);  // set before the placement: in the picture's pixels
+    at.begin(q);
+    paint_fan(q);
+  }
 }
 
 void MenuCardFan::paint_fan(QPainter& p) const {

@@ -20,6 +20,7 @@ class MenuPosterTile : public QAbstractButton {
   static constexpr double HOVER_LIFT = 6.0;
   static constexpr double HOVER_ZOOM = 1.06;
   static constexpr double SHEEN_SEC = 0.7;
+  static constexpr int BAND_ROWS = 90;  // device rows of the tile's picture painted at once
   static inline const QColor DEFAULT_TINT = QColor::fromRgbF(1.0f, 0.92f, 0.78f, 0.22f);
   static inline const QColor HOT_RIM = QColor::fromRgbF(0.96f, 0.82f, 0.5f, 0.85f);
 
@@ -32,6 +33,9 @@ class MenuPosterTile : public QAbstractButton {
   void set_badge(const QString& text);
   void set_tint(const QColor& tint);
   void layout(QSize tile_size, double k);
+
+  // The tile drawn straight onto p, as its kept picture holds it.
+  void paint_tile(QPainter& p);
 
   // What is drawn, for the screen's tests.
   QString title() const { return _title; }
@@ -70,7 +74,6 @@ class MenuPosterTile : public QAbstractButton {
   void restart_drift();
   void step_drift(double delta);
   void fit_fonts();
-  void paint_tile(QPainter& p);
 
   // What the tile's picture shows: while it stays the same (the embers rising
   // behind the tile repaint it every frame) the kept picture is copied.
@@ -106,5 +109,6 @@ class MenuPosterTile : public QAbstractButton {
   QMetaObject::Connection _drift_conn;
   QPointer<Tween> _hover;
   QImage _picture;  // the tile as last painted, at the device's pixel scale
+  QImage _band;     // one band of it while it is painted
   Look _picture_look;
 };
