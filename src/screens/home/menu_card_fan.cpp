@@ -292,8 +292,9 @@ void MenuCardFan::bring_picture_up_to_date(const PixelPlacement& at) {
     return;
   }
   // A moved card's part is drawn in bands below BAND_ROWS rows: Qt's raster
-  // engine hands every fill of 96 rows or more to its thread pool, and waking
-  // it for each layer costs more than the few rows it would share out.
+  // engine hands every fill of 96 spans or more to its thread pool (a plain
+  // fill has a span a row; an antialiased edge adds more), and waking it for
+  // each layer costs more than the few rows it would share out.
   const QRect box = pixels.boundingRect();
   for (int top = box.top(); top <= box.bottom(); top += BAND_ROWS) {
     const QRegion band = pixels & QRect(box.left(), top, box.width(), BAND_ROWS);

@@ -183,8 +183,9 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
     const QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
     if (_picture.size() != pixels) _picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     // Painted in bands below BAND_ROWS rows, each on a picture of its own at
-    // its place: Qt's raster engine hands every fill of 96 rows or more to its
-    // thread pool, and the art moves on a few times a second.
+    // its place: Qt's raster engine hands every fill of 96 spans or more to its
+    // thread pool (a plain fill has a span a row; an antialiased edge adds
+    // more), and the art moves on a few times a second.
     for (int top = 0; top < pixels.height(); top += BAND_ROWS) {
       const int rows = std::min(BAND_ROWS, pixels.height() - top);
       if (_band.size() != QSize(pixels.width(), rows))
