@@ -83,10 +83,23 @@ void MenuBackdrop::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   _parallax_on = _parallax_allowed;
   if (!_parallax_on) _pointer = {};
+  _pointer_known = false;
   if (FrameClock* clock = FrameClock::of(this)) {
     disconnect(_tick);
-    _tick = connect(clock, &FrameClock::ticked, this,
-                    [this](double dt) { step(dt, mapFromGlobal(QCursor::pos())); });
+    _tick = connect(clock, &FrameClock::ticked, this, [this](double dt) {
+      // Where the pointer is costs a round trip to the display server: asked
+      // a few times a second, which the parallax's easing (most of a second)
+      // cannot tell from every frame. Without the parallax it is not asked.
+      if (_parallax_on) {
+        _pointer_age += dt;
+        if (_pointer_age >= POINTER_ASK_SEC || !_pointer_known) {
+          _pointer_local = mapFromGlobal(QCursor::pos());
+          _pointer_age = 0;
+          _pointer_known = true;
+        }
+      }
+      step(dt, _pointer_local);
+    });
     clock->hold(this);  // the embers rise and the picture drifts while it shows
   }
   if (DisplaySettings* display = DisplaySettings::of(this)) {
@@ -144,10 +157,22 @@ void MenuBackdrop::refresh() {
   if (!_embers_on) return;
   // Glass in front keeps its picture: it never shows the embers.
   if (!_full_pending) GlassBackdrop::set_unseen_repaint(this, true);
-  // Each ember's old and new box, and nothing between them.
+  // Each ember's old and new box, and nothing between them. An ember moves
+  // a pixel or two a frame: its two boxes overlap and go as the one round
+  // both, half as many parts for the window to merge.
   std::vector<QRect> boxes = ember_boxes();
-  std::vector<QRect> parts = boxes;
-  parts.insert(parts.end(), _ember_boxes.begin(), _ember_boxes.end());
+  std::vector<QRect> parts;
+  parts.reserve(boxes.size() + _ember_boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const QRect before = i < _ember_boxes.size() ? _ember_boxes[i] : QRect();
+    if (before.intersects(boxes[i])) {
+      parts.push_back(before | boxes[i]);
+    } else {
+      parts.push_back(boxes[i]);
+      if (!before.isEmpty()) parts.push_back(before);
+    }
+  }
+  for (size_t i = boxes.size(); i < _ember_boxes.size(); ++i) parts.push_back(_ember_boxes[i]);
   _ember_boxes = std::move(boxes);
   StageView::update_parts(this, parts);
 }
@@ -241,7 +266,7 @@ void MenuBackdrop::paint_picture(QPainter& p) {
   p.restore();
 }
 
-void MenuBackdrop::paintEvent(QPaintEvent*) {
+void MenuBackdrop::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setClipRect(rect());
   const bool video = !_video_image.isNull() && _video_opacity > 0.0;
@@ -274,8 +299,12 @@ void MenuBackdrop::paintEvent(QPaintEvent*) {
   if (!_embers_on || GlassBackdrop::grabbing()) return;
   p.setCompositionMode(QPainter::CompositionMode_Plus);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // Only the embers the repaint reaches: a frame's repaint is their boxes.
+  const QRegion asked = event->region();
   for (const Ember& e : _embers) {
+    const QRectF box(e.pos.x() - e.size / 2, e.pos.y() - e.size / 2, e.size, e.size);
+    if (!asked.intersects(box.toAlignedRect().adjusted(-1, -1, 1, 1))) continue;
     p.setOpacity(ember_alpha(e.age / EMBER_LIFE));
-    p.drawImage(QRectF(e.pos.x() - e.size / 2, e.pos.y() - e.size / 2, e.size, e.size), glow());
+    p.drawImage(box, glow());
   }
 }

@@ -24,6 +24,8 @@ class MenuBackdrop : public QWidget {
   static constexpr double EMBER_LIFE = 11.0;
   // How far the picture moves before the whole backdrop is painted again.
   static constexpr double REPAINT_PX = 0.5;
+  // How often the frame clock's steps ask where the pointer is.
+  static constexpr double POINTER_ASK_SEC = 0.05;
 
   struct Ember {
     QPointF pos, vel;
@@ -89,6 +91,9 @@ class MenuBackdrop : public QWidget {
   bool _full_pending = true;
   std::vector<QRect> _ember_boxes;  // where the embers were last drawn
   QPointF _pointer;
+  QPointF _pointer_local;  // the pointer as last asked, in local coordinates
+  double _pointer_age = 0;
+  bool _pointer_known = false;
   double _zoom = KB_FROM;
   double _zoom_time = 0;
   bool _embers_on = true;

@@ -15,6 +15,7 @@
 #include "screens/card/card_preview_popup.h"
 #include "screens/card/card_ui.h"
 #include "screens/shell/stage_view.h"
+#include "screens/theme/pixel_placement.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
 
@@ -160,6 +161,7 @@ void MenuCardFan::layout_fan(double k) {
     _cards[c]->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
     _faces[c] = face;
   }
+  _picture_whole_stale = true;
   position_offset_update();
   update();
 }
@@ -186,11 +188,16 @@ void MenuCardFan::position_offset_update() {
   // Straight to the window, like the embers' boxes below it: through the
   // stage's own updates it would reach the window a step later and cost a
   // second repaint of the stage in the same frame.
-  if (!moved.isEmpty()) StageView::update_parts(this, std::vector<QRect>(moved.begin(), moved.end()));
+  if (moved.isEmpty()) return;
+  _picture_stale += moved;
+  StageView::update_parts(this, std::vector<QRect>(moved.begin(), moved.end()));
 }
 
 void MenuCardFan::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  // The kept picture is the size of the fan: not held while a match is played.
+  _picture = QImage();
+  _picture_whole_stale = true;
   if (FrameClock* clock = FrameClock::of(this)) clock->release(this);
 }
 
@@ -239,8 +246,70 @@ bool MenuCardFan::try_preview(QInputEvent* event, QPointF screen_pos) {
   return true;
 }
 
-void MenuCardFan::paintEvent(QPaintEvent*) {
+void MenuCardFan::paintEvent(QPaintEvent* event) {
   QPainter p(this);
+  const std::optional<PixelPlacement> at = PixelPlacement::of(p);
+  if (!at) {
+    paint_fan(p);
+    return;
+  }
+  bring_picture_up_to_date(*at);
+  // Pixel for pixel, only where the repaint asks.
+  const QTransform to_device = p.deviceTransform();
+  const QRect pixels = _picture.rect().translated(at->pixel);
+  p.save();
+  // A world transform that makes the device's transform the identity.
+  p.setWorldTransform((p.worldTransform().inverted() * to_device).inverted());
+  for (const QRect& r : event->region()) {
+    const QRect part = to_device.mapRect(QRectF(r)).toAlignedRect() & pixels;
+    if (!part.isEmpty()) p.drawImage(part.topLeft(), _picture, part.translated(-at->pixel));
+  }
+  p.restore();
+}
+
+void MenuCardFan::bring_picture_up_to_date(const PixelPlacement& at) {
+  const QImage fresh = at.picture(size());
+  const bool whole = _picture_whole_stale || _picture.size() != fresh.size() || _picture_scale != at.scale ||
+                     _picture_fraction != at.fraction;
+  if (!whole && _picture_stale.isEmpty()) return;
+  QRegion pixels;  // the picture's pixels drawn again
+  if (whole) {
+    _picture = fresh;
+    _picture_scale = at.scale;
+    _picture_fraction = at.fraction;
+    pixels = _picture.rect();
+    ++_whole_redraws;
+  } else {
+    const QTransform to_pixels = QTransform::fromTranslate(at.fraction.x(), at.fraction.y()).scale(at.scale, at.scale);
+    for (const QRect& r : _picture_stale) pixels += to_pixels.mapRect(QRectF(r)).toAlignedRect() & _picture.rect();
+  }
+  _picture_whole_stale = false;
+  _picture_stale = QRegion();
+  if (whole) {
+    QPainter q(&_picture);
+    at.begin(q);
+    paint_fan(q);
+    return;
+  }
+  // A moved card's part is drawn in bands below BAND_ROWS rows: Qt's raster
+  // engine hands every fill of 96 spans or more to its thread pool (a plain
+  // fill has a span a row; an antialiased edge adds more), and waking it for
+  // each layer costs more than the few rows it would share out.
+  const QRect box = pixels.boundingRect();
+  for (int top = box.top(); top <= box.bottom(); top += BAND_ROWS) {
+    const QRegion band = pixels & QRect(box.left(), top, box.width(), BAND_ROWS);
+    if (band.isEmpty()) continue;
+    QPainter q(&_picture);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : band) q.fillRect(r, Qt::transparent);
+    q.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    q.setClipRegion(band);  // set before the placement: in the picture's pixels
+    at.begin(q);
+    paint_fan(q);
+  }
+}
+
+void MenuCardFan::paint_fan(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF glow(_margin + 33 * _k, _margin + 51.2 * _k, 594 * _k, 576 * _k);
   QRadialGradient g(glow.center(), std::max(glow.width(), glow.height()) / 2);

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ class CardDatabase;
 class CardPreviewPopup;
 class CardUI;
 class QInputEvent;
+class QPainter;
+struct PixelPlacement;
 
 struct FanPick {
   std::string card_id;
@@ -49,6 +53,7 @@ class MenuCardFan : public QWidget {
   static constexpr double BOB_PX = 11.0;
   static constexpr double BOB_LEG = 3.4;
   static constexpr double OVERHANG = 60.0;  // design px of room round the box for the tilted cards
+  static constexpr int BAND_ROWS = 90;      // device rows of a moved card's part drawn at once
 
   // random: the program's cosmetic generator, which shuffles the picks.
   MenuCardFan(const CardDatabase& cards, FanHistory& history, RandomSource& random, const LivingArtItems* living,
@@ -73,6 +78,10 @@ class MenuCardFan : public QWidget {
   const std::vector<CardUI*>& cards() const { return _cards; }
   QWidget* slot(int i) const { return _slots[size_t(i)]; }
   double bob_of(int i) const { return _bob[size_t(i)]; }
+  // The glow and the cards drawn straight onto p, as the kept picture holds them.
+  void paint_fan(QPainter& p) const;
+  // How many times the kept picture of the fan was drawn whole, for the tests.
+  int whole_redraws() const { return _whole_redraws; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -82,6 +91,7 @@ class MenuCardFan : public QWidget {
  private:
   void fill();
   void step_bob(double dt);
+  void bring_picture_up_to_date(const PixelPlacement& at);
 
   const CardDatabase& _db;
   FanHistory& _history;
@@ -101,4 +111,14 @@ class MenuCardFan : public QWidget {
   double _bob[3] = {0, 0, 0};
   double _bob_time[3] = {0, 0, 0};
   QMetaObject::Connection _tick;
+  // The glow and the tilted cards as last drawn, at the device's pixels: the
+  // embers rising behind the fan repaint it every frame, and copying the
+  // kept pixels costs far less than turning three large cards again. Only
+  // the parts a card moved over are drawn anew.
+  QImage _picture;
+  double _picture_scale = 0;
+  QPointF _picture_fraction;
+  QRegion _picture_stale;  // fan coordinates
+  bool _picture_whole_stale = true;
+  int _whole_redraws = 0;
 };

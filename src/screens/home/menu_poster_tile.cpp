@@ -6,8 +6,10 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "screens/home/home_texts.h"
+#include "screens/shell/stage_view.h"
 #include "screens/theme/menu_style.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
@@ -147,7 +149,16 @@ void MenuPosterTile::step_drift(double delta) {
   _drift_pos = _drift_from + (_drift_to - _drift_from) * sine_in_out(leg);
   // The art drifts a few pixels in many seconds: painted again each half pixel.
   const QPointF moved = _drift_pos - _painted_drift;
-  if (std::abs(moved.x()) + std::abs(moved.y()) >= 0.5) update();
+  if (std::abs(moved.x()) + std::abs(moved.y()) < 0.5) return;
+  if (on_drift_due) on_drift_due();
+  else repaint_drift();
+}
+
+void MenuPosterTile::repaint_drift() {
+  _drift_asked = true;
+  // Straight to the window: through the stage the tile would be merged with
+  // the Play button's sheen into one box round both.
+  StageView::update_parts(this, {rect()});
 }
 
 MenuPosterTile::Look MenuPosterTile::look(double scale) const {
@@ -166,14 +177,30 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
   const Look now = look(scale);
   Look compared = now;
   const QPointF moved = now.drift - _picture_look.drift;
-  if (std::abs(moved.x()) + std::abs(moved.y()) < 0.5) compared.drift = _picture_look.drift;
+  if (!_drift_asked && std::abs(moved.x()) + std::abs(moved.y()) < 0.5) compared.drift = _picture_look.drift;
+  _drift_asked = false;
   if (_picture.isNull() || !(compared == _picture_look)) {
-    _picture = QImage(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
-                      QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
+    if (_picture.size() != pixels) _picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Painted in bands below BAND_ROWS rows, each on a picture of its own at
+    // its place: Qt's raster engine hands every fill of 96 spans or more to its
+    // thread pool (a plain fill has a span a row; an antialiased edge adds
+    // more), and the art moves on a few times a second.
+    for (int top = 0; top < pixels.height(); top += BAND_ROWS) {
+      const int rows = std::min(BAND_ROWS, pixels.height() - top);
+      if (_band.size() != QSize(pixels.width(), rows))
+        _band = QImage(QSize(pixels.width(), rows), QImage::Format_ARGB32_Premultiplied);
+      _band.setDevicePixelRatio(scale);
+      _band.fill(Qt::transparent);
+      {
+        QPainter face(&_band);
+        face.translate(0, -top / scale);
+        paint_tile(face);
+      }
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(_picture.scanLine(top + y), _band.constScanLine(y), size_t(_band.bytesPerLine()));
+    }
     _picture.setDevicePixelRatio(scale);
-    _picture.fill(Qt::transparent);
-    QPainter face(&_picture);
-    paint_tile(face);
     _picture_look = now;
   }
   _painted_drift = _picture_look.drift;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPointer>
+#include <functional>
 
 class QPainter;
 class Tween;
@@ -19,6 +20,7 @@ class MenuPosterTile : public QAbstractButton {
   static constexpr double HOVER_LIFT = 6.0;
   static constexpr double HOVER_ZOOM = 1.06;
   static constexpr double SHEEN_SEC = 0.7;
+  static constexpr int BAND_ROWS = 90;  // device rows of the tile's picture painted at once
   static inline const QColor DEFAULT_TINT = QColor::fromRgbF(1.0f, 0.92f, 0.78f, 0.22f);
   static inline const QColor HOT_RIM = QColor::fromRgbF(0.96f, 0.82f, 0.5f, 0.85f);
 
@@ -31,6 +33,9 @@ class MenuPosterTile : public QAbstractButton {
   void set_badge(const QString& text);
   void set_tint(const QColor& tint);
   void layout(QSize tile_size, double k);
+
+  // The tile drawn straight onto p, as its kept picture holds it.
+  void paint_tile(QPainter& p);
 
   // What is drawn, for the screen's tests.
   QString title() const { return _title; }
@@ -50,6 +55,12 @@ class MenuPosterTile : public QAbstractButton {
   bool drifting() const { return bool(_drift_conn); }
   QPointF drift_offset() const { return _drift_pos; }  // the art layer's top-left against the tile
   QPointF drift_from() const { return _drift_from; }
+  // Called when the art has drifted half a pixel since it was last painted;
+  // without one the tile repaints its art itself. The row repaints all its
+  // posters then, so their art moves on in the same frames.
+  std::function<void()> on_drift_due;
+  // Paints the art where it stands now, however little it moved.
+  void repaint_drift();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -63,7 +74,6 @@ class MenuPosterTile : public QAbstractButton {
   void restart_drift();
   void step_drift(double delta);
   void fit_fonts();
-  void paint_tile(QPainter& p);
 
   // What the tile's picture shows: while it stays the same (the embers rising
   // behind the tile repaint it every frame) the kept picture is copied.
@@ -94,9 +104,11 @@ class MenuPosterTile : public QAbstractButton {
   double _lift = 0, _zoom = 1.0, _bright = 0, _sheen = -1;  // _sheen < 0: not shown yet
   QPointF _drift_pos, _drift_from, _drift_to;
   QPointF _painted_drift;  // where the art stood when last painted
+  bool _drift_asked = false;  // the next paint shows the art where it stands
   double _drift_time = 0;
   QMetaObject::Connection _drift_conn;
   QPointer<Tween> _hover;
   QImage _picture;  // the tile as last painted, at the device's pixel scale
+  QImage _band;     // one band of it while it is painted
   Look _picture_look;
 };

@@ -13,6 +13,12 @@ MenuPosters::MenuPosters(QWidget* parent) : QWidget(parent) {
     const QString id = IDS[i];
     auto* tile = new MenuPosterTile(id, i * 0.37, this);
     connect(tile, &QAbstractButton::clicked, this, [this, id] { Q_EMIT tile_pressed(id); });
+    // One poster's art due to move repaints the row's art: the three move on
+    // in the same frames, so the row costs one repaint where it cost three.
+    tile->on_drift_due = [this] {
+      for (auto& [other_id, other] : tiles)
+        if (other->drifting()) other->repaint_drift();
+    };
     tiles[id] = tile;
   }
 }

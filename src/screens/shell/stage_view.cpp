@@ -99,6 +99,10 @@ class StageProxy : public QGraphicsProxyWidget {
   static constexpr int BAND_ROWS = 96;
   static constexpr int MAX_BANDS = 4;
   static std::vector<QRegion> bands(const QRegion& region, double ratio) {
+    // Parts each lower than a band (embers rising far apart) are rendered
+    // at once: cut in bands they would only walk the stage's widgets again.
+    if (std::all_of(region.begin(), region.end(), [ratio](const QRect& r) { return r.height() * ratio < BAND_ROWS - 1; }))
+      return {region};
     const QRect box = region.boundingRect();
     const int rows = int(std::ceil(box.height() * ratio));
     const int count = (rows + BAND_ROWS - 2) / (BAND_ROWS - 1);

@@ -1,9 +1,14 @@
 // The backdrop: the slow zoom's cycle, the pointer smoothing and its 14 px
 // shift, no parallax where it is not allowed, the ember box and the embers
-// following the effect quality.
+// following the effect quality, and a frame's repaint of the embers' boxes
+// giving the picture the whole backdrop painted again would.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <cmath>
+#include <numeric>
 
 #include "core/random_source.h"
 #include "home_test_env.h"
@@ -96,6 +101,70 @@ TEST(MenuBackdrop, VideoFrameCoversTheScreen) {
     EXPECT_NEAR(f.width() / f.height(), 1.5, 1e-9);
     EXPECT_TRUE(f.contains(QRectF(0, 0, s.width(), s.height())));
   }
+}
+
+// The region of each paint the backdrop gets.
+struct PaintRegions : QObject {
+  QRegion painted;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return QObject::eventFilter(o, e);
+  }
+};
+
+TEST(MenuBackdrop, AFramesRepaintOfTheEmbersGivesTheWholePicture) {
+  HomeTestEnv env;
+  RandomSource random(5);
+  auto* b = new MenuBackdrop(false, random, 1.5, &env.root);
+  b->resize(1152, 648);
+  QImage picture(64, 36, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(40 + 3 * x, 30 + 4 * y, 90));
+  b->set_picture(picture);
+  env.root.show();
+  const auto whole = [b] {
+    QImage img(b->size() * 10 / 9, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(10.0 / 9.0);  // the stage's stretch at 1280 x 720
+    img.fill(Qt::black);
+    b->render(&img);
+    return img;
+  };
+  // A whole cycle of the zoom: the embers rise from the box of this size, and
+  // the zoom starts again at its slowest.
+  for (int i = 0; i < int(2 * MenuBackdrop::KB_SEC * 4); ++i) b->step(0.25, {});
+  PaintRegions regions;
+  b->installEventFilter(&regions);
+  QApplication::processEvents();
+  for (int frame = 0; frame < 5; ++frame) {
+    QImage shown = whole();
+    regions.painted = QRegion();
+    // A long step, so each ember leaves its old box (the zoom, still at the
+    // slow start of its cycle, moves less than half a pixel in all).
+    b->step(0.25, {});
+    QApplication::processEvents();
+    const QRegion asked = regions.painted;
+    ASSERT_FALSE(asked.isEmpty());
+    // Only the embers' boxes: far less than the screen.
+    EXPECT_LT(double(std::accumulate(asked.begin(), asked.end(), 0LL,
+                                     [](long long n, const QRect& r) { return n + r.width() * r.height(); })),
+              0.1 * b->width() * b->height());
+    b->render(&shown, asked.boundingRect().topLeft(), asked);  // the region's corner lands on the offset
+    EXPECT_EQ(shown, whole()) << "frame " << frame;
+  }
+  b->removeEventFilter(&regions);
+  // Every ember on the screen is drawn: its centre is brighter than the backdrop without embers.
+  const QImage with = whole();
+  const std::vector<MenuBackdrop::Ember> embers = b->embers();
+  env.simplify(true);
+  const QImage without = whole();
+  int seen = 0;
+  for (const MenuBackdrop::Ember& e : embers) {
+    const QPoint at = (e.pos * 10.0 / 9.0).toPoint();
+    if (e.age < 1.0 || e.age > MenuBackdrop::EMBER_LIFE - 1.0 || !with.rect().contains(at)) continue;  // faint
+    ++seen;
+    EXPECT_GT(qRed(with.pixel(at)), qRed(without.pixel(at))) << "ember at " << e.pos.x() << "," << e.pos.y();
+  }
+  EXPECT_GT(seen, 2);
 }
 
 }  // namespace

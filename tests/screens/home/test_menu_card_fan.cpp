@@ -1,9 +1,12 @@
 // The showcase fan: seeded picks that never repeat the last fan, distinct
 // factions among many living-art candidates, the tier-5 pool, its layout
-// numbers, and a press on a card reaching the inspection popup.
+// numbers, a press on a card reaching the inspection popup, and the kept
+// picture of the fan looking as the fan drawn straight.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
 #include <set>
 
 #include "core/paths.h"
@@ -148,6 +151,72 @@ TEST_F(FanTest, LayoutNumbersAndAPressReachesThePreview) {
   EXPECT_NE(fan->bob_of(0), fan->bob_of(2));
   fan->hide();
   EXPECT_FALSE(fan->try_preview(&press, overlap));
+}
+
+// The largest difference of a channel between two pictures of one size.
+int largest_difference(const QImage& a, const QImage& b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      most = std::max({most, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                       std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+  }
+  return most;
+}
+
+// The fan as a repaint puts it on the stretched stage (10/9, its corner
+// between pixels) over an opaque backdrop, and the same fan drawn straight.
+struct FanPictures {
+  QImage kept, straight;
+};
+FanPictures fan_pictures(MenuCardFan& fan, QPointF corner) {
+  const double stretch = 10.0 / 9.0;
+  const QSize size(int(std::ceil((fan.width() + 2) * stretch)), int(std::ceil((fan.height() + 2) * stretch)));
+  FanPictures out{QImage(size, QImage::Format_ARGB32_Premultiplied), QImage(size, QImage::Format_ARGB32_Premultiplied)};
+  for (QImage* img : {&out.kept, &out.straight}) {
+    img->fill(QColor(18, 22, 40));
+    QPainter p(img);
+    p.scale(stretch, stretch);
+    p.translate(corner);
+    if (img == &out.kept) fan.render(&p, QPoint(), QRegion(fan.rect()), QWidget::RenderFlags());
+    else fan.paint_fan(p);
+  }
+  return out;
+}
+
+TEST_F(FanTest, TheKeptPictureLooksAsTheFanDrawnStraightAndFollowsTheCards) {
+  HomeTestEnv env;
+  auto* fan = new MenuCardFan(db, history, random, nullptr, nullptr, &env.root);
+  fan->layout_fan(1.0);
+  env.root.show();
+  ASSERT_EQ(fan->cards().size(), 3u);
+  const QPointF corner(0.37, 0.61);  // the stage's stretch puts the fan between pixels
+  FanPictures first = fan_pictures(*fan, corner);
+  EXPECT_EQ(fan->whole_redraws(), 1);
+  // Blending the glow and the cards first, then onto the backdrop, rounds a little differently.
+  EXPECT_LE(largest_difference(first.kept, first.straight), 2);
+  HomeTestEnv::save_shot(first.kept, "fan_kept.png");
+  // The cards bob and follow the pointer: the parts they left and entered are
+  // drawn again, the rest is kept.
+  const QPoint centre_before = fan->slot(2)->pos();
+  fan->set_pointer(QPointF(0.6, -0.4));
+  env.frames.advance(1.3);
+  ASSERT_NE(fan->slot(2)->pos(), centre_before);
+  FanPictures moved = fan_pictures(*fan, corner);
+  EXPECT_EQ(fan->whole_redraws(), 1);
+  EXPECT_LE(largest_difference(moved.kept, moved.straight), 2);
+  EXPECT_GT(largest_difference(moved.kept, first.kept), 40);  // the picture did change
+  // Elsewhere between pixels the picture is drawn whole for that placement.
+  FanPictures shifted = fan_pictures(*fan, QPointF(0.81, 0.12));
+  EXPECT_EQ(fan->whole_redraws(), 2);
+  EXPECT_LE(largest_difference(shifted.kept, shifted.straight), 2);
+  // A new layout draws it whole again.
+  fan->layout_fan(0.9);
+  FanPictures smaller = fan_pictures(*fan, corner);
+  EXPECT_EQ(fan->whole_redraws(), 3);
+  EXPECT_LE(largest_difference(smaller.kept, smaller.straight), 2);
 }
 
 }  // namespace

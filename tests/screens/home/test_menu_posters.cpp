@@ -1,9 +1,16 @@
 // The poster row: its sizes in the room given, the rim tint, the caption and
-// title fitting, the badge, hover, and the drift that runs only on screen.
+// title fitting, the badge, hover, the drift that runs only on screen, and
+// the row's posters moving their art on in the same frames.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
+#include <map>
+#include <set>
 
 #include "home_test_env.h"
 #include "screens/home/menu_poster_tile.h"
@@ -125,6 +132,100 @@ TEST(MenuPosters, HoverLiftsTheFaceButNotTheButtonAndPressReportsTheId) {
   QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(50, 50));
   ASSERT_EQ(pressed.count(), 1);
   EXPECT_EQ(pressed.at(0).at(0).toString(), "challenges");
+}
+
+// Which posters were painted.
+struct PaintedTiles : QObject {
+  std::set<QObject*> painted;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted.insert(o);
+    return QObject::eventFilter(o, e);
+  }
+};
+
+TEST(MenuPosters, TheRowsPostersMoveTheirArtOnInTheSameFrames) {
+  HomeTestEnv env;
+  auto* row = new MenuPosters(&env.root);
+  QImage art(64, 64, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) art.setPixelColor(x, y, QColor(4 * x, 4 * y, 120));
+  row->set_art({{"campaign", art}, {"challenges", art}, {"tournaments", art}});
+  row->layout(1.0, 2000, 900);
+  row->move(200, 500);  // away from the pointer: no poster is hovered
+  QCursor::setPos(env.root.mapToGlobal(QPoint(5, 5)));
+  env.root.show();
+  QApplication::processEvents();
+  for (auto& [id, tile] : row->tiles) ASSERT_FALSE(tile->hot()) << id.toStdString();
+  PaintedTiles tally;
+  for (auto& [id, tile] : row->tiles) tile->installEventFilter(&tally);
+  int frames_painted = 0;
+  std::map<QString, QPointF> last;
+  for (auto& [id, tile] : row->tiles) last[id] = tile->drift_offset();
+  for (int frame = 0; frame < 240; ++frame) {
+    tally.painted.clear();
+    env.frames.advance(1.0 / 60);
+    QApplication::processEvents();
+    // One poster's art due to move repaints all three; none of them lags half a pixel.
+    EXPECT_TRUE(tally.painted.empty() || tally.painted.size() == 3u) << "frame " << frame;
+    for (auto& [id, tile] : row->tiles) {
+      const QPointF moved = tile->drift_offset() - last[id];
+      if (tally.painted.count(tile)) last[id] = tile->drift_offset();
+      else EXPECT_LT(std::abs(moved.x()) + std::abs(moved.y()), 0.5) << id.toStdString() << " frame " << frame;
+    }
+    if (!tally.painted.empty()) ++frames_painted;
+  }
+  EXPECT_GT(frames_painted, 4);
+  EXPECT_LT(frames_painted, 120);  // the art moves on a few times a second, not every frame
+}
+
+TEST(MenuPosters, TheTilesPicturePaintedInBandsIsThePicturePaintedWhole) {
+  HomeTestEnv env;
+  auto* row = new MenuPosters(&env.root);
+  QImage art(64, 64, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) art.setPixelColor(x, y, QColor(4 * x, 255 - 4 * y, 90));
+  row->set_art({{"campaign", art}});
+  row->layout(1.0, 2000, 900);
+  MenuPosterTile* tile = row->tiles["campaign"];
+  tile->set_texts("Campaign", "The story of the war");
+  tile->set_badge("NEW");
+  env.root.show();
+  env.frames.advance(3.0);  // the art some way along its drift
+  // On the stretched stage (10/9), over an opaque backdrop; the picture is
+  // taller than a band, so it is painted in several.
+  const double stretch = 10.0 / 9.0;
+  ASSERT_GT(tile->height() * stretch, 2 * MenuPosterTile::BAND_ROWS);
+  const QSize size(int(std::ceil((tile->width() + 18) * stretch)), int(std::ceil((tile->height() + 27) * stretch)));
+  QImage kept(size, QImage::Format_ARGB32_Premultiplied), whole(size, QImage::Format_ARGB32_Premultiplied);
+  for (QImage* img : {&kept, &whole}) {
+    img->fill(QColor(20, 16, 30));
+    QPainter p(img);
+    p.scale(stretch, stretch);
+    p.translate(9, 18);
+    if (img == &kept) {
+      tile->render(&p, QPoint(), QRegion(tile->rect()), QWidget::RenderFlags());
+      continue;
+    }
+    // The tile's picture at the device's scale painted in one go, drawn as the tile draws it.
+    QImage picture(QSize(int(std::ceil(tile->width() * stretch)), int(std::ceil(tile->height() * stretch))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(stretch);
+    picture.fill(Qt::transparent);
+    {
+      QPainter face(&picture);
+      tile->paint_tile(face);
+    }
+    p.drawImage(QRectF(tile->rect()), picture);
+  }
+  int most = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const QRgb a = kept.pixel(x, y), b = whole.pixel(x, y);
+      most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  // A gradient's steps may round one level apart where a band starts it afresh.
+  EXPECT_LE(most, 1);
+  HomeTestEnv::save_shot(kept, "poster_kept.png");
 }
 
 }  // namespace
