@@ -24,5 +24,7 @@ python3 scripts/check_json_reads.py
 python3 scripts/check_model_state.py
 # Every signal has a listener in the program, or an allow-list entry with its reason.
 python3 scripts/check_signals.py
+# No class above 900 lines unless the allow list says why it is one concern.
+python3 scripts/check_class_size.py
 
 ctest --preset dev -j "$jobs"
