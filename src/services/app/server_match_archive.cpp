@@ -6,9 +6,9 @@
 
 namespace {
 
-QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
-bool object_of(const QByteArray& body, Dict& out) { return ServerTransport::object_of(body, out); }
-QString http_word(int code) { return QStringLiteral("http_%1").arg(code); }
+constexpr auto enc = &ServerTransport::path_part;
+constexpr auto object_of = &ServerTransport::object_of;
+constexpr auto http_word = &ServerTransport::http_word;
 constexpr const char* GZIP_TYPE = "application/gzip";
 
 }  // namespace

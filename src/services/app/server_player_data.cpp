@@ -10,14 +10,14 @@
 
 namespace {
 
-QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+constexpr auto enc = &ServerTransport::path_part;
 
 bool parsed(const QByteArray& body, Dict& out) {
   return parse_dict(std::string_view(body.constData(), static_cast<size_t>(body.size())), out);
 }
 
-bool object_of(const QByteArray& body, Dict& out) { return ServerTransport::object_of(body, out); }
-QByteArray json_body(const Dict& d) { return ServerTransport::json_body(d); }
+constexpr auto object_of = &ServerTransport::object_of;
+constexpr auto json_body = &ServerTransport::json_body;
 constexpr double READ_TIMEOUT_SEC = ServerTransport::READ_TIMEOUT_SEC;
 
 Dict list_of(const Dict& d, const char* key) {

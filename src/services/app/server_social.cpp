@@ -6,21 +6,13 @@
 
 namespace {
 
-QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-bool object_of(const QByteArray& body, Dict& out) { return ServerTransport::object_of(body, out); }
-QByteArray json_body(const Dict& d) { return ServerTransport::json_body(d); }
-QString http_word(int code) { return QStringLiteral("http_%1").arg(code); }
-
-// The answer's detail when it is a non-empty string; else fallback.
-QString detail_or(const HttpReply& reply, const QString& fallback) {
-  Dict d;
-  if (!object_of(reply.body, d)) return fallback;
-  const Dict& v = dict::get(d, "detail");
-  return v.is_string() && !v.get<std::string>().empty() ? q(v.get<std::string>()) : fallback;
-}
-
-constexpr const char* JSON_TYPE = "application/json";
+// The request helpers every endpoint group shares are the transport's.
+constexpr auto enc = &ServerTransport::path_part;
+constexpr auto object_of = &ServerTransport::object_of;
+constexpr auto json_body = &ServerTransport::json_body;
+constexpr auto http_word = &ServerTransport::http_word;
+constexpr auto detail_or = &ServerTransport::detail_or;
+constexpr const char* JSON_TYPE = ServerTransport::JSON_TYPE;
 
 }  // namespace
 

@@ -121,6 +121,17 @@ QByteArray ServerTransport::json_body(const Dict& d) {
   return QByteArray::fromStdString(d.dump(-1, ' ', false, Dict::error_handler_t::replace));
 }
 
+QString ServerTransport::path_part(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+
+QString ServerTransport::http_word(int code) { return QStringLiteral("http_%1").arg(code); }
+
+QString ServerTransport::detail_or(const HttpReply& reply, const QString& fallback) {
+  Dict d;
+  if (!object_of(reply.body, d)) return fallback;
+  const Dict& v = dict::get(d, "detail");
+  return v.is_string() && !v.get<std::string>().empty() ? QString::fromStdString(v.get<std::string>()) : fallback;
+}
+
 Dict ServerTransport::answer_of(const HttpReply& reply) {
   if (reply.result == HttpReply::Result::TooLarge) return Dict{{"error", "too_large"}};
   if (reply.error != 0 || !reply.transport_ok() || reply.code == 0) return Dict{{"error", "offline"}};

@@ -75,6 +75,13 @@ class ServerTransport : public QObject {
   static bool object_of(const QByteArray& body, Dict& out);
   // A dictionary as a request body.
   static QByteArray json_body(const Dict& d);
+  // A text put into a request's path or query, percent-encoded.
+  static QString path_part(const QString& s);
+  // The failure word of an HTTP status without a detail ("http_<status>").
+  static QString http_word(int code);
+  // The answer's detail when it is a non-empty string; else FALLBACK.
+  static QString detail_or(const HttpReply& reply, const QString& fallback);
+  static constexpr const char* JSON_TYPE = "application/json";
 
  private:
   struct Pending {
