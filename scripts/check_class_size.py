@@ -14,7 +14,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cpp_source import allow_entries, strip_code  # noqa: E402
+from cpp_source import allow_entries, report, strip_code  # noqa: E402
 
 LIMIT = 900
 ALLOW_FILE = "scripts/class-size-allow.txt"
@@ -168,13 +168,7 @@ def main(argv):
         if cls not in allowed:
             problems.append(f"{cls} is {lines} lines (limit {LIMIT}; {', '.join(sorted(files[cls]))}): "
                             "split it by concern, or say in the allow list why it is one")
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"class size: {len(problems)} problem(s)")
-        return 1
-    print("class size: ok")
-    return 0
+    return report("class size", problems)
 
 
 if __name__ == "__main__":

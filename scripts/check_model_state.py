@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cpp_source import allow_entries, strip_code  # noqa: E402
+from cpp_source import allow_entries, report, strip_code  # noqa: E402
 
 MODEL_DIR = "src/model"
 ALLOW_FILE = os.path.join("scripts", "model-state-allow.txt")
@@ -184,13 +184,7 @@ def main(argv):
     problems.extend(header_found)
     for rel in still_allowed:
         print(f"note: {rel} still includes the full JSON library (listed in {HEADERS_ALLOW_FILE})")
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"model state: {len(problems)} problem(s)")
-        return 1
-    print("model state: ok")
-    return 0
+    return report("model state", problems)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cpp_source import allow_entries, strip_code  # noqa: E402
+from cpp_source import allow_entries, report, strip_code  # noqa: E402
 
 DIRS = ("src/services", "src/screens")
 ALLOW_FILE = os.path.join("scripts", "seat-mirrors-allow.txt")
@@ -142,13 +142,7 @@ def main(argv):
         elif key not in seen:
             problems.append(f"{ALLOW_FILE}:{number}: {key[0]} {key[1]} is allowed but no longer declared; "
                             "remove the entry")
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"seat mirrors: {len(problems)} problem(s)")
-        return 1
-    print("seat mirrors: ok")
-    return 0
+    return report("seat mirrors", problems)
 
 
 if __name__ == "__main__":

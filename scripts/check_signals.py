@@ -19,7 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cpp_source import allow_entries, strip_code  # noqa: E402
+from cpp_source import allow_entries, report, strip_code  # noqa: E402
 
 SOURCE_DIR = "src"
 ALLOW_FILE = os.path.join("scripts", "unheard-signals-allow.txt")
@@ -109,13 +109,7 @@ def main(argv):
     for signal, (number, reason) in sorted(allowed.items(), key=lambda e: e[1][0]):
         if signal in found and reason:
             print(f"note: {signal} is still unheard ({reason})")
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"unheard signals: {len(problems)} problem(s)")
-        return 1
-    print("unheard signals: ok")
-    return 0
+    return report("unheard signals", problems)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 """What the check scripts share: C++ text with comments and literals blanked,
-and the entries of an allow list."""
+the entries of an allow list, and the report of what a check found."""
 import os
 import re
 
@@ -52,3 +52,14 @@ def allow_entries(path):
             entry = entry.strip()
             if entry:
                 yield number, entry, reason.strip()
+
+
+def report(check, problems):
+    """Prints each problem and the check's verdict; the exit code (1 when any)."""
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{check}: {len(problems)} problem(s)")
+        return 1
+    print(f"{check}: ok")
+    return 0
