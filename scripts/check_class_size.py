@@ -21,6 +21,8 @@ ALLOW_FILE = "scripts/class-size-allow.txt"
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc")
 CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(?:alignas\s*\([^)]*\)\s*)?(?P<name>\w+)\s*(?:final\s*)?(?::[^{]*)?$")
 # Qual::name( with the qualifier's template arguments allowed: the last qualifier is the class.
+# A member initializer's name, up to its '(' or '{'.
+INITIALIZER = re.compile(r"\s*[\w:<>,\s]*?(?=[({])")
 MEMBER_HEAD = re.compile(r"(?P<qual>(?:\w+(?:<[^<>]*>)?::)+)(?P<name>~?\w+|operator\s*(?:\(\s*\)|[^\s(]+))\s*\(")
 
 
@@ -56,26 +58,17 @@ def body_start(code, head_end):
     # ':' starts the initializers: name(...) or name{...}, separated by commas, then the body.
     i += 1
     while i < n:
-        m = re.compile(r"\s*[\w:<>,\s]*?(?=[({])").match(code, i)
+        m = INITIALIZER.match(code, i)
         if not m:
             return None
-        i = m.end()
-        i = matching(code, i, code[i], ")" if code[i] == "(" else "}")
-        while i < n and code[i].isspace():
-            i += 1
-        if i < n and code[i] == "{":
-            return i
-        if i < n and code[i] == ",":
-            i += 1
-            continue
-        while i < n and code[i] in ".":  # a pack expansion: name(args)...
+        i = matching(code, m.end(), code[m.end()], ")" if code[m.end()] == "(" else "}")
+        # A pack expansion's "..." and spaces, then the next initializer or the body.
+        while i < n and (code[i].isspace() or code[i] == "."):
             i += 1
         if i < n and code[i] == ",":
             i += 1
             continue
-        if i < n and code[i] == "{":
-            return i
-        return None
+        return i if i < n and code[i] == "{" else None
     return None
 
 
