@@ -15,14 +15,15 @@ struct Raw {
   QByteArray text;
 };
 
-inline Raw raw(DevServer& srv, const QByteArray& method, const QString& path, const QJsonObject& body = {},
-               const QString& bearer = {}) {
+// A body of any type (a gzip upload), as it is.
+inline Raw raw_bytes(DevServer& srv, const QByteArray& method, const QString& path, const QByteArray& bytes,
+                     const QByteArray& content_type, const QString& bearer = {}) {
   QNetworkAccessManager net;
   net.setProxy(QNetworkProxy::NoProxy);
   QNetworkRequest req(QUrl(srv.base_url() + path));
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+  req.setHeader(QNetworkRequest::ContentTypeHeader, content_type);
   if (!bearer.isEmpty()) req.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-  QNetworkReply* r = net.sendCustomRequest(req, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  QNetworkReply* r = net.sendCustomRequest(req, method, bytes);
   wait_for([r] { return r->isFinished(); });
   Raw out;
   out.code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -32,3 +33,7 @@ inline Raw raw(DevServer& srv, const QByteArray& method, const QString& path, co
   return out;
 }
 
+inline Raw raw(DevServer& srv, const QByteArray& method, const QString& path, const QJsonObject& body = {},
+               const QString& bearer = {}) {
+  return raw_bytes(srv, method, path, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", bearer);
+}

@@ -203,16 +203,9 @@ TEST(KeptSocial, ALobbyInviteAndASharedReplayOutliveARestart) {
   std::string packed;
   ASSERT_TRUE(Gzip::compress("a replay to share", packed));
   const QByteArray gz = QByteArray::fromStdString(packed);
-  QNetworkAccessManager net;
-  net.setProxy(QNetworkProxy::NoProxy);
-  QNetworkRequest req(QUrl(ks.server->base_url() + "/replays/shared"));
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/gzip"));
-  QNetworkReply* r = net.post(req, gz);
-  ASSERT_TRUE(wait_for([r] { return r->isFinished(); }));
-  const QByteArray answer = r->readAll();
-  const QString code = QJsonDocument::fromJson(answer).object().value("code").toString();
-  r->deleteLater();
-  ASSERT_FALSE(code.isEmpty()) << answer.toStdString();
+  const Raw posted = raw_bytes(*ks.server, "POST", "/replays/shared", gz, "application/gzip");
+  const QString code = posted.body.value("code").toString();
+  ASSERT_FALSE(code.isEmpty()) << posted.text.toStdString();
 
   ks.start();
   const QJsonArray invites = raw(*ks.server, "GET", "/lobby/invites", {}, bob).body.value("invites").toArray();
@@ -231,14 +224,7 @@ TEST(KeptReports, FeedbackLaunchAndErrorReportsAndSentReplaysOutliveARestart) {
   std::string packed;
   ASSERT_TRUE(Gzip::compress("a replay", packed));
   const QByteArray gz = QByteArray::fromStdString(packed);
-  QNetworkAccessManager net;
-  net.setProxy(QNetworkProxy::NoProxy);
-  QNetworkRequest req(QUrl(ks.server->base_url() + "/replays/sent?kind=replay"));
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/gzip"));
-  QNetworkReply* r = net.post(req, gz);
-  ASSERT_TRUE(wait_for([r] { return r->isFinished(); }));
-  EXPECT_EQ(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-  r->deleteLater();
+  EXPECT_EQ(raw_bytes(*ks.server, "POST", "/replays/sent?kind=replay", gz, "application/gzip").code, 200);
 
   ks.start();
   for (const char* kind : {"feedback", "launch", "error"}) {
