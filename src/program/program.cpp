@@ -39,10 +39,13 @@
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QKeyEvent>
+#include <algorithm>
 #include <cmath>
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+#include <QThreadPool>
 #include <QWindow>
 #include <QPointer>
 #include <QTimer>
@@ -124,6 +127,21 @@ DisplaySettings::Platform display_platform(const QWindow* window, const Features
   return p;
 }
 
+// Qt's raster engine splits every fill taller than about a hundred rows over
+// its global thread pool and waits for the parts. The game's repaints are
+// mostly small (a card's living art, a few embers), where waking a dozen
+// threads for each layer cost more than the painting: a third of the main
+// menu's time at rest went to the hand-offs. One thread serves up to a 1080p
+// screen; a larger screen, whose full repaints are that much bigger, gets one
+// more per further 1080p of pixels.
+void fit_painting_pool(const QScreen* screen) {
+  constexpr double PIXELS_PER_THREAD = 1920.0 * 1080.0;
+  const QSize size = screen ? screen->geometry().size() * screen->devicePixelRatio() : QSize(1920, 1080);
+  const int wanted = std::max(1, int(std::ceil(double(size.width()) * size.height() / PIXELS_PER_THREAD)));
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(std::min(wanted, std::max(1, QThread::idealThreadCount())));
+}
+
 }  // namespace
 
 Program::Program(const Options& options) : _user_files("", program_user_files()), _patches(options.patches) {
@@ -155,6 +173,7 @@ Program::Program(const Options& options) : _user_files("", program_user_files())
   _display.set_window(shown_window().windowHandle());
   _display.platform =
       display_platform(shown_window().windowHandle(), options.features ? *options.features : Features::of_build());
+  fit_painting_pool(shown_window().windowHandle() ? shown_window().windowHandle()->screen() : QGuiApplication::primaryScreen());
   _display.attach_to(&_window);
   _display.set_audio(&_buses);
   _theme.set_display_settings(&_display);
