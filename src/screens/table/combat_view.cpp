@@ -241,10 +241,7 @@ QString CombatView::stats_delta_text(int d_attack, int d_health) {
 // ---------------------------------------------------------------- present
 
 void CombatView::present(const Dict& event, std::function<void()> done) {
-  QPointer<CombatView> self(this);
-  const Dict copy = event;
-  Done finish = [self, copy, done] {
-    if (self) Q_EMIT self->event_presented(copy);
+  Done finish = [done = std::move(done)] {
     if (done) done();
   };
   update_hold(event);

@@ -164,10 +164,6 @@ class CombatView : public QObject, public CombatBoard {
   QObject* card_widget(const std::string& instance_key) const override;
   CardUI* card_by_key(const std::string& instance_key) const { return _zones.card_by_key(instance_key); }
 
- Q_SIGNALS:
-  // One event has been shown (its waits are over), just before done runs.
-  void event_presented(const Dict& event);
-
  private:
   using Done = std::function<void()>;
   bool in_combat() const;

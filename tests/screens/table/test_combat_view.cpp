@@ -20,6 +20,7 @@
 #include "services/match/event_bus.h"
 #include "services/match/hero_manager.h"
 #include "services/match/player_state.h"
+#include "presented_events.h"
 #include "table_test_env.h"
 
 namespace {
@@ -69,13 +70,13 @@ class CombatViewTest : public TableEnv {
     view->set_driver(driver.get());
     view->bind(board.get(), CombatState::SIDE_A);
     view->set_effects(&effects, &effects);
-    driver->set_board(view.get());
+    seen = std::make_unique<PresentedEvents>(*view, [this](const Dict& e) { presented.push_back(dict_str(e, "type")); });
+    driver->set_board(seen.get());
     hooks().flow = &view_flow;
-    QObject::connect(view.get(), &CombatView::event_presented,
-                     [this](const Dict& e) { presented.push_back(dict_str(e, "type")); });
   }
   void TearDown() override {
     driver->set_board(nullptr);
+    seen.reset();
     view.reset();
     driver.reset();
     heroes_mgr.reset();
@@ -126,6 +127,7 @@ class CombatViewTest : public TableEnv {
   std::unique_ptr<HeroManager> heroes_mgr;
   std::unique_ptr<CombatController> driver;
   std::unique_ptr<CombatView> view;
+  std::unique_ptr<PresentedEvents> seen;  // in front of the view: each event it has shown
   std::vector<std::string> engine_log;
   // The board is on screen; the driver's toasts go nowhere.
   struct Screen : CombatPresentation {

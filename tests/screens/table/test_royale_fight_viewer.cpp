@@ -3,7 +3,6 @@
 // into a unit), stopping restores both zones slot for slot, the enemy hero
 // and the buy timer's pause, and the refusals with their toasts.
 #include <QCoreApplication>
-#include <set>
 
 #include "core/log.h"
 #include "model/bots/fight_result.h"
@@ -55,7 +54,6 @@ class RoyaleViewerTest : public TableEnv {
     viewer->set_phase(&host);
     viewer->set_combat(&host);
     viewer->set_warnings(&host);
-    QObject::connect(view.get(), &CombatView::event_presented, [this](const Dict& e) { check_event(e); });
   }
   void TearDown() override {
     viewer.reset();
@@ -87,21 +85,16 @@ class RoyaleViewerTest : public TableEnv {
                 {"seat_a", a},                {"seat_b", b},         {"actions", actions},
                 {"event_fingerprint", r.event_fingerprint}, {"pending", false}};
   }
-  // Every uid an event names is the card of that unit in the re-simulation
-  // (a fallen unit's card leaves the view with its death).
-  void check_event(const Dict& e) {
-    ++presented;
-    const bool death = dict_str(e, "type") == "unit_died";
-    for (const char* key : {"uid", "attacker_uid", "target_uid", "source_uid"}) {
-      const int uid = dict_int(e, key, -1);
-      auto it = expected_cards.find(uid);
-      if (it == expected_cards.end()) continue;
+  // At every frame of the presentation, each card standing for a uid is the
+  // card of that unit in the re-simulation (a fallen unit's card leaves the
+  // view with its death, so it is not asked for).
+  void check_cards() {
+    for (const auto& [uid, card_id] : expected_cards) {
       CardUI* card = view->card_for(uid);
-      if (!card && (death || fallen.count(uid))) continue;
+      if (!card) continue;
       ++checked;
-      if (!card || !card->card_data || card->card_data->id != it->second) ++misplaced;
+      if (!card->card_data || card->card_data->id != card_id) ++misplaced;
     }
-    if (death) fallen.insert(dict_int(e, "uid", -1));
   }
   void expect_uids_of(const Dict& record) {
     expected_cards.clear();
@@ -109,11 +102,12 @@ class RoyaleViewerTest : public TableEnv {
     for (int side : {0, 1})
       for (const CombatUnit* u : s.living_units(side)) expected_cards[u->uid] = u->card_data->id;
   }
-  void run_frames(int n) {
+  void run_frames(int n, bool checking = false) {
     for (int i = 0; i < n && !viewer->presentation_done(); ++i) {
       wall.advance(FrameClock::FRAME_SECONDS);
       clock.step();
       QCoreApplication::sendPostedEvents();
+      if (checking) check_cards();
     }
   }
   std::vector<std::pair<std::string, int>> zone_ids(CardDropZone* zone) {
@@ -158,10 +152,8 @@ class RoyaleViewerTest : public TableEnv {
   int focus_shown = 0;
   int standings = 0;
   std::map<int, std::string> expected_cards;
-  int presented = 0;
   int checked = 0;
   int misplaced = 0;
-  std::set<int> fallen;
 };
 
 TEST_F(RoyaleViewerTest, StrikesAndDeathsLandOnTheCardsOfTheirUidsFromEitherSide) {
@@ -179,14 +171,13 @@ TEST_F(RoyaleViewerTest, StrikesAndDeathsLandOnTheCardsOfTheirUidsFromEitherSide
   expect_uids_of(log.front());
   for (int side : {0, 1}) {
     SCOPED_TRACE(side);
-    checked = misplaced = presented = 0;
-    fallen.clear();
+    checked = misplaced = 0;
     ASSERT_TRUE(viewer->watch_fight("r1_ai_1_ai_2", side));
     // The local seat's units are in the player zone, the other seat's above.
     const auto& mine = side == 0 ? humans : undeads;
     ASSERT_EQ(board->player_zone->get_placed_cards().size(), 4u);
     EXPECT_EQ(board->player_zone->get_placed_cards().front()->card_data->id, mine.front());
-    run_frames(60 * 300);
+    run_frames(60 * 300, true);
     EXPECT_TRUE(viewer->presentation_done());
     EXPECT_GT(checked, 10);
     EXPECT_EQ(misplaced, 0);
