@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QLinearGradient>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
@@ -38,7 +39,13 @@ MenuBackdrop::MenuBackdrop(bool parallax_allowed, RandomSource& random, double v
       _rng(uint32_t(random.next_u64())) {
   setObjectName("MenuBackdrop");
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  // Pre-run: the screen is already full of embers when it first shows.
+  prerun_embers();
+}
+
+// Pre-run: the screen is already full of embers when it first shows, risen
+// from the box below the whole width.
+void MenuBackdrop::prerun_embers() {
+  _embers.clear();
   _embers.reserve(EMBERS_FULL);
   for (int i = 0; i < EMBERS_FULL; ++i) _embers.push_back(spawn(0));
   for (int i = 0; i < EMBERS_FULL; ++i) {
@@ -47,6 +54,18 @@ MenuBackdrop::MenuBackdrop(bool parallax_allowed, RandomSource& random, double v
     e.pos += e.vel * age + 0.5 * QPointF(5, -3) * age * age;
     e.vel += QPointF(5, -3) * age;
     e.age = age;
+  }
+}
+
+void MenuBackdrop::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Made before it had a size, the embers rose from a box of Qt's default
+  // size in the top left: placed again once the backdrop knows its own.
+  if (!_embers_sized && !size().isEmpty()) {
+    _embers_sized = true;
+    prerun_embers();
+    _ember_boxes.clear();
+    refresh();
   }
 }
 

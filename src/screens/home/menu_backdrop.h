@@ -66,8 +66,10 @@ class MenuBackdrop : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void prerun_embers();
   void step_embers(double dt);
   bool base_stale() const;
   void refresh();
@@ -98,6 +100,7 @@ class MenuBackdrop : public QWidget {
   double _zoom_time = 0;
   bool _embers_on = true;
   std::vector<Ember> _embers;
+  bool _embers_sized = false;  // placed for the backdrop's own size
   std::mt19937 _rng;
   QMetaObject::Connection _tick, _quality;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -73,6 +74,12 @@ TEST(MenuBackdrop, EmbersRiseFromBelowTheWholeWidthAndFollowTheQuality) {
     if (e.pos.y() < 900) ++on_screen;
   }
   EXPECT_GT(on_screen, MenuBackdrop::EMBERS_FULL / 2);
+  // ... from below the whole width of the backdrop's own size, not from
+  // where a widget without a size yet would have put them: the youngest
+  // are still low, and many stand in the right half.
+  const auto count = [&](auto pred) { return std::count_if(b->embers().begin(), b->embers().end(), pred); };
+  EXPECT_GE(count([](const MenuBackdrop::Ember& e) { return e.pos.y() > 600 && e.pos.y() < 900; }), 2);
+  EXPECT_GE(count([](const MenuBackdrop::Ember& e) { return e.pos.x() > 1100; }), MenuBackdrop::EMBERS_FULL / 6);
   // Every new ember starts in the box below the screen, moving up.
   for (int i = 0; i < 12 * 60; ++i) b->step(1.0 / 60, {});
   for (const auto& e : b->embers())
