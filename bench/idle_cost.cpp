@@ -31,6 +31,7 @@
 #include "core/paths.h"
 #include "model/data/hero_database.h"
 #include "program/program.h"
+#include "screens/home/menu_backdrop.h"
 #include "screens/shell/scene_manager.h"
 #include "screens/shell/stage_view.h"
 #include "screens/table/game_board.h"
@@ -132,11 +133,14 @@ struct Run {
 Run* g_run = nullptr;
 
 constexpr int SETTLE_MS = 3000;
+// The menu's embers are all replaced within one ember's life: measured
+// before that, the figure would still carry the embers the screen opened with.
+constexpr int MENU_SETTLE_MS = int(MenuBackdrop::EMBER_LIFE * 1000) + 1000;
 constexpr int MEASURE_MS = 6000;
 
 // Leaves the screen alone for a while, then measures.
-void measure(benchmark::State& state, const char* screen) {
-  run_for(SETTLE_MS);
+void measure(benchmark::State& state, const char* screen, int settle_ms = SETTLE_MS) {
+  run_for(settle_ms);
   FrameClock& frames = g_run->program->frames();
   PaintTally tally;
   const bool tell = !qEnvironmentVariableIsEmpty("QUORVAL_BENCH_PAINTS");
@@ -185,7 +189,7 @@ bool in_phase(MatchPhase phase) { return g_run->match() && g_run->match()->curre
 
 void MainMenu(benchmark::State& state) {
   g_run->program->scenes().open_main_menu();
-  measure(state, "MainMenu");
+  measure(state, "MainMenu", MENU_SETTLE_MS);
 }
 
 void Bestiary(benchmark::State& state) {
