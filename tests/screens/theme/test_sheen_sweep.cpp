@@ -204,7 +204,9 @@ TEST(SheenSweep, ASheenedButtonsFaceIsKeptAndMadeAgainWhenItsSizeOrThemeChanges)
   // Blended onto clear pixels first, then onto the screen, it rounds a
   // little differently (the glow's soft edge most).
   EXPECT_LE(largest_difference(kept, straight()), 3);
-  EXPECT_GT(largest_difference(kept, QImage(kept.size(), kept.format())), 40);  // a face is drawn
+  QImage bare(kept.size(), kept.format());
+  bare.fill(QColor(20, 16, 24));  // what on_stage paints under the button
+  EXPECT_GT(largest_difference(kept, bare), 40);  // a face is drawn
   // The next frames use it as it is.
   EXPECT_EQ(on_stage(button), kept);
   EXPECT_EQ(KeptFace::made(&button), before + 1);
