@@ -8,7 +8,9 @@
 // repaints_per_s (window repaints), full_rate (1 when the clock runs at 60 Hz).
 // QUORVAL_BENCH_PAINTS=1 lists the widgets painted on each screen (what keeps
 // it busy); QUORVAL_BENCH_SHOTS=DIR saves a picture of each screen there;
-// QUORVAL_BENCH_NO_STAGE_VIEW=1 runs without the stage view.
+// QUORVAL_BENCH_NO_STAGE_VIEW=1 runs without the stage view; with
+// QUORVAL_BENCH_TREE=1 as well as QUORVAL_BENCH_PAINTS the stage's tree is
+// listed with the number of widgets in each branch.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -138,6 +140,17 @@ constexpr int SETTLE_MS = 3000;
 constexpr int MENU_SETTLE_MS = int(MenuBackdrop::EMBER_LIFE * 1000) + 1000;
 constexpr int MEASURE_MS = 6000;
 
+// The stage's tree, each widget with the number of widgets it holds (itself
+// included; only those holding at least 20), shown or hidden.
+void print_tree(QWidget* w, int depth) {
+  const int held = int(w->findChildren<QWidget*>().size()) + 1;
+  if (held < 20) return;
+  std::fprintf(stderr, "  %*s%d %s %s%s\n", 2 * depth, "", held, w->metaObject()->className(), qPrintable(w->objectName()),
+               w->isHidden() ? " (hidden)" : "");
+  for (QObject* child : w->children())
+    if (child->isWidgetType()) print_tree(static_cast<QWidget*>(child), depth + 1);
+}
+
 // Leaves the screen alone for a while, then measures.
 void measure(benchmark::State& state, const char* screen, int settle_ms = SETTLE_MS) {
   run_for(settle_ms);
@@ -165,6 +178,16 @@ void measure(benchmark::State& state, const char* screen, int settle_ms = SETTLE
       const auto widgets = view->stage()->findChildren<QWidget*>();
       const auto shown = std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->isVisible(); });
       std::fprintf(stderr, "  widgets on the stage: %d (%d shown)\n", int(widgets.size()), int(shown));
+      // The largest hidden branches (a hidden widget under a shown one, with all below it): what the walk visits for nothing.
+      std::vector<std::pair<int, QString>> hidden;
+      for (QWidget* w : widgets)
+        if (w->isHidden() && w->parentWidget() && w->parentWidget()->isVisible())
+          hidden.push_back({int(w->findChildren<QWidget*>().size()) + 1,
+                            QString("%1 %2").arg(w->metaObject()->className(), w->objectName())});
+      std::sort(hidden.rbegin(), hidden.rend());
+      for (size_t i = 0; i < hidden.size() && i < 8; ++i)
+        std::fprintf(stderr, "    hidden branch %5d %s\n", hidden[i].first, qPrintable(hidden[i].second));
+      if (!qEnvironmentVariableIsEmpty("QUORVAL_BENCH_TREE")) print_tree(view->stage(), 1);
       const QRect box = view->last_painted().boundingRect();
       std::fprintf(stderr, "  last stage damage: %d parts in %d,%d %dx%d\n", int(view->last_painted().rectCount()),
                    box.x(), box.y(), box.width(), box.height());

@@ -43,6 +43,11 @@ class ProgramTournamentsTest : public ProgramFixture {
     start_program(options, 31);
   }
   MainMenuUI* menu() { return qobject_cast<MainMenuUI*>(program->scenes().current_scene()); }
+ public:
+  // Registers, checks in and gets ready on the page of cup "t1" (Cid's token checks Cid in).
+  void ready_on_page(const QString& cid);
+
+ protected:
   // The page as the menu shows it: in its tournaments section.
   TournamentsUI* page() {
     MainMenuUI* m = menu();
@@ -100,18 +105,23 @@ TEST_F(ProgramTournamentsTest, TheNextMenuOpensTheRecordedTournamentOnce) {
   EXPECT_EQ(scenes.return_tournament(), "");
 }
 
-TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndComesBackToTheTournamentAndItsReplay) {
-  ASSERT_TRUE(rs.server->tournaments().add({{"id", "t1"}, {"number", 2}, {"name", "Cup"}, {"starts_in_sec", 900}}));
+// Cup "t1" of two with Cid in it, the program's player registered, checked
+// in and ready by mouse on the page; Cid's token.
+QString enter_and_ready(ProgramTournamentsTest& t, RoomServer& rs) {
+  EXPECT_TRUE(rs.server->tournaments().add({{"id", "t1"}, {"number", 2}, {"name", "Cup"}, {"starts_in_sec", 900}}));
   const QString cid = raw(*rs.server, "POST", "/register", {{"username", "Cid"}}).body.value("token").toString();
-  ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/t1/register", {}, cid).code, 200);
+  EXPECT_EQ(raw(*rs.server, "POST", "/tournaments/t1/register", {}, cid).code, 200);
+  t.ready_on_page(cid);
+  return cid;
+}
 
+void ProgramTournamentsTest::ready_on_page(const QString& cid) {
   TournamentsUI* p = program->open_tournaments("t1");
   ASSERT_TRUE(p);
   ASSERT_TRUE(pump_until([&] { return page() && page()->register_button()->isVisible(); }));
   QTest::mouseClick(page()->register_button(), Qt::LeftButton);
   ASSERT_TRUE(pump_until([&] { return dict_bool(dict::get(page()->detail(), "me"), "registered"); }));
-  const std::string me = program->server().account_username().toStdString();
-  ASSERT_FALSE(me.empty());
+  ASSERT_FALSE(program->server().account_username().isEmpty());
 
   rs.advance(301'000);
   ASSERT_EQ(raw(*rs.server, "POST", "/tournaments/t1/checkin", {}, cid).code, 200);
@@ -124,6 +134,11 @@ TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndCome
   next_poll();
   ASSERT_TRUE(pump_until([&] { return page()->ready_button()->isVisible(); }));
   QTest::mouseClick(page()->ready_button(), Qt::LeftButton);
+}
+
+TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndComesBackToTheTournamentAndItsReplay) {
+  const QString cid = enter_and_ready(*this, rs);
+  ASSERT_FALSE(HasFatalFailure());
   RoomPlayer other(rs.server->ws_url());
   other.peer.send("tournament_ready", {{"tournament_id", "t1"}, {"token", cid}});
 
@@ -150,6 +165,25 @@ TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndCome
   ASSERT_TRUE(pump_until([&] { return program->replays().controller() && program->replays().controller()->running(); }));
   program->replays().controller()->exit_playback();
   ASSERT_TRUE(pump_until([&] { return page() && page()->current_id() == "t1"; }));
+}
+
+// Ready, the player went home and another menu came up, one that has not
+// built its tournaments page: the bracket match still starts as the
+// tournament's, and its end leads back to the tournament.
+TEST_F(ProgramTournamentsTest, TheBracketMatchStartsAsTheTournamentsOnAMenuThatHasNotOpenedThePage) {
+  const QString cid = enter_and_ready(*this, rs);
+  ASSERT_FALSE(HasFatalFailure());
+  step();
+  program->scenes().open_main_menu();
+  ASSERT_TRUE(menu());
+  ASSERT_FALSE(menu()->panel_built("tournaments"));
+  RoomPlayer other(rs.server->ws_url());
+  other.peer.send("tournament_ready", {{"tournament_id", "t1"}, {"token", cid}});
+  ASSERT_TRUE(pump_until([&] { return program->scenes().current_scene() &&
+                                      program->scenes().current_scene()->objectName() == "GameBoard"; }));
+  EXPECT_EQ(program->match().match()->match_config().tournament_id, "t1");
+  EXPECT_EQ(program->scenes().return_tournament(), "t1");
+  other.await("online_match_started");
 }
 
 // The list, a detail open for entry (with its banner) and a running bracket

@@ -8,11 +8,14 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/random_source.h"
 #include "screens/home/home_texts.h"
 #include "screens/shell/stage_view.h"
+#include "screens/theme/device_bands.h"
 #include "screens/theme/glass_backdrop.h"
+#include "screens/theme/pixel_placement.h"
 #include "screens/theme/menu_style.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
@@ -306,13 +309,39 @@ void MenuBackdrop::paintEvent(QPaintEvent* event) {
       // The picture and its scrims, kept until the picture has moved half a pixel.
       _base = QImage(size(), QImage::Format_ARGB32_Premultiplied);
       QPainter b(&_base);
-      paint_picture(b);
-      b.drawImage(0, 0, scrims());
+      const QImage& shade = scrims();
+      DeviceBands::paint(b, [&] {
+        paint_picture(b);
+        b.drawImage(0, 0, shade);
+      });
       _base_zoom = _zoom;
       _base_drift = drift_offset();
       _base_dirty = false;
+      _base_pixels = QImage();
     }
-    p.drawImage(0, 0, _base);
+    // The picture stretched onto the device's pixels, made whole once per
+    // picture and then copied part by part: the repaint of a frame is the
+    // embers' many small boxes, and the stretch cut by them would pick a row
+    // here and there other than the whole picture does.
+    const std::optional<PixelPlacement> at = PixelPlacement::of(p);
+    // Kept for the grid it was made on (the stage's); a picture of the
+    // backdrop taken elsewhere draws it straight.
+    const bool kept = !_base_pixels.isNull() && _base_pixels_zoom == _base_zoom && _base_pixels_drift == _base_drift;
+    if (at && (!kept || _base_at.same_grid(*at))) {
+      if (!kept) {
+        _base_pixels = at->picture(size());
+        QPainter d(&_base_pixels);
+        at->begin(d);
+        d.setClipRect(rect());
+        d.drawImage(0, 0, _base);
+        _base_at = *at;
+        _base_pixels_zoom = _base_zoom;
+        _base_pixels_drift = _base_drift;
+      }
+      DeviceBands::paint(p, [&] { at->blit(p, _base_pixels); });
+    } else {
+      p.drawImage(0, 0, _base);
+    }
   }
   _full_pending = false;
   if (!_embers_on || GlassBackdrop::grabbing()) return;

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "screens/theme/pixel_placement.h"
+
 class QPainter;
 
 class RandomSource;
@@ -87,6 +89,10 @@ class MenuBackdrop : public QWidget {
   double _video_opacity = 0.0;
   QImage _scrims;
   QImage _base;  // the picture at _base_zoom and _base_drift, with the scrims
+  QImage _base_pixels;  // _base stretched onto the device's pixels at _base_at
+  PixelPlacement _base_at;
+  double _base_pixels_zoom = -1;
+  QPointF _base_pixels_drift;
   double _base_zoom = -1;
   QPointF _base_drift;
   bool _base_dirty = true;

@@ -15,6 +15,7 @@
 #include "screens/card/card_preview_popup.h"
 #include "screens/card/card_ui.h"
 #include "screens/shell/stage_view.h"
+#include "screens/theme/device_bands.h"
 #include "screens/theme/pixel_placement.h"
 #include "services/app/display_settings.h"
 #include "services/app/frame_clock.h"
@@ -260,10 +261,10 @@ void MenuCardFan::paintEvent(QPaintEvent* event) {
   p.save();
   // A world transform that makes the device's transform the identity.
   p.setWorldTransform((p.worldTransform().inverted() * to_device).inverted());
-  for (const QRect& r : event->region()) {
-    const QRect part = to_device.mapRect(QRectF(r)).toAlignedRect() & pixels;
-    if (!part.isEmpty()) p.drawImage(part.topLeft(), _picture, part.translated(-at->pixel));
-  }
+  // In bands: a moved card's box is taller than the raster engine's pool threshold.
+  QRegion parts;
+  for (const QRect& r : event->region()) parts += to_device.mapRect(QRectF(r)).toAlignedRect() & pixels;
+  for (const QRect& part : DeviceBands::cut(parts)) p.drawImage(part.topLeft(), _picture, part.translated(-at->pixel));
   p.restore();
 }
 
@@ -285,27 +286,23 @@ void MenuCardFan::bring_picture_up_to_date(const PixelPlacement& at) {
   }
   _picture_whole_stale = false;
   _picture_stale = QRegion();
+  QPainter q(&_picture);
   if (whole) {
-    QPainter q(&_picture);
     at.begin(q);
     paint_fan(q);
     return;
   }
-  // A moved card's part is drawn in bands below BAND_ROWS rows: Qt's raster
-  // engine hands every fill of 96 spans or more to its thread pool (a plain
-  // fill has a span a row; an antialiased edge adds more), and waking it for
-  // each layer costs more than the few rows it would share out.
-  const QRect box = pixels.boundingRect();
-  for (int top = box.top(); top <= box.bottom(); top += BAND_ROWS) {
-    const QRegion band = pixels & QRect(box.left(), top, box.width(), BAND_ROWS);
-    if (band.isEmpty()) continue;
-    QPainter q(&_picture);
+  // Each part a moved card left or entered on its own, in bands below
+  // DeviceBands::ROWS rows: a clip of two parts side by side has two spans a row.
+  for (const QRect& part : DeviceBands::cut(pixels)) {
+    q.save();
     q.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : band) q.fillRect(r, Qt::transparent);
+    q.fillRect(part, Qt::transparent);
     q.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    q.setClipRegion(band);  // set before the placement: in the picture's pixels
+    q.setClipRect(part);  // set before the placement: in the picture's pixels
     at.begin(q);
     paint_fan(q);
+    q.restore();
   }
 }
 

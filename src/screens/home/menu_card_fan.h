@@ -53,7 +53,6 @@ class MenuCardFan : public QWidget {
   static constexpr double BOB_PX = 11.0;
   static constexpr double BOB_LEG = 3.4;
   static constexpr double OVERHANG = 60.0;  // design px of room round the box for the tilted cards
-  static constexpr int BAND_ROWS = 90;      // device rows of a moved card's part drawn at once
 
   // random: the program's cosmetic generator, which shuffles the picks.
   MenuCardFan(const CardDatabase& cards, FanHistory& history, RandomSource& random, const LivingArtItems* living,

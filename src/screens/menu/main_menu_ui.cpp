@@ -79,8 +79,8 @@ MainMenuUI::MainMenuUI(MainMenuLinks links, QWidget* parent)
   _links.top_bar.texts = _texts;
   build_home();
   _sections = new MenuSectionPanels(*this);
-  _sections->build_sections();
-  _play = new MenuPlayFlow(*this, _links, MenuPlayFlow::Forms{_hero, _home, _modes, _setup, _entry, _room});
+  _sections->build_page();
+  _play = new MenuPlayFlow(*this, _links, _hero, _home);
   _background = new MenuBackground(_links, _backdrop, _posters, this);
   connect(_background, &MenuBackground::picture_applied, this, &MainMenuUI::refresh_faction_emblems);
   _background->apply_background();
@@ -232,6 +232,42 @@ void MainMenuUI::build_home() {
   connect(_watch_last, &QPushButton::clicked, this, &MainMenuUI::watch_last_requested);
 }
 
+ProfileUI* MainMenuUI::profile_screen() {
+  _sections->panel("profile");
+  return _profile;
+}
+
+BestiaryUI* MainMenuUI::bestiary() { return _sections->bestiary(); }
+
+QWidget* MainMenuUI::friends_popup() { return _sections->friends(); }
+
+LobbySetupUI* MainMenuUI::setup_form() {
+  _sections->panel("skirmish");
+  return _setup;
+}
+
+LobbyEntryUI* MainMenuUI::entry_form() {
+  _sections->panel("skirmish");
+  return _entry;
+}
+
+LobbyRoomUI* MainMenuUI::lobby_room() {
+  _sections->panel("skirmish");
+  return _room;
+}
+
+bool MainMenuUI::searching() const { return _setup && _setup->is_searching(); }
+
+TrialTiles* MainMenuUI::trial_tiles() {
+  _sections->panel("challenges");
+  return _trials;
+}
+
+TrialTiles* MainMenuUI::chapter_tiles() {
+  _sections->panel("campaign");
+  return _chapters;
+}
+
 ProfileUI* MainMenuUI::show_profile_me() {
   show_panel("profile");
   if (_profile) _profile->open_me();
@@ -246,7 +282,7 @@ ProfileUI* MainMenuUI::show_profile(const QString& username, bool from_leaderboa
 }
 
 void MainMenuUI::open_bestiary() {
-  if (!_bestiary) {
+  if (!bestiary()) {
     show_panel("bestiary");  // a page that says the game has none yet
     return;
   }
@@ -263,10 +299,9 @@ bool MainMenuUI::bestiary_shown() const { return _bestiary && !_bestiary->isHidd
 
 // ---- navigation -----------------------------------------------------------
 
-QWidget* MainMenuUI::panel(const QString& id) const {
-  const auto it = _panels.find(id);
-  return it == _panels.end() ? nullptr : it->second;
-}
+QWidget* MainMenuUI::panel(const QString& id) { return _sections->panel(id); }
+
+bool MainMenuUI::panel_built(const QString& id) const { return _panels.count(id) > 0; }
 
 bool MainMenuUI::friends_shown() const { return _friends && !_friends->isHidden(); }
 
@@ -321,15 +356,8 @@ void MainMenuUI::show_panel(const QString& id) {
     show_friends_panel();
     return;
   }
-  if (id == "bestiary" && !_panels.count(id)) {
-    QWidget* panel = _sections->build_screen_panel(id, _page->host());
-    _page->host()->layout()->addWidget(panel);
-    _panels[id] = panel;
-    for (auto& [control, key] : _localized)
-      if (auto* label = qobject_cast<QLabel*>(control.data()); label && label->parent() == panel)
-        label->setText(t(key));
-  }
-  _friends->hide();
+  _sections->panel(id);
+  if (_friends) _friends->hide();
   if (_bestiary) _bestiary->hide();
   for (auto& [pid, panel] : _panels) panel->setVisible(pid == id);
   if (id == "skirmish") {
@@ -351,7 +379,7 @@ void MainMenuUI::show_panel(const QString& id) {
 }
 
 void MainMenuUI::close_section() {
-  _friends->hide();
+  if (_friends) _friends->hide();
   if (_bestiary) _bestiary->hide();
   for (auto& [id, panel] : _panels) panel->hide();
   _page->close();
@@ -405,6 +433,7 @@ void MainMenuUI::place_quests(QSize view, double k, bool fan_shown) {
 }
 
 void MainMenuUI::show_friends_panel() {
+  _sections->friends();
   const QSize view = size();
   const int w = std::min(780, int(0.92 * view.width()));
   const int h = std::min(760, int(0.9 * view.height()));
@@ -427,7 +456,7 @@ void MainMenuUI::show_tournament(const QString& tournament_id) {
   if (TournamentsUI* screen = tournaments_screen()) screen->open_tournament(tournament_id.trimmed());
 }
 
-TournamentsUI* MainMenuUI::tournaments_screen() const {
+TournamentsUI* MainMenuUI::tournaments_screen() {
   QWidget* holder = panel("tournaments");
   return holder ? holder->findChild<TournamentsUI*>() : nullptr;
 }
@@ -438,7 +467,7 @@ void MainMenuUI::page_back() {
     _profile->go_back();
     return;
   }
-  if (_section == "skirmish") {
+  if (_section == "skirmish" && _setup) {
     if (!_setup->isHidden()) {
       _setup->_on_back_pressed();
       return;

@@ -4,7 +4,9 @@
 // popup, the admin button and the version line. Every mount builds a new
 // menu; the program connects what the menu asks for (settings, feedback,
 // profile, a chapter, a trial) and the menu starts plays through its hidden
-// match set-up form. Nothing here outlives the menu but the background memory.
+// match set-up form. The section page's panels, the bestiary and the friends
+// popup are built when first asked for. Nothing here outlives the menu but
+// the background memory.
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -86,14 +88,17 @@ class MainMenuUI : public QWidget {
   // its back leads to the leaderboard again); none when the menu has no profile.
   ProfileUI* show_profile_me();
   ProfileUI* show_profile(const QString& username, bool from_leaderboard);
-  ProfileUI* profile_screen() const { return _profile; }
+  // The section's screens are built at their first opening or first call
+  // here (the program and tests reach them only through these), and kept
+  // while the menu lives.
+  ProfileUI* profile_screen();
   // The bestiary over the home screen; its back brings the home screen again.
   void open_bestiary();
-  BestiaryUI* bestiary() const { return _bestiary; }
+  BestiaryUI* bestiary();
   bool bestiary_shown() const;
   // The tournaments section on that tournament; an empty id does nothing.
   void show_tournament(const QString& tournament_id);
-  TournamentsUI* tournaments_screen() const;
+  TournamentsUI* tournaments_screen();
   void open_lobby_room();
   // The page's back: the set-up and entry forms go back themselves, else the section closes.
   void page_back();
@@ -132,17 +137,22 @@ class MainMenuUI : public QWidget {
   MenuTopBar* top_bar() const { return _bar; }
   MenuCardFan* card_fan() const { return _fan; }
   MenuSectionPage* page() const { return _page; }
-  QWidget* panel(const QString& id) const;
-  QWidget* friends_popup() const { return _friends; }
+  // A section's panel (built at the first call); none for an id the menu has no section of.
+  QWidget* panel(const QString& id);
+  bool panel_built(const QString& id) const;
+  QWidget* friends_popup();
   QPushButton* admin_button() const { return _admin; }
   QLabel* version_label() const { return _version; }
   QPushButton* account_link() const { return _account; }
   QPushButton* watch_last_link() const { return _watch_last; }
-  LobbySetupUI* setup_form() const { return _setup; }
-  LobbyEntryUI* entry_form() const { return _entry; }
-  LobbyRoomUI* lobby_room() const { return _room; }
-  TrialTiles* trial_tiles() const { return _trials; }
-  TrialTiles* chapter_tiles() const { return _chapters; }
+  // The match set-up form, the code entry and the lobby room: the skirmish section's panel.
+  LobbySetupUI* setup_form();
+  LobbyEntryUI* entry_form();
+  LobbyRoomUI* lobby_room();
+  // Whether the set-up form runs a search (none runs before the form is built).
+  bool searching() const;
+  TrialTiles* trial_tiles();
+  TrialTiles* chapter_tiles();
   int friend_lobby_generation() const;
   bool waiting_for_friend_lobby() const;
   MenuPlayFlow* play_flow() const { return _play; }

@@ -20,19 +20,15 @@
 #include "services/online/play_account.h"
 #include "services/online/social_manager.h"
 
-MenuPlayFlow::MenuPlayFlow(MainMenuUI& menu, MainMenuLinks& links, const Forms& forms)
-    : QObject(&menu),
-      _menu(menu),
-      _links(links),
-      _hero(forms.hero),
-      _home(forms.home),
-      _modes(forms.modes),
-      _setup(forms.setup),
-      _entry(forms.entry),
-      _room(forms.room) {
+MenuPlayFlow::MenuPlayFlow(MainMenuUI& menu, MainMenuLinks& links, MenuHero* hero, QWidget* home)
+    : QObject(&menu), _menu(menu), _links(links), _hero(hero), _home(home) {
   connect_play_block();
   connect_lobby();
 }
+
+LobbySetupUI& MenuPlayFlow::setup() { return *_menu.setup_form(); }
+LobbyEntryUI& MenuPlayFlow::entry() { return *_menu.entry_form(); }
+LobbyRoomUI& MenuPlayFlow::room() { return *_menu.lobby_room(); }
 
 QString MenuPlayFlow::t(const std::string& key) const { return HomeTexts{_links.lobby.i18n}.text(key); }
 void MenuPlayFlow::warn(const QString& text, double seconds) { _links.lobby.warn(&_menu, text, seconds); }
@@ -55,10 +51,15 @@ void MenuPlayFlow::connect_play_block() {
     else request_friend_lobby("online_royale", party_seats(mode, _hero->seats_for(mode)), mode != "mp_br_casual");
   });
   connect(_hero, &MenuHero::faction_selected, this, [this] {
-    copy_faction_to_form();
+    _faction_picked = true;
+    // A form not built yet takes the pick when it is.
+    if (_menu.panel_built("skirmish")) copy_faction_to_form();
     _menu.refresh_faction_emblems();
   });
-  connect(_hero, &MenuHero::seats_selected, this, [this] { copy_seats_to_form(); });
+  // A form not built yet has no mode open, for which the seats would be.
+  connect(_hero, &MenuHero::seats_selected, this, [this] {
+    if (_menu.panel_built("skirmish")) copy_seats_to_form();
+  });
 }
 
 void MenuPlayFlow::start_selected_mode() {
@@ -72,7 +73,7 @@ void MenuPlayFlow::start_selected_mode() {
     if (dict_str(m, "role", "player") == "player") ++c.group_size;
   c.is_host = c.in_lobby && dict_str(state, "host_key") == online.lobby_member_key();
   c.lobby_match_running = dict_bool(state, "match_in_progress");
-  c.searching = _setup->is_searching();
+  c.searching = _menu.searching();
   c.seats = _hero->seats_for(mode);
   const PlayRoute route = route_play(c);
   if (route.leave_lobby_first) online.leave_lobby();
@@ -100,70 +101,78 @@ void MenuPlayFlow::start_selected_mode() {
   open_form_for(mode);
   copy_faction_to_form();
   copy_seats_to_form();
-  _setup->hide();
-  QPointer<MenuPlayFlow> self(this);
-  _setup->start_match();  // a local mode switches the screen: this menu may be gone now
+  setup().hide();
+  setup().start_match();  // a local mode switches the screen: this menu may be gone now
 }
 
 void MenuPlayFlow::cancel_play() {
   LobbyLink& online = _links.lobby.online;
   if (online.is_in_lobby() && dict_int(online.lobby_state(), "party_queue") > 0) online.cancel_party_queue();
-  else _setup->cancel_search();
+  else if (_menu.searching()) setup().cancel_search();
 }
 
 void MenuPlayFlow::open_form_for(const std::string& mode) {
   show_form(nullptr);
   if (mode == "mp_lobby") {
-    show_form(_entry);
-    _entry->open();
+    show_form(&entry());
+    entry().open();
     return;
   }
   // A search under way keeps its form as it stands, with its cancel button.
-  if (!_setup->is_searching()) _setup->open_lobby(mode, _modes ? _modes->get_mode_title(mode) : std::string());
-  show_form(_setup);
+  if (!setup().is_searching()) {
+    PlayMenuUI* modes = _menu._modes;  // built with the form
+    setup().open_lobby(mode, modes ? modes->get_mode_title(mode) : std::string());
+  }
+  show_form(&setup());
 }
 
 void MenuPlayFlow::show_form(QWidget* form) {
-  for (QWidget* w : std::initializer_list<QWidget*>{_setup, _entry, _room}) w->setVisible(w == form);
+  for (QWidget* w : std::initializer_list<QWidget*>{&setup(), &entry(), &room()}) w->setVisible(w == form);
 }
 
 void MenuPlayFlow::open_match_settings() {
   show_panel("skirmish");
   open_form_for(_hero->current_mode_id());
-  if (_setup->is_searching()) return;
+  if (setup().is_searching()) return;
   copy_faction_to_form();
   copy_seats_to_form();
 }
 
 void MenuPlayFlow::join_by_code(bool focus_code) {
   show_panel("skirmish");
-  show_form(_entry);
-  _entry->open();
-  if (focus_code && _entry->code_edit) _entry->code_edit->setFocus();
+  show_form(&entry());
+  entry().open();
+  if (focus_code && entry().code_edit) entry().code_edit->setFocus();
 }
 
 void MenuPlayFlow::open_lobby_room() {
   show_panel("skirmish");
-  show_form(_room);
-  _room->open_from_client();
+  show_form(&room());
+  room().open_from_client();
+}
+
+void MenuPlayFlow::form_built() {
+  if (_faction_picked) copy_faction_to_form();
 }
 
 void MenuPlayFlow::copy_faction_to_form() {
+  LobbySetupUI& form = setup();
   const std::string faction = _hero->choice().faction_id();
-  if (faction.empty() || !_setup->player_race_option) return;
-  LobbySetupUI::_select_meta(_setup->player_race_option, QString::fromStdString(faction));
-  _setup->_on_player_race_changed(_setup->player_race_option->currentIndex());
+  if (faction.empty() || !form.player_race_option) return;
+  LobbySetupUI::_select_meta(form.player_race_option, QString::fromStdString(faction));
+  form._on_player_race_changed(form.player_race_option->currentIndex());
 }
 
 void MenuPlayFlow::copy_seats_to_form() {
-  const std::string mode = _setup->current_mode;
+  LobbySetupUI& form = setup();
+  const std::string mode = form.current_mode;
   const int seats = _hero->seats_for(mode);
   if (seats <= 0 || mode != _hero->current_mode_id()) return;
-  if (_setup->is_battle_royale_mode()) {
-    if (_setup->br_player_count_spin->value() != seats) _setup->br_player_count_spin->setValue(seats);
-  } else if (_setup->online_size_option && !_setup->online_size_option->isHidden()) {
-    const int index = _setup->online_size_option->findData(QString::number(seats));
-    if (index >= 0) _setup->online_size_option->setCurrentIndex(index);
+  if (form.is_battle_royale_mode()) {
+    if (form.br_player_count_spin->value() != seats) form.br_player_count_spin->setValue(seats);
+  } else if (form.online_size_option && !form.online_size_option->isHidden()) {
+    const int index = form.online_size_option->findData(QString::number(seats));
+    if (index >= 0) form.online_size_option->setCurrentIndex(index);
   }
 }
 
@@ -207,7 +216,7 @@ void MenuPlayFlow::sync_party() {
   if (members.size() < 2) members.clear();
   _hero->set_party(members);
   if (online.is_in_lobby() && dict_int(state, "party_queue") > 0) _hero->set_searching(true, t("ui.home.party_searching"));
-  else if (_hero->searching() && !_setup->is_searching()) _hero->set_searching(false);
+  else if (_hero->searching() && !_menu.searching()) _hero->set_searching(false);
 }
 
 // ---- friend lobby ---------------------------------------------------------
@@ -229,7 +238,7 @@ void MenuPlayFlow::request_friend_lobby(const QString& lobby_mode, int size, boo
       self->finish_friend_lobby(generation, lobby_mode, size);
       return;
     }
-    const std::string faction = LobbySetupUI::_get_option_meta(self->_setup->player_race_option).toStdString();
+    const std::string faction = LobbySetupUI::_get_option_meta(self->setup().player_race_option).toStdString();
     // Only the lobby this request makes is waited for, and not for ever.
     self->_friend_wait_deadline = self->_links.lobby.clock().now_seconds() + FRIEND_LOBBY_WAIT_SEC;
     auto joined = std::make_shared<QMetaObject::Connection>();
@@ -263,6 +272,6 @@ void MenuPlayFlow::finish_friend_lobby(int generation, const QString& lobby_mode
   if (lobby_mode == "online_royale") options["player_count"] = std::clamp(size, 2, 100);
   _links.lobby.online.set_lobby_options(options);
   open_lobby_room();
-  _room->_on_invite_friend();
+  room()._on_invite_friend();
 }
 

@@ -23,16 +23,8 @@ class MenuPlayFlow : public QObject {
   Q_OBJECT
  public:
   static constexpr double FRIEND_LOBBY_WAIT_SEC = 15.0;
-  // The menu's widgets the flow drives.
-  struct Forms {
-    MenuHero* hero = nullptr;
-    QWidget* home = nullptr;
-    PlayMenuUI* modes = nullptr;  // none: the form keeps its own mode titles
-    LobbySetupUI* setup = nullptr;
-    LobbyEntryUI* entry = nullptr;
-    LobbyRoomUI* room = nullptr;
-  };
-  MenuPlayFlow(MainMenuUI& menu, MainMenuLinks& links, const Forms& forms);
+  // The forms it drives are the menu's skirmish panel, built when the flow first needs one.
+  MenuPlayFlow(MainMenuUI& menu, MainMenuLinks& links, MenuHero* hero, QWidget* home);
 
   // Play of the block for its current mode.
   void start_selected_mode();
@@ -47,6 +39,8 @@ class MenuPlayFlow : public QObject {
   bool waiting_for_friend_lobby() const { return _friend_wait_active; }
   // The block's party row and search line as the lobby stands.
   void sync_party();
+  // The skirmish panel has just been built: its form follows the block's picks from here.
+  void form_built();
 
  private:
   void connect_play_block();
@@ -64,12 +58,15 @@ class MenuPlayFlow : public QObject {
 
   MainMenuUI& _menu;
   MainMenuLinks& _links;
+  LobbySetupUI& setup();
+  LobbyEntryUI& entry();
+  LobbyRoomUI& room();
+
   MenuHero* _hero;
   QWidget* _home;
-  PlayMenuUI* _modes;
-  LobbySetupUI* _setup;
-  LobbyEntryUI* _entry;
-  LobbyRoomUI* _room;
+  // The faction the player picked on the block's chip, which the form
+  // follows; a form built after the pick starts on it.
+  bool _faction_picked = false;
 
   // One friend-lobby request at a time; an answer of an older one is dropped.
   int _friend_wait_gen = 0;

@@ -1,5 +1,6 @@
 #include "screens/menu/menu_section_panels.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "screens/home/menu_hero.h"
 #include "screens/home/menu_section_page.h"
@@ -19,9 +21,12 @@
 #include "screens/menu/main_menu_ui.h"
 #include "screens/menu/menu_play_flow.h"
 #include "screens/profile/profile_ui.h"
+#include "screens/shell/scene_manager.h"
 #include "screens/social/bestiary_ui.h"
 #include "screens/theme/clear_scroll.h"
 #include "screens/theme/menu_style.h"
+#include "screens/tournament/tournaments_ui.h"
+#include "services/online/lobby_link.h"
 
 void FriendsPopup::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -32,24 +37,75 @@ void FriendsPopup::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
 }
 
-MenuSectionPanels::MenuSectionPanels(MainMenuUI& menu) : QObject(&menu), _m(menu) {}
+MenuSectionPanels::MenuSectionPanels(MainMenuUI& menu) : QObject(&menu), _m(menu) {
+  connect(&_m._links.lobby.online, &LobbyLink::match_found, this, &MenuSectionPanels::on_match_found);
+}
 
-void MenuSectionPanels::build_sections() {
+void MenuSectionPanels::build_page() {
   _m._page = new MenuSectionPage(_m._texts, &_m);
   _m._page->setObjectName("MenuSectionPage");
   _m._page->hide();
   auto* host_layout = new QVBoxLayout(_m._page->host());
   host_layout->setContentsMargins(0, 0, 0, 0);
   connect(_m._page, &MenuSectionPage::back_pressed, &_m, &MainMenuUI::page_back);
+}
 
-  auto* skirmish = new QWidget(_m._page->host());
-  skirmish->setObjectName("SkirmishPanel");
-  build_skirmish(skirmish);
-  _m._panels["skirmish"] = skirmish;
-  _m._panels["campaign"] = build_tiles_panel("campaign", "ui.menu.campaigns", nullptr, &_m._chapters);
-  _m._panels["challenges"] = build_tiles_panel("challenges", "ui.menu.challenges", "ui.menu.challenges_blurb", &_m._trials);
-  for (const char* id : {"leaderboard", "tournaments"}) _m._panels[id] = build_screen_panel(id, _m._page->host());
-  _m._panels["profile"] = build_profile_panel();
+QWidget* MenuSectionPanels::panel(const QString& id) {
+  if (const auto it = _m._panels.find(id); it != _m._panels.end()) return it->second;
+  const bool known = id == "bestiary" || std::find(SECTION_IDS.begin(), SECTION_IDS.end(), id) != SECTION_IDS.end();
+  if (!known) return nullptr;
+  const size_t first = _m._localized.size();
+  QWidget* made = build_panel(id);
+  _built.insert(id);
+  _m._panels[id] = made;
+  _m._page->host()->layout()->addWidget(made);
+  made->hide();
+  translate_from(first);
+  // The form follows the block's picks from here on.
+  if (id == "skirmish" && _m._play) _m._play->form_built();
+  return made;
+}
+
+QWidget* MenuSectionPanels::build_panel(const QString& id) {
+  if (id == "skirmish") {
+    auto* skirmish = new QWidget(_m._page->host());
+    skirmish->setObjectName("SkirmishPanel");
+    build_skirmish(skirmish);
+    return skirmish;
+  }
+  if (id == "campaign") {
+    QWidget* made = build_tiles_panel("campaign", "ui.menu.campaigns", nullptr, &_m._chapters);
+    _m.fill_chapters();
+    return made;
+  }
+  if (id == "challenges") {
+    QWidget* made = build_tiles_panel("challenges", "ui.menu.challenges", "ui.menu.challenges_blurb", &_m._trials);
+    _m.fill_trials();
+    return made;
+  }
+  if (id == "profile") return build_profile_panel();
+  if (id == "shop") return build_shop_panel();
+  return build_screen_panel(id, _m._page->host());
+}
+
+void MenuSectionPanels::translate_from(size_t first) {
+  for (size_t i = first; i < _m._localized.size(); ++i) {
+    auto& [control, key] = _m._localized[i];
+    if (auto* label = qobject_cast<QLabel*>(control.data())) label->setText(_m.t(key));
+    else if (auto* button = qobject_cast<QAbstractButton*>(control.data())) button->setText(_m.t(key));
+  }
+}
+
+void MenuSectionPanels::on_match_found(const Dict& payload) {
+  // A built page hears the match itself.
+  if (built("tournaments") || !dict::get(payload, "tournament").is_object() || _m._links.lobby.online.is_playback()) return;
+  SceneManager* scenes = _m._links.lobby.scenes;
+  panel("tournaments");
+  TournamentsUI* screen = _m.tournaments_screen();
+  if (scenes && screen) scenes->start_game(screen->match_config(payload));
+}
+
+QWidget* MenuSectionPanels::build_shop_panel() {
   auto* shop = new QWidget(_m._page->host());
   shop->setObjectName("ShopPanel");
   auto* shop_layout = new QVBoxLayout(shop);
@@ -57,27 +113,37 @@ void MenuSectionPanels::build_sections() {
   if (_m._links.make_shop) {
     if (QWidget* gallery = _m._links.make_shop(shop)) shop_layout->addWidget(gallery);
   }
-  _m._panels["shop"] = shop;
-  for (auto& [id, panel] : _m._panels) {
-    host_layout->addWidget(panel);
-    panel->hide();
-  }
+  return shop;
+}
 
-  if (_m._links.make_bestiary) {
-    // Over the whole home screen, under the settings panel and the popups.
-    _m._bestiary = _m._links.make_bestiary(&_m);
-    if (_m._bestiary) {
-      _m._bestiary->setObjectName("BestiaryUI");
-      _m._bestiary->hide();
-      connect(_m._bestiary, &BestiaryUI::closed, this, [this] {
-        _m._bestiary->hide();
-        _m.close_section();
-      });
-    }
-  }
+BestiaryUI* MenuSectionPanels::bestiary() {
+  if (_bestiary_built) return _m._bestiary;
+  _bestiary_built = true;
+  if (!_m._links.make_bestiary) return nullptr;
+  // Over the whole home screen (raised as it opens).
+  _m._bestiary = _m._links.make_bestiary(&_m);
+  if (!_m._bestiary) return nullptr;
+  _m._bestiary->setObjectName("BestiaryUI");
+  _m._bestiary->hide();
+  _m._bestiary->setGeometry(_m.rect());
+  connect(_m._bestiary, &BestiaryUI::closed, this, [this] {
+    _m._bestiary->hide();
+    _m.close_section();
+  });
+  return _m._bestiary;
+}
 
+QWidget* MenuSectionPanels::friends() {
+  if (!_friends_built) build_friends();
+  return _m._friends;
+}
+
+void MenuSectionPanels::build_friends() {
+  _friends_built = true;
+  const size_t first = _m._localized.size();
   auto* popup = new FriendsPopup(&_m);
   popup->setObjectName("FriendsPopup");
+  popup->hide();
   _m._friends = popup;
   _m._friends_title = new QLabel(popup);
   _m._friends_title->setObjectName("FriendsTitle");
@@ -96,7 +162,7 @@ void MenuSectionPanels::build_sections() {
   column->addWidget(_m._friends_title);
   column->addWidget(inner, 1);
   column->addWidget(close, 0, Qt::AlignRight);
-  popup->hide();
+  translate_from(first);
 }
 
 QWidget* MenuSectionPanels::build_profile_panel() {

@@ -24,7 +24,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "screens/theme/device_bands.h"
 #include "screens/theme/game_theme.h"
+#include "screens/theme/kept_face.h"
 #include "screens/theme/sheen_sweep.h"
 #include "screens/theme/text_shadow_effect.h"
 #include "screens/theme/style_overrides.h"
@@ -104,7 +106,11 @@ void ThemedStyle::draw_scaled(const PanelStyle& s, QPainter* p, const QRectF& r,
   p->restore();
 }
 
-void ThemedStyle::set_ui_scale(double scale) { _ui_scale = scale > 0 ? scale : 1.0; }
+void ThemedStyle::set_ui_scale(double scale) {
+  const double next = scale > 0 ? scale : 1.0;
+  if (next != _ui_scale) ++_generation;
+  _ui_scale = next;
+}
 
 void ThemedStyle::polish(QWidget* w) {
   QProxyStyle::polish(w);
@@ -179,6 +185,7 @@ void ThemedStyle::polish(QWidget* w) {
 }
 
 void ThemedStyle::repolish_all() {
+  ++_generation;  // a skin pass may have changed faces in place
   for (QWidget* w : QApplication::allWidgets())
     if (w->style() == this) polish(w);
 }
@@ -191,17 +198,21 @@ void ThemedStyle::draw_button(const QStyleOption* opt, QPainter* p, const QWidge
   if (!face) face = _theme->style(kind, state);
   QRectF r = opt->rect;
   QMarginsF margins(10, 12, 10, 12);
+  const bool sheen = w && w->property("_ui_sheen_on").toBool();
   if (face) {
     r = r.marginsRemoved(reserved(*face) * _ui_scale);
-    draw_scaled(*face->fitted(MAX_RESERVED_OVERDRAW), p, r, _ui_scale);
+    const auto straight = [&](QPainter& on) { draw_scaled(*face->fitted(MAX_RESERVED_OVERDRAW), &on, r, _ui_scale); };
+    // A sheened button repaints on every frame of the sweep: its face is kept.
+    if (!sheen || !KeptFace::draw(const_cast<QWidget*>(w), face, p, r, _ui_scale, _generation, straight)) straight(*p);
     margins = face->content_margins;
   }
   margins *= _ui_scale;
-  if (w && w->property("_ui_sheen_on").toBool()) {
+  if (sheen) {
     QPainterPath clip;
     double rad = std::min(r.width(), r.height()) / 2;
     clip.addRoundedRect(r, rad, rad);
-    SheenSweep::paint(*p, r, clip, SheenSweep::now(w));
+    // In bands: the antialiased band over the whole face has several spans a row.
+    DeviceBands::paint(*p, [&] { SheenSweep::paint(*p, r, clip, SheenSweep::now(w)); }, DeviceBands::EDGED_ROWS);
   }
   if ((opt->state & State_HasFocus) && ((opt->state & State_KeyboardFocusChange) || (w && w->hasFocus())))
     draw_face(kind, "focus", p, r);

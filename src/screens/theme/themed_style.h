@@ -5,6 +5,7 @@
 // boxes, switches, line edits, sliders, scroll bars, progress bars, tooltips and menus use
 // the theme's faces, icons, colours and fonts.
 #include <QProxyStyle>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,8 @@ class ThemedStyle : public QProxyStyle {
   // The interface scale: fonts, face margins, radii and borders grow with it.
   void set_ui_scale(double scale);
   double ui_scale() const { return _ui_scale; }
+  // Counts the skin passes and scale changes: a face kept as a picture is made again after one.
+  uint64_t generation() const { return _generation; }
   // Draws a face at the interface scale: laid out in unscaled units over r.
   static void draw_scaled(const PanelStyle& s, QPainter* p, const QRectF& r, double scale);
 
@@ -59,4 +62,5 @@ class ThemedStyle : public QProxyStyle {
 
   std::shared_ptr<const GameTheme> _theme;
   double _ui_scale = 1.0;
+  uint64_t _generation = 0;
 };

@@ -269,6 +269,10 @@ TEST(MainMenu, EachSectionOpensItsPanelUnderItsTitle) {
   ASSERT_TRUE(note);
   EXPECT_EQ(note->text().toStdString(), env.t("ui.menu.unavailable.tournaments"));
   EXPECT_NE(env.chosen_screen.find("TournamentsUI;"), std::string::npos);
+  // The friends popup's page is asked for when the popup first opens.
+  EXPECT_EQ(env.chosen_screen.find("FriendsUI;"), std::string::npos);
+  m->show_panel("friends");
+  EXPECT_TRUE(m->friends_shown());
   EXPECT_NE(env.chosen_screen.find("FriendsUI;"), std::string::npos);
   m->show_panel("home");
   EXPECT_FALSE(m->page()->is_open());
@@ -276,6 +280,69 @@ TEST(MainMenu, EachSectionOpensItsPanelUnderItsTitle) {
   QTest::mouseClick(m->hero()->settings_link(), Qt::LeftButton);
   EXPECT_EQ(m->current_section(), "skirmish");
   EXPECT_EQ(m->page()->title_label()->text().toStdString(), env.t("ui.home.settings"));
+}
+
+TEST(MainMenu, ASectionsPanelIsBuiltAtItsFirstOpeningAndKeptWhileTheMenuLives) {
+  MenuEnv env;
+  int shop_made = 0;
+  MainMenuLinks links = env.menu_links();
+  links.make_shop = [&shop_made](QWidget* parent) {
+    ++shop_made;
+    return new QLabel("gallery", parent);
+  };
+  env.menu = std::make_unique<MainMenuUI>(links, &env.root);
+  MainMenuUI* m = env.menu.get();
+  m->resize(env.root.size());
+  env.root.show();
+  env.frames.step(2);
+  // Up and shown, the menu holds none of its sections' panels: each repaint
+  // of the window walks every widget it holds.
+  const auto held = m->findChildren<QWidget*>().size();
+  for (const QString id : {"skirmish", "campaign", "challenges", "leaderboard", "tournaments", "profile", "shop"})
+    EXPECT_FALSE(m->panel_built(id)) << id.toStdString();
+  EXPECT_FALSE(m->findChild<LobbySetupUI*>());
+  EXPECT_FALSE(m->findChild<QWidget*>("FriendsPopup"));
+  EXPECT_EQ(env.chosen_screen, "");
+  EXPECT_EQ(shop_made, 0);
+  EXPECT_FALSE(m->searching());
+  // The first opening builds the panel, with its texts; later ones show the same one.
+  m->show_panel("shop");
+  EXPECT_EQ(shop_made, 1);
+  QWidget* shop = m->panel("shop");
+  ASSERT_TRUE(shop);
+  EXPECT_TRUE(shop->isVisible());
+  m->show_panel("challenges");
+  EXPECT_FALSE(shop->isVisible());
+  ASSERT_TRUE(m->trial_tiles());
+  EXPECT_EQ(m->trial_tiles()->tile_count(), 2);
+  auto* blurb = m->panel("challenges")->findChild<QLabel*>("SectionBlurb");
+  ASSERT_TRUE(blurb);
+  EXPECT_EQ(blurb->text().toStdString(), env.t("ui.menu.challenges_blurb"));
+  m->show_panel("home");
+  m->show_panel("shop");
+  EXPECT_EQ(m->panel("shop"), shop);
+  EXPECT_EQ(shop_made, 1);
+  EXPECT_GT(m->findChildren<QWidget*>().size(), held);
+  m->show_panel("home");
+  // A faction picked on the block before the set-up form was built is the form's once it is.
+  QComboBox* chip = m->hero()->faction_chip();
+  ASSERT_TRUE(chip);
+  ASSERT_GE(chip->count(), 2);
+  // The last one: the form on its own starts on the first.
+  const int other = chip->count() - 1;
+  const std::string picked = chip->itemData(other).toString().toStdString();
+  chip->setCurrentIndex(other);
+  Q_EMIT chip->activated(other);
+  EXPECT_FALSE(m->panel_built("skirmish"));
+  choose(m, "mp_casual");
+  QTest::mouseClick(m->hero()->invite_button(), Qt::LeftButton);
+  ASSERT_EQ(env.account.waiting.size(), 1u);
+  env.account.waiting.front()("tok");
+  const Intent* made = env.online.last("create_lobby");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(dict_str(made->payload, "faction"), picked);
+  EXPECT_TRUE(m->panel_built("skirmish"));
+  EXPECT_EQ(LobbySetupUI::_get_option_meta(m->setup_form()->player_race_option).toStdString(), picked);
 }
 
 TEST(MainMenu, TilesCarryTheirEntriesAndAPickIsSignalled) {

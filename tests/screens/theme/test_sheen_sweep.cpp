@@ -4,7 +4,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <QPainter>
+#include <algorithm>
+
 #include "screens/theme/button_juice.h"
+#include "screens/theme/kept_face.h"
 #include "screens/theme/sheen_sweep.h"
 #include "screens/theme/themed_style.h"
 #include "services/app/frame_clock.h"
@@ -151,4 +155,82 @@ TEST(SheenSweep, SkinnedBarFillCarriesTheMovingBand) {
   int late = band_column(ThemeTestEnv::shoot(bar, "sheen_bar_late.png"), resting);
   EXPECT_GT(early, 0);
   EXPECT_GT(late, early + 30);
+}
+
+namespace {
+// The button as the stage renders it (its stretch at 1280 x 720, the button between pixels).
+QImage on_stage(QPushButton& b) {
+  QImage img(QSize(b.width() + 8, b.height() + 8) * 10 / 9, QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(10.0 / 9.0);
+  img.fill(QColor(20, 16, 24));
+  b.render(&img, QPoint(3, 2));
+  return img;
+}
+
+int largest_difference(const QImage& a, const QImage& b) {
+  int worst = a.size() == b.size() ? 0 : 255;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  return worst;
+}
+}  // namespace
+
+TEST(SheenSweep, ASheenedButtonsFaceIsKeptAndMadeAgainWhenItsSizeOrThemeChanges) {
+  SheenEnv s;
+  QPushButton button("PLAY");
+  s.clock.attach_to(&button);
+  button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
+  s.env.theme->apply_style_to(&button);
+  button.resize(260, 60);
+  button.setFocusPolicy(Qt::NoFocus);
+  button.show();
+  QCoreApplication::processEvents();
+  s.clock.step();
+  ASSERT_TRUE(ButtonJuice::has_sheen(&button));
+  step_to(s.clock, 100);  // resting: the band draws nothing over the face
+  // The face drawn straight, as a button without the sheen has it.
+  const auto straight = [&] {
+    button.setProperty("_ui_sheen_on", false);
+    QImage img = on_stage(button);
+    button.setProperty("_ui_sheen_on", true);
+    return img;
+  };
+  const int before = KeptFace::made(&button);
+  const QImage kept = on_stage(button);
+  EXPECT_EQ(KeptFace::made(&button), before + 1);
+  // Blended onto clear pixels first, then onto the screen, it rounds a
+  // little differently (the glow's soft edge most).
+  EXPECT_LE(largest_difference(kept, straight()), 3);
+  QImage bare(kept.size(), kept.format());
+  bare.fill(QColor(20, 16, 24));  // what on_stage paints under the button
+  EXPECT_GT(largest_difference(kept, bare), 40);  // a face is drawn
+  // The next frames use it as it is.
+  EXPECT_EQ(on_stage(button), kept);
+  EXPECT_EQ(KeptFace::made(&button), before + 1);
+  // Another size, and a skin pass (which may change faces in place), make it again.
+  button.resize(300, 70);
+  const QImage wider = on_stage(button);
+  EXPECT_EQ(KeptFace::made(&button), before + 2);
+  EXPECT_LE(largest_difference(wider, straight()), 3);
+  auto* style = qobject_cast<ThemedStyle*>(button.style());
+  ASSERT_TRUE(style);
+  const uint64_t generation = style->generation();
+  style->repolish_all();
+  EXPECT_GT(style->generation(), generation);
+  on_stage(button);
+  EXPECT_EQ(KeptFace::made(&button), before + 3);
+  // On another grid of device pixels (another stretch) it is made for that grid.
+  QImage zoomed(400, 120, QImage::Format_ARGB32_Premultiplied);
+  zoomed.fill(Qt::black);
+  {
+    QPainter p(&zoomed);
+    p.scale(1.3, 1.3);
+    button.render(&p);
+  }
+  EXPECT_EQ(KeptFace::made(&button), before + 4);
+  EXPECT_EQ(on_stage(button), on_stage(button));
+  EXPECT_EQ(KeptFace::made(&button), before + 5);  // and back on the stage's
 }
