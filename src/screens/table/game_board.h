@@ -14,6 +14,7 @@
 #include "screens/table/board_layout.h"
 #include "screens/table/game_board_links.h"
 #include "screens/table/match_screen_services.h"
+#include "screens/table/table_spotlight.h"
 
 class CardDropZone;
 class StoryObjectivesPanel;
@@ -28,24 +29,6 @@ struct SkillUnlockGuard;
 class TableSpotlight;
 class TavernRowHeader;
 class TavernTool;
-
-// The full-screen picture behind everything, scaled to cover with its aspect kept.
-class BoardBackground : public QWidget {
-  Q_OBJECT
- public:
-  explicit BoardBackground(QWidget* parent = nullptr);
-  void set_picture(const QImage& picture, const QColor& fill);
-  QColor fill() const { return _fill; }
-  bool has_picture() const { return !_picture.isNull(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QImage _picture;
-  QColor _fill;
-  QPixmap _scaled;  // the picture scaled to cover the widget, made once per size
-};
 
 class GameBoard : public QWidget {
   Q_OBJECT
