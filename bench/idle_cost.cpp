@@ -7,7 +7,8 @@
 // Counters: cpu_percent (of one core), frames_per_s (frame ticks),
 // repaints_per_s (window repaints), full_rate (1 when the clock runs at 60 Hz).
 // QUORVAL_BENCH_PAINTS=1 lists the widgets painted on each screen (what keeps
-// it busy); QUORVAL_BENCH_SHOTS=DIR saves a picture of each screen there;
+// it busy) and the largest hidden parts on the stage (each repaint walks them
+// too); QUORVAL_BENCH_SHOTS=DIR saves a picture of each screen there;
 // QUORVAL_BENCH_NO_STAGE_VIEW=1 runs without the stage view.
 #include <benchmark/benchmark.h>
 
@@ -161,6 +162,15 @@ void measure(benchmark::State& state, const char* screen) {
       const auto widgets = view->stage()->findChildren<QWidget*>();
       const auto shown = std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->isVisible(); });
       std::fprintf(stderr, "  widgets on the stage: %d (%d shown)\n", int(widgets.size()), int(shown));
+      // The largest hidden parts (a hidden widget whose parent is shown), by widgets under them.
+      std::vector<std::pair<int, QString>> hidden;
+      for (QWidget* w : widgets)
+        if (w->isHidden() && w->parentWidget() && w->parentWidget()->isVisible())
+          hidden.push_back({int(w->findChildren<QWidget*>().size()) + 1,
+                            QString("%1 %2").arg(w->metaObject()->className(), w->objectName())});
+      std::sort(hidden.rbegin(), hidden.rend());
+      for (size_t i = 0; i < hidden.size() && i < 12; ++i)
+        std::fprintf(stderr, "    hidden %4d %s\n", hidden[i].first, qPrintable(hidden[i].second));
       const QRect box = view->last_painted().boundingRect();
       std::fprintf(stderr, "  last stage damage: %d parts in %d,%d %dx%d\n", int(view->last_painted().rectCount()),
                    box.x(), box.y(), box.width(), box.height());
