@@ -425,11 +425,9 @@ bool MatchHUD::watching() const { return _board && _board->watching(); }
 
 int MatchHUD::phase() const { return _board ? _board->current_phase() : phase_value(MatchPhase::GAME_OVER); }
 
-QString MatchHUD::hotkey_tip(const QString& text, const QString& key) const { return tip_for(text, key, touch()); }
+QString MatchHUD::hotkey_tip(const QString& text, const QString& key) const { return hotkey_tip_text(text, key, touch()); }
 
-QString MatchHUD::tip_for(const QString& text, const QString& key, bool touch) {
-  return touch ? text : text + "  [" + key + "]";
-}
+QString hotkey_tip_text(const QString& text, const QString& key, bool touch) { return touch ? text : text + "  [" + key + "]"; }
 
 void MatchHUD::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void MatchHUD::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }

@@ -85,6 +85,21 @@ class XpBar : public QProgressBar {
   QMetaObject::Connection _tick;
 };
 
+// What the HUD's clock and its end-turn button show follows from these alone.
+struct MatchClockInputs {
+  int texts = 0;  // counts the language changes
+  bool watching = false, live = false, touch = false;
+  int phase = -1;
+  bool ended = false, can_resume = false, story = false;
+  bool counting = false;  // the countdown, or the fight's action clock, runs
+  double left = 0, full = 0;
+  std::string wait;
+  bool operator==(const MatchClockInputs&) const = default;
+};
+
+// A control's tip with its hotkey (none on a touch layout).
+QString hotkey_tip_text(const QString& text, const QString& key, bool touch);
+
 class MatchHUD : public QWidget {
   Q_OBJECT
  public:
@@ -157,8 +172,6 @@ class MatchHUD : public QWidget {
   void retranslate();
   void on_phase_changed(int phase);
 
-  // The clock display of one frame, worked out in full.
-  void update_clock();
   // How many frames worked the clock out: a frame in which nothing it shows
   // from changed (a held countdown) leaves it as it is (tests count these).
   int clock_updates() const { return _clock_updates; }
@@ -198,20 +211,9 @@ class MatchHUD : public QWidget {
   void apply_clock_style();
   void apply_icon(QLabel* icon, const char* key, int px);
   void on_frame();
-  // What the clock and the end-turn button show follows from these alone.
-  struct ClockInputs {
-    int texts = 0;  // counts the language changes
-    bool watching = false, live = false, touch = false;
-    int phase = -1;
-    bool ended = false, can_resume = false, story = false;
-    bool counting = false;  // the countdown, or the fight's action clock, runs
-    double left = 0, full = 0;
-    std::string wait;
-    bool operator==(const ClockInputs&) const = default;
-  };
+  using ClockInputs = MatchClockInputs;
   ClockInputs clock_inputs() const;
   void show_clock(const ClockInputs& in);
-  static QString tip_for(const QString& text, const QString& key, bool touch);
   double frame_time() const;  // the board's frame clock's time, 0 without one
   class SlotsHost;  // the skill slots' view of this HUD
   bool touch() const;

@@ -179,14 +179,6 @@ MatchHUD::ClockInputs MatchHUD::clock_inputs() const {
   return in;
 }
 
-void MatchHUD::update_clock() {
-  if (!_clock) return;
-  const ClockInputs in = clock_inputs();
-  show_clock(in);
-  _clock_shown = in;
-  ++_clock_updates;
-}
-
 void MatchHUD::show_clock(const ClockInputs& in) {
   if (in.watching) {
     set_clock(in.live ? card_t(this, "ui.spectator.live", "LIVE") : card_t(this, "ui.replay.badge", "REPLAY"), false, -1, false,
@@ -202,7 +194,7 @@ void MatchHUD::show_clock(const ClockInputs& in) {
     const QString caption = buy && in.ended ? card_t(this, "ui.board.resume_buy", "Resume")
                                             : card_t(this, "ui.board.end_turn", "End turn");
     if (caption != _end_turn->text()) _end_turn->setText(caption);
-    const QString tip = tip_for(caption, "Space", in.touch);
+    const QString tip = hotkey_tip_text(caption, "Space", in.touch);
     if (tip != _end_turn->toolTip()) _end_turn->setToolTip(tip);
   }
   if (combat) {
