@@ -89,7 +89,7 @@ class XpBar : public QProgressBar {
 struct MatchClockInputs {
   int texts = 0;  // counts the language changes
   bool watching = false, live = false, touch = false;
-  int phase = -1;
+  bool buy = false, combat = false;  // which kind of phase the board shows (the clock tells no other apart)
   bool ended = false, can_resume = false, story = false;
   bool counting = false;  // the countdown, or the fight's action clock, runs
   double left = 0, full = 0;

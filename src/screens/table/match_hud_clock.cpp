@@ -155,14 +155,14 @@ MatchHUD::ClockInputs MatchHUD::clock_inputs() const {
     return in;
   }
   GameManager* gm = match_service();
-  in.phase = phase();
-  const bool buy = in.phase == phase_value(MatchPhase::BUY), combat = in.phase == phase_value(MatchPhase::COMBAT);
-  if (buy || combat) in.touch = touch();
-  if (buy && gm) {
+  in.buy = phase() == phase_value(MatchPhase::BUY);
+  in.combat = phase() == phase_value(MatchPhase::COMBAT);
+  if (in.buy || in.combat) in.touch = touch();
+  if (in.buy && gm) {
     in.ended = gm->has_local_player_ended_turn();
     if (in.ended) in.can_resume = gm->can_resume_buy_turn();
   }
-  if (combat) {
+  if (in.combat) {
     if (const auto action = _flow ? _flow->action_clock() : std::nullopt) {
       in.counting = true;
       std::tie(in.left, in.full) = *action;
@@ -185,7 +185,7 @@ void MatchHUD::show_clock(const ClockInputs& in) {
               -1);
     return;
   }
-  const bool buy = in.phase == phase_value(MatchPhase::BUY), combat = in.phase == phase_value(MatchPhase::COMBAT);
+  const bool buy = in.buy, combat = in.combat;
   if (buy) _end_turn->setEnabled(!(in.ended && !in.can_resume));
   // The caption follows the phase too: a "Resume" left from the buy phase
   // must not stand on the button through the fight. The tip follows the
