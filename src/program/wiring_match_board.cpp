@@ -65,31 +65,36 @@ void ProgramMatchBoard::wire_tap_tooltips(GameBoard* board) {
 // The in-match menu's Settings opens the settings screen over it, on the same
 // layer. Resuming there resumes the match; surrender and leaving a replay go
 // the menu's own way out; quit closes the window, which ends the program.
+// The layer is built the first time the menu opens, and the screen with it.
 void ProgramMatchBoard::wire_settings(GameBoard* board) {
-  InMatchMenu* menu = board->overlays->settings_menu();
-  auto* settings = new SettingsMenu(board->overlays->settings_layer(), _program.settings_services());
+  Program* program = &_program;  // the program outlives its boards; its wiring parts go first
+  board->overlays->set_layer_setup([program](QWidget* layer, InMatchMenu* menu) { put_settings_on(*program, layer, menu); });
+}
+
+void ProgramMatchBoard::put_settings_on(Program& program, QWidget* layer, InMatchMenu* menu) {
+  auto* settings = new SettingsMenu(layer, program.settings_services());
   // On the touch layout the menu's and the settings screen's buttons keep the touch size.
-  if (TouchHelpers::is_touch_ui(&_program.display())) {
+  if (TouchHelpers::is_touch_ui(&program.display())) {
     TouchHelpers::ensure_tree_min_size(settings);
     if (menu) TouchHelpers::ensure_tree_min_size(menu->panel());
   }
   QPointer<InMatchMenu> host(menu);
   // Its Settings button opens this screen over it.
   InMatchSettingsHost::CampaignBattle campaign;
-  GameManager* match = _program.match().match();
-  PlayerState* player = _program.match().player();
+  GameManager* match = program.match().match();
+  PlayerState* player = program.match().player();
   campaign.running = [match] { return match->match_config().is_campaign_combat && match->match_active(); };
   campaign.surrender = [match, player] {
     match->stop_match();
     Q_EMIT player->game_over(false);
   };
-  ProgramCampaign* story = &_program.campaign();
-  SceneManager* scenes = &_program.scenes();
+  ProgramCampaign* story = &program.campaign();
+  SceneManager* scenes = &program.scenes();
   campaign.leave = [story, scenes] {
     story->state().abandon_campaign_combat();
     scenes->return_to_main_menu();
   };
-  settings->set_host(new InMatchSettingsHost(menu, &_program.window(), _program.features().has("web"), settings,
+  settings->set_host(new InMatchSettingsHost(menu, &program.window(), program.features().has("web"), settings,
                                              std::move(campaign)));
   QObject::connect(settings, &SettingsMenu::closed, menu, [host] {
     if (host) host->close_menu();

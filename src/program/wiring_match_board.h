@@ -7,6 +7,8 @@
 #include <memory>
 
 class GameBoard;
+class InMatchMenu;
+class QWidget;
 class LeaveEndsMatch;
 class Program;
 
@@ -21,6 +23,7 @@ class ProgramMatchBoard {
  private:
   // The in-match menu's Settings opens the settings screen over it.
   void wire_settings(GameBoard* board);
+  static void put_settings_on(Program& program, QWidget* layer, InMatchMenu* menu);
   void wire_tap_tooltips(GameBoard* board);
 
   Program& _program;

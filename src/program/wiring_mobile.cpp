@@ -50,7 +50,7 @@ bool ProgramMobileHooks::online_live_match() const { return _match.match() && _m
 
 bool ProgramMobileHooks::pause_menu_open() const {
   GameBoard* board = _match.board();
-  return board && board->overlays && board->overlays->settings_menu()->is_open();
+  return board && board->overlays && board->overlays->menu_open();
 }
 
 bool ProgramMobileHooks::game_paused() const {

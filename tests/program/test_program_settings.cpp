@@ -88,9 +88,9 @@ class ProgramSettings : public ProgramFixture {
   }
   // Opens the pause menu and, from it, the settings screen.
   SettingsMenu* open_settings(GameBoard* board) {
-    InMatchMenu* menu = board->overlays->settings_menu();
     board->overlays->menu_button()->click();
     step();
+    InMatchMenu* menu = board->overlays->settings_menu();
     EXPECT_TRUE(menu->is_open());
     EXPECT_TRUE(menu->settings_button()->isVisibleTo(menu));
     QTest::mouseClick(menu->settings_button(), Qt::LeftButton);
@@ -108,6 +108,9 @@ class ProgramSettings : public ProgramFixture {
 TEST_F(ProgramSettings, InMatchMenuOpensSettingsThatChangeTheRunningGame) {
   GameBoard* board = start_duel();
   ASSERT_TRUE(board && board->overlays);
+  // The menu and the settings screen over it come with the menu's first opening.
+  EXPECT_FALSE(board->overlays->settings_built());
+  EXPECT_FALSE(board->findChild<SettingsMenu*>("SettingsScreen"));
   SettingsMenu* settings = open_settings(board);
   ASSERT_TRUE(settings);
   EXPECT_TRUE(board->overlays->game_paused());

@@ -323,7 +323,7 @@ TEST_F(ProgramTrialsTest, CoachOverTheMatchBoardAtThreeSizes) {
     ASSERT_EQ(std::string(c->current_step()->id), "skill_pick");
     EXPECT_TRUE(board->rect().contains(c->geometry()));
     save("step8");
-    board->skill_tree_ui->hide();
+    board->skill_tree()->hide();
     // Past the tree (25 s on a waiting step shows Next), to the end of the turn.
     step(int(TutorialCoach::STUCK_SEC * 60) + 5);
     ASSERT_TRUE(c->next_button()->isVisible());
@@ -428,17 +428,17 @@ TEST_F(ProgramTrialsTest, TheCoachStandsClearOfTheBannerTheSkillsAndTheMenu) {
       QTest::mouseClick(tree_button, Qt::LeftButton, {}, tree_button->rect().center());
       step(5);
       ASSERT_EQ(std::string(c->current_step()->id), "skill_pick");
-      ASSERT_TRUE(board->skill_tree_ui->isVisible());
+      ASSERT_TRUE(board->skill_tree()->isVisible());
       // The skills the tree's scrolled area shows.
-      auto* scroll = board->skill_tree_ui->findChild<QAbstractScrollArea*>("TreeScroll");
+      auto* scroll = board->skill_tree()->findChild<QAbstractScrollArea*>("TreeScroll");
       ASSERT_TRUE(scroll);
       const QRect shown_area = in_window(scroll->viewport());
-      for (QWidget* skill : board->skill_tree_ui->findChildren<QWidget*>("SkillContent")) {
+      for (QWidget* skill : board->skill_tree()->findChildren<QWidget*>("SkillContent")) {
         if (!skill->isVisible()) continue;
         EXPECT_FALSE((in_window(skill) & shown_area).intersects(in_window(c))) << "the bubble covers a skill of the tree";
       }
       save("step8");
-      board->skill_tree_ui->hide();
+      board->skill_tree()->hide();
       step(int(TutorialCoach::STUCK_SEC * 60) + 5);
       for (int i = 0; i < 3; ++i) QTest::mouseClick(c->next_button(), Qt::LeftButton);
       ASSERT_EQ(std::string(c->current_step()->id), "end_turn");

@@ -835,7 +835,7 @@ TEST_F(ProgramWiring, SpaceEndsTheTurnWhateverHeldTheFocusLast) {
   ASSERT_TRUE(tree_button);
   tree_button->click();
   step(10);
-  auto* tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
+  auto* tree = board->skill_tree();
   ASSERT_TRUE(tree && tree->isVisible()) << "the skill tree did not open";
   ASSERT_TRUE(QApplication::focusWidget() && tree->isAncestorOf(QApplication::focusWidget()));
   tree->close_tree();
@@ -1683,7 +1683,7 @@ TEST_F(ProgramWiring, TheSkillTreesCostStaysBesideItsLabel) {
   ASSERT_TRUE(tree_button);
   tree_button->click();
   step(10);
-  auto* tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
+  auto* tree = board->skill_tree();
   ASSERT_TRUE(tree && tree->isVisible());
   const QString label = QString::fromUtf8("Цена:");
   int checked = 0;

@@ -1,6 +1,7 @@
 // The card face in paint: what CardUI holds, drawn in layers from the plate up.
 #include "screens/card/card_face_painter.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -127,8 +128,50 @@ void CardFacePainter::paint_living(QPainter& p) const {
   p.setClipPath(shape());
   p.setClipPath(rr, Qt::IntersectClip);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  ui._living->paint_frame(p, art);
+  const QTransform world = p.worldTransform();
+  const QTransform to_device = p.deviceTransform();
+  const QRect pixels = to_device.mapRect(art).toAlignedRect();
+  if (!_band_living || pixels.height() * MIDDLE_ROW_SPANS < FILL_SPANS) {
+    ui._living->paint_frame(p, art);
+    p.restore();
+    return;
+  }
+  // The world transform under which the painter's coordinates are the
+  // device's pixels: a band's rows are cut there, whole pixels.
+  const QTransform in_pixels = (world.inverted() * to_device).inverted();
+  const int corner_px = int(std::ceil(corner * std::max(to_device.m11(), to_device.m22())));
+  // The part being repainted (a band of the stage) takes only its own bands.
+  const QPaintEngine* engine = p.paintEngine();
+  const QRect repainted = engine && !engine->systemClip().isEmpty() ? engine->systemClip().boundingRect() : pixels;
+  for (const QRect& band : living_bands(pixels, corner_px)) {
+    if (!band.intersects(repainted)) continue;
+    p.save();
+    p.setWorldTransform(in_pixels);
+    p.setClipRect(QRect(pixels.left() - 1, band.top(), pixels.width() + 2, band.height()), Qt::IntersectClip);
+    p.setWorldTransform(world);
+    ui._living->paint_frame(p, art);
+    p.restore();
+  }
   p.restore();
+}
+
+std::vector<QRect> CardFacePainter::living_bands(const QRect& pixels, int corner_px) {
+  std::vector<QRect> out;
+  if (pixels.isEmpty()) return out;
+  const int corner_rows = std::max(1, (FILL_SPANS - 1) / (2 * (std::max(0, corner_px) + 2) + 1));
+  const int middle_rows = std::max(1, (FILL_SPANS - 1) / MIDDLE_ROW_SPANS);
+  // The rows the corners' arcs cross, and a row more for their edges' blur.
+  const int top_end = std::min(pixels.bottom(), pixels.top() + corner_px + 1);
+  const int bottom_start = std::max(top_end + 1, pixels.bottom() - corner_px - 1);
+  for (int top = pixels.top(); top <= pixels.bottom();) {
+    int last;
+    if (top <= top_end) last = std::min(top_end, top + corner_rows - 1);
+    else if (top < bottom_start) last = std::min(bottom_start - 1, top + middle_rows - 1);
+    else last = std::min(pixels.bottom(), top + corner_rows - 1);
+    out.push_back(QRect(pixels.left(), top, pixels.width(), last - top + 1));
+    top = last + 1;
+  }
+  return out;
 }
 
 void CardFacePainter::paint_under(QPainter& p, bool with_living) const {

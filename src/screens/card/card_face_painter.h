@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QRgb>
 #include <QSize>
@@ -39,6 +40,19 @@ class CardFacePainter {
   int layer_builds() const { return _layer_builds; }
   // Off: every paint draws the face anew (to compare the kept face with the drawn one).
   void keep_layers(bool on) { _keep = on; }
+  // Off: the living picture goes on in one piece (to compare the bands with it).
+  void band_living(bool on) { _band_living = on; }
+
+  // Qt's raster engine hands a fill of FILL_SPANS spans or more to its
+  // thread pool and waits for it: for a card's box that costs more than the
+  // fill. The living picture, clipped to the rounded art, goes on in bands
+  // of device rows that stay below it: a row across a rounded corner holds
+  // a span for each partly covered pixel of the arc on both sides, a row
+  // between the corners a few. The bands of these rows, top to bottom, each
+  // row in one band.
+  static constexpr int FILL_SPANS = 96;
+  static constexpr int MIDDLE_ROW_SPANS = 5;
+  static std::vector<QRect> living_bands(const QRect& pixels, int corner_px);
 
  private:
   struct Key {
@@ -90,5 +104,6 @@ class CardFacePainter {
   Key _key;
   bool _cached = false;
   bool _keep = true;
+  bool _band_living = true;
   int _layer_builds = 0;
 };

@@ -42,36 +42,6 @@ QWidget* make_box(QWidget* parent, const char* name) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- background
-
-BoardBackground::BoardBackground(QWidget* parent) : QWidget(parent), _fill(GameBoard::TAVERN_FILL) {
-  setObjectName("background_rect");
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
-  _picture = picture;
-  _fill = fill;
-  _scaled = QPixmap();
-  update();
-}
-
-void BoardBackground::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (_picture.isNull()) {
-    p.fillRect(rect(), _fill);
-    return;
-  }
-  // Scaled once per size: the table is repainted under every small change
-  // above it (the clock's ring), which must not rescale the whole picture.
-  QSize s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding).toSize();
-  if (_scaled.size() != s) _scaled = QPixmap::fromImage(_picture.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  const QRect at(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
-  // An opaque picture that covers the table needs no fill under it.
-  if (_scaled.hasAlphaChannel() || !at.contains(rect())) p.fillRect(rect(), _fill);
-  p.drawPixmap(at.topLeft(), _scaled);
-}
-
 // ---------------------------------------------------------------- construction
 
 GameBoard::GameBoard(MatchScreenServices services, const CardServices& card_services, QWidget* parent)
@@ -90,6 +60,7 @@ GameBoard::~GameBoard() = default;
 void GameBoard::_build() {
   _background = new BoardBackground(this);
   _spotlight = new TableSpotlight(this);
+  _spotlight->set_table(_background);
   _roster = new OpponentRosterBar(this);
 
   _stack = make_box(this, "BoardStack");

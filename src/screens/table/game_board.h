@@ -14,6 +14,7 @@
 #include "screens/table/board_layout.h"
 #include "screens/table/game_board_links.h"
 #include "screens/table/match_screen_services.h"
+#include "screens/table/table_spotlight.h"
 
 class CardDropZone;
 class StoryObjectivesPanel;
@@ -23,27 +24,11 @@ class MatchHUD;
 class MatchOverlays;
 class OpponentRosterBar;
 class QPushButton;
+class SkillTreeUI;
+struct SkillUnlockGuard;
 class TableSpotlight;
 class TavernRowHeader;
 class TavernTool;
-
-// The full-screen picture behind everything, scaled to cover with its aspect kept.
-class BoardBackground : public QWidget {
-  Q_OBJECT
- public:
-  explicit BoardBackground(QWidget* parent = nullptr);
-  void set_picture(const QImage& picture, const QColor& fill);
-  QColor fill() const { return _fill; }
-  bool has_picture() const { return !_picture.isNull(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QImage _picture;
-  QColor _fill;
-  QPixmap _scaled;  // the picture scaled to cover the widget, made once per size
-};
 
 class GameBoard : public QWidget {
   Q_OBJECT
@@ -85,12 +70,21 @@ class GameBoard : public QWidget {
   HeroHUD* enemy_hero_ui = nullptr;
   HeroHUD* player_hero_ui = nullptr;
   std::string player_faction = "Humans";
-  // Overlays built by the parts that own them (drafts, skill tree, menu).
+  // Overlays built by the parts that own them (drafts, skill tree, menu);
+  // the skill tree and the menu when they first open, none until then.
   QPointer<QWidget> hero_draft_popup;
   QPointer<QWidget> mutation_draft_ui;
   QPointer<QWidget> skill_tree_ui;
   QPointer<QWidget> settings_menu;
   QPointer<QWidget> skill_pick_popup;
+
+  // The skill tree, built the first time it is asked for (the player opens
+  // it): until then the board carries none of its widgets.
+  SkillTreeUI* skill_tree();
+  // The guard each unlock in the tree asks first (the tutorial's), kept for
+  // a tree not built yet; none: every unlock the points allow goes through.
+  void set_skill_unlock_guard(const SkillUnlockGuard* guard);
+  const SkillUnlockGuard* skill_unlock_guard() const { return _skill_guard; }
 
   // The hero draft, the skill tree and the skill offer (game_board_popups.cpp).
   QWidget* draft_overlay() const { return _draft_overlay; }
@@ -124,6 +118,12 @@ class GameBoard : public QWidget {
   void _toggle_pause_menu();
 
   int current_phase() const;
+
+ Q_SIGNALS:
+  // The skill tree was just built (those who watch it hear of it here).
+  void skill_tree_built(SkillTreeUI* tree);
+
+ public:
   // The gold counter, the tavern tier numeral and the seconds the gold label
   // is still held, as the screen's phase flow keeps them (none without one).
   QWidget* gold_anchor() const;
@@ -201,4 +201,5 @@ class GameBoard : public QWidget {
   int _buy_phase_index = 0;
   int _skill_pick_dismissed_at = -1;  // the buy phase in which the offer was put off
   int _skill_points_seen = 0;
+  const SkillUnlockGuard* _skill_guard = nullptr;
 };

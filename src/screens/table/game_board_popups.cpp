@@ -20,6 +20,7 @@
 #include "services/match/player_state.h"
 
 #include "screens/table/hero_draft_popup.h"
+#include "screens/table/match_hud.h"
 #include "screens/table/opponent_roster_bar.h"
 #include "screens/table/skill_pick_popup.h"
 #include "screens/table/skill_tree_ui.h"
@@ -72,8 +73,6 @@ SkillPickPopup* pick_of(const QPointer<QWidget>& w) { return qobject_cast<SkillP
 
 void GameBoard::_build_popups() {
   _draft_overlay = new DraftVeil(this);
-  auto* tree = new SkillTreeUI(_services, this);
-  skill_tree_ui = tree;
   auto* pick = new SkillPickPopup(_services, this);
   skill_pick_popup = pick;
   connect(pick, &SkillPickPopup::open_tree_requested, this, [this] { _on_skill_tree_pressed(); });
@@ -85,6 +84,27 @@ void GameBoard::_build_popups() {
     connect(ps, &PlayerState::skill_points_changed, this, &GameBoard::_on_skill_points_changed);
   }
   if (EventBus* bus = _services.bus.data()) connect(bus, &EventBus::hero_selected, this, &GameBoard::_on_hero_selected);
+}
+
+SkillTreeUI* GameBoard::skill_tree() {
+  if (SkillTreeUI* tree = tree_of(skill_tree_ui)) return tree;
+  auto* tree = new SkillTreeUI(_services, this);
+  skill_tree_ui = tree;
+  tree->set_unlock_guard(_skill_guard);
+  // Built for the hero already chosen, as the hero's choice builds it.
+  if (HeroManager* hm = _services.heroes.data(); hm && hm->player_hero) {
+    const HeroDatabase* db = ContentScope::of(this).heroes;
+    tree->build_tree(db ? db->get_hero(hm->player_hero->id) : Dict::object());
+  }
+  // A handheld's close button keeps its touch size.
+  if (MatchHUD* hud = match_hud()) hud->apply_touch_targets();
+  Q_EMIT skill_tree_built(tree);
+  return tree;
+}
+
+void GameBoard::set_skill_unlock_guard(const SkillUnlockGuard* guard) {
+  _skill_guard = guard;
+  if (SkillTreeUI* tree = tree_of(skill_tree_ui)) tree->set_unlock_guard(guard);
 }
 
 void GameBoard::_hold_buy_clock(const char* holder, bool on) {
@@ -159,10 +179,9 @@ void GameBoard::close_hero_draft() {
 }
 
 void GameBoard::_on_skill_tree_pressed() {
-  SkillTreeUI* tree = tree_of(skill_tree_ui);
-  if (!tree || watching() || current_phase() != phase_value(MatchPhase::BUY)) return;
-  if (tree->isVisible()) {
-    tree->close_tree();
+  if (watching() || current_phase() != phase_value(MatchPhase::BUY)) return;
+  if (SkillTreeUI* open = tree_of(skill_tree_ui); open && open->isVisible()) {
+    open->close_tree();
     return;
   }
   HeroManager* hm = _services.heroes.data();
@@ -173,7 +192,7 @@ void GameBoard::_on_skill_tree_pressed() {
     Log::warning("GameBoard: no HeroDatabase entry for '" + hm->player_hero->id + "'.");
     return;
   }
-  tree->open_for_hero(record);
+  skill_tree()->open_for_hero(record);
 }
 
 void GameBoard::_request_skill_offer() {
@@ -183,8 +202,8 @@ void GameBoard::_request_skill_offer() {
 bool GameBoard::_offer_skill_pick() {
   SkillTreeUI* tree = tree_of(skill_tree_ui);
   SkillPickPopup* pick = pick_of(skill_pick_popup);
-  if (!tree || !pick || watching() || current_phase() != phase_value(MatchPhase::BUY)) return false;
-  if (tree->isVisible() || tree->unlock_guard() || _skill_pick_dismissed_at == _buy_phase_index) return false;
+  if (!pick || watching() || current_phase() != phase_value(MatchPhase::BUY)) return false;
+  if ((tree && tree->isVisible()) || _skill_guard || _skill_pick_dismissed_at == _buy_phase_index) return false;
   HeroManager* hm = _services.heroes.data();
   if (!hm || !hm->player_hero || pick->isVisible()) return false;
   const HeroDatabase* db = ContentScope::of(this).heroes;

@@ -425,9 +425,9 @@ bool MatchHUD::watching() const { return _board && _board->watching(); }
 
 int MatchHUD::phase() const { return _board ? _board->current_phase() : phase_value(MatchPhase::GAME_OVER); }
 
-QString MatchHUD::hotkey_tip(const QString& text, const QString& key) const {
-  return touch() ? text : text + "  [" + key + "]";
-}
+QString MatchHUD::hotkey_tip(const QString& text, const QString& key) const { return hotkey_tip_text(text, key, touch()); }
+
+QString hotkey_tip_text(const QString& text, const QString& key, bool touch) { return touch ? text : text + "  [" + key + "]"; }
 
 void MatchHUD::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void MatchHUD::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
@@ -637,6 +637,7 @@ void MatchHUD::refresh_economy() {
 }
 
 void MatchHUD::retranslate() {
+  ++_clock_texts;  // the clock's words are looked up again on the next frame
   _tree_button->setText(card_t(this, "ui.board.skill_tree", "Skills"));
   _tier_caption->setText(card_t(this, "ui.table.tavern", "TAVERN"));
   const QString caption = end_turn_caption();

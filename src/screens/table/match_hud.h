@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QWidget>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "screens/table/match_hud_sources.h"
@@ -83,6 +84,21 @@ class XpBar : public QProgressBar {
   double _from = 0, _to = 0, _started = 0;
   QMetaObject::Connection _tick;
 };
+
+// What the HUD's clock and its end-turn button show follows from these alone.
+struct MatchClockInputs {
+  int texts = 0;  // counts the language changes
+  bool watching = false, live = false, touch = false;
+  bool buy = false, combat = false;  // which kind of phase the board shows (the clock tells no other apart)
+  bool ended = false, can_resume = false, story = false;
+  bool counting = false;  // the countdown, or the fight's action clock, runs
+  double left = 0, full = 0;
+  std::string wait;
+  bool operator==(const MatchClockInputs&) const = default;
+};
+
+// A control's tip with its hotkey (none on a touch layout).
+QString hotkey_tip_text(const QString& text, const QString& key, bool touch);
 
 class MatchHUD : public QWidget {
   Q_OBJECT
@@ -156,8 +172,9 @@ class MatchHUD : public QWidget {
   void retranslate();
   void on_phase_changed(int phase);
 
-  // The clock display of one frame.
-  void update_clock();
+  // How many frames worked the clock out: a frame in which nothing it shows
+  // from changed (a held countdown) leaves it as it is (tests count these).
+  int clock_updates() const { return _clock_updates; }
   bool clock_big() const { return _clock_big; }
   bool number_pulsing() const { return _pulsing; }
   QString end_turn_caption() const;
@@ -194,6 +211,9 @@ class MatchHUD : public QWidget {
   void apply_clock_style();
   void apply_icon(QLabel* icon, const char* key, int px);
   void on_frame();
+  using ClockInputs = MatchClockInputs;
+  ClockInputs clock_inputs() const;
+  void show_clock(const ClockInputs& in);
   double frame_time() const;  // the board's frame clock's time, 0 without one
   class SlotsHost;  // the skill slots' view of this HUD
   bool touch() const;
@@ -244,6 +264,9 @@ class MatchHUD : public QWidget {
   bool _pulsing = false;
   bool _danger = false;
   double _beat_start = -1.0;  // frame-clock time the running beat began; below 0 none runs
+  std::optional<ClockInputs> _clock_shown;  // what the clock shows now was worked out from
+  int _clock_texts = 0;
+  int _clock_updates = 0;
   QString _hero_kind;
   bool _glow_active = false;
   double _glow_started = 0.0;

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <tuple>
 
 #include "screens/card/card_match_hooks.h"
 #include "screens/card/card_preview_popup.h"
@@ -145,65 +146,96 @@ void MatchHUD::reset_number() {
   _clock->set_scale(1.0);
 }
 
-void MatchHUD::update_clock() {
-  if (!_clock) return;
-  if (watching()) {
-    const bool live = _watching && _watching->is_spectating();
-    set_clock(live ? card_t(this, "ui.spectator.live", "LIVE") : card_t(this, "ui.replay.badge", "REPLAY"), false, -1, false, -1);
-    return;
+MatchHUD::ClockInputs MatchHUD::clock_inputs() const {
+  ClockInputs in;
+  in.texts = _clock_texts;
+  in.watching = watching();
+  if (in.watching) {
+    in.live = _watching && _watching->is_spectating();
+    return in;
   }
   GameManager* gm = match_service();
-  const int p = phase();
-  if (p == phase_value(MatchPhase::BUY)) {
-    const bool ended = gm && gm->has_local_player_ended_turn();
-    _end_turn->setEnabled(!(ended && !gm->can_resume_buy_turn()));
+  in.buy = phase() == phase_value(MatchPhase::BUY);
+  in.combat = phase() == phase_value(MatchPhase::COMBAT);
+  if (in.buy || in.combat) in.touch = touch();
+  if (in.buy && gm) {
+    in.ended = gm->has_local_player_ended_turn();
+    if (in.ended) in.can_resume = gm->can_resume_buy_turn();
   }
+  if (in.combat) {
+    if (const auto action = _flow ? _flow->action_clock() : std::nullopt) {
+      in.counting = true;
+      std::tie(in.left, in.full) = *action;
+    }
+    return in;
+  }
+  in.story = _board && _board->story_tavern();
+  if (in.story) return in;
+  PhaseTimer* timer = gm ? gm->phase_timer() : nullptr;
+  in.counting = timer && timer->is_running();
+  if (gm) in.wait = gm->buy_wait_text();
+  in.left = timer ? timer->time_left() : 0.0;
+  in.full = timer ? timer->full_time() : 0.0;
+  return in;
+}
+
+void MatchHUD::show_clock(const ClockInputs& in) {
+  if (in.watching) {
+    set_clock(in.live ? card_t(this, "ui.spectator.live", "LIVE") : card_t(this, "ui.replay.badge", "REPLAY"), false, -1, false,
+              -1);
+    return;
+  }
+  const bool buy = in.buy, combat = in.combat;
+  if (buy) _end_turn->setEnabled(!(in.ended && !in.can_resume));
   // The caption follows the phase too: a "Resume" left from the buy phase
   // must not stand on the button through the fight. The tip follows the
   // touch layout, known only once the screen is in its match's tree.
-  if (p == phase_value(MatchPhase::BUY) || p == phase_value(MatchPhase::COMBAT)) {
-    const QString caption = end_turn_caption();
+  if (buy || combat) {
+    const QString caption = buy && in.ended ? card_t(this, "ui.board.resume_buy", "Resume")
+                                            : card_t(this, "ui.board.end_turn", "End turn");
     if (caption != _end_turn->text()) _end_turn->setText(caption);
-    const QString tip = hotkey_tip(caption, "Space");
+    const QString tip = hotkey_tip_text(caption, "Space", in.touch);
     if (tip != _end_turn->toolTip()) _end_turn->setToolTip(tip);
   }
-  if (p == phase_value(MatchPhase::COMBAT)) {
-    const auto action = _flow ? _flow->action_clock() : std::nullopt;
-    if (!action) {
+  if (combat) {
+    if (!in.counting) {
       set_clock(card_t(this, "ui.board.combat", "Fight"), false, -1, false, -1);
       return;
     }
-    const auto [left, limit] = *action;
-    const int n = int(std::ceil(left - 1e-9));
-    set_clock(QString::number(n), true, left / std::max(0.1, limit), n <= TIMER_RED_SEC, n);
+    const int n = int(std::ceil(in.left - 1e-9));
+    set_clock(QString::number(n), true, in.left / std::max(0.1, in.full), n <= TIMER_RED_SEC, n);
     return;
   }
-  const bool story = _board && _board->story_tavern();
-  if (story) {
+  if (in.story) {
     set_clock(QStringLiteral("\u2014"), true, -1, false, -1);
     return;
   }
-  PhaseTimer* timer = gm ? gm->phase_timer() : nullptr;
-  const bool stopped = !timer || !timer->is_running();
-  const std::string wait = gm ? gm->buy_wait_text() : std::string();
-  if (!wait.empty() && stopped) {
-    set_clock(QString::fromStdString(wait), false, -1, false, -1);
+  if (!in.wait.empty() && !in.counting) {
+    set_clock(QString::fromStdString(in.wait), false, -1, false, -1);
     return;
   }
-  const double left = timer ? timer->time_left() : 0.0;
-  const int n = int(std::ceil(left - 1e-9));
-  const double full = timer ? timer->full_time() : 0.0;
-  set_clock(QString::number(n), true, left / std::max(0.1, full), n <= TIMER_RED_SEC, n);
+  const int n = int(std::ceil(in.left - 1e-9));
+  set_clock(QString::number(n), true, in.left / std::max(0.1, in.full), n <= TIMER_RED_SEC, n);
 }
 
 void MatchHUD::on_frame() {
+  // The clock is worked out again only when something it shows from
+  // changed, or while its number beats: a held countdown costs a look.
+  const ClockInputs in = clock_inputs();
+  const bool clock_moves = !_clock_shown || !(in == *_clock_shown) || _pulsing;
+  if (!clock_moves && !_glow_active) return;
   // Nobody sees the clock's beat or the button's glow under the results
   // (they cover the board): both wait, and the clock reads its time again
   // on the first frame it shows.
   // (A HUD not shown at all keeps its texts current: it repaints nothing.)
-  if (_end_turn->isVisible() && !FramePacer::seen(_end_turn)) return;
-  update_clock();
-  if (!_glow_active || !FramePacer::seen(_end_turn)) return;
+  const bool seen = FramePacer::seen(_end_turn);
+  if (_end_turn->isVisible() && !seen) return;
+  if (clock_moves && _clock) {
+    show_clock(in);
+    _clock_shown = in;
+    ++_clock_updates;
+  }
+  if (!_glow_active || !seen) return;
   // White to the warm tint over 0.55 s and back, easing in and out.
   const double t = frame_time() - _glow_started;
   const double k = 0.5 - 0.5 * std::cos(M_PI * t / TURN_GLOW_HALF_SEC);

@@ -105,16 +105,6 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
   _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   _badge->hide();
 
-  _layer = new QWidget(board);
-  _layer->setObjectName("SettingsLayer");
-  _layer->installEventFilter(this);
-  auto* pad = new QWidget(_layer);
-  pad->setObjectName("SettingsSafePad");
-  _menu = new InMatchMenu(_layer);
-  board->settings_menu = _menu;
-  connect(_menu, &InMatchMenu::closed, this, [this] { on_menu_closed(); });
-  connect(_menu, &InMatchMenu::opened, this, [this] { update_layer_mask(); });
-  _menu->set_match(this);
 
   board->installEventFilter(this);
   if (MatchHUD* hud = board->match_hud()) {
@@ -134,11 +124,10 @@ MatchOverlays::MatchOverlays(GameBoard* board) : QObject(board), _board(board) {
   if (FrameClock* clock = FrameClock::of(this)) _tick = connect(clock, &FrameClock::ticked, this, [this] { on_frame(); });
 
   // Drawing order: the banner under the HUD's level, the top buttons above
-  // it, the settings layer above every screen part.
+  // it; the settings layer goes above every screen part when it shows.
   _banner->raise();
   _menu_button->raise();
   _badge->raise();
-  _layer->raise();
   retranslate();
   _refresh_spectator_badge();
   fit();
@@ -150,6 +139,40 @@ MatchOverlays::~MatchOverlays() {
   // Only while the texts it connected to are still the ones its tree reads (the slot itself holds a weak pointer).
   if (_language_texts && ContentScope::of(this).i18n == _language_texts)
     _language_texts->language_changed.disconnect(_language_slot);
+}
+
+QWidget* MatchOverlays::settings_layer() {
+  build_settings_layer();
+  return _layer;
+}
+
+InMatchMenu* MatchOverlays::settings_menu() {
+  build_settings_layer();
+  return _menu;
+}
+
+void MatchOverlays::set_layer_setup(LayerSetup setup) {
+  _layer_setup = std::move(setup);
+  if (_menu && _layer_setup) _layer_setup(_layer, _menu);
+}
+
+void MatchOverlays::build_settings_layer() {
+  if (_menu || !_board) return;
+  _layer = new QWidget(_board);
+  _layer->setObjectName("SettingsLayer");
+  _layer->hide();
+  _layer->installEventFilter(this);
+  auto* pad = new QWidget(_layer);
+  pad->setObjectName("SettingsSafePad");
+  _menu = new InMatchMenu(_layer);
+  _board->settings_menu = _menu;
+  connect(_menu, &InMatchMenu::closed, this, [this] { on_menu_closed(); });
+  connect(_menu, &InMatchMenu::opened, this, [this] { update_layer_mask(); });
+  _menu->set_match(this);
+  if (_layer_setup) _layer_setup(_layer, _menu);
+  // A handheld's buttons keep their touch size on the new menu too.
+  if (MatchHUD* hud = _board->match_hud()) hud->apply_touch_targets();
+  update_layer_mask();
 }
 
 // ---------------------------------------------------------------- helpers
@@ -186,14 +209,14 @@ void MatchOverlays::warning(const QString& text, double seconds) {
 
 void MatchOverlays::retranslate() {
   _menu_button->setText(card_t(this, "ui.board.menu", "Menu"));
-  _menu->retranslate();
+  if (_menu) _menu->retranslate();
   _refresh_round_banner();
   _refresh_spectator_badge();
 }
 
 // The layer passes presses through except where something of it is shown.
 void MatchOverlays::update_layer_mask() {
-  if (!_board) return;
+  if (!_board || !_layer) return;
   _layer->setGeometry(_board->rect());
   if (_menu->is_open()) {
     _layer->clearMask();
@@ -240,6 +263,7 @@ void MatchOverlays::fit() {
 // ---------------------------------------------------------------- menu
 
 void MatchOverlays::_toggle_pause_menu() {
+  build_settings_layer();
   if (!_menu) return;
   const bool is_online = online();
   _menu->pauses_game_when_open = !is_online;
@@ -365,7 +389,7 @@ void MatchOverlays::on_match_paused(const Dict& msg) {
     if (_action_clock) _action_clock->hold_action_clock(CombatController::HOLD_PAUSE, true);
   }
   const bool mine = dict_bool(msg, "mine", false);
-  if (watching() || (mine && _menu->is_open())) return;
+  if (watching() || (mine && menu_open())) return;
   show_pause_banner(dict_str(msg, "by_name"), dict_double(msg, "lift_after_sec", 0.0), dict_double(msg, "max_sec", 0.0),
                     mine);
 }
@@ -407,7 +431,7 @@ void MatchOverlays::on_pause_refused(const std::string& reason) {
 
 void MatchOverlays::show_pause_banner(const std::string& by_name, double lift_after, double max_sec, bool mine) {
   if (_pause_banner) delete _pause_banner.data();
-  auto* panel = new BannerPanel(_layer, "PauseBanner");
+  auto* panel = new BannerPanel(settings_layer(), "PauseBanner");
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(6);
@@ -467,7 +491,7 @@ void MatchOverlays::on_pause_vote(const Dict& msg) {
 }
 
 void MatchOverlays::show_vote_banner(const std::string& by_name, double sec, int yes, int need) {
-  auto* panel = new BannerPanel(_layer, "PauseVoteBanner");
+  auto* panel = new BannerPanel(settings_layer(), "PauseVoteBanner");
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(6);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -86,8 +87,18 @@ class MatchOverlays : public QObject, public MatchMenu, public PauseAndLeave {
   // Test seam: the toasts; the board's notifications when unset.
   void set_toasts(MatchToasts* toasts) { _toasts = toasts; }
 
-  QWidget* settings_layer() const { return _layer; }
-  InMatchMenu* settings_menu() const { return _menu; }
+  // The settings layer and its in-match menu are built the first time they
+  // are asked for (the player opens the menu, a pause banner needs the
+  // layer): until then the board carries none of their widgets.
+  QWidget* settings_layer();
+  InMatchMenu* settings_menu();
+  bool settings_built() const { return _menu != nullptr; }
+  // Whether the menu is open; never builds it.
+  bool menu_open() const { return _menu && _menu->is_open(); }
+  // What else goes on the layer with the menu (the program's settings
+  // screen): run once when the layer is built, at once when it already is.
+  using LayerSetup = std::function<void(QWidget* layer, InMatchMenu* menu)>;
+  void set_layer_setup(LayerSetup setup);
   QPushButton* menu_button() const { return _menu_button; }
   QLabel* spectator_badge() const { return _badge; }
   RoundBanner* round_banner() const { return _banner; }
@@ -137,6 +148,7 @@ class MatchOverlays : public QObject, public MatchMenu, public PauseAndLeave {
   void refresh_vote_banner();
   void close_vote_banner();
   void update_layer_mask();
+  void build_settings_layer();
   void info(const QString& text, double seconds);
   void warning(const QString& text, double seconds);
   void on_frame();
@@ -156,6 +168,7 @@ class MatchOverlays : public QObject, public MatchMenu, public PauseAndLeave {
   MatchToasts* _toasts = nullptr;
   QWidget* _layer = nullptr;
   InMatchMenu* _menu = nullptr;
+  LayerSetup _layer_setup;
   QPushButton* _menu_button = nullptr;
   QLabel* _badge = nullptr;
   RoundBanner* _banner = nullptr;

@@ -1,10 +1,15 @@
 #include "screens/table/table_spotlight.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <optional>
+
+#include "screens/table/game_board.h"
+#include "screens/theme/pixel_placement.h"
 
 namespace {
 
@@ -52,6 +57,40 @@ QRect drawn_part(const QImage& image) {
 
 }  // namespace
 
+BoardBackground::BoardBackground(QWidget* parent) : QWidget(parent), _fill(GameBoard::TAVERN_FILL) {
+  setObjectName("background_rect");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BoardBackground::set_picture(const QImage& picture, const QColor& fill) {
+  _picture = picture;
+  _fill = fill;
+  _scaled = QPixmap();
+  ++_version;
+  update();
+  Q_EMIT changed();
+}
+
+void BoardBackground::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paint_table(p);
+}
+
+void BoardBackground::paint_table(QPainter& p) {
+  if (_picture.isNull()) {
+    p.fillRect(rect(), _fill);
+    return;
+  }
+  // Scaled once per size: the table is repainted under every small change
+  // above it (the clock's ring), which must not rescale the whole picture.
+  QSize s = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding).toSize();
+  if (_scaled.size() != s) _scaled = QPixmap::fromImage(_picture.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  const QRect at(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+  // An opaque picture that covers the table needs no fill under it.
+  if (_scaled.hasAlphaChannel() || !at.contains(rect())) p.fillRect(rect(), _fill);
+  p.drawPixmap(at.topLeft(), _scaled);
+}
+
 TableSpotlight::TableSpotlight(QWidget* parent) : QWidget(parent) {
   setObjectName("TableSpotlight");
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -86,7 +125,7 @@ void TableSpotlight::set_combat(bool combat) {
   update();
 }
 
-void TableSpotlight::paintEvent(QPaintEvent* event) {
+void TableSpotlight::fit_layers() {
   // Stretched once per size and phase: every small change above the table
   // repaints it, which must not rescale the layers each time.
   auto fit = [this](QImage& fitted, QRect& part, const QImage& layer) {
@@ -108,10 +147,11 @@ void TableSpotlight::paintEvent(QPaintEvent* event) {
   }
   fit(_pool_fit, _pool_part, _pool);
   fit(_bottom_fit, _bottom_part, _bottom);
+}
+
+void TableSpotlight::paint_light(QPainter& p, const QRect& dirty) const {
   // A small repaint (a card's living art) far from the pool of light or
   // the bottom band leaves those layers out: there they draw nothing.
-  const QRect dirty = event->rect();
-  QPainter p(this);
   p.drawImage(0, 0, _shaded_fit);
   if (_pool_part.intersects(dirty)) {
     p.setCompositionMode(QPainter::CompositionMode_Plus);
@@ -119,4 +159,100 @@ void TableSpotlight::paintEvent(QPaintEvent* event) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
   if (_bottom_part.intersects(dirty)) p.drawImage(0, 0, _bottom_fit);
+}
+
+void TableSpotlight::paintEvent(QPaintEvent* event) {
+  fit_layers();
+  QPainter p(this);
+  if (!paints_table() || !covers_table()) {
+    paint_light(p, event->rect());
+    // The table changed in a way no event told (hidden before it was ever shown).
+    if (paints_table()) follow_table();
+    return;
+  }
+  // The table's picture is left out under this opaque layer: it is drawn here.
+  const QPoint table_at = _table->geometry().topLeft() - geometry().topLeft();
+  auto paint_lit = [&](QPainter& q) {
+    q.save();
+    q.translate(table_at);
+    _table->paint_table(q);
+    q.restore();
+    paint_light(q, rect());
+  };
+  const std::optional<PixelPlacement> at = PixelPlacement::of(p);
+  if (!at) {  // a turned or sheared painter: drawn as it is
+    paint_lit(p);
+    return;
+  }
+  const LitKey key{at->scale, at->fraction, size(), table_at, _table->version(), _combat};
+  if (_lit.isNull() || !(key == _lit_key)) {
+    _lit = at->picture(size());
+    QPainter q(&_lit);
+    q.setRenderHints(p.renderHints());
+    at->begin(q);
+    paint_lit(q);
+    _lit_key = key;
+    ++_lit_builds;
+  }
+  at->blit(p, _lit);
+}
+
+void TableSpotlight::set_table(BoardBackground* table) {
+  if (_table == table) return;
+  if (_table) {
+    _table->removeEventFilter(this);
+    disconnect(_table, nullptr, this, nullptr);
+  }
+  _table = table;
+  if (table) {
+    table->installEventFilter(this);
+    connect(table, &BoardBackground::changed, this, [this] { follow_table(); });
+    connect(table, &QObject::destroyed, this, [this] { follow_table(); });
+  }
+  follow_table();
+}
+
+bool TableSpotlight::covers_table() const {
+  // Drawn right under the lighting, shown, opaque and in its place: the
+  // lighting covers it whole, so it paints the table and the picture's own
+  // widget is left out. Anywhere else the picture paints itself.
+  const BoardBackground* table = _table.data();
+  return table && table->parentWidget() == parentWidget() && !table->isHidden() && table->opaque() &&
+         table->geometry() == geometry();
+}
+
+void TableSpotlight::follow_table() {
+  const bool covers = covers_table();
+  if (covers != paints_table()) {
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
+    update();
+  }
+  if (!covers) _lit = QImage();
+}
+
+void TableSpotlight::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  follow_table();
+}
+
+void TableSpotlight::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  follow_table();
+}
+
+bool TableSpotlight::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _table.data()) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::ParentChange:
+        follow_table();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }

@@ -109,7 +109,7 @@ TutorialCoach::~TutorialCoach() {
   if (!_finished) {
     // Gone with its board: a new match releases every hold anyway, but the
     // guard must not outlive the coach it points at.
-    if (SkillTreeUI* tree = _tree(); tree && tree->unlock_guard() == this) tree->set_unlock_guard(nullptr);
+    if (_board && _board->skill_unlock_guard() == this) _board->set_skill_unlock_guard(nullptr);
   }
   if (_frame) delete _frame.data();
 }
@@ -202,8 +202,13 @@ void TutorialCoach::_listen() {
       if (_links.match && _links.match->current_phase() == MatchPhase::COMBAT) on_event(WAIT_HERO_CAST);
     });
   }
+  // The tree is built when the player first opens it: the guard waits on the
+  // board, and the coach watches the tree from then on.
+  if (_board) {
+    _board->set_skill_unlock_guard(this);
+    connect(_board.data(), &GameBoard::skill_tree_built, this, [this](SkillTreeUI* tree) { tree->installEventFilter(this); });
+  }
   if (SkillTreeUI* tree = _tree()) {
-    tree->set_unlock_guard(this);
     tree->installEventFilter(this);
     if (tree->isVisible()) on_event(WAIT_SKILL_TREE);
   }
@@ -488,7 +493,7 @@ void TutorialCoach::finish(bool completed) {
   if (_links.state) _links.state->mark_done();
   if (completed && _links.launch) _links.launch->note_tutorial_done();
   _release_clocks();
-  if (SkillTreeUI* tree = _tree(); tree && tree->unlock_guard() == this) tree->set_unlock_guard(nullptr);
+  if (_board && _board->skill_unlock_guard() == this) _board->set_skill_unlock_guard(nullptr);
   _finished = true;
   disconnect(_tick);
   if (_frame) _frame->hide();

@@ -618,3 +618,88 @@ TEST_F(CardLivingArtTest, ANewLivingPictureReusesTheFaceAndAnythingTheFaceShowsD
   }
   i18n->switch_language("ru", false);
 }
+
+// The living picture goes on in bands of device rows (below the fills Qt
+// hands to its thread pool) and looks, pixel for pixel, as the picture put
+// on in one piece: a shop card on the stretched stage between pixels, a card
+// as large as the inspection's, a squad of three with its art set in, whole
+// pixels; painted whole and in the stage's bands.
+TEST_F(CardLivingArtTest, TheLivingPictureInBandsIsThePictureInOnePiece) {
+  QImage still(512, 768, QImage::Format_ARGB32);
+  for (int y = 0; y < still.height(); ++y)
+    for (int x = 0; x < still.width(); ++x) still.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, ((x + y) * 3) % 256));
+  ASSERT_TRUE(art->save_image_for_card("card_a", still));
+  auto painted_part = [](CardUI* card, double ratio, QPoint offset, const QRegion& part) {
+    QImage image(QSize(int(std::ceil((card->width() + offset.x()) * ratio)), int(std::ceil((card->height() + offset.y()) * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    card->render(&p, offset, part, QWidget::DrawChildren);
+    p.end();
+    image.setDevicePixelRatio(1.0);
+    return image;
+  };
+  struct Case {
+    const char* name;
+    QSize size;
+    int stack;
+    double ratio;
+    QPoint offset;
+  };
+  const Case cases[] = {{"a shop card on the stretched stage", {98, 138}, 1, 10.0 / 9, {7, 5}},
+                        {"an inspected card", {300, 436}, 1, 10.0 / 9, {3, 2}},
+                        {"a squad of three", {150, 218}, 3, 10.0 / 9, {1, 4}},
+                        {"whole pixels", {150, 218}, 1, 1.0, {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardUI* card = card_in(CardZone::SHOP, "card_a");
+    card->resize(c.size);
+    if (c.stack > 1) {
+      Dict s = card->live_snapshot();
+      s["stack_count"] = c.stack;
+      card->apply_combat_snapshot(s);
+    }
+    frames.step(3);
+    ASSERT_TRUE(card->living_art());
+    ASSERT_EQ(card->living_art()->material().kind, LivingArtMaterial::PROCEDURAL);
+    const QImage banded = painted(card, c.ratio, c.offset);
+    card->face_painter().band_living(false);
+    const QImage whole = painted(card, c.ratio, c.offset);
+    card->face_painter().band_living(true);
+    EXPECT_EQ(differing_pixels(banded, whole, 0), 0);
+    // The stage renders a card's box in bands of its own: each half alone.
+    const int half = card->height() / 2;
+    for (const QRect& part : {QRect(0, 0, card->width(), half), QRect(0, half, card->width(), card->height() - half)}) {
+      // (The part lands with its corner on the offset, as the stage puts a band.)
+      const QImage alone = painted_part(card, c.ratio, c.offset + part.topLeft(), QRegion(part));
+      const QRect pixels = QRectF((part.x() + c.offset.x()) * c.ratio, (part.y() + c.offset.y()) * c.ratio,
+                                  part.width() * c.ratio, part.height() * c.ratio)
+                               .toAlignedRect()
+                               .adjusted(1, 1, -1, -1) &
+                           whole.rect();
+      EXPECT_EQ(differing_pixels(alone.copy(pixels), whole.copy(pixels), 0), 0) << part.y();
+    }
+    // The living picture shows: another of its steps looks otherwise.
+    frames.step(12);
+    EXPECT_GT(differing_pixels(painted(card, c.ratio, c.offset), banded, 2), 50);
+    card->parentWidget()->parentWidget()->deleteLater();
+    QCoreApplication::processEvents();
+  }
+  // The bands take every row once, top to bottom; a shop card's box takes several.
+  for (const auto& [rows, corner] : std::vector<std::pair<QRect, int>>{{QRect(5, 3, 109, 154), 9}, {QRect(0, 0, 40, 25), 30},
+                                                                         {QRect(0, 10, 300, 485), 12}, {QRect(0, 0, 10, 1), 0}}) {
+    const std::vector<QRect> bands = CardFacePainter::living_bands(rows, corner);
+    ASSERT_FALSE(bands.empty());
+    int next = rows.top();
+    for (const QRect& b : bands) {
+      EXPECT_EQ(b.top(), next);
+      EXPECT_GE(b.height(), 1);
+      EXPECT_EQ(b.left(), rows.left());
+      EXPECT_EQ(b.width(), rows.width());
+      next = b.bottom() + 1;
+    }
+    EXPECT_EQ(next, rows.bottom() + 1);
+  }
+  EXPECT_GT(CardFacePainter::living_bands(QRect(5, 3, 109, 154), 9).size(), 2u);
+}

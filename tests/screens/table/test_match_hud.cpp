@@ -101,6 +101,71 @@ TEST_F(MatchHud, ClockCountsThePhaseTimer) {
   EXPECT_TRUE(hud->number_pulsing());
 }
 
+// A held countdown changes nothing the clock shows: its frames leave the
+// clock alone, and every change it shows from still reaches it on the next
+// frame (the time once released, the story tavern, watching, the language).
+TEST_F(MatchHud, AHeldClockIsLeftAloneAndEveryChangeStillShows) {
+  FakeStoryTavern tavern;
+  bool& story = tavern.story;
+  bool& watching = card_match.watching;
+  open_screen({1280, 720});
+  board->set_story_tavern(&tavern);
+  hooks().online_table = &card_match;
+  PhaseTimer* timer = game->phase_timer();
+  timer->start(30);
+  manual.advance(4.5);
+  timer->pause("test");
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "26");
+  const int worked = hud->clock_updates();
+  manual.advance(10);
+  frames(40);
+  EXPECT_EQ(hud->clock_updates(), worked) << "nothing it shows from changed";
+  EXPECT_EQ(hud->phase_timer_label()->text(), "26");
+  EXPECT_NEAR(hud->end_turn_button()->fraction(), 25.5 / 30.0, 1e-6);
+
+  // Released, it counts on every frame again.
+  timer->release("test");
+  manual.advance(3.0);
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "23");
+  manual.advance(0.25);
+  frames();
+  EXPECT_NEAR(hud->end_turn_button()->fraction(), 22.25 / 30.0, 1e-6);
+  EXPECT_EQ(hud->clock_updates(), worked + 2);
+  timer->pause("test");
+  frames();
+  const int held = hud->clock_updates();
+  frames(5);
+  EXPECT_EQ(hud->clock_updates(), held);
+
+  // Each of these shows on the next frame.
+  story = true;
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), QString::fromUtf8("\u2014"));
+  story = false;
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "23");
+  watching = true;
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "REPLAY");
+  watching = false;
+  frames();
+  EXPECT_EQ(hud->phase_timer_label()->text(), "23");
+  EXPECT_EQ(hud->end_turn_button()->text(), "End turn");
+  i18n->switch_language("ru", false);
+  frames();
+  EXPECT_EQ(hud->end_turn_button()->text(), QString::fromStdString(i18n->t("ui.board.end_turn")));
+  EXPECT_NE(hud->end_turn_button()->text(), "End turn");
+  i18n->switch_language("en", false);
+  frames();
+  EXPECT_EQ(hud->end_turn_button()->text(), "End turn");
+  EXPECT_EQ(hud->end_turn_button()->toolTip(), "End turn  [Space]");
+  const int settled = hud->clock_updates();
+  frames(5);
+  EXPECT_EQ(hud->clock_updates(), settled);
+}
+
 TEST_F(MatchHud, ClockNamesSituationsWithoutACountdown) {
   bool& watching = card_match.watching;
   FakeStoryTavern tavern;

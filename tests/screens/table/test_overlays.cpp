@@ -70,6 +70,54 @@ TEST_F(Overlays, OfflineMenuPausesTheGame) {
   EXPECT_TRUE(requests.empty());
 }
 
+TEST_F(Overlays, TheSettingsLayerIsBuiltWhenTheMenuFirstOpens) {
+  open_screen({1280, 720});
+  // Until then the board carries none of its widgets.
+  EXPECT_FALSE(overlays->settings_built());
+  EXPECT_FALSE(board->findChild<InMatchMenu*>());
+  EXPECT_FALSE(board->findChild<QWidget*>("SettingsLayer"));
+  EXPECT_FALSE(board->settings_menu);
+  EXPECT_FALSE(overlays->menu_open());
+  std::vector<std::pair<QWidget*, InMatchMenu*>> setups;
+  overlays->set_layer_setup([&setups](QWidget* layer, InMatchMenu* m) { setups.push_back({layer, m}); });
+  EXPECT_TRUE(setups.empty()) << "nothing is built to set up yet";
+  EXPECT_FALSE(overlays->settings_built());
+
+  // The player's first press builds the layer with the menu, sets it up once and opens it.
+  QTest::mouseClick(overlays->menu_button(), Qt::LeftButton);
+  ASSERT_TRUE(overlays->settings_built());
+  InMatchMenu* built = board->findChild<InMatchMenu*>();
+  ASSERT_TRUE(built);
+  QWidget* layer = board->findChild<QWidget*>("SettingsLayer");
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(setups.size(), 1u);
+  EXPECT_EQ(setups[0].first, layer);
+  EXPECT_EQ(setups[0].second, built);
+  EXPECT_EQ(board->settings_menu.data(), built);
+  EXPECT_TRUE(built->is_open());
+  EXPECT_TRUE(overlays->menu_open());
+  EXPECT_TRUE(layer->isVisible());
+  EXPECT_EQ(layer->geometry(), board->rect());
+  EXPECT_TRUE(board->popups_block_shortcuts());
+  EXPECT_FALSE(built->resume_button()->text().isEmpty());
+  EXPECT_TRUE(overlays->game_paused());
+
+  // Closed and opened again: the same menu, no second setup.
+  QTest::mouseClick(built->resume_button(), Qt::LeftButton);
+  EXPECT_FALSE(overlays->menu_open());
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_FALSE(overlays->game_paused());
+  QTest::mouseClick(overlays->menu_button(), Qt::LeftButton);
+  EXPECT_EQ(overlays->settings_menu(), built);
+  EXPECT_TRUE(built->is_open());
+  EXPECT_EQ(board->findChildren<InMatchMenu*>().size(), 1);
+  EXPECT_EQ(setups.size(), 1u);
+  // A setup given once the layer stands runs at once.
+  int late = 0;
+  overlays->set_layer_setup([&late](QWidget*, InMatchMenu*) { ++late; });
+  EXPECT_EQ(late, 1);
+}
+
 TEST_F(Overlays, OnlineMenuAsksTheServer) {
   open_screen({1280, 720});
   go_online();

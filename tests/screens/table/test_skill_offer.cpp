@@ -57,7 +57,7 @@ class SkillOfferBoard : public PopupEnv {
     PopupEnv::SetUp();
     make_match_board({1280, 720});
     pick = qobject_cast<SkillPickPopup*>(board->skill_pick_popup.data());
-    tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
+    tree = board->skill_tree();
     ASSERT_TRUE(pick && tree);
     hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
     seat_the_player(1);

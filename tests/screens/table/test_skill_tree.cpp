@@ -17,7 +17,7 @@ class SkillTree : public PopupEnv {
   void SetUp() override {
     PopupEnv::SetUp();
     make_match_board({1280, 720});
-    tree = qobject_cast<SkillTreeUI*>(board->skill_tree_ui.data());
+    tree = board->skill_tree();
     ASSERT_TRUE(tree);
     hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
     GameManagerTestAccess::show_phase(*game, MatchPhase::BUY);
@@ -41,6 +41,56 @@ class SkillTree : public PopupEnv {
   }
   SkillTreeUI* tree = nullptr;
 };
+
+// The board builds its tree the first time the player opens it.
+class SkillTreeFirstOpen : public PopupEnv {};
+
+TEST_F(SkillTreeFirstOpen, TheTreeIsBuiltWhenFirstOpenedForTheChosenHeroWithTheBoardsGuard) {
+  make_match_board({1280, 720});
+  hero_manager->select_hero(true, *heroes.hero_data("hero_hum_king"));
+  GameManagerTestAccess::show_phase(*game, MatchPhase::BUY);
+  board->apply_phase_layout(phase_value(MatchPhase::BUY));
+  settle();
+  if (board->skill_pick_popup) board->skill_pick_popup->hide();
+  seat_the_player(3);
+  EXPECT_FALSE(board->findChild<SkillTreeUI*>()) << "no tree before it is opened";
+  EXPECT_FALSE(board->skill_tree_ui);
+  struct Never : SkillUnlockGuard {
+    std::string unlock_refusal(const Dict&) const override { return "Not now."; }
+  } guard;
+  board->set_skill_unlock_guard(&guard);
+  std::vector<SkillTreeUI*> built;
+  QObject::connect(board.get(), &GameBoard::skill_tree_built, [&built](SkillTreeUI* t) { built.push_back(t); });
+  EXPECT_FALSE(board->_offer_skill_pick()) << "no offer while a guard waits for the tree";
+  EXPECT_FALSE(board->findChild<SkillTreeUI*>());
+
+  // The tree's button: built for the hero chosen before, with the board's guard, and open.
+  QTest::mouseClick(board->findChild<QPushButton*>("SkillTreeButton"), Qt::LeftButton);
+  settle();
+  SkillTreeUI* tree = board->findChild<SkillTreeUI*>();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(built, std::vector<SkillTreeUI*>{tree});
+  EXPECT_EQ(board->skill_tree(), tree);
+  EXPECT_TRUE(tree->isVisible());
+  EXPECT_EQ(tree->title_label()->text(), "King Aldric — Skill Tree");
+  EXPECT_EQ(tree->skill_buttons().size(), 9u);
+  EXPECT_EQ(tree->unlock_guard(), &guard);
+  QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_1"), Qt::LeftButton);
+  EXPECT_EQ(warnings, QStringList{"Not now."});
+  EXPECT_FALSE(player->is_skill_unlocked("hero_hum_king_tier_1_1"));
+  board->set_skill_unlock_guard(nullptr);
+  EXPECT_EQ(tree->unlock_guard(), nullptr);
+  QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_1"), Qt::LeftButton);
+  EXPECT_TRUE(player->is_skill_unlocked("hero_hum_king_tier_1_1"));
+
+  // Closed and opened again: the same tree.
+  board->_on_skill_tree_pressed();
+  EXPECT_FALSE(tree->isVisible());
+  board->_on_skill_tree_pressed();
+  EXPECT_TRUE(tree->isVisible());
+  EXPECT_EQ(board->findChildren<SkillTreeUI*>().size(), 1);
+  EXPECT_EQ(built.size(), 1u);
+}
 
 TEST_F(SkillTree, BuildsTiersButtonsAndComebackFromTheRecord) {
   tree->build_tree(heroes.get_hero("hero_hum_king"));
@@ -135,7 +185,7 @@ TEST_F(SkillTree, TutorialGuardRefusesPassivesFirst) {
       return "Pick the active skill first.";
     }
   } guard(player.get());
-  tree->set_unlock_guard(&guard);
+  board->set_skill_unlock_guard(&guard);
   board->_on_skill_tree_pressed();
   QTest::mouseClick(tree->button_for("hero_hum_king_tier_1_2"), Qt::LeftButton);
   EXPECT_EQ(warnings, QStringList{"Pick the active skill first."});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/table/end_turn_button.h"
+#include "screens/table/game_board.h"
 #include "screens/table/round_banner.h"
 #include "screens/table/socket_style.h"
 #include "screens/table/table_spotlight.h"
@@ -382,6 +383,110 @@ TEST_F(WidgetsTest, SpotlightPartsRepaintedAloneMatchTheWholePicture) {
       EXPECT_EQ(wrong, 0);
     }
   }
+}
+
+// The lit table the lighting keeps (the picture with its light as one
+// picture) looks, pixel for pixel, as the picture and the light painted one
+// after the other: on a stretched stage between pixels, for the whole and
+// for a card-sized part, with an opaque picture, one that leaves a fill
+// showing, in the buy phase and in combat; the picture's own widget is then
+// left out of every paint, and the kept picture is made once per change.
+TEST_F(WidgetsTest, TheLitTableKeptAsOnePictureIsThePictureAndItsLightPaintedOneAfterTheOther) {
+  QWidget stage;
+  stage.resize(700, 400);
+  auto* board = new QWidget(&stage);
+  board->setGeometry(7, 5, 680, 380);  // at the stage's stretch the board starts inside a pixel
+  auto* table = new BoardBackground(board);
+  auto* light = new TableSpotlight(board);
+  for (QWidget* w : {static_cast<QWidget*>(table), static_cast<QWidget*>(light)}) w->setGeometry(board->rect());
+  int table_paints = 0;
+  struct PaintCount : QObject {
+    int* count;
+    explicit PaintCount(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&table_paints);
+  table->installEventFilter(&counter);
+  // A picture with detail in every pixel, opaque, and one with see-through parts.
+  QImage opaque(320, 180, QImage::Format_RGB32), see_through(300, 300, QImage::Format_ARGB32_Premultiplied);
+  for (QImage* img : {&opaque, &see_through})
+    for (int y = 0; y < img->height(); ++y)
+      for (int x = 0; x < img->width(); ++x) {
+        const int a = img == &see_through ? (x * 7 + y * 3) % 256 : 255;
+        img->setPixel(x, y, qPremultiply(qRgba((x * 13 + y) % 256, (y * 11) % 256, (x * y) % 256, a)));
+      }
+  const double stretch = 10.0 / 9.0;  // a 1280 x 720 window over the 1152 x 648 stage
+  const QSize device(int(std::ceil(stage.width() * stretch)), int(std::ceil(stage.height() * stretch)));
+  auto render = [&](const QRegion& part) {
+    QImage out(device, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    out.setDevicePixelRatio(stretch);
+    stage.render(&out, part.boundingRect().topLeft(), part, QWidget::DrawChildren);
+    out.setDevicePixelRatio(1.0);
+    return out;
+  };
+  const QRegion whole(stage.rect());
+  const QRect card(341, 26, 98, 138);  // a shop card's box
+  auto differing = [&](const QImage& a, const QImage& b, const QRect& part) {
+    // The device pixels wholly inside the part (its edges' pixels are shared with what lies round it).
+    const QRectF in_pixels(part.x() * stretch, part.y() * stretch, part.width() * stretch, part.height() * stretch);
+    const QRect pixels = QRect(QPoint(int(std::ceil(in_pixels.left())), int(std::ceil(in_pixels.top()))),
+                               QPoint(int(std::floor(in_pixels.right())) - 1, int(std::floor(in_pixels.bottom())) - 1)) &
+                         a.rect();
+    int wrong = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+      for (int x = pixels.left(); x <= pixels.right(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) ++wrong;
+    return wrong;
+  };
+  struct Case {
+    const char* name;
+    const QImage* picture;
+    bool combat;
+  };
+  const Case cases[] = {{"no picture", nullptr, false}, {"opaque picture", &opaque, false},
+                        {"see-through picture", &see_through, false}, {"combat", &opaque, true}};
+  int builds = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table->set_picture(c.picture ? *c.picture : QImage(), GameBoard::TAVERN_FILL);
+    light->set_combat(c.combat);
+    // Painted one after the other: the lighting leaves the table to its widget.
+    light->set_table(nullptr);
+    ASSERT_FALSE(light->paints_table());
+    const QImage plain = render(whole);
+    const QImage plain_card = render(QRegion(card));
+    EXPECT_GT(table_paints, 0);
+    light->set_table(table);
+    ASSERT_TRUE(light->paints_table());
+    table_paints = 0;
+    const QImage kept = render(whole);
+    EXPECT_EQ(light->lit_builds(), ++builds) << "made once for what it shows";
+    EXPECT_EQ(differing(plain, kept, whole.boundingRect()), 0);
+    for (int i = 0; i < 3; ++i) {
+      const QImage kept_card = render(QRegion(card));
+      EXPECT_EQ(differing(plain_card, kept_card, card), 0);
+      EXPECT_EQ(differing(plain, kept_card, card), 0);
+    }
+    EXPECT_EQ(light->lit_builds(), builds) << "a part is copied from the kept picture";
+    EXPECT_EQ(table_paints, 0) << "the picture's widget is left out under the lit table";
+  }
+  // Hidden or elsewhere, the picture paints itself again (or not at all).
+  stage.show();
+  settle();
+  ASSERT_TRUE(light->paints_table());
+  table->hide();
+  EXPECT_FALSE(light->paints_table());
+  table->show();
+  EXPECT_TRUE(light->paints_table());
+  table->setGeometry(board->rect().adjusted(0, 0, -10, 0));
+  EXPECT_FALSE(light->paints_table());
+  table->setGeometry(board->rect());
+  EXPECT_TRUE(light->paints_table());
+  table->set_picture(opaque, QColor(40, 30, 20, 128));
+  EXPECT_FALSE(light->paints_table()) << "a see-through fill lets what lies under the table show";
 }
 
 TEST_F(WidgetsTest, SpotlightShadesAndSockets) {

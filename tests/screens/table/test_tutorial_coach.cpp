@@ -64,7 +64,7 @@ class TutorialCoachTest : public PhaseFlowEnv {
     cfg.load(dir.filePath("launch_stats.cfg").toStdString());
     return cfg.get_bool(LaunchSummary::SECTION, "tutorial_done", false);
   }
-  SkillTreeUI* tree() const { return qobject_cast<SkillTreeUI*>(services->board()->skill_tree_ui.data()); }
+  SkillTreeUI* tree() const { return services->board()->skill_tree(); }
 
   QTemporaryDir dir;
   std::unique_ptr<TutorialState> state;
