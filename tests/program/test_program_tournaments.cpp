@@ -46,6 +46,9 @@ class ProgramTournamentsTest : public ProgramFixture {
  public:
   // Registers, checks in and gets ready on the page of cup "t1" (Cid's token checks Cid in).
   void ready_on_page(const QString& cid);
+  // Cid says ready too: the bracket match starts on the board with the
+  // tournament's id and its way back, and Cid hears it started.
+  void expect_bracket_match_starts(RoomPlayer& other, const QString& cid);
 
  protected:
   // The page as the menu shows it: in its tournaments section.
@@ -115,6 +118,15 @@ QString enter_and_ready(ProgramTournamentsTest& t, RoomServer& rs) {
   return cid;
 }
 
+void ProgramTournamentsTest::expect_bracket_match_starts(RoomPlayer& other, const QString& cid) {
+  other.peer.send("tournament_ready", {{"tournament_id", "t1"}, {"token", cid}});
+  ASSERT_TRUE(pump_until([&] { return program->scenes().current_scene() &&
+                                      program->scenes().current_scene()->objectName() == "GameBoard"; }));
+  EXPECT_EQ(program->match().match()->match_config().tournament_id, "t1");
+  EXPECT_EQ(program->scenes().return_tournament(), "t1");
+  other.await("online_match_started");
+}
+
 void ProgramTournamentsTest::ready_on_page(const QString& cid) {
   TournamentsUI* p = program->open_tournaments("t1");
   ASSERT_TRUE(p);
@@ -140,14 +152,9 @@ TEST_F(ProgramTournamentsTest, APlayerEntersGetsReadyPlaysTheBracketMatchAndCome
   const QString cid = enter_and_ready(*this, rs);
   ASSERT_FALSE(HasFatalFailure());
   RoomPlayer other(rs.server->ws_url());
-  other.peer.send("tournament_ready", {{"tournament_id", "t1"}, {"token", cid}});
-
   // The match starts through the switcher with the tournament's id.
-  ASSERT_TRUE(pump_until([&] { return program->scenes().current_scene() &&
-                                      program->scenes().current_scene()->objectName() == "GameBoard"; }));
-  EXPECT_EQ(program->match().match()->match_config().tournament_id, "t1");
-  EXPECT_EQ(program->scenes().return_tournament(), "t1");
-  other.await("online_match_started");
+  expect_bracket_match_starts(other, cid);
+  ASSERT_FALSE(HasFatalFailure());
   other.peer.send("leave_match");
   ASSERT_TRUE(pump_until([&] { return !program->online().is_in_match(); }));
 
@@ -178,12 +185,9 @@ TEST_F(ProgramTournamentsTest, TheBracketMatchStartsAsTheTournamentsOnAMenuThatH
   ASSERT_TRUE(menu());
   ASSERT_FALSE(menu()->panel_built("tournaments"));
   RoomPlayer other(rs.server->ws_url());
-  other.peer.send("tournament_ready", {{"tournament_id", "t1"}, {"token", cid}});
-  ASSERT_TRUE(pump_until([&] { return program->scenes().current_scene() &&
-                                      program->scenes().current_scene()->objectName() == "GameBoard"; }));
-  EXPECT_EQ(program->match().match()->match_config().tournament_id, "t1");
-  EXPECT_EQ(program->scenes().return_tournament(), "t1");
-  other.await("online_match_started");
+  // The match starts through the switcher with the tournament's id.
+  expect_bracket_match_starts(other, cid);
+  ASSERT_FALSE(HasFatalFailure());
 }
 
 // The list, a detail open for entry (with its banner) and a running bracket

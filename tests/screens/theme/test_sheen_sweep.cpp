@@ -24,6 +24,17 @@ struct SheenEnv {
   ~SheenEnv() {
     env.theme->set_juice(nullptr);
   }
+  // A Play-sized primary button, shown, through its first frame (which sets the sheen up).
+  void show_primary(QPushButton& button) {
+    clock.attach_to(&button);
+    button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
+    env.theme->apply_style_to(&button);
+    button.resize(260, 60);
+    button.setFocusPolicy(Qt::NoFocus);  // no focus ring may come and go between pictures
+    button.show();
+    QCoreApplication::processEvents();
+    clock.step();
+  }
   FrameClock clock;
   ThemeTestEnv env;
   ButtonJuice juice;
@@ -78,14 +89,7 @@ TEST(SheenSweep, BandCrossesThenRestsEachPeriod) {
 TEST(SheenSweep, SteppingFramesMovesTheBandAcrossAPrimaryButton) {
   SheenEnv s;
   QPushButton button("PLAY");
-  s.clock.attach_to(&button);
-  button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
-  s.env.theme->apply_style_to(&button);
-  button.resize(260, 60);
-  button.setFocusPolicy(Qt::NoFocus);  // no focus ring may come and go between pictures
-  button.show();
-  QCoreApplication::processEvents();
-  s.clock.step();  // the sheen is set up at the end of the first frame
+  s.show_primary(button);
   ASSERT_TRUE(ButtonJuice::has_sheen(&button));
   ASSERT_TRUE(SheenSweep::following(&button));
 
@@ -181,14 +185,7 @@ int largest_difference(const QImage& a, const QImage& b) {
 TEST(SheenSweep, ASheenedButtonsFaceIsKeptAndMadeAgainWhenItsSizeOrThemeChanges) {
   SheenEnv s;
   QPushButton button("PLAY");
-  s.clock.attach_to(&button);
-  button.setProperty(ThemedStyle::VARIATION_PROPERTY, "PrimaryButton");
-  s.env.theme->apply_style_to(&button);
-  button.resize(260, 60);
-  button.setFocusPolicy(Qt::NoFocus);
-  button.show();
-  QCoreApplication::processEvents();
-  s.clock.step();
+  s.show_primary(button);
   ASSERT_TRUE(ButtonJuice::has_sheen(&button));
   step_to(s.clock, 100);  // resting: the band draws nothing over the face
   // The face drawn straight, as a button without the sheen has it.
