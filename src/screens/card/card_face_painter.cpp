@@ -1,7 +1,6 @@
 // The card face in paint: what CardUI holds, drawn in layers from the plate up.
 #include "screens/card/card_face_painter.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -16,6 +15,7 @@
 #include "screens/card/card_ui.h"
 #include "screens/card/card_zone.h"
 #include "screens/card/living_art_layer.h"
+#include "screens/theme/device_bands.h"
 #include "screens/theme/pixel_placement.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/content_scope.h"
@@ -128,7 +128,6 @@ void CardFacePainter::paint_living(QPainter& p) const {
   p.setClipPath(shape());
   p.setClipPath(rr, Qt::IntersectClip);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QTransform world = p.worldTransform();
   const QTransform to_device = p.deviceTransform();
   const QRect pixels = to_device.mapRect(art).toAlignedRect();
   if (!_band_living || pixels.height() * MIDDLE_ROW_SPANS < FILL_SPANS) {
@@ -136,22 +135,14 @@ void CardFacePainter::paint_living(QPainter& p) const {
     p.restore();
     return;
   }
-  // The world transform under which the painter's coordinates are the
-  // device's pixels: a band's rows are cut there, whole pixels.
-  const QTransform in_pixels = (world.inverted() * to_device).inverted();
   const int corner_px = int(std::ceil(corner * std::max(to_device.m11(), to_device.m22())));
-  // The part being repainted (a band of the stage) takes only its own bands.
-  const QPaintEngine* engine = p.paintEngine();
-  const QRect repainted = engine && !engine->systemClip().isEmpty() ? engine->systemClip().boundingRect() : pixels;
-  for (const QRect& band : living_bands(pixels, corner_px)) {
-    if (!band.intersects(repainted)) continue;
-    p.save();
-    p.setWorldTransform(in_pixels);
-    p.setClipRect(QRect(pixels.left() - 1, band.top(), pixels.width() + 2, band.height()), Qt::IntersectClip);
-    p.setWorldTransform(world);
-    ui._living->paint_frame(p, art);
-    p.restore();
-  }
+  // The part being repainted (a band of the stage) takes only its own bands,
+  // each a pixel wider on both sides than the art's box.
+  const QRect repainted = DeviceBands::device_region(p).boundingRect();
+  std::vector<QRect> parts;
+  for (const QRect& band : living_bands(pixels, corner_px))
+    if (band.intersects(repainted)) parts.push_back(band.adjusted(-1, 0, 1, 0));
+  DeviceBands::paint_parts(p, parts, [&] { ui._living->paint_frame(p, art); });
   p.restore();
 }
 

@@ -33,6 +33,10 @@ void paint(QPainter& p, const std::function<void()>& draw, int rows) {
     draw();
     return;
   }
+  paint_parts(p, parts, draw);
+}
+
+void paint_parts(QPainter& p, const std::vector<QRect>& parts, const std::function<void()>& draw) {
   const QTransform world = p.worldTransform();
   // The world transform under which the device's transform is the identity:
   // a clip set there is in device pixels.

@@ -34,4 +34,7 @@ QRegion device_region(const QPainter& p);
 // transform as it was.
 void paint(QPainter& p, const std::function<void()>& draw, int rows = ROWS);
 
+// Calls draw once for each of these parts (device pixels), clipped to it as paint does.
+void paint_parts(QPainter& p, const std::vector<QRect>& parts, const std::function<void()>& draw);
+
 }  // namespace DeviceBands
