@@ -605,12 +605,16 @@ void MainMenuUI::retranslate() {
   relayout();
 }
 
-void MainMenuUI::retranslate_home() {
-  for (auto& [control, key] : _localized) {
-    if (!control) continue;
+void MainMenuUI::translate_controls(size_t from) {
+  for (size_t i = from; i < _localized.size(); ++i) {
+    auto& [control, key] = _localized[i];
     if (auto* label = qobject_cast<QLabel*>(control.data())) label->setText(t(key));
     else if (auto* button = qobject_cast<QAbstractButton*>(control.data())) button->setText(t(key));
   }
+}
+
+void MainMenuUI::retranslate_home() {
+  translate_controls();
   _hero->retranslate();
   _bar->retranslate();
   _page->retranslate();

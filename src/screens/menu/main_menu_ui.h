@@ -197,6 +197,8 @@ class MainMenuUI : public QWidget {
   void fill_chapters();
   void fill_trials();
   void retranslate_home();
+  // Sets the texts of the localized controls from that one on (a panel built later adds its own).
+  void translate_controls(size_t from = 0);
   void toggle_sound();
   QString t(const std::string& key) const;
   QString t(const std::string& key, const std::string& fallback) const;

@@ -1,6 +1,5 @@
 #include "screens/menu/menu_section_panels.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +59,7 @@ QWidget* MenuSectionPanels::panel(const QString& id) {
   _m._panels[id] = made;
   _m._page->host()->layout()->addWidget(made);
   made->hide();
-  translate_from(first);
+  _m.translate_controls(first);
   // The form follows the block's picks from here on.
   if (id == "skirmish" && _m._play) _m._play->form_built();
   return made;
@@ -86,14 +85,6 @@ QWidget* MenuSectionPanels::build_panel(const QString& id) {
   if (id == "profile") return build_profile_panel();
   if (id == "shop") return build_shop_panel();
   return build_screen_panel(id, _m._page->host());
-}
-
-void MenuSectionPanels::translate_from(size_t first) {
-  for (size_t i = first; i < _m._localized.size(); ++i) {
-    auto& [control, key] = _m._localized[i];
-    if (auto* label = qobject_cast<QLabel*>(control.data())) label->setText(_m.t(key));
-    else if (auto* button = qobject_cast<QAbstractButton*>(control.data())) button->setText(_m.t(key));
-  }
 }
 
 void MenuSectionPanels::on_match_found(const Dict& payload) {
@@ -162,7 +153,7 @@ void MenuSectionPanels::build_friends() {
   column->addWidget(_m._friends_title);
   column->addWidget(inner, 1);
   column->addWidget(close, 0, Qt::AlignRight);
-  translate_from(first);
+  _m.translate_controls(first);
 }
 
 QWidget* MenuSectionPanels::build_profile_panel() {

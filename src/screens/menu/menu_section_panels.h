@@ -60,8 +60,6 @@ class MenuSectionPanels : public QObject {
   QWidget* build_shop_panel();
   void build_friends();
   void add_unavailable_note(QWidget* panel, const QString& id);
-  // Gives the controls made since that many were listed their texts.
-  void translate_from(size_t first);
   // A tournament's match found before its page was built starts as the page would start it.
   void on_match_found(const Dict& payload);
 
