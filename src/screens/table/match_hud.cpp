@@ -33,7 +33,9 @@
 #include "services/app/frame_clock.h"
 #include "services/app/ui_asset_manager.h"
 #include "services/match/event_bus.h"
+#include "services/match/game_manager.h"
 #include "services/match/hero_manager.h"
+#include "services/match/match_stats.h"  // game_manager.h holds a QPointer to it
 #include "services/match/player_state.h"
 
 namespace {
@@ -640,7 +642,8 @@ void MatchHUD::retranslate() {
   ++_clock_texts;  // the clock's words are looked up again on the next frame
   _tree_button->setText(card_t(this, "ui.board.skill_tree", "Skills"));
   _tier_caption->setText(card_t(this, "ui.table.tavern", "TAVERN"));
-  const QString caption = end_turn_caption();
+  GameManager* gm = match_service();
+  const QString caption = end_turn_caption(phase() == phase_value(MatchPhase::BUY) && gm && gm->has_local_player_ended_turn());
   _end_turn->setText(caption);
   _end_turn->setToolTip(hotkey_tip(caption, "Space"));
   if (_slots) _slots->retranslate();

@@ -177,7 +177,7 @@ class MatchHUD : public QWidget {
   int clock_updates() const { return _clock_updates; }
   bool clock_big() const { return _clock_big; }
   bool number_pulsing() const { return _pulsing; }
-  QString end_turn_caption() const;
+  QString end_turn_caption(bool resume) const;  // "Resume" once the buy turn is ended
 
   // The turn glow of the end-turn button.
   void _set_end_turn_pulse(bool active);

@@ -95,11 +95,8 @@ PlayerState* MatchHUD::player_service() const { return _board ? _board->services
 HeroManager* MatchHUD::hero_service() const { return _board ? _board->services().heroes.data() : nullptr; }
 EventBus* MatchHUD::event_bus() const { return _board ? _board->services().bus.data() : nullptr; }
 
-QString MatchHUD::end_turn_caption() const {
-  GameManager* gm = match_service();
-  if (phase() == phase_value(MatchPhase::BUY) && gm && gm->has_local_player_ended_turn())
-    return card_t(this, "ui.board.resume_buy", "Resume");
-  return card_t(this, "ui.board.end_turn", "End turn");
+QString MatchHUD::end_turn_caption(bool resume) const {
+  return resume ? card_t(this, "ui.board.resume_buy", "Resume") : card_t(this, "ui.board.end_turn", "End turn");
 }
 
 void MatchHUD::set_clock(const QString& text, bool big, double fraction, bool urgent, int seconds) {
@@ -191,8 +188,7 @@ void MatchHUD::show_clock(const ClockInputs& in) {
   // must not stand on the button through the fight. The tip follows the
   // touch layout, known only once the screen is in its match's tree.
   if (buy || combat) {
-    const QString caption = buy && in.ended ? card_t(this, "ui.board.resume_buy", "Resume")
-                                            : card_t(this, "ui.board.end_turn", "End turn");
+    const QString caption = end_turn_caption(buy && in.ended);
     if (caption != _end_turn->text()) _end_turn->setText(caption);
     const QString tip = hotkey_tip_text(caption, "Space", in.touch);
     if (tip != _end_turn->toolTip()) _end_turn->setToolTip(tip);
