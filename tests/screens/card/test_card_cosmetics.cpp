@@ -680,9 +680,15 @@ TEST_F(CardLivingArtTest, TheLivingPictureInBandsIsThePictureInOnePiece) {
                            whole.rect();
       EXPECT_EQ(differing_pixels(alone.copy(pixels), whole.copy(pixels), 0), 0) << part.y();
     }
-    // The living picture shows: another of its steps looks otherwise.
-    frames.step(12);
-    EXPECT_GT(differing_pixels(painted(card, c.ratio, c.offset), banded, 2), 50);
+    // The living picture shows: another of its steps looks otherwise. (Its
+    // glow pulses, so two steps either side of a crest look alike: within a
+    // pulse's period some step differs.)
+    int most_differing = 0;
+    for (int tries = 0; tries < 20 && most_differing <= 50; ++tries) {
+      frames.step(3);
+      most_differing = std::max(most_differing, differing_pixels(painted(card, c.ratio, c.offset), banded, 2));
+    }
+    EXPECT_GT(most_differing, 50);
     card->parentWidget()->parentWidget()->deleteLater();
     QCoreApplication::processEvents();
   }
