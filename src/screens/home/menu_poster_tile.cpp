@@ -204,7 +204,10 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
     _picture_look = now;
   }
   _painted_drift = _picture_look.drift;
-  p.drawImage(QRectF(rect()), _picture);
+  // At its own size, pixel for pixel: squeezed back into the tile's
+  // fractional rectangle it would lose a row and a column of device pixels,
+  // and with them a letter's one-pixel stem.
+  p.drawImage(QPointF(0, 0), _picture);
 }
 
 void MenuPosterTile::paint_tile(QPainter& p) {

@@ -178,7 +178,7 @@ TEST(MenuPosters, TheRowsPostersMoveTheirArtOnInTheSameFrames) {
   EXPECT_LT(frames_painted, 120);  // the art moves on a few times a second, not every frame
 }
 
-TEST(MenuPosters, TheTilesPicturePaintedInBandsIsThePicturePaintedWhole) {
+TEST(MenuPosters, TheTilesKeptPictureInBandsIsTheTilePaintedStraightOntoTheStage) {
   HomeTestEnv env;
   auto* row = new MenuPosters(&env.root);
   QImage art(64, 64, QImage::Format_ARGB32_Premultiplied);
@@ -191,14 +191,15 @@ TEST(MenuPosters, TheTilesPicturePaintedInBandsIsThePicturePaintedWhole) {
   tile->set_badge("NEW");
   env.root.show();
   env.frames.advance(3.0);  // the art some way along its drift
-  // On the stretched stage (10/9), over an opaque backdrop; the picture is
-  // taller than a band, so it is painted in several.
+  // On the stretched stage (10/9), over a clear backdrop (the picture copied
+  // onto it is the picture itself); the picture is taller than a band, so it
+  // is painted in several.
   const double stretch = 10.0 / 9.0;
   ASSERT_GT(tile->height() * stretch, 2 * MenuPosterTile::BAND_ROWS);
   const QSize size(int(std::ceil((tile->width() + 18) * stretch)), int(std::ceil((tile->height() + 27) * stretch)));
   QImage kept(size, QImage::Format_ARGB32_Premultiplied), whole(size, QImage::Format_ARGB32_Premultiplied);
   for (QImage* img : {&kept, &whole}) {
-    img->fill(QColor(20, 16, 30));
+    img->fill(Qt::transparent);
     QPainter p(img);
     p.scale(stretch, stretch);
     p.translate(9, 18);
@@ -206,22 +207,23 @@ TEST(MenuPosters, TheTilesPicturePaintedInBandsIsThePicturePaintedWhole) {
       tile->render(&p, QPoint(), QRegion(tile->rect()), QWidget::RenderFlags());
       continue;
     }
-    // The tile's picture at the device's scale painted in one go, drawn as the tile draws it.
-    QImage picture(QSize(int(std::ceil(tile->width() * stretch)), int(std::ceil(tile->height() * stretch))),
-                   QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(stretch);
-    picture.fill(Qt::transparent);
-    {
-      QPainter face(&picture);
-      tile->paint_tile(face);
-    }
-    p.drawImage(QRectF(tile->rect()), picture);
+    // The tile painted straight onto the stretched stage: the kept picture
+    // must land on the same device pixels, none dropped nor doubled.
+    tile->paint_tile(p);
   }
+  // Compared inside the tile's rim (drawn straight, the shadows also spill
+  // out of the tile, and the rim's antialiased corners at its fractional
+  // right edge round a few levels apart).
+  const QRectF box(QPointF(9, 18) * stretch, QSizeF(tile->size()) * stretch);
+  const QRect inside = QRect(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
+                             QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1))
+                           .adjusted(2, 2, -2, -2);
   int most = 0;
-  for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) {
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
       const QRgb a = kept.pixel(x, y), b = whole.pixel(x, y);
-      most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                       std::abs(qAlpha(a) - qAlpha(b))});
     }
   // A gradient's steps may round one level apart where a band starts it afresh.
   EXPECT_LE(most, 1);
