@@ -259,8 +259,7 @@ void MenuCardFan::paintEvent(QPaintEvent* event) {
   const QTransform to_device = p.deviceTransform();
   const QRect pixels = _picture.rect().translated(at->pixel);
   p.save();
-  // A world transform that makes the device's transform the identity.
-  p.setWorldTransform((p.worldTransform().inverted() * to_device).inverted());
+  p.setWorldTransform(DeviceBands::pixel_world(p));
   // In bands: a moved card's box is taller than the raster engine's pool threshold.
   QRegion parts;
   for (const QRect& r : event->region()) parts += to_device.mapRect(QRectF(r)).toAlignedRect() & pixels;

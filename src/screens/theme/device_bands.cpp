@@ -36,11 +36,12 @@ void paint(QPainter& p, const std::function<void()>& draw, int rows) {
   paint_parts(p, parts, draw);
 }
 
+QTransform pixel_world(const QPainter& p) { return (p.worldTransform().inverted() * p.deviceTransform()).inverted(); }
+
 void paint_parts(QPainter& p, const std::vector<QRect>& parts, const std::function<void()>& draw) {
   const QTransform world = p.worldTransform();
-  // The world transform under which the device's transform is the identity:
-  // a clip set there is in device pixels.
-  const QTransform to_pixels = (world.inverted() * p.deviceTransform()).inverted();
+  // A clip set there is in device pixels.
+  const QTransform to_pixels = pixel_world(p);
   const bool clipped = p.hasClipping();
   for (const QRect& part : parts) {
     p.save();

@@ -8,6 +8,7 @@
 // made whole: the pixels are the same.
 #include <QRect>
 #include <QRegion>
+#include <QTransform>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,10 @@ constexpr int EDGED_ROWS = 22;
 
 // A region's parts cut into bands of at most `rows` rows, in the region's order.
 std::vector<QRect> cut(const QRegion& region, int rows = ROWS);
+
+// The world transform under which p's device transform is the identity:
+// what is drawn or clipped there is in the device's pixels.
+QTransform pixel_world(const QPainter& p);
 
 // What the painter's device is drawn in: the paint event's clip (the system
 // clip) in device pixels, else the whole device.

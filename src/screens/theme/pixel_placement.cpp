@@ -4,6 +4,8 @@
 #include <QTransform>
 #include <cmath>
 
+#include "screens/theme/device_bands.h"
+
 std::optional<PixelPlacement> PixelPlacement::of(const QPainter& p) {
   const QTransform t = p.deviceTransform();
   if (p.worldTransform().type() > QTransform::TxTranslate || t.type() > QTransform::TxScale || t.m11() <= 0 ||
@@ -32,8 +34,7 @@ void PixelPlacement::begin(QPainter& q) const {
 void PixelPlacement::blit(QPainter& p, const QImage& picture) const {
   // The world transform that makes the device's transform a move to the pixel.
   const QTransform world = p.worldTransform();
-  const QTransform rest = world.inverted() * p.deviceTransform();
-  p.setWorldTransform(QTransform::fromTranslate(pixel.x(), pixel.y()) * rest.inverted());
+  p.setWorldTransform(QTransform::fromTranslate(pixel.x(), pixel.y()) * DeviceBands::pixel_world(p));
   p.drawImage(QPointF(0, 0), picture);
   p.setWorldTransform(world);
 }
