@@ -197,15 +197,17 @@ void ProgramMainMenu::wire(MainMenuUI* menu) {
     if (mounted) p.first_run().ask_name();
   });
   wire_updates(menu);
-  auto* settings = new SettingsMenu(menu, p.settings_services());  // no host: the main menu's context
-  menu->set_settings_menu(settings);
-  QPointer<SettingsMenu> guard(settings);
-  const DisplaySettings& display = p.display();
-  QObject::connect(menu, &MainMenuUI::settings_requested, settings, [guard, &display] {
-    if (!guard) return;
+  // The settings screen is built when first asked for: most visits to the
+  // menu never open it, and the menu is built anew at each return to it.
+  QObject::connect(menu, &MainMenuUI::settings_requested, menu, [&p, menu] {
+    auto* settings = qobject_cast<SettingsMenu*>(menu->settings_menu());
+    if (!settings) {
+      settings = new SettingsMenu(menu, p.settings_services());  // no host: the main menu's context
+      menu->set_settings_menu(settings);
+    }
     // A handheld run gets the touch size on every button of the screen.
-    if (TouchHelpers::is_touch_ui(&display)) TouchHelpers::ensure_tree_min_size(guard);
-    guard->open_menu();
+    if (TouchHelpers::is_touch_ui(&p.display())) TouchHelpers::ensure_tree_min_size(settings);
+    settings->open_menu();
   });
   QObject::connect(menu, &MainMenuUI::feedback_requested, menu,
                    [&p, menu] { FeedbackDialog::open(menu, p.feedback_services(), "menu"); });

@@ -592,11 +592,13 @@ TEST_F(ProgramSettings, EveryMountedScreenFollowsALanguageChangeAtOnce) {
 }
 
 // Over the main menu the settings screen has no match to resume: its one
-// action closes it; a handheld gets the touch size on every button.
+// action closes it; a handheld gets the touch size on every button. It is
+// built at its first opening and opens again as it was.
 TEST_F(ProgramSettings, TheMainMenusSettingsCloseAndKeepTheTouchSize) {
   program->display().handheld_override = true;
   auto* start = main_menu(*program);
   ASSERT_TRUE(start);
+  EXPECT_FALSE(start->findChild<SettingsMenu*>("SettingsScreen")) << "nothing asked for the settings yet";
   QTest::mouseClick(nav_button(start, "settings"), Qt::LeftButton);
   step(3);
   auto* settings = start->findChild<SettingsMenu*>("SettingsScreen");
@@ -618,6 +620,12 @@ TEST_F(ProgramSettings, TheMainMenusSettingsCloseAndKeepTheTouchSize) {
   QTest::mouseClick(settings->resume_button(), Qt::LeftButton);
   step();
   EXPECT_FALSE(settings->is_open());
+  QTest::mouseClick(nav_button(start, "settings"), Qt::LeftButton);
+  step();
+  EXPECT_EQ(start->findChildren<SettingsMenu*>("SettingsScreen"), QList<SettingsMenu*>{settings});
+  EXPECT_TRUE(settings->is_open());
+  QTest::mouseClick(settings->resume_button(), Qt::LeftButton);
+  step();
 
   // In a match the same button resumes, and the menu's and screen's buttons keep the touch size too.
   GameBoard* board = start_duel();
