@@ -241,6 +241,18 @@ void Fight(benchmark::State& state) {
   if (!run_for(20000, [] { return in_phase(MatchPhase::COMBAT); })) state.SkipWithError("no fight");
   run_for(500);
   FrameClock& frames = g_run->program->frames();
+  // A frame is late when the clock ran at its full rate into it and the gap
+  // was over one and a half frames: what a player sees as a stutter, apart
+  // from the waits between the fight's moves, when the clock slows on purpose.
+  int full_rate_ticks = 0, late_ticks = 0;
+  bool was_full = frames.at_full_rate();
+  QMetaObject::Connection tally = QObject::connect(&frames, &FrameClock::ticked, [&](double delta) {
+    if (was_full) {
+      ++full_rate_ticks;
+      if (delta > 1.5 * FrameClock::FRAME_SECONDS * frames.time_scale()) ++late_ticks;
+    }
+    was_full = frames.at_full_rate();
+  });
   for (auto _ : state) {
     const int64_t f0 = frames.frame_count(), r0 = g_run->repaints.count;
     const double c0 = process_cpu_seconds();
@@ -248,11 +260,14 @@ void Fight(benchmark::State& state) {
     wall.start();
     run_for(4000);
     const double seconds = wall.nsecsElapsed() / 1e9;
+    state.counters["full_rate_ticks_per_s"] = full_rate_ticks / seconds;
+    state.counters["late_ticks_per_s"] = late_ticks / seconds;
     state.counters["cpu_percent"] = 100.0 * (process_cpu_seconds() - c0) / seconds;
     state.counters["frames_per_s"] = double(frames.frame_count() - f0) / seconds;
     state.counters["repaints_per_s"] = double(g_run->repaints.count - r0) / seconds;
     state.counters["full_rate"] = frames.at_full_rate() ? 1 : 0;
   }
+  QObject::disconnect(tally);
 }
 
 // The results over the board, once the duel is lost where it stands.
