@@ -11,6 +11,7 @@
 #include "screens/home/home_texts.h"
 #include "screens/shell/stage_view.h"
 #include "screens/theme/menu_style.h"
+#include "screens/theme/pixel_placement.h"
 #include "screens/theme/tween.h"
 #include "screens/theme/ui_tokens.h"
 #include "services/app/frame_clock.h"
@@ -161,26 +162,30 @@ void MenuPosterTile::repaint_drift() {
   StageView::update_parts(this, {rect()});
 }
 
-MenuPosterTile::Look MenuPosterTile::look(double scale) const {
-  return {size(),       scale,       _lift,       _zoom,       _bright,     _sheen,     _drift_pos,
-          _art.cacheKey(), _title,   _line,       _badge,      _tint,       _hot,       _radius,
-          _title_px,    _caption_px, _badge_px,   _title_rect, _caption_rect};
+MenuPosterTile::Look MenuPosterTile::look(const PixelPlacement& at) const {
+  return {size(),       at.scale,    at.fraction, _lift,       _zoom,       _bright,     _sheen,
+          _drift_pos,   _art.cacheKey(), _title,  _line,       _badge,      _tint,       _hot,
+          _radius,      _title_px,   _caption_px, _badge_px,   _title_rect, _caption_rect};
 }
 
 void MenuPosterTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  // Painted once per look at the device's scale (the stage's stretch), then
-  // copied pixel for pixel. The art's drift counts in half pixels, as its
-  // own repaints do: a repaint for what rises behind the tile keeps the
-  // picture of a drift a hair behind.
-  const double scale = std::max(1.0, std::abs(p.deviceTransform().m11()));
-  const Look now = look(scale);
+  // Painted once per look on the device's pixel grid (the stage's stretch
+  // puts the tile between pixels), then copied pixel for pixel. The art's
+  // drift counts in half pixels, as its own repaints do: a repaint for what
+  // rises behind the tile keeps the picture of a drift a hair behind.
+  const std::optional<PixelPlacement> at = PixelPlacement::of(p);
+  if (!at) {  // a scaled or turned painter: drawn straight
+    paint_tile(p);
+    return;
+  }
+  const Look now = look(*at);
   Look compared = now;
   const QPointF moved = now.drift - _picture_look.drift;
   if (!_drift_asked && std::abs(moved.x()) + std::abs(moved.y()) < 0.5) compared.drift = _picture_look.drift;
   _drift_asked = false;
   if (_picture.isNull() || !(compared == _picture_look)) {
-    const QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
+    const QSize pixels = at->pixels(size());
     if (_picture.size() != pixels) _picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     // Painted in bands below BAND_ROWS rows, each on a picture of its own at
     // its place: Qt's raster engine hands every fill of 96 spans or more to its
@@ -190,24 +195,20 @@ void MenuPosterTile::paintEvent(QPaintEvent*) {
       const int rows = std::min(BAND_ROWS, pixels.height() - top);
       if (_band.size() != QSize(pixels.width(), rows))
         _band = QImage(QSize(pixels.width(), rows), QImage::Format_ARGB32_Premultiplied);
-      _band.setDevicePixelRatio(scale);
       _band.fill(Qt::transparent);
       {
         QPainter face(&_band);
-        face.translate(0, -top / scale);
+        face.translate(0, -top);
+        at->begin(face);
         paint_tile(face);
       }
       for (int y = 0; y < rows; ++y)
         std::memcpy(_picture.scanLine(top + y), _band.constScanLine(y), size_t(_band.bytesPerLine()));
     }
-    _picture.setDevicePixelRatio(scale);
     _picture_look = now;
   }
   _painted_drift = _picture_look.drift;
-  // At its own size, pixel for pixel: squeezed back into the tile's
-  // fractional rectangle it would lose a row and a column of device pixels,
-  // and with them a letter's one-pixel stem.
-  p.drawImage(QPointF(0, 0), _picture);
+  at->blit(p, _picture);
 }
 
 void MenuPosterTile::paint_tile(QPainter& p) {

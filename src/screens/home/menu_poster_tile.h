@@ -11,6 +11,7 @@
 
 class QPainter;
 class Tween;
+struct PixelPlacement;
 
 class MenuPosterTile : public QAbstractButton {
   Q_OBJECT
@@ -47,6 +48,7 @@ class MenuPosterTile : public QAbstractButton {
   QString shown_title() const;  // the title as drawn, cut when it still does not fit
   QRect title_rect() const { return _title_rect; }
   QRect caption_rect() const { return _caption_rect; }
+  QSize kept_picture_size() const { return _picture.size(); }  // the picture copied onto the device
   int radius() const { return _radius; }
   bool hot() const { return _hot; }
   QColor rim_colour() const { return _hot ? HOT_RIM : _tint; }
@@ -79,7 +81,9 @@ class MenuPosterTile : public QAbstractButton {
   // behind the tile repaint it every frame) the kept picture is copied.
   struct Look {
     QSize size;
-    double scale = 0, lift = 0, zoom = 0, bright = 0, sheen = 0;
+    double scale = 0;
+    QPointF fraction;  // where the tile's corner lies in its device pixel
+    double lift = 0, zoom = 0, bright = 0, sheen = 0;
     QPointF drift;
     qint64 art = 0;
     QString title, line, badge;
@@ -89,7 +93,7 @@ class MenuPosterTile : public QAbstractButton {
     QRect title_rect, caption_rect;
     bool operator==(const Look&) const = default;
   };
-  Look look(double scale) const;
+  Look look(const PixelPlacement& at) const;
 
   QString _id;
   double _phase = 0;
@@ -108,7 +112,7 @@ class MenuPosterTile : public QAbstractButton {
   double _drift_time = 0;
   QMetaObject::Connection _drift_conn;
   QPointer<Tween> _hover;
-  QImage _picture;  // the tile as last painted, at the device's pixel scale
+  QImage _picture;  // the tile as last painted, on the device's pixel grid
   QImage _band;     // one band of it while it is painted
   Look _picture_look;
 };

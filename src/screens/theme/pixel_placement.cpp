@@ -18,10 +18,13 @@ std::optional<PixelPlacement> PixelPlacement::of(const QPainter& p) {
   return at;
 }
 
+QSize PixelPlacement::pixels(QSizeF logical) const {
+  return QSize(std::max(1, int(std::ceil(logical.width() * scale + fraction.x()))),
+               std::max(1, int(std::ceil(logical.height() * scale + fraction.y()))));
+}
+
 QImage PixelPlacement::picture(QSizeF logical) const {
-  QImage image(QSize(std::max(1, int(std::ceil(logical.width() * scale + fraction.x()))),
-                     std::max(1, int(std::ceil(logical.height() * scale + fraction.y())))),
-               QImage::Format_ARGB32_Premultiplied);
+  QImage image(pixels(logical), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
 }

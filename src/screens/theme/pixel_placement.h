@@ -20,6 +20,8 @@ struct PixelPlacement {
   // None while the painter's own transform scales, turns or shears (such a
   // drawing is made anew each time).
   static std::optional<PixelPlacement> of(const QPainter& p);
+  // The device pixels a drawing of that logical size covers here.
+  QSize pixels(QSizeF logical) const;
   // A clear picture that holds a drawing of that logical size here.
   QImage picture(QSizeF logical) const;
   // Sets a painter on such a picture to draw in the logical coordinates.

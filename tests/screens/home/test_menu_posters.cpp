@@ -193,40 +193,55 @@ TEST(MenuPosters, TheTilesKeptPictureInBandsIsTheTilePaintedStraightOntoTheStage
   env.frames.advance(3.0);  // the art some way along its drift
   // On the stretched stage (10/9), over a clear backdrop (the picture copied
   // onto it is the picture itself); the picture is taller than a band, so it
-  // is painted in several.
+  // is painted in several. At a place on whole device pixels and at one
+  // between them, as the stage puts a tile.
   const double stretch = 10.0 / 9.0;
   ASSERT_GT(tile->height() * stretch, 2 * MenuPosterTile::BAND_ROWS);
   const QSize size(int(std::ceil((tile->width() + 18) * stretch)), int(std::ceil((tile->height() + 27) * stretch)));
-  QImage kept(size, QImage::Format_ARGB32_Premultiplied), whole(size, QImage::Format_ARGB32_Premultiplied);
-  for (QImage* img : {&kept, &whole}) {
-    img->fill(Qt::transparent);
-    QPainter p(img);
-    p.scale(stretch, stretch);
-    p.translate(9, 18);
-    if (img == &kept) {
-      tile->render(&p, QPoint(), QRegion(tile->rect()), QWidget::RenderFlags());
-      continue;
+  QImage kept;
+  for (const QPoint offset : {QPoint(9, 18), QPoint(7, 5)}) {
+    SCOPED_TRACE(offset.x());
+    QImage whole;
+    for (QImage* img : {&kept, &whole}) {
+      *img = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      img->setDevicePixelRatio(stretch);
+      img->fill(Qt::transparent);
+      QPainter p(img);
+      if (img == &kept) {
+        tile->render(&p, offset, QRegion(tile->rect()), QWidget::RenderFlags());
+      } else {
+        // The tile painted straight onto the stretched stage: the kept picture
+        // must land on the same device pixels, none dropped nor doubled.
+        p.translate(offset);
+        tile->paint_tile(p);
+      }
+      p.end();
+      img->setDevicePixelRatio(1.0);
     }
-    // The tile painted straight onto the stretched stage: the kept picture
-    // must land on the same device pixels, none dropped nor doubled.
-    tile->paint_tile(p);
+    // The picture was kept, on the device's pixel grid: the tile's pixels and
+    // the part of a pixel its corner lies in.
+    const QRectF box(QPointF(offset) * stretch, QSizeF(tile->size()) * stretch);
+    const QSize kept_size = tile->kept_picture_size();
+    EXPECT_GE(kept_size.width(), int(std::ceil(box.width())));
+    EXPECT_GE(kept_size.height(), int(std::ceil(box.height())));
+    EXPECT_LE(kept_size.width(), int(std::ceil(box.width())) + 1);
+    EXPECT_LE(kept_size.height(), int(std::ceil(box.height())) + 1);
+    // Compared inside the tile's rim (drawn straight, the shadows also spill
+    // out of the tile, and the rim's antialiased corners at its fractional
+    // right edge round a few levels apart).
+    const QRect inside = QRect(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
+                               QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1))
+                             .adjusted(2, 2, -2, -2);
+    int most = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        const QRgb a = kept.pixel(x, y), b = whole.pixel(x, y);
+        most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      }
+    // A gradient's steps may round one level apart where a band starts it afresh.
+    EXPECT_LE(most, 1);
   }
-  // Compared inside the tile's rim (drawn straight, the shadows also spill
-  // out of the tile, and the rim's antialiased corners at its fractional
-  // right edge round a few levels apart).
-  const QRectF box(QPointF(9, 18) * stretch, QSizeF(tile->size()) * stretch);
-  const QRect inside = QRect(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
-                             QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1))
-                           .adjusted(2, 2, -2, -2);
-  int most = 0;
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb a = kept.pixel(x, y), b = whole.pixel(x, y);
-      most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
-                       std::abs(qAlpha(a) - qAlpha(b))});
-    }
-  // A gradient's steps may round one level apart where a band starts it afresh.
-  EXPECT_LE(most, 1);
   HomeTestEnv::save_shot(kept, "poster_kept.png");
 }
 
